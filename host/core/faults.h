@@ -1,0 +1,43 @@
+// Fault injection for tests: withhold a suite, or make a host operation answer an error code.
+// Nothing is armed in normal runs, and the check is then a single branch (no allocation).
+#pragma once
+
+#include "ASTypes.h"
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+class Faults {
+public:
+    // Make operation `op` of suite `suite` (its suite name, e.g. "AI Art Suite"; op as named in the
+    // api header, e.g. "NewArt") answer `code`. times < 0: every call; otherwise the next `times`
+    // calls, then it heals. `skip` calls pass before the fault starts.
+    void fail(std::string suite, std::string op, ASErr code, int times = -1, int skip = 0);
+    // The suite (any version when version < 0) is not supplied: AcquireSuite answers
+    // kSuiteNotFoundErr.
+    void withhold(std::string suite, int32_t version = -1);
+    void clear();
+
+    bool withheld(const char* suite, int32_t version) const;
+    // 0, or the injected code for this call (consuming one of its `times`).
+    ASErr check(const char* suite, const char* op) {
+        return rules_.empty() ? kNoErr : check_slow(suite, op);
+    }
+
+private:
+    struct Rule { std::string suite, op; ASErr code; int times; int skip; };
+    struct Hold { std::string suite; int32_t version; };
+    ASErr check_slow(const char* suite, const char* op);
+    std::vector<Rule> rules_;
+    std::vector<Hold> holds_;
+};
+
+} // namespace host
+
+// In a suite trampoline that returns ASErr: answer the injected code, if any.
+#define HOST_FAULT(suiteName, opName)                                                        \
+    do {                                                                                     \
+        if (ASErr host_fault_ = ::host::current().faults.check(suiteName, opName)) return host_fault_; \
+    } while (0)

@@ -1,0 +1,49 @@
+// A recorded drawing: the commands a drawer received, in its surface's coordinates (x right, y down).
+// Dialog drawers and the annotation drawer both record one; the page, the dump and golden files all
+// read the same JSON form. Recording into a list whose capacity is already there does not allocate
+// (texts up to the string's small size excepted), so a redraw per mouse move stays cheap.
+#pragma once
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct DrawCommand {
+    enum class Op : uint8_t {
+        Color,      // rgb: 16-bit components (annotator colours)
+        AdmColor,   // code: a dialog colour code (kADMBlackColor...)
+        Font,       // code: a dialog font code
+        FontPreset, // code: an annotator font preset
+        LineWidth,  // width
+        Line,       // x0,y0 -> x1,y1
+        Rect,       // frame of l,t,r,b (annotator rect, not filled)
+        FillRect,   // l,t,r,b in the current colour
+        FrameRect,  // l,t,r,b
+        Erase,      // l,t,r,b in the background colour
+        TextInRect, // text in l,t,r,b; hAlign, vAlign: 0 left/top, 1 centre, 2 right/bottom
+        TextAt,     // text with its baseline starting at x0,y0
+        Icon,       // resource id at x0,y0 (top-left)
+    };
+    Op op;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points; rects use l=x0, t=y0, r=x1, b=y1
+    int32_t code = 0;                        // colour/font code, preset, icon id
+    uint16_t r = 0, g = 0, b = 0;            // Color
+    float width = 0;                         // LineWidth
+    int8_t hAlign = 0, vAlign = 0;           // TextInRect
+    std::string text;                        // UTF-8
+};
+
+using DisplayList = std::vector<DrawCommand>;
+
+// JSON form: an array of objects such as {"op":"line","from":[x,y],"to":[x,y]},
+// {"op":"fillRect","rect":[l,t,r,b]}, {"op":"color","rgb":[r,g,b]}, {"op":"admColor","code":5},
+// {"op":"font","code":13}, {"op":"fontPreset","code":0}, {"op":"lineWidth","width":1},
+// {"op":"rect"|"frameRect"|"erase","rect":[l,t,r,b]}, {"op":"textInRect","text":"…","rect":[l,t,r,b],
+// "h":1,"v":1}, {"op":"textAt","text":"…","at":[x,y]}, {"op":"icon","id":1032,"at":[x,y]}.
+nlohmann::json to_json(const DisplayList& list);
+
+} // namespace host

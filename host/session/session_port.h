@@ -1,0 +1,44 @@
+// What a front end sees of a running session: it posts input lines (the script language, see
+// PROTOCOL.md) and reads published snapshots. The page's server and the script runner are two
+// front ends of this one surface. Every member is safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+class SessionPort {
+public:
+    virtual ~SessionPort() = default;
+
+    // Queues one input line for the host thread. reply(ok, text) comes later, on the host thread:
+    // ok false with an error text (in French) when the line was refused; for lines that produce
+    // something (e.g. "svg"), text is the result.
+    using Reply = std::function<void(bool ok, std::string text)>;
+    virtual void post(std::string line, Reply reply) = 0;
+
+    // The latest snapshot (JSON text, see PROTOCOL.md) and its sequence number; null before the
+    // first publication.
+    virtual std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const = 0;
+
+    // Called (on the host thread) after each publication. One subscriber per call; returns an id
+    // for unsubscribe.
+    using Listener = std::function<void(std::shared_ptr<const std::string> snapshot, uint64_t seq)>;
+    virtual int subscribe(Listener listener) = 0;
+    virtual void unsubscribe(int id) = 0;
+
+    // The file of a plug-in resource: kind "picture", "icon", "cursor" or "sound"; nullopt when
+    // there is none. Never a path outside a plug-in's resource folder.
+    virtual std::optional<std::filesystem::path> resource_file(const std::string& kind, int id) const = 0;
+
+    // Asks the session to end (as the page's quit or Ctrl-C): shut-down notifiers and messages,
+    // preferences stored.
+    virtual void request_quit() = 0;
+};
+
+} // namespace host
