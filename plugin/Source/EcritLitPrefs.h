@@ -1,0 +1,5 @@
+// The stored settings: loading them at start-up and writing the factory settings.
+#pragma once
+
+void LitPrefs();
+void EcritPrefs();
