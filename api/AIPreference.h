@@ -1,6 +1,7 @@
 /* The host's preference store: typed values addressed by prefix and suffix. Reading an absent key (or
  * a key of another type) answers kNotFoundErr and leaves the caller's variable untouched. A null
- * prefix addresses the host's own keys (e.g. "snapomatic/Color/red"). Writes are persisted. */
+ * prefix addresses the host's own keys (e.g. "snapomatic/Color/red"). Writes are persisted at once; a
+ * write that cannot be persisted answers kFileErr and is not taken (the old value stays). */
 #ifndef TETRAX_API_AIPREFERENCE_H
 #define TETRAX_API_AIPREFERENCE_H
 

@@ -30,6 +30,7 @@ typedef int32_t ASErr;
 #define kOutOfRangeErr       TX_FOURCC('R', 'A', 'N', 'G') /* index outside the object's range */
 #define kWrongPhaseErr       TX_FOURCC('P', 'H', 'A', 'S') /* operation not allowed now (e.g. outside drawing) */
 #define kLockedErr           TX_FOURCC('L', 'O', 'C', 'K') /* the target layer is locked */
+#define kFileErr             TX_FOURCC('F', 'I', 'L', 'E') /* the host could not write its file (e.g. preferences) */
 
 typedef unsigned char ASBoolean;
 #define kASTrue  1

@@ -2,6 +2,8 @@
 // A handle value carries its kind in the top byte, so a foreign handle never finds an object.
 #pragma once
 
+#include <cstddef>
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +14,7 @@ enum class Kind : uint8_t {
     Plugin = 1, Access, Art, Layer, Tool, Notifier, MenuItem, MenuGroup, Annotator, View,
     Dialog, Item, List, Entry, Drawer, Tracker, NotifierRecord, Icon, UnicodeString, Context,
     AnnotatorDrawer,
+    Resource, // platform resources (TXGetResource)
 };
 
 using HandleId = uint32_t; // (kind << 24) | serial; 0 is null

@@ -1,0 +1,435 @@
+// The document model: layers, the art tree, paths and their transforms.
+#include "document/document.h"
+
+#include "AIArt.h"
+#include "core/host.h"
+#include "document/numbers.h"
+#include "prefs/prefs.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace host {
+namespace {
+
+bool finite(const AIRealPoint& p) { return std::isfinite(p.h) && std::isfinite(p.v); }
+bool finite(const AIPathSegment& s) { return finite(s.p) && finite(s.in) && finite(s.out); }
+
+AIRealPoint apply(const AIRealMatrix& m, AIRealPoint p) {
+    return {m.a * p.h + m.c * p.v + m.tx, m.b * p.h + m.d * p.v + m.ty};
+}
+
+} // namespace
+
+Document::Document() {
+    AILayerHandle first = nullptr;
+    insert_layer(nullptr, kPlaceAboveAll, &first);
+    current_ = from_handle(first);
+    revision_ = 0;
+}
+
+// [art] ----------------------------------------------------------------------------------------------
+
+HandleId Document::add_art(int16_t type, HandleId parent, HandleId layer) {
+    auto [id, art] = arts_.emplace();
+    art->type = type;
+    art->parent = parent;
+    art->layer = layer;
+    if (type == kPathArt) art->segments.reserve(kPathReserve);
+    return id;
+}
+
+ASErr Document::new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out) {
+    if (!out) return kBadParameterErr;
+    *out = nullptr;
+    if (type != kGroupArt && type != kPathArt) return kBadParameterErr;
+
+    HandleId parentId = 0;
+    size_t at = 0; // position among the parent's children, 0 front-most
+    switch (paintOrder) {
+    case kPlaceAbove:
+    case kPlaceBelow: {
+        const Art* ref = find(prep);
+        if (!ref) return kBadHandleErr;
+        if (!ref->parent) return kBadParameterErr; // a layer's own group has no siblings
+        parentId = ref->parent;
+        const auto& sib = arts_.find(parentId)->children;
+        at = static_cast<size_t>(std::find(sib.begin(), sib.end(), from_handle(prep)) - sib.begin());
+        if (paintOrder == kPlaceBelow) ++at;
+        break;
+    }
+    case kPlaceInsideOnTop:
+    case kPlaceInsideOnBottom: {
+        const Art* ref = find(prep);
+        if (!ref) return kBadHandleErr;
+        if (ref->type != kGroupArt) return kBadParameterErr;
+        parentId = from_handle(prep);
+        at = paintOrder == kPlaceInsideOnTop ? 0 : ref->children.size();
+        break;
+    }
+    case kPlaceAboveAll:
+        parentId = layers_.find(order_.front())->group;
+        at = 0;
+        break;
+    case kPlaceBelowAll:
+        parentId = layers_.find(order_.back())->group;
+        at = arts_.find(parentId)->children.size();
+        break;
+    default: return kBadParameterErr;
+    }
+
+    HandleId layer = arts_.find(parentId)->layer;
+    HandleId id = add_art(type, parentId, layer);
+    auto& children = arts_.find(parentId)->children;
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), id);
+    *out = to_handle<AIArtHandle>(id);
+    touch();
+    return kNoErr;
+}
+
+void Document::erase_tree(HandleId id) {
+    Art* art = arts_.find(id);
+    if (!art) return;
+    std::vector<HandleId> children = std::move(art->children);
+    for (HandleId c : children) erase_tree(c);
+    arts_.erase(id);
+}
+
+ASErr Document::dispose(AIArtHandle handle) {
+    Art* art = find_mut(handle);
+    if (!art) return kBadHandleErr;
+    if (!art->parent) return kBadParameterErr;
+    auto& sib = arts_.find(art->parent)->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
+    erase_tree(from_handle(handle));
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::art_type(AIArtHandle handle, int16_t* type) const {
+    if (!type) return kBadParameterErr;
+    const Art* art = find(handle);
+    if (!art) return kBadHandleErr;
+    *type = art->type;
+    return kNoErr;
+}
+
+ASErr Document::first_art_of_layer(AILayerHandle layer, AIArtHandle* out) const {
+    if (!out) return kBadParameterErr;
+    const Layer* l = find(layer);
+    if (!l) return kBadHandleErr;
+    *out = to_handle<AIArtHandle>(l->group);
+    return kNoErr;
+}
+
+ASErr Document::first_child(AIArtHandle handle, AIArtHandle* child) const {
+    if (!child) return kBadParameterErr;
+    const Art* art = find(handle);
+    if (!art) return kBadHandleErr;
+    *child = art->children.empty() ? nullptr : to_handle<AIArtHandle>(art->children.front());
+    return kNoErr;
+}
+
+ASErr Document::art_name(AIArtHandle handle, std::string* utf8, bool* isDefault) const {
+    const Art* art = find(handle);
+    if (!art) return kBadHandleErr;
+    bool dflt = art->name.empty();
+    if (utf8) *utf8 = dflt ? (art->type == kGroupArt ? "<Groupe>" : "<Tracé>") : art->name;
+    if (isDefault) *isDefault = dflt;
+    return kNoErr;
+}
+
+ASErr Document::set_art_name(AIArtHandle handle, std::string_view utf8) {
+    Art* art = find_mut(handle);
+    if (!art) return kBadHandleErr;
+    art->name.assign(utf8);
+    touch();
+    return kNoErr;
+}
+
+AIArtHandle Document::parent(AIArtHandle handle) const {
+    const Art* art = find(handle);
+    return art ? to_handle<AIArtHandle>(art->parent) : nullptr;
+}
+
+AILayerHandle Document::layer_of(AIArtHandle handle) const {
+    const Art* art = find(handle);
+    return art ? to_handle<AILayerHandle>(art->layer) : nullptr;
+}
+
+// [paths] --------------------------------------------------------------------------------------------
+
+Art* Document::path_mut(AIArtHandle handle, ASErr* err) {
+    Art* art = find_mut(handle);
+    *err = !art ? kBadHandleErr : art->type != kPathArt ? kBadParameterErr : kNoErr;
+    return *err ? nullptr : art;
+}
+
+const Art* Document::path(AIArtHandle handle, ASErr* err) const {
+    return const_cast<Document*>(this)->path_mut(handle, err);
+}
+
+ASErr Document::set_segment_count(AIArtHandle handle, int16_t count) {
+    ASErr err;
+    Art* p = path_mut(handle, &err);
+    if (!p) return err;
+    if (count < 0) return kBadParameterErr;
+    auto& segs = p->segments;
+    if (static_cast<size_t>(count) > segs.size()) {
+        AIRealPoint last = segs.empty() ? AIRealPoint{0, 0} : segs.back().p;
+        segs.resize(static_cast<size_t>(count), AIPathSegment{last, last, last, kASTrue});
+    } else {
+        segs.resize(static_cast<size_t>(count));
+    }
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::segment_count(AIArtHandle handle, int16_t* count) const {
+    if (!count) return kBadParameterErr;
+    ASErr err;
+    const Art* p = path(handle, &err);
+    if (!p) return err;
+    *count = static_cast<int16_t>(p->segments.size());
+    return kNoErr;
+}
+
+ASErr Document::set_segments(AIArtHandle handle, int16_t first, int16_t count, const AIPathSegment* in) {
+    ASErr err;
+    Art* p = path_mut(handle, &err);
+    if (!p) return err;
+    if (first < 0 || count < 0 || (count > 0 && !in)) return kBadParameterErr;
+    auto& segs = p->segments;
+    if (static_cast<size_t>(first) > segs.size()) return kOutOfRangeErr;
+    size_t end = static_cast<size_t>(first) + static_cast<size_t>(count);
+    if (end > 32767) return kOutOfRangeErr;
+    for (int16_t i = 0; i < count; ++i)
+        if (!finite(in[i])) return kNotFiniteErr;
+    if (end > segs.size()) segs.resize(end);
+    std::copy(in, in + count, segs.begin() + first);
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::segments(AIArtHandle handle, int16_t first, int16_t count, AIPathSegment* out) const {
+    ASErr err;
+    const Art* p = path(handle, &err);
+    if (!p) return err;
+    if (first < 0 || count < 0 || (count > 0 && !out)) return kBadParameterErr;
+    if (static_cast<size_t>(first) + static_cast<size_t>(count) > p->segments.size()) return kOutOfRangeErr;
+    std::copy(p->segments.begin() + first, p->segments.begin() + first + count, out);
+    return kNoErr;
+}
+
+ASErr Document::set_closed(AIArtHandle handle, bool closed) {
+    ASErr err;
+    Art* p = path_mut(handle, &err);
+    if (!p) return err;
+    if (p->closed != closed) {
+        p->closed = closed;
+        touch();
+    }
+    return kNoErr;
+}
+
+ASErr Document::closed(AIArtHandle handle, bool* closed) const {
+    if (!closed) return kBadParameterErr;
+    ASErr err;
+    const Art* p = path(handle, &err);
+    if (!p) return err;
+    *closed = p->closed;
+    return kNoErr;
+}
+
+ASErr Document::set_guide(AIArtHandle handle, bool guide) {
+    ASErr err;
+    Art* p = path_mut(handle, &err);
+    if (!p) return err;
+    p->guide = guide;
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::guide(AIArtHandle handle, bool* guide) const {
+    if (!guide) return kBadParameterErr;
+    ASErr err;
+    const Art* p = path(handle, &err);
+    if (!p) return err;
+    *guide = p->guide;
+    return kNoErr;
+}
+
+// [transform] ----------------------------------------------------------------------------------------
+
+ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineScale) {
+    if (!find(handle)) return kBadHandleErr;
+    for (float x : {m.a, m.b, m.c, m.d, m.tx, m.ty, lineScale})
+        if (!std::isfinite(x)) return kNotFiniteErr;
+
+    // Every path under the art, depth first; then a dry run so that a refusal changes nothing.
+    std::vector<Art*> paths;
+    std::vector<HandleId> todo{from_handle(handle)};
+    while (!todo.empty()) {
+        Art* a = arts_.find(todo.back());
+        todo.pop_back();
+        if (a->type == kPathArt) paths.push_back(a);
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    for (const Art* a : paths) {
+        for (const AIPathSegment& s : a->segments)
+            if (!finite(apply(m, s.p)) || !finite(apply(m, s.in)) || !finite(apply(m, s.out))) return kNotFiniteErr;
+        if (lineScale != 0 && !std::isfinite(a->strokeWidth * lineScale)) return kNotFiniteErr;
+    }
+    for (Art* a : paths) {
+        for (AIPathSegment& s : a->segments) {
+            s.p = apply(m, s.p);
+            s.in = apply(m, s.in);
+            s.out = apply(m, s.out);
+        }
+        if (lineScale != 0) a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
+    }
+    touch();
+    return kNoErr;
+}
+
+// [layers] -------------------------------------------------------------------------------------------
+
+AILayerHandle Document::layer_at(int32_t index) const {
+    if (index < 0 || index >= layer_count()) return nullptr;
+    return to_handle<AILayerHandle>(order_[static_cast<size_t>(index)]);
+}
+
+int32_t Document::layer_index(AILayerHandle layer) const {
+    auto it = std::find(order_.begin(), order_.end(), from_handle(layer));
+    return it == order_.end() || !layer ? -1 : static_cast<int32_t>(it - order_.begin());
+}
+
+ASErr Document::set_current_layer(AILayerHandle layer) {
+    if (!find(layer)) return kBadHandleErr;
+    if (current_ != from_handle(layer)) {
+        current_ = from_handle(layer);
+        touch();
+    }
+    return kNoErr;
+}
+
+ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHandle* out) {
+    if (!out) return kBadParameterErr;
+    *out = nullptr;
+    size_t at = 0;
+    switch (paintOrder) {
+    case kPlaceAbove:
+    case kPlaceBelow: {
+        int32_t i = layer_index(base);
+        if (i < 0) return kBadHandleErr;
+        at = static_cast<size_t>(i) + (paintOrder == kPlaceBelow ? 1 : 0);
+        break;
+    }
+    case kPlaceAboveAll: at = 0; break;
+    case kPlaceBelowAll: at = order_.size(); break;
+    default: return kBadParameterErr;
+    }
+    auto [id, layer] = layers_.emplace();
+    layer->title = "Calque " + std::to_string(++layersMade_);
+    layer->group = add_art(kGroupArt, 0, id);
+    order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), id);
+    *out = to_handle<AILayerHandle>(id);
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::layer_title(AILayerHandle layer, std::string* utf8) const {
+    const Layer* l = find(layer);
+    if (!l) return kBadHandleErr;
+    if (utf8) *utf8 = l->title;
+    return kNoErr;
+}
+
+ASErr Document::set_layer_title(AILayerHandle layer, std::string_view utf8) {
+    Layer* l = layer_mut(layer);
+    if (!l) return kBadHandleErr;
+    l->title.assign(utf8);
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::layer_editable(AILayerHandle layer, bool* editable) const {
+    if (!editable) return kBadParameterErr;
+    const Layer* l = find(layer);
+    if (!l) return kBadHandleErr;
+    *editable = l->editable;
+    return kNoErr;
+}
+
+ASErr Document::set_layer_editable(AILayerHandle layer, bool editable) {
+    Layer* l = layer_mut(layer);
+    if (!l) return kBadHandleErr;
+    l->editable = editable;
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::layer_visible(AILayerHandle layer, bool* visible) const {
+    if (!visible) return kBadParameterErr;
+    const Layer* l = find(layer);
+    if (!l) return kBadHandleErr;
+    *visible = l->visible;
+    return kNoErr;
+}
+
+ASErr Document::set_layer_visible(AILayerHandle layer, bool visible) {
+    Layer* l = layer_mut(layer);
+    if (!l) return kBadHandleErr;
+    l->visible = visible;
+    touch();
+    return kNoErr;
+}
+
+// [snapshot] -----------------------------------------------------------------------------------------
+
+std::array<int, 3> Document::guide_color() const {
+    double rgb[3] = {PrefStore::kGuideRed, PrefStore::kGuideGreen, PrefStore::kGuideBlue};
+    if (has_current() && current().prefs) {
+        const char* keys[3] = {"snapomatic/Color/red", "snapomatic/Color/green", "snapomatic/Color/blue"};
+        for (int i = 0; i < 3; ++i) current().prefs->get_real(nullptr, keys[i], &rgb[i]);
+    }
+    std::array<int, 3> out{};
+    for (int i = 0; i < 3; ++i) {
+        double c = std::isfinite(rgb[i]) ? std::clamp(rgb[i], 0.0, 1.0) : 0.0;
+        out[static_cast<size_t>(i)] = static_cast<int>(std::lround(c * 255));
+    }
+    return out;
+}
+
+nlohmann::json Document::art_json(HandleId id) const {
+    const Art& a = *arts_.find(id);
+    if (a.type == kGroupArt) {
+        nlohmann::json children = nlohmann::json::array();
+        for (HandleId c : a.children) children.push_back(art_json(c));
+        return {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
+    }
+    nlohmann::json segs = nlohmann::json::array();
+    auto pt = [](const AIRealPoint& p) { return nlohmann::json::array({tidy(p.h), tidy(p.v)}); };
+    for (const AIPathSegment& s : a.segments) segs.push_back({{"p", pt(s.p)}, {"in", pt(s.in)}, {"out", pt(s.out)}});
+    return {{"kind", "path"}, {"name", a.name}, {"closed", a.closed}, {"guide", a.guide}, {"segments", std::move(segs)}};
+}
+
+nlohmann::json Document::to_json() const {
+    nlohmann::json layers = nlohmann::json::array();
+    for (HandleId id : order_) {
+        const Layer& l = *layers_.find(id);
+        layers.push_back({{"title", l.title},
+                          {"editable", l.editable},
+                          {"visible", l.visible},
+                          {"art", art_json(l.group)["children"]}});
+    }
+    auto c = guide_color();
+    return {{"artboard", {{"width", kArtboardWidth}, {"height", kArtboardHeight}}},
+            {"currentLayer", layer_index(current_layer())},
+            {"layers", std::move(layers)},
+            {"guideColor", {c[0], c[1], c[2]}}};
+}
+
+} // namespace host

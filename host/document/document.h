@@ -1,0 +1,129 @@
+// The document: an A4 artboard, a stack of layers (index 0 on top), each owning one group, and the art
+// tree of groups and paths inside them. Handles are checked ids; disposed art stays stale forever.
+// Path writes made while tracking the mouse do not allocate: paths reserve their segments up front.
+#pragma once
+
+#include "ASTypes.h"
+#include <cstddef> // before handles.h, which uses size_t
+#include "core/handles.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct Art {
+    int16_t type = 0;            // kGroupArt or kPathArt
+    std::string name;            // UTF-8; empty: the art has no name of its own
+    HandleId parent = 0;         // the group it sits in; 0 for a layer's own group
+    HandleId layer = 0;          // the layer it belongs to
+    std::vector<HandleId> children; // groups: front-most first
+    std::vector<AIPathSegment> segments; // paths
+    bool closed = false;
+    bool guide = false;
+    float strokeWidth = 1;       // points; paths are stroked black, guides in the guide colour
+};
+
+struct Layer {
+    std::string title; // UTF-8
+    bool editable = true;
+    bool visible = true;
+    HandleId group = 0; // the layer's own group
+};
+
+class Document {
+public:
+    static constexpr double kArtboardWidth = 595.28;  // A4 in points
+    static constexpr double kArtboardHeight = 841.89;
+    static constexpr size_t kPathReserve = 8;         // segments reserved by every new path
+
+    Document(); // one layer, "Calque 1", current
+
+    // [art]
+    // paintOrder: kPlaceAbove/kPlaceBelow (prep any art but a layer group), kPlaceInsideOnTop/
+    // kPlaceInsideOnBottom (prep a group), kPlaceAboveAll/kPlaceBelowAll (prep ignored).
+    // kBadHandleErr for a stale prep, kBadParameterErr for a bad type, order or prep kind.
+    ASErr new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out);
+    // Removes the art and all it holds. A layer's own group cannot be disposed (kBadParameterErr).
+    ASErr dispose(AIArtHandle art);
+    bool valid(AIArtHandle art) const { return find(art) != nullptr; }
+    const Art* find(AIArtHandle art) const { return arts_.find(from_handle(art)); }
+    const Art* find(HandleId id) const { return arts_.find(id); }
+    ASErr art_type(AIArtHandle art, int16_t* type) const;
+    ASErr first_art_of_layer(AILayerHandle layer, AIArtHandle* art) const;
+    ASErr first_child(AIArtHandle art, AIArtHandle* child) const; // null for an empty group or a path
+    // The art's own name, or its default one ("<Groupe>", "<Tracé>") with *isDefault true.
+    ASErr art_name(AIArtHandle art, std::string* utf8, bool* isDefault) const;
+    ASErr set_art_name(AIArtHandle art, std::string_view utf8);
+    // The parent group (null for a layer's own group) and the layer the art belongs to.
+    AIArtHandle parent(AIArtHandle art) const;
+    AILayerHandle layer_of(AIArtHandle art) const;
+
+    // [paths] kBadParameterErr when the art is not a path.
+    ASErr set_segment_count(AIArtHandle path, int16_t count); // growth repeats the last anchor
+    ASErr segment_count(AIArtHandle path, int16_t* count) const;
+    // Past the end extends the path to first + count; first > count is kOutOfRangeErr; a non-finite
+    // coordinate is kNotFiniteErr and nothing is written.
+    ASErr set_segments(AIArtHandle path, int16_t first, int16_t count, const AIPathSegment* segments);
+    ASErr segments(AIArtHandle path, int16_t first, int16_t count, AIPathSegment* out) const;
+    ASErr set_closed(AIArtHandle path, bool closed);
+    ASErr closed(AIArtHandle path, bool* closed) const;
+    ASErr set_guide(AIArtHandle path, bool guide);
+    ASErr guide(AIArtHandle path, bool* guide) const;
+
+    // [transform] Row-vector matrix (h' = a·h + c·v + tx, v' = b·h + d·v + ty) on every anchor and
+    // handle, children included. lineScale ≠ 0 scales stroke widths. A non-finite matrix or result is
+    // kNotFiniteErr and changes nothing.
+    ASErr transform(AIArtHandle art, const AIRealMatrix& m, float lineScale);
+
+    // [layers] index 0 is the topmost layer.
+    int32_t layer_count() const { return static_cast<int32_t>(order_.size()); }
+    AILayerHandle layer_at(int32_t index) const; // null out of range
+    int32_t layer_index(AILayerHandle layer) const; // -1 for a bad handle
+    const Layer* find(AILayerHandle layer) const { return layers_.find(from_handle(layer)); }
+    AILayerHandle current_layer() const { return to_handle<AILayerHandle>(current_); }
+    ASErr set_current_layer(AILayerHandle layer);
+    // kPlaceAbove/kPlaceBelow relative to base, kPlaceAboveAll/kPlaceBelowAll (base may be null).
+    // The new layer is editable, visible, titled "Calque N", and does not become current.
+    ASErr insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHandle* out);
+    ASErr layer_title(AILayerHandle layer, std::string* utf8) const;
+    ASErr set_layer_title(AILayerHandle layer, std::string_view utf8);
+    ASErr layer_editable(AILayerHandle layer, bool* editable) const;
+    ASErr set_layer_editable(AILayerHandle layer, bool editable); // lock = not editable
+    ASErr layer_visible(AILayerHandle layer, bool* visible) const;
+    ASErr set_layer_visible(AILayerHandle layer, bool visible);
+
+    // Bumped by every change; the annotation layer and the page redraw when it moves.
+    uint64_t revision() const { return revision_; }
+    size_t art_count() const { return arts_.size(); }
+
+    // 0..255 from the host's smart-guide colour preferences ("snapomatic/Color/*").
+    std::array<int, 3> guide_color() const;
+
+    // The "document" part of the snapshot (art listed front-most first).
+    nlohmann::json to_json() const;
+
+private:
+    Art* find_mut(AIArtHandle art) { return arts_.find(from_handle(art)); }
+    Art* path_mut(AIArtHandle art, ASErr* err);
+    const Art* path(AIArtHandle art, ASErr* err) const;
+    Layer* layer_mut(AILayerHandle layer) { return layers_.find(from_handle(layer)); }
+    HandleId add_art(int16_t type, HandleId parent, HandleId layer);
+    void erase_tree(HandleId id);
+    nlohmann::json art_json(HandleId id) const;
+    void touch() { ++revision_; }
+
+    HandleTable<Art> arts_{Kind::Art};
+    HandleTable<Layer> layers_{Kind::Layer};
+    std::vector<HandleId> order_; // layers, top first
+    HandleId current_ = 0;
+    int layersMade_ = 0;
+    uint64_t revision_ = 0;
+};
+
+} // namespace host

@@ -1,0 +1,25 @@
+// Printing 32-bit reals the way they were meant: the shortest decimal that reads back as the same
+// float, so 0.1f shows as 0.1 in JSON and SVG rather than 0.10000000149011612.
+#pragma once
+
+#include <charconv>
+#include <cstdlib>
+#include <string>
+
+namespace host {
+
+inline std::string float_text(float x) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
+// The double whose shortest form is the float's shortest form (for nlohmann::json).
+inline double tidy(float x) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf - 1, x);
+    *r.ptr = '\0';
+    return std::strtod(buf, nullptr);
+}
+
+} // namespace host

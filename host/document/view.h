@@ -1,0 +1,52 @@
+// The one view of the document: zoom, the document point at its centre, and its size in pixels.
+// Converts document points (y up) to view pixels (y down) and back.
+#pragma once
+
+#include "ASTypes.h"
+#include <cstddef> // before handles.h, which uses size_t
+#include "core/handles.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <cstdint>
+
+namespace host {
+
+class View {
+public:
+    View(); // zoom 1, centred on the A4 artboard, 900 × 700 pixels
+
+    // The view's handle as plug-ins see it (annotation messages, view suite).
+    AIDocumentViewHandle handle() const { return to_handle<AIDocumentViewHandle>(id_); }
+    // The handle stands for this view (null does too: it means the current view).
+    bool accepts(AIDocumentViewHandle view) const { return !view || view == handle(); }
+
+    double zoom() const { return zoom_; }
+    AIRealPoint center() const { return {static_cast<AIReal>(cx_), static_cast<AIReal>(cy_)}; }
+    int32_t width() const { return width_; }
+    int32_t height() const { return height_; }
+
+    // False (and nothing changed) unless zoom > 0, every value finite and the size positive.
+    bool set(double zoom, double centerH, double centerV);
+    bool set(double zoom, double centerH, double centerV, int32_t width, int32_t height);
+
+    // x = (h − cx)·zoom + w/2, y = (cy − v)·zoom + h/2, rounded to the nearest pixel (halves away from
+    // zero). kNotFiniteErr for a non-finite point.
+    ASErr artwork_to_view(const AIRealPoint& p, AIPoint* out) const;
+    ASErr view_to_artwork(const AIPoint& p, AIRealPoint* out) const;
+
+    // Bumped by every change of zoom, centre or size (the annotations are then redrawn).
+    uint64_t revision() const { return revision_; }
+
+    // The "view" part of the snapshot.
+    nlohmann::json to_json() const;
+
+private:
+    HandleId id_;
+    double zoom_ = 1;
+    double cx_, cy_;
+    int32_t width_ = 900, height_ = 700;
+    uint64_t revision_ = 0;
+};
+
+} // namespace host

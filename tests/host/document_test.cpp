@@ -1,0 +1,270 @@
+// The document model: paint orders, disposal and stale handles, path segments, transforms, layers and
+// the snapshot's "document" part.
+#include "AIArt.h"
+#include "document/document.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cmath>
+#include <limits>
+
+using namespace host;
+
+namespace {
+
+AIPathSegment seg(float h, float v) { return {{h, v}, {h, v}, {h, v}, kASTrue}; }
+
+AIArtHandle make(Document& doc, int16_t type, int16_t order, AIArtHandle prep) {
+    AIArtHandle art = nullptr;
+    EXPECT_EQ(doc.new_art(type, order, prep, &art), kNoErr);
+    return art;
+}
+
+std::vector<AIArtHandle> children(const Document& doc, AIArtHandle group) {
+    std::vector<AIArtHandle> out;
+    for (HandleId id : doc.find(group)->children) out.push_back(to_handle<AIArtHandle>(id));
+    return out;
+}
+
+AIArtHandle layer_group(const Document& doc, int index) {
+    AIArtHandle g = nullptr;
+    EXPECT_EQ(doc.first_art_of_layer(doc.layer_at(index), &g), kNoErr);
+    return g;
+}
+
+} // namespace
+
+TEST(Document, StartsWithOneCurrentEditableLayer) {
+    Document doc;
+    ASSERT_EQ(doc.layer_count(), 1);
+    std::string title;
+    EXPECT_EQ(doc.layer_title(doc.layer_at(0), &title), kNoErr);
+    EXPECT_EQ(title, "Calque 1");
+    EXPECT_EQ(doc.current_layer(), doc.layer_at(0));
+    nlohmann::json j = doc.to_json();
+    EXPECT_EQ(j["artboard"]["width"], 595.28);
+    EXPECT_EQ(j["artboard"]["height"], 841.89);
+    EXPECT_EQ(j["currentLayer"], 0);
+    EXPECT_EQ(j["layers"][0]["editable"], true);
+    EXPECT_EQ(j["guideColor"], nlohmann::json::array({74, 168, 255}));
+}
+
+TEST(Document, PaintOrdersPlaceArtWhereAsked) {
+    Document doc;
+    AIArtHandle g = make(doc, kGroupArt, kPlaceInsideOnTop, layer_group(doc, 0));
+    AIArtHandle p1 = make(doc, kPathArt, kPlaceInsideOnTop, g);
+    AIArtHandle p2 = make(doc, kPathArt, kPlaceInsideOnBottom, g);
+    AIArtHandle p3 = make(doc, kPathArt, kPlaceAbove, p1);
+    AIArtHandle p4 = make(doc, kPathArt, kPlaceBelow, p1);
+    EXPECT_EQ(children(doc, g), (std::vector<AIArtHandle>{p3, p1, p4, p2}));
+    AIArtHandle first = nullptr;
+    EXPECT_EQ(doc.first_child(g, &first), kNoErr);
+    EXPECT_EQ(first, p3);
+    EXPECT_EQ(doc.first_child(p1, &first), kNoErr);
+    EXPECT_EQ(first, nullptr);
+
+    // Above all: top of the topmost layer; below all: bottom of the lowest one.
+    AILayerHandle under = nullptr;
+    ASSERT_EQ(doc.insert_layer(doc.layer_at(0), kPlaceBelow, &under), kNoErr);
+    AIArtHandle top = make(doc, kPathArt, kPlaceAboveAll, nullptr);
+    AIArtHandle bottom = make(doc, kPathArt, kPlaceBelowAll, nullptr);
+    EXPECT_EQ(children(doc, layer_group(doc, 0)).front(), top);
+    EXPECT_EQ(children(doc, layer_group(doc, 1)).back(), bottom);
+    EXPECT_EQ(doc.layer_of(bottom), under);
+
+    AIArtHandle none = nullptr;
+    EXPECT_EQ(doc.new_art(kGroupArt, kPlaceInsideOnTop, p1, &none), kBadParameterErr); // a path holds nothing
+    EXPECT_EQ(doc.new_art(kPathArt, kPlaceAbove, layer_group(doc, 0), &none), kBadParameterErr);
+    EXPECT_EQ(doc.new_art(kPathArt, kPlaceAbove, nullptr, &none), kBadHandleErr);
+    EXPECT_EQ(doc.new_art(7, kPlaceAboveAll, nullptr, &none), kBadParameterErr);
+    EXPECT_EQ(doc.new_art(kPathArt, 42, nullptr, &none), kBadParameterErr);
+    EXPECT_EQ(none, nullptr);
+}
+
+TEST(Document, DisposeRemovesTheWholeTreeAndHandlesStayStale) {
+    Document doc;
+    AIArtHandle g = make(doc, kGroupArt, kPlaceInsideOnTop, layer_group(doc, 0));
+    AIArtHandle inner = make(doc, kGroupArt, kPlaceInsideOnTop, g);
+    AIArtHandle p = make(doc, kPathArt, kPlaceInsideOnTop, inner);
+    size_t before = doc.art_count();
+    EXPECT_EQ(doc.dispose(g), kNoErr);
+    EXPECT_EQ(doc.art_count(), before - 3);
+    for (AIArtHandle h : {g, inner, p}) EXPECT_FALSE(doc.valid(h));
+    EXPECT_TRUE(children(doc, layer_group(doc, 0)).empty());
+    EXPECT_EQ(doc.dispose(g), kBadHandleErr);
+    EXPECT_EQ(doc.set_segment_count(p, 2), kBadHandleErr);
+    // New art never takes a disposed handle's id.
+    AIArtHandle again = make(doc, kPathArt, kPlaceAboveAll, nullptr);
+    EXPECT_NE(again, p);
+    EXPECT_FALSE(doc.valid(p));
+    // A layer's own group belongs to the layer.
+    EXPECT_EQ(doc.dispose(layer_group(doc, 0)), kBadParameterErr);
+    // A handle of another kind never finds art.
+    EXPECT_FALSE(doc.valid(reinterpret_cast<AIArtHandle>(doc.layer_at(0))));
+}
+
+TEST(Document, SegmentCountGrowsFromTheLastAnchorAndWritesExtend) {
+    Document doc;
+    AIArtHandle p = make(doc, kPathArt, kPlaceAboveAll, nullptr);
+    const AIPathSegment* storage = doc.find(p)->segments.data();
+
+    EXPECT_EQ(doc.set_segment_count(p, 1), kNoErr); // from the origin when empty
+    AIPathSegment s[4];
+    ASSERT_EQ(doc.segments(p, 0, 1, s), kNoErr);
+    EXPECT_EQ(s[0].p.h, 0);
+    AIPathSegment a = seg(3, 4);
+    ASSERT_EQ(doc.set_segments(p, 0, 1, &a), kNoErr);
+    ASSERT_EQ(doc.set_segment_count(p, 3), kNoErr);
+    ASSERT_EQ(doc.segments(p, 0, 3, s), kNoErr);
+    EXPECT_EQ(s[2].p.h, 3);
+    EXPECT_EQ(s[2].in.v, 4);
+
+    // Writing past the end extends the path (the guide shows every vertex it is given)...
+    AIPathSegment two[2] = {seg(10, 0), seg(10, 10)};
+    ASSERT_EQ(doc.set_segments(p, 3, 2, two), kNoErr);
+    int16_t n = 0;
+    ASSERT_EQ(doc.segment_count(p, &n), kNoErr);
+    EXPECT_EQ(n, 5);
+    // ...but a gap is refused, as is a read past the end.
+    EXPECT_EQ(doc.set_segments(p, 6, 1, two), kOutOfRangeErr);
+    EXPECT_EQ(doc.segments(p, 4, 2, s), kOutOfRangeErr);
+
+    ASSERT_EQ(doc.set_segment_count(p, 2), kNoErr);
+    ASSERT_EQ(doc.segment_count(p, &n), kNoErr);
+    EXPECT_EQ(n, 2);
+    // Up to the reserve, writes never move the storage: tracking must not allocate.
+    EXPECT_EQ(doc.find(p)->segments.data(), storage);
+
+    EXPECT_EQ(doc.set_segment_count(make(doc, kGroupArt, kPlaceAboveAll, nullptr), 2), kBadParameterErr);
+}
+
+TEST(Document, NonFiniteSegmentsAreRefusedWhole) {
+    Document doc;
+    AIArtHandle p = make(doc, kPathArt, kPlaceAboveAll, nullptr);
+    AIPathSegment ok[2] = {seg(1, 1), seg(2, 2)};
+    ASSERT_EQ(doc.set_segments(p, 0, 2, ok), kNoErr);
+    uint64_t rev = doc.revision();
+    const float bad[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                         -std::numeric_limits<float>::infinity()};
+    for (float x : bad) {
+        AIPathSegment w[2] = {seg(5, 5), seg(6, 6)};
+        w[1].out.v = x;
+        EXPECT_EQ(doc.set_segments(p, 0, 2, w), kNotFiniteErr);
+        AIPathSegment more = seg(x, 0);
+        EXPECT_EQ(doc.set_segments(p, 2, 1, &more), kNotFiniteErr);
+    }
+    AIPathSegment r[2];
+    ASSERT_EQ(doc.segments(p, 0, 2, r), kNoErr);
+    EXPECT_EQ(r[0].p.h, 1);
+    int16_t n = 0;
+    doc.segment_count(p, &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(doc.revision(), rev);
+}
+
+TEST(Document, TransformRotatesAboutAPointAndRefusesOverflowWhole) {
+    Document doc;
+    AIArtHandle g = make(doc, kGroupArt, kPlaceAboveAll, nullptr);
+    AIArtHandle p = make(doc, kPathArt, kPlaceInsideOnTop, g);
+    AIPathSegment ad[2] = {seg(0, 0), seg(0, 10)};
+    ASSERT_EQ(doc.set_segments(p, 0, 2, ad), kNoErr);
+    // Rotation by −π/2 (row vectors: h' = a·h + c·v, v' = b·h + d·v).
+    float c = std::cos(-1.5707964f), s = std::sin(-1.5707964f);
+    ASSERT_EQ(doc.transform(g, {c, s, -s, c, 0, 0}, 0), kNoErr);
+    AIPathSegment r[2];
+    ASSERT_EQ(doc.segments(p, 0, 2, r), kNoErr);
+    EXPECT_NEAR(r[1].p.h, 10, 1e-5);
+    EXPECT_NEAR(r[1].p.v, 0, 1e-5);
+    EXPECT_NEAR(r[1].out.h, 10, 1e-5); // handles move with their anchor
+    EXPECT_EQ(r[0].p.h, 0);
+
+    // One path overflowing to infinity stops the whole transform, the other path included.
+    AIArtHandle big = make(doc, kPathArt, kPlaceInsideOnBottom, g);
+    AIPathSegment huge = seg(3e38f, 0);
+    ASSERT_EQ(doc.set_segments(big, 0, 1, &huge), kNoErr);
+    EXPECT_EQ(doc.transform(g, {10, 0, 0, 10, 0, 0}, 0), kNotFiniteErr);
+    ASSERT_EQ(doc.segments(p, 0, 2, r), kNoErr);
+    EXPECT_NEAR(r[1].p.h, 10, 1e-5);
+    EXPECT_EQ(doc.transform(g, {std::numeric_limits<float>::quiet_NaN(), 0, 0, 1, 0, 0}, 0), kNotFiniteErr);
+
+    ASSERT_EQ(doc.transform(p, {2, 0, 0, 2, 0, 0}, 2), kNoErr);
+    EXPECT_EQ(doc.find(p)->strokeWidth, 2);
+}
+
+TEST(Document, LayersInsertRelativeToABaseAndLock) {
+    Document doc;
+    AILayerHandle first = doc.layer_at(0), above = nullptr, below = nullptr, top = nullptr, bottom = nullptr;
+    ASSERT_EQ(doc.insert_layer(first, kPlaceAbove, &above), kNoErr);
+    ASSERT_EQ(doc.insert_layer(first, kPlaceBelow, &below), kNoErr);
+    ASSERT_EQ(doc.insert_layer(nullptr, kPlaceAboveAll, &top), kNoErr);
+    ASSERT_EQ(doc.insert_layer(nullptr, kPlaceBelowAll, &bottom), kNoErr);
+    std::vector<AILayerHandle> order;
+    for (int i = 0; i < doc.layer_count(); ++i) order.push_back(doc.layer_at(i));
+    EXPECT_EQ(order, (std::vector<AILayerHandle>{top, above, first, below, bottom}));
+    EXPECT_EQ(doc.current_layer(), first); // a new layer does not become current
+    AILayerHandle none = nullptr;
+    EXPECT_EQ(doc.insert_layer(nullptr, kPlaceAbove, &none), kBadHandleErr);
+    EXPECT_EQ(doc.insert_layer(first, kPlaceInsideOnTop, &none), kBadParameterErr);
+    EXPECT_EQ(doc.layer_at(5), nullptr);
+
+    ASSERT_EQ(doc.set_layer_title(above, "MRV•Tetrax"), kNoErr);
+    ASSERT_EQ(doc.set_layer_editable(above, false), kNoErr);
+    ASSERT_EQ(doc.set_current_layer(above), kNoErr);
+    bool editable = true;
+    ASSERT_EQ(doc.layer_editable(above, &editable), kNoErr);
+    EXPECT_FALSE(editable);
+    // Plug-ins may still write into a locked layer.
+    AIArtHandle art = nullptr;
+    AIArtHandle g = layer_group(doc, 1);
+    EXPECT_EQ(doc.new_art(kGroupArt, kPlaceInsideOnTop, g, &art), kNoErr);
+
+    nlohmann::json j = doc.to_json();
+    EXPECT_EQ(j["currentLayer"], 1);
+    EXPECT_EQ(j["layers"][1]["title"], "MRV•Tetrax");
+    EXPECT_EQ(j["layers"][1]["editable"], false);
+    EXPECT_EQ(j["layers"][1]["art"][0]["kind"], "group");
+}
+
+TEST(Document, RevisionMovesWithEveryChange) {
+    Document doc;
+    uint64_t r = doc.revision();
+    AIArtHandle p = make(doc, kPathArt, kPlaceAboveAll, nullptr);
+    EXPECT_GT(doc.revision(), r);
+    auto changes = {+[](Document& d, AIArtHandle a) { AIPathSegment s = seg(1, 2); d.set_segments(a, 0, 1, &s); },
+                    +[](Document& d, AIArtHandle a) { d.set_closed(a, true); },
+                    +[](Document& d, AIArtHandle a) { d.set_guide(a, true); },
+                    +[](Document& d, AIArtHandle a) { d.set_art_name(a, "x"); },
+                    +[](Document& d, AIArtHandle a) { d.set_segment_count(a, 3); },
+                    +[](Document& d, AIArtHandle a) { d.dispose(a); }};
+    for (auto change : changes) {
+        r = doc.revision();
+        change(doc, p);
+        EXPECT_GT(doc.revision(), r);
+    }
+}
+
+TEST(Document, JsonListsArtFrontMostFirstWithSegments) {
+    Document doc;
+    AIArtHandle g = make(doc, kGroupArt, kPlaceAboveAll, nullptr);
+    ASSERT_EQ(doc.set_art_name(g, "Quadrilatère"), kNoErr);
+    AIArtHandle back = make(doc, kPathArt, kPlaceInsideOnTop, g);
+    AIArtHandle front = make(doc, kPathArt, kPlaceInsideOnTop, g);
+    AIPathSegment s = seg(0.1f, 2);
+    ASSERT_EQ(doc.set_segments(front, 0, 1, &s), kNoErr);
+    doc.set_closed(front, true);
+    doc.set_guide(back, true);
+    nlohmann::json grp = doc.to_json()["layers"][0]["art"][0];
+    EXPECT_EQ(grp["name"], "Quadrilatère");
+    EXPECT_EQ(grp["children"][0]["closed"], true);
+    EXPECT_EQ(grp["children"][0]["segments"][0]["p"][0].dump(), "0.1"); // the float as written
+    EXPECT_EQ(grp["children"][1]["guide"], true);
+
+    std::string name;
+    bool dflt = false;
+    ASSERT_EQ(doc.art_name(back, &name, &dflt), kNoErr);
+    EXPECT_TRUE(dflt);
+    ASSERT_EQ(doc.art_name(g, &name, &dflt), kNoErr);
+    EXPECT_FALSE(dflt);
+    EXPECT_EQ(name, "Quadrilatère");
+}
