@@ -53,7 +53,8 @@ typedef void (*ADMItemNotifyProc)(ADMItemRef item, ADMNotifierRef notifier);
 #define kADMItemSuiteName "ADM Item Suite"
 #define kADMItemSuiteVersion 7
 typedef struct ADMItemSuite {
-    /* New item, enabled and shown. Null for an unknown type or an ID already used. */
+    /* New item, enabled and shown. Null for an unknown type. Two items may share an ID (a dialog
+     * whose version line and default button are both item 1); GetItem finds the first. */
     ADMItemRef (*Create)(ADMDialogRef dialog, int32_t itemID, const char* itemType, const ASRect* boundsRect,
                          ADMItemInitProc initProc, ADMUserData userData, int32_t options);
     ADMDialogRef (*GetDialog)(ADMItemRef item);

@@ -1,0 +1,32 @@
+// Calls into a plug-in's procedures: with the host's active plug-in set to it for the call, and no
+// exception ever coming back into the host (one is logged as misuse instead).
+#pragma once
+
+#include "ASTypes.h"
+#include "core/host.h"
+
+#include <exception>
+#include <string>
+
+namespace host {
+
+// Runs f() as plug-in code; false when it threw.
+template <class F> bool call_plugin(SPPluginRef plugin, const char* what, F&& f) {
+    Host& h = current();
+    const SPPluginRef previous = h.activePlugin;
+    h.activePlugin = plugin;
+    bool ok = true;
+    try {
+        f();
+    } catch (const std::exception& e) {
+        ok = false;
+        h.log.misuse("ADM", what, std::string("exception from the plug-in: ") + e.what());
+    } catch (...) {
+        ok = false;
+        h.log.misuse("ADM", what, "exception from the plug-in");
+    }
+    h.activePlugin = previous;
+    return ok;
+}
+
+} // namespace host
