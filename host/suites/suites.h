@@ -2,8 +2,13 @@
 // (host/suites/<family>.cpp). build_models calls them all.
 #pragma once
 
+struct SPBasicSuite;
+
 namespace host {
 class SuiteRegistry;
+
+// The basic suite of every message header (basic.cpp): AcquireSuite/ReleaseSuite over the registry.
+SPBasicSuite* basic_suite();
 
 void register_sp_suites(SuiteRegistry&);        // SP Access, SP Plug-ins (sp.cpp)
 void register_notifier_suite(SuiteRegistry&);   // AI Notifier (notifier.cpp)

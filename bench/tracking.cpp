@@ -1,0 +1,87 @@
+// What a mouse move costs through the real plug-in (libtetrax.so loaded by the host, PluginMain and
+// back): one cursor-tracking call during a construction, and one annotation pass over a figure.
+#include "adm/dialog_manager.h"
+#include "annotate/annotators.h"
+#include "session/session.h"
+#include "tools/tools.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <string>
+
+namespace {
+
+host::SessionOptions Options() {
+    host::SessionOptions options;
+    options.pluginDir = TETRAX_PLUGIN_DIR;
+    options.publish = false;
+    options.host.workspace = false;
+    return options;
+}
+
+// A started session with the tool selected and these lines done (each must succeed).
+void Prepare(host::Session& session, std::initializer_list<const char*> lines) {
+    // Nothing here should raise an alert; if one comes all the same, these answer it instead of
+    // leaving the benchmark waiting for a user.
+    session.post("alert ok", {});
+    session.post("alert ok", {});
+    session.start();
+    session.execute("tool \"Outil Tetrax\"");
+    // The panel's menu takes input only while the panel is shown (Option-click shows it).
+    host::DialogManager& adm = *session.host().adm;
+    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible)
+        session.execute("click 5 5 option");
+    for (const char* line : lines) {
+        host::Outcome outcome = session.execute(line);
+        if (!outcome.ok()) {
+            std::fprintf(stderr, "bench: \"%s\" failed: %s\n", line, outcome.text.c_str());
+            std::abort();
+        }
+    }
+}
+
+// The cursor wanders over a small square so that every call moves the vertex.
+AIRealPoint Wander(int i) { return AIRealPoint{static_cast<float>(20 + i % 61), static_cast<float>(60 + (i / 61) % 41)}; }
+
+void BM_TrackGeneralFigureD(benchmark::State& state) {
+    host::Session session(Options());
+    Prepare(session, {"click 0 0", "click 100 0", "click 100 50"});
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    session.stop();
+}
+BENCHMARK(BM_TrackGeneralFigureD);
+
+// The square rebuilds C and D and rewrites the whole guide at every move: the heaviest case.
+void BM_TrackSquareB(benchmark::State& state) {
+    host::Session session(Options());
+    Prepare(session, {"click 0 0", "menu Tetrax 0"});
+    int i = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    session.stop();
+}
+BENCHMARK(BM_TrackSquareB);
+
+// A finished figure with immediate redraw: the diagonal line and five labels.
+void BM_AnnotationPass(benchmark::State& state) {
+    host::Session session(Options());
+    Prepare(session, {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "move 300 300"});
+    session.host().annotators->draw();
+    int labels = 0, lines = 0;
+    for (const host::DrawCommand& c : session.host().annotators->last()) {
+        labels += c.op == host::DrawCommand::Op::TextInRect;
+        lines += c.op == host::DrawCommand::Op::Line;
+    }
+    if (labels != 5 || lines != 1) {
+        std::fprintf(stderr, "bench: the pass drew %d labels and %d lines, not 5 and 1\n", labels, lines);
+        std::abort();
+    }
+    for (auto _ : state) session.host().annotators->draw();
+    session.stop();
+}
+BENCHMARK(BM_AnnotationPass);
+
+} // namespace

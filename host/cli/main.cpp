@@ -1,0 +1,157 @@
+// The tetrax program: `tetrax serve` (the default) runs the session with the drawing page on a
+// loopback address; `tetrax run SCRIPT` runs a session driven by a script, without a page.
+#include "session/script.h"
+#include "session/session.h"
+#include "web/server.h"
+
+#include <CLI/CLI.hpp>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path program_dir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::current_path() : exe.parent_path();
+}
+
+// --prefs, else TETRAX_PREFS, else $XDG_CONFIG_HOME/tetrax/preferences, else ~/.config/tetrax/preferences.
+fs::path preferences_file(const std::string& option) {
+    if (!option.empty()) return option;
+    if (const char* env = std::getenv("TETRAX_PREFS"); env && *env) return env;
+    fs::path base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = fs::path(home) / ".config";
+    else base = fs::current_path();
+    return base / "tetrax" / "preferences";
+}
+
+bool loopback(const std::string& address) {
+    return address == "localhost" || address == "::1" || address.starts_with("127.");
+}
+
+// The user's browser, started directly (never through a shell); failure is not an error.
+void open_browser(const std::string& url) {
+    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+        // Reaped in the background so that no zombie is left.
+        std::thread([pid] { int status; waitpid(pid, &status, 0); }).detach();
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+
+struct Common {
+    std::string plugins, prefs;
+    bool noWorkspace = false;
+};
+
+host::SessionOptions session_options(const Common& c) {
+    host::SessionOptions o;
+    o.pluginDir = c.plugins.empty() ? program_dir() / "plugins" : fs::path(c.plugins);
+    o.host.prefsFile = preferences_file(c.prefs);
+    o.host.workspace = !c.noWorkspace;
+    std::error_code ec;
+    fs::create_directories(o.host.prefsFile.parent_path(), ec);
+    return o;
+}
+
+int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen) {
+    if (!loopback(address)) {
+        std::cerr << "tetrax : l'adresse « " << address << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
+        return 1;
+    }
+    // Ctrl-C and SIGTERM end the session cleanly: a thread of our own waits for them, and every
+    // other thread (the server's included) inherits the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGUSR1); // our own wake-up at the end
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    host::SessionOptions options = session_options(common);
+    options.publish = true;
+    host::Session session(std::move(options));
+    // The page is up before the plug-ins start: an alert of theirs at start-up needs it.
+    session.load();
+
+    web::ServerOptions so;
+    so.address = address == "localhost" ? "127.0.0.1" : address;
+    so.port = port;
+    so.clientDir = program_dir() / "web";
+    web::Server server(so, session);
+    try {
+        server.start();
+    } catch (const std::exception& e) {
+        std::cerr << "tetrax : " << e.what() << '\n';
+        return 1;
+    }
+    if (port != 0 && server.port() != port) std::cout << "tetrax : le port " << port << " est pris, port " << server.port() << " choisi\n";
+    std::cout << "tetrax : page de dessin sur " << server.url() << '\n' << std::flush;
+    if (!noOpen) open_browser(server.url());
+
+    std::thread waiter([&session, &signals] {
+        int sig = 0;
+        sigwait(&signals, &sig);
+        if (sig != SIGUSR1) session.request_quit();
+    });
+    session.run(); // start, the page's lines until quit, stop
+    server.stop();
+    pthread_kill(waiter.native_handle(), SIGUSR1);
+    waiter.join();
+    std::cout << "tetrax : session terminée\n";
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Tetrax : tracé de quadrilatères mesurés", "tetrax"};
+    app.fallthrough();
+    Common common;
+    app.add_option("--plugins", common.plugins, "dossier des modules externes (par défaut : plugins/ à côté du programme)");
+    app.add_option("--prefs", common.prefs, "fichier des préférences (ou la variable TETRAX_PREFS)");
+    app.add_flag("--no-workspace", common.noWorkspace, "ne pas restaurer ni enregistrer la place des palettes");
+
+    CLI::App* serveCmd = app.add_subcommand("serve", "ouvre la page de dessin dans le navigateur (par défaut)");
+    std::string address = "127.0.0.1";
+    uint16_t port = 8421;
+    bool noOpen = false;
+    serveCmd->add_option("--address", address, "adresse locale d'écoute")->capture_default_str();
+    serveCmd->add_option("--port", port, "port d'écoute (un port libre est choisi s'il est pris)")->capture_default_str();
+    serveCmd->add_flag("--no-open", noOpen, "ne pas ouvrir le navigateur");
+
+    CLI::App* runCmd = app.add_subcommand("run", "exécute une session pilotée par un script, sans fenêtre");
+    std::string script;
+    runCmd->add_option("SCRIPT", script, "le script à exécuter")->required();
+    app.require_subcommand(0, 1);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e);
+    }
+    if (runCmd->parsed()) return host::run_script(session_options(common), script, std::cout, std::cerr);
+    return serve(common, address, port, noOpen);
+}

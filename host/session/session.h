@@ -1,0 +1,187 @@
+// A running session: the Host and its plug-ins, the host thread's loop over input lines, the idle
+// step (redraw, annotations, snapshot, replies), the nested loop of modal dialogs and alerts, and
+// the executor of input lines (PROTOCOL.md) shared by the page, the script runner and the tests.
+//
+// The session belongs to the thread that builds it: that thread runs start(), run(), execute()
+// and stop(). post(), snapshot(), subscribe(), request_quit() may be called from any thread.
+#pragma once
+
+#include "core/host.h"
+#include "session/session_port.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace host {
+
+struct Words;
+
+struct SessionOptions {
+    HostOptions host;
+    std::filesystem::path pluginDir; // every *.so there is loaded; empty: none
+    bool publish = true;             // publish snapshots at idle (front ends); off for scripts and tests
+};
+
+// The result of one input line.
+struct Outcome {
+    enum Status : uint8_t {
+        Ok,      // done; text holds the output of lines that produce one (dump, svg)
+        Refused, // refused as on screen (disabled item, no modal open...): French text
+        Invalid, // cannot be parsed, or names something that does not exist: French text
+    };
+    Status status = Ok;
+    std::string text;
+    bool ok() const { return status == Ok; }
+    static Outcome done(std::string text = {}) { return {Ok, std::move(text)}; }
+    static Outcome refused(std::string why) { return {Refused, std::move(why)}; }
+    static Outcome invalid(std::string why) { return {Invalid, std::move(why)}; }
+};
+
+// One line of input with where its answer goes.
+struct Input {
+    std::string line;
+    SessionPort::Reply reply; // may be empty
+    int lineNo = 0;           // scripts: the line's number
+};
+
+// Where the session's loops take their input: the page's queue, a script, a test's lines.
+class Feed {
+public:
+    virtual ~Feed() = default;
+    // The next line; false when there is none any more (end of script, quit requested). Lines
+    // taken inside a modal loop are the modal's input.
+    virtual bool next(Input& input) = 0;
+    // More input is already waiting (the idle step is put off until the queue is empty).
+    virtual bool pending() const { return false; }
+    // The line's outcome. Default: its reply.
+    virtual void done(Input& input, Outcome& outcome);
+    // A modal dialog or alert was open when the input ran out: the session closes it as Annuler.
+    virtual void left_open(const std::string& what);
+};
+
+class Session : public SessionPort, public ModalLoop {
+public:
+    // Builds the Host and every model on the calling thread, which becomes the host thread.
+    explicit Session(SessionOptions options);
+    ~Session() override; // stop() when started
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Host& host() { return *host_; }
+    const SessionOptions& options() const { return options_; }
+
+    // Opens the plug-in libraries and reads their resource folders; no message is sent yet. A front
+    // end that serves resources starts after this (resource_file is then safe from its threads).
+    void load();
+    // load() if needed, then the start-up messages, the application-started notifier, the workspace
+    // restored, the first snapshot published. A start-up alert runs the modal loop on the feed.
+    void start();
+    // Saves the workspace, sends the application-shutdown notifier and the shut-down messages,
+    // closes the libraries. Idempotent. Preferences were stored by the store as they changed.
+    void stop();
+    bool started() const { return started_; }
+    bool stopped() const { return stopped_; }
+
+    // The loops read their input from the feed (default: the queue of post()). Set it before start():
+    // a start-up alert runs the modal loop already.
+    void set_feed(Feed* feed) { feed_ = feed ? feed : &queue_; }
+    // The host thread's loop: start() if needed, then lines from the feed until it runs out or quit,
+    // then stop().
+    void run();
+    // Executes one line now, on the host thread (modal dialogs it opens take their input from the
+    // feed). Lines not addressed to an open modal are refused while it is open.
+    Outcome execute(std::string_view line);
+    // The idle step: invalid dialogs redrawn, annotations drawn if invalid, snapshot published (when
+    // publishing and changed), waiting replies sent.
+    void idle();
+    // Stops the loops (a script's fatal line): an open modal is closed as Annuler, then run() ends.
+    void abort() { aborting_ = true; }
+    bool quitting() const { return quit_.load() || aborting_; }
+
+    // The dump (PROTOCOL.md): the snapshot without "seq".
+    nlohmann::json state() const;
+    std::string dump_text() const; // state() as indented JSON text
+
+    // SessionPort
+    void post(std::string line, Reply reply) override;
+    std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const override;
+    int subscribe(Listener listener) override;
+    void unsubscribe(int id) override;
+    std::optional<std::filesystem::path> resource_file(const std::string& kind, int id) const override;
+    void request_quit() override;
+
+    // ModalLoop: nested loop on the host thread, input from the feed, only lines addressed to the
+    // modal; a snapshot is published each time it waits.
+    void run_until(const std::function<bool()>& done) override;
+
+    // Replies go out at the next idle step, after the snapshot that shows their effect.
+    void queue_reply(Reply reply, Outcome outcome);
+
+private:
+    // The page's queue: lines posted from any thread; runs of queued moves are coalesced.
+    class QueueFeed : public Feed {
+    public:
+        explicit QueueFeed(Session& s) : session_(s) {}
+        bool next(Input& input) override;
+        bool pending() const override;
+        void done(Input& input, Outcome& outcome) override; // replied at the next idle step
+        void push(Input input);
+        std::deque<Input> drain();
+        void wake();
+
+    private:
+        Session& session_;
+        mutable std::mutex mutex_;
+        std::condition_variable cv_;
+        std::deque<Input> queue_;
+    };
+
+    Outcome run_line(const Words& words);
+    Outcome mouse(const Words& words);
+    Outcome item(const Words& words);
+    Outcome dialog_verb(const Words& words);
+    Outcome menu(const Words& words);
+    Outcome command(const Words& words);
+    Outcome key(const Words& words);
+    Outcome view(const Words& words);
+    Outcome layer(const Words& words);
+    Outcome save(const Words& words);
+    Outcome svg();
+    Outcome dump(const Words& words);
+    static bool known_verb(std::string_view verb);
+    bool modal_input(const Words& words) const;
+    bool modal_or_alert_open() const;
+    std::string modal_title() const;
+    void close_open_modal();
+    void publish();
+    void flush_replies();
+
+    SessionOptions options_;
+    std::unique_ptr<Host> host_;
+    QueueFeed queue_{*this};
+    Feed* feed_ = &queue_;
+    bool loaded_ = false, started_ = false, stopped_ = false;
+    std::atomic<bool> quit_{false};
+    bool aborting_ = false;
+    int modalDepth_ = 0;
+
+    mutable std::mutex snapMutex_;
+    std::shared_ptr<const std::string> snapshot_;
+    uint64_t seq_ = 0;
+    std::string lastPublished_; // the last state text, to skip publications that change nothing
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+
+    std::vector<std::pair<Reply, Outcome>> replies_;
+};
+
+} // namespace host

@@ -1,0 +1,26 @@
+// "AI Notifier Suite": registrations over the Notifiers model.
+#include "core/host.h"
+#include "notifiers/notifiers.h"
+#include "suites/suites.h"
+#include "AINotifier.h"
+
+namespace host {
+namespace {
+
+ASErr AddNotifier(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier) {
+    if (notifier) *notifier = nullptr;
+    HOST_FAULT(kAINotifierSuiteName, "AddNotifier");
+    Host& h = current();
+    if (!h.notifiers) return kWrongPhaseErr;
+    return h.notifiers->add(plugin, name, type, notifier);
+}
+
+const AINotifierSuite gNotifier = {AddNotifier};
+
+} // namespace
+
+void register_notifier_suite(SuiteRegistry& registry) {
+    registry.add(kAINotifierSuiteName, kAINotifierSuiteVersion, &gNotifier);
+}
+
+} // namespace host

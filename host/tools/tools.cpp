@@ -1,0 +1,233 @@
+// The tool palette model and the "AI Tool" messages.
+#include "tools/tools.h"
+
+#include "core/host.h"
+#include "loader/loader.h"
+#include "text/macroman.h"
+#include "SPCallers.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace host {
+
+ToolPalette::ToolPalette(Host& host) : host_(host) {
+    order_.reserve(32);
+    // Internal names are the titles, except for the two tools plug-ins look up by their host names.
+    AIToolHandle select = add_host_tool("Outil Sélection", "Outil Sélection");
+    const Tool* first = tool(select);
+    add_host_tool("Outil Sélection directe", "Outil Sélection directe", first->number, kNoTool);
+    add_host_tool("Adobe Pen Tool", "Outil Plume");
+    add_host_tool("Outil Rectangle", "Outil Rectangle");
+    AIToolHandle eyedropper = add_host_tool("Adobe Eyedropper Tool", "Outil Pipette");
+    add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number);
+    AIToolHandle hand = add_host_tool("Outil Main", "Outil Main");
+    add_host_tool("Outil Zoom", "Outil Zoom", tool(hand)->number, kNoTool);
+    selected_ = from_handle(select);
+}
+
+const ToolPalette::Tool* ToolPalette::by_number(int32_t number) const {
+    for (HandleId id : order_)
+        if (const Tool* t = table_.find(id); t && t->number == number) return t;
+    return nullptr;
+}
+
+AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int32_t sameGroupAs, int32_t sameToolsetAs) {
+    AIToolHandle handle = nullptr;
+    std::string macTitle = utf8_to_macroman(title ? title : "");
+    std::string macName = utf8_to_macroman(name ? name : "");
+    if (add_tool(nullptr, macName.c_str(), macTitle.c_str(), macTitle.c_str(), 0, sameGroupAs, sameToolsetAs, 0, &handle) !=
+        kNoErr)
+        return nullptr;
+    return handle;
+}
+
+ASErr ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
+                            int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* out) {
+    if (out) *out = nullptr;
+    if (!title && !name) {
+        host_.log.misuse("AI Tool Suite", "AddTool", "neither a name nor a title");
+        return kBadParameterErr;
+    }
+    int32_t group, toolset;
+    if (sameToolsetAs != kNoTool) {
+        const Tool* t = by_number(sameToolsetAs);
+        if (!t) {
+            host_.log.misuse("AI Tool Suite", "AddTool", "sameToolsetAs names no tool");
+            return kBadParameterErr;
+        }
+        group = t->group;
+        toolset = t->toolset;
+    } else if (sameGroupAs != kNoTool) {
+        const Tool* t = by_number(sameGroupAs);
+        if (!t) {
+            host_.log.misuse("AI Tool Suite", "AddTool", "sameGroupAs names no tool");
+            return kBadParameterErr;
+        }
+        group = t->group;
+        toolset = nextToolset_++;
+    } else {
+        group = nextGroup_++;
+        toolset = nextToolset_++;
+    }
+    auto [id, t] = table_.emplace();
+    t->plugin = plugin;
+    t->name = name ? name : title;
+    t->title = title ? title : name;
+    t->tooltip = tooltip ? tooltip : "";
+    t->icon = icon;
+    t->options = options;
+    t->number = nextNumber_++;
+    t->group = group;
+    t->toolset = toolset;
+    // Palette order: after the last tool of its toolset, else of its group, else at the end.
+    auto pos = order_.end();
+    for (auto it = order_.begin(); it != order_.end(); ++it) {
+        const Tool* o = table_.find(*it);
+        if (o && o->group == group) pos = it + 1;
+    }
+    for (auto it = order_.begin(); it != order_.end(); ++it) {
+        const Tool* o = table_.find(*it);
+        if (o && o->toolset == toolset) pos = it + 1;
+    }
+    order_.insert(pos, id);
+    if (out) *out = to_handle<AIToolHandle>(id);
+    return kNoErr;
+}
+
+ASErr ToolPalette::number_from_name(const char* name, int32_t* number) const {
+    if (!number || !name) {
+        host_.log.misuse("AI Tool Suite", "GetToolNumberFromName", "null argument");
+        return kBadParameterErr;
+    }
+    for (HandleId id : order_)
+        if (const Tool* t = table_.find(id); t && t->name == name) {
+            *number = t->number;
+            return kNoErr;
+        }
+    for (HandleId id : order_)
+        if (const Tool* t = table_.find(id); t && t->title == name) {
+            *number = t->number;
+            return kNoErr;
+        }
+    return kNotFoundErr;
+}
+
+ASErr ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
+    Tool* t = table_.find(handle);
+    if (!t) {
+        host_.log.misuse("AI Tool Suite", "SetToolSecondIcon", "stale or foreign tool");
+        return kBadHandleErr;
+    }
+    t->secondIcon = icon;
+    return kNoErr;
+}
+
+ASErr ToolPalette::send_tool(HandleId id, const char* selector, AIRealPoint point, uint32_t modifiers) {
+    const Tool* t = table_.find(id);
+    if (!t || !t->plugin || !host_.send) return kNoErr;
+    AIEvent event{};
+    event.when = static_cast<uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count());
+    event.modifiers = modifiers;
+    AIToolMessage msg{};
+    msg.tool = to_handle<AIToolHandle>(id);
+    msg.cursor = point;
+    msg.pressure = buttonDown_ ? 1.0f : 0.0f;
+    msg.event = &event;
+    return host_.send(t->plugin, kCallerAITool, selector, &msg.d);
+}
+
+ASErr ToolPalette::select(AIToolHandle handle) {
+    HandleId id = from_handle(handle);
+    if (!table_.find(id)) {
+        host_.log.misuse("AI Tool Suite", "SetSelectedTool", "stale or foreign tool");
+        return kBadHandleErr;
+    }
+    if (id == selected_) return send_tool(id, kSelectorAIReselectTool, position_, 0);
+    HandleId previous = selected_;
+    selected_ = id;
+    host_.record.cursor = 0;
+    // A tool change ends any press in progress: the old tool never sees its mouse-up.
+    buttonDown_ = false;
+    send_tool(previous, kSelectorAIDeselectTool, position_, 0);
+    return send_tool(id, kSelectorAISelectTool, position_, 0);
+}
+
+AIToolHandle ToolPalette::find(std::string_view utf8) const {
+    std::string mac = utf8_to_macroman(utf8);
+    for (HandleId id : order_)
+        if (const Tool* t = table_.find(id); t && t->title == mac) return to_handle<AIToolHandle>(id);
+    for (HandleId id : order_)
+        if (const Tool* t = table_.find(id); t && t->name == mac) return to_handle<AIToolHandle>(id);
+    return nullptr;
+}
+
+const ToolPalette::Tool* ToolPalette::tool(AIToolHandle handle) const { return table_.find(from_handle(handle)); }
+const ToolPalette::Tool* ToolPalette::selected_tool() const { return table_.find(selected_); }
+
+ASErr ToolPalette::edit_options() {
+    const Tool* t = table_.find(selected_);
+    if (!t || !t->plugin) return kWrongPhaseErr;
+    return send_tool(selected_, kSelectorAIEditToolOptions, position_, 0);
+}
+
+ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
+    position_ = point;
+    hasPosition_ = true;
+    const Tool* t = table_.find(selected_);
+    switch (kind) {
+    case Mouse::Move:
+        if (buttonDown_) return send_tool(selected_, kSelectorAIToolMouseDrag, point, modifiers);
+        if (t && (t->options & kToolWantsToTrackCursorOption))
+            return send_tool(selected_, kSelectorAITrackToolCursor, point, modifiers);
+        return kNoErr;
+    case Mouse::Drag:
+        return send_tool(selected_, kSelectorAIToolMouseDrag, point, modifiers);
+    case Mouse::Down:
+        buttonDown_ = true;
+        return send_tool(selected_, kSelectorAIToolMouseDown, point, modifiers);
+    case Mouse::Up:
+        buttonDown_ = false;
+        return send_tool(selected_, kSelectorAIToolMouseUp, point, modifiers);
+    }
+    return kNoErr;
+}
+
+void ToolPalette::remove_plugin(SPPluginRef plugin) {
+    std::erase_if(order_, [&](HandleId id) {
+        const Tool* t = table_.find(id);
+        if (!t || t->plugin != plugin) return false;
+        table_.erase(id);
+        return true;
+    });
+    if (!table_.find(selected_)) {
+        selected_ = order_.empty() ? 0 : order_.front();
+        buttonDown_ = false;
+    }
+}
+
+nlohmann::json ToolPalette::to_json() const {
+    nlohmann::json list = nlohmann::json::array();
+    for (HandleId id : order_) {
+        const Tool* t = table_.find(id);
+        if (!t) continue;
+        list.push_back({{"title", macroman_to_utf8(t->title)},
+                        {"name", macroman_to_utf8(t->name)},
+                        {"tooltip", macroman_to_utf8(t->tooltip)},
+                        {"number", t->number},
+                        {"icon", t->icon},
+                        {"secondIcon", t->secondIcon},
+                        {"group", t->group},
+                        {"toolset", t->toolset},
+                        {"plugin", t->plugin && host_.loader ? nlohmann::json(host_.loader->display_name(t->plugin))
+                                                             : nlohmann::json(nullptr)},
+                        {"options", t->options}});
+    }
+    const Tool* s = table_.find(selected_);
+    return {{"selected", s ? nlohmann::json(macroman_to_utf8(s->title)) : nlohmann::json(nullptr)}, {"list", std::move(list)}};
+}
+
+} // namespace host

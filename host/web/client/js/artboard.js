@@ -1,0 +1,367 @@
+// The artboard: the document drawn at its true proportions (y up, as the document has it), the
+// annotation display list over it, zoom and scroll, and the mouse turned into the tool's input
+// lines in document points.
+
+import { fitCanvas, replay } from "./draw.js";
+import { num } from "./net.js";
+
+const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
+const ZOOM_STEPS = [0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64];
+const DEFAULT_CURSOR_HOTSPOT = [10, 10];
+
+export function modifiers(event) {
+  const mods = [];
+  if (event.altKey) mods.push("option");
+  if (event.shiftKey) mods.push("shift");
+  if (event.metaKey) mods.push("command");
+  if (event.ctrlKey) mods.push("control");
+  return mods.length ? " " + mods.join(" ") : "";
+}
+
+export class Artboard {
+  constructor({ canvas, hscroll, vscroll, conn, onViewChange, onPointer }) {
+    this.canvas = canvas;
+    this.hscroll = hscroll;
+    this.vscroll = vscroll;
+    this.conn = conn;
+    this.onViewChange = onViewChange;
+    this.onPointer = onPointer;
+    this.zoom = 1;
+    this.cx = 297.64;
+    this.cy = 420.94;
+    this.W = 0;
+    this.H = 0;
+    this.state = null;
+    this.viewAdopted = false;
+    this.buttonDown = false;
+    this.panning = null;
+    this.spaceHeld = false;
+    this.cursorCss = "";
+    this.dirty = true;
+    this.bind();
+  }
+
+  // --- coordinates -------------------------------------------------------------------------
+
+  toView(h, v) {
+    return [(h - this.cx) * this.zoom + this.W / 2, (this.cy - v) * this.zoom + this.H / 2];
+  }
+  toDoc(x, y) {
+    return [(x - this.W / 2) / this.zoom + this.cx, this.cy - (y - this.H / 2) / this.zoom];
+  }
+  artboardSize() {
+    const a = this.state?.document?.artboard;
+    return [a?.width ?? 595.28, a?.height ?? 841.89];
+  }
+
+  // --- snapshots -----------------------------------------------------------------------------
+
+  setState(state) {
+    this.state = state;
+    if (!this.viewAdopted && state.view) {
+      this.viewAdopted = true;
+      const v = state.view;
+      const pristine = v.zoom === 1 && v.width === 900 && v.height === 700;
+      this.resize(false);
+      if (pristine) this.fit(false);
+      else {
+        this.zoom = v.zoom;
+        [this.cx, this.cy] = v.center;
+      }
+      this.postView();
+    }
+    this.dirty = true;
+  }
+
+  // --- view changes ----------------------------------------------------------------------------
+
+  resize(post = true) {
+    const r = this.canvas.getBoundingClientRect();
+    const W = Math.round(r.width), H = Math.round(r.height);
+    if (W === this.W && H === this.H) return;
+    this.W = W;
+    this.H = H;
+    this.dirty = true;
+    if (post) this.postView();
+  }
+
+  fit(post = true) {
+    const [aw, ah] = this.artboardSize();
+    const z = Math.min((this.W - 40) / aw, (this.H - 40) / ah);
+    this.zoom = Math.max(MIN_ZOOM, Math.min(MAX_ZOOM, Math.round(z * 10000) / 10000));
+    this.cx = aw / 2;
+    this.cy = ah / 2;
+    this.changed(post);
+  }
+
+  setZoom(z, anchor = null) {
+    z = Math.max(MIN_ZOOM, Math.min(MAX_ZOOM, z));
+    const [ax, ay] = anchor ?? [this.W / 2, this.H / 2];
+    const [h, v] = this.toDoc(ax, ay);
+    this.zoom = z;
+    // Keep the document point under the anchor where it was.
+    this.cx = h - (ax - this.W / 2) / z;
+    this.cy = v + (ay - this.H / 2) / z;
+    this.changed();
+  }
+
+  zoomStep(dir) {
+    const z = this.zoom;
+    const next = dir > 0 ? ZOOM_STEPS.find((s) => s > z * 1.001) : [...ZOOM_STEPS].reverse().find((s) => s < z / 1.001);
+    this.setZoom(next ?? z);
+  }
+
+  scrollBy(dx, dy) {
+    this.cx += dx / this.zoom;
+    this.cy -= dy / this.zoom;
+    this.changed();
+  }
+
+  clampCenter() {
+    const [aw, ah] = this.artboardSize();
+    this.cx = Math.max(0, Math.min(aw, this.cx));
+    this.cy = Math.max(0, Math.min(ah, this.cy));
+  }
+
+  changed(post = true) {
+    this.clampCenter();
+    this.dirty = true;
+    this.onViewChange?.(this.zoom);
+    if (post) this.postView();
+  }
+
+  postView() {
+    if (!this.W || !this.H) return;
+    this.conn.sendCoalesced("view", `view ${num(this.zoom, 4)} ${num(this.cx)} ${num(this.cy)} ${this.W} ${this.H}`);
+  }
+
+  // --- drawing ---------------------------------------------------------------------------------
+
+  draw() {
+    this.updateCursor();
+    if (!this.dirty || !this.W) return false;
+    this.dirty = false;
+    const ctx = fitCanvas(this.canvas, this.W, this.H);
+    ctx.fillStyle = "#b5b5b5";
+    ctx.fillRect(0, 0, this.W, this.H);
+    const [aw, ah] = this.artboardSize();
+    const [l, t] = this.toView(0, ah);
+    const [r, b] = this.toView(aw, 0);
+    ctx.fillStyle = "rgba(0,0,0,0.28)";
+    ctx.fillRect(l + 4, t + 4, r - l, b - t);
+    ctx.fillStyle = "#ffffff";
+    ctx.fillRect(l, t, r - l, b - t);
+    ctx.strokeStyle = "#6e6e6e";
+    ctx.lineWidth = 1;
+    ctx.strokeRect(Math.round(l) - 0.5, Math.round(t) - 0.5, Math.round(r - l) + 1, Math.round(b - t) + 1);
+
+    const doc = this.state?.document;
+    if (doc) {
+      const guide = doc.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
+      // Layers and art are listed front-most first: paint from the back.
+      const layers = doc.layers ?? [];
+      for (let i = layers.length - 1; i >= 0; --i) {
+        if (layers[i].visible === false) continue;
+        this.drawArt(ctx, layers[i].art ?? [], guide);
+      }
+    }
+    this.drawAnnotations(ctx);
+    this.updateScrollbars();
+    return true;
+  }
+
+  drawArt(ctx, list, guide) {
+    for (let i = list.length - 1; i >= 0; --i) {
+      const art = list[i];
+      if (art.kind === "group") this.drawArt(ctx, art.children ?? [], guide);
+      else if (art.kind === "path") this.drawPath(ctx, art, guide);
+    }
+  }
+
+  drawPath(ctx, path, guide) {
+    const segs = path.segments ?? [];
+    if (segs.length === 0) return;
+    ctx.beginPath();
+    const [x0, y0] = this.toView(...segs[0].p);
+    ctx.moveTo(x0, y0);
+    const curveTo = (a, b) => {
+      const [c1x, c1y] = this.toView(...(a.out ?? a.p));
+      const [c2x, c2y] = this.toView(...(b.in ?? b.p));
+      const [x, y] = this.toView(...b.p);
+      const straight = c1x === this.toView(...a.p)[0] && c1y === this.toView(...a.p)[1] && c2x === x && c2y === y;
+      if (straight) ctx.lineTo(x, y);
+      else ctx.bezierCurveTo(c1x, c1y, c2x, c2y, x, y);
+    };
+    for (let i = 1; i < segs.length; ++i) curveTo(segs[i - 1], segs[i]);
+    if (path.closed && segs.length > 1) {
+      curveTo(segs[segs.length - 1], segs[0]);
+      ctx.closePath();
+    }
+    ctx.lineJoin = "miter";
+    if (path.guide) {
+      ctx.strokeStyle = guide;
+      ctx.lineWidth = 1;
+    } else {
+      ctx.strokeStyle = "#000000";
+      ctx.lineWidth = Math.max(1, this.zoom);
+    }
+    ctx.stroke();
+  }
+
+  // The annotations were computed in the host's view; while the page's view runs ahead of it
+  // (a zoom or scroll in flight) their points are carried over through document coordinates.
+  drawAnnotations(ctx) {
+    const list = this.state?.annotations;
+    if (!list || list.length === 0) return;
+    const hv = this.state.view;
+    let map = null;
+    if (hv && (hv.zoom !== this.zoom || hv.center[0] !== this.cx || hv.center[1] !== this.cy ||
+               hv.width !== this.W || hv.height !== this.H)) {
+      map = (x, y) => this.toView((x - hv.width / 2) / hv.zoom + hv.center[0], hv.center[1] - (y - hv.height / 2) / hv.zoom);
+    }
+    replay(ctx, list, { map });
+  }
+
+  updateScrollbars() {
+    const [aw, ah] = this.artboardSize();
+    const place = (bar, vertical) => {
+      const track = vertical ? bar.clientHeight : bar.clientWidth;
+      const visible = (vertical ? this.H : this.W) / this.zoom;
+      const extent = vertical ? ah : aw;
+      const size = Math.max(20, track * (visible / (extent + visible)));
+      const frac = vertical ? 1 - this.cy / ah : this.cx / aw;
+      const pos = (track - size) * frac;
+      const thumb = bar.firstElementChild;
+      if (vertical) { thumb.style.top = `${pos}px`; thumb.style.height = `${size}px`; }
+      else { thumb.style.left = `${pos}px`; thumb.style.width = `${size}px`; }
+      return { track, size };
+    };
+    this.hbar = place(this.hscroll, false);
+    this.vbar = place(this.vscroll, true);
+  }
+
+  updateCursor() {
+    let css;
+    if (this.panning) css = "grabbing";
+    else if (this.spaceHeld) css = "grab";
+    else {
+      const id = this.state?.cursor ?? 0;
+      const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;
+      css = id ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair` : "default";
+    }
+    if (css !== this.cursorCss) {
+      this.cursorCss = css;
+      this.canvas.style.cursor = css;
+    }
+  }
+
+  // --- input -------------------------------------------------------------------------------------
+
+  docPoint(event) {
+    const r = this.canvas.getBoundingClientRect();
+    return this.toDoc(event.clientX - r.left, event.clientY - r.top);
+  }
+
+  bind() {
+    const c = this.canvas;
+    c.addEventListener("contextmenu", (e) => e.preventDefault());
+    c.addEventListener("pointerdown", (e) => {
+      c.focus({ preventScroll: true });
+      if (e.button === 1 || (e.button === 0 && this.spaceHeld)) {
+        e.preventDefault();
+        c.setPointerCapture(e.pointerId);
+        this.panning = { x: e.clientX, y: e.clientY };
+        return;
+      }
+      if (e.button !== 0) return;
+      c.setPointerCapture(e.pointerId);
+      this.buttonDown = true;
+      const [h, v] = this.docPoint(e);
+      this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
+    });
+    c.addEventListener("pointermove", (e) => {
+      if (this.panning) {
+        const dx = e.clientX - this.panning.x, dy = e.clientY - this.panning.y;
+        this.panning = { x: e.clientX, y: e.clientY };
+        this.scrollBy(-dx, -dy);
+        return;
+      }
+      const [h, v] = this.docPoint(e);
+      this.onPointer?.(h, v);
+      const verb = this.buttonDown ? "drag" : "move";
+      this.conn.sendCoalesced("pointer", `${verb} ${num(h)} ${num(v)}${modifiers(e)}`);
+    });
+    const release = (e) => {
+      if (this.panning) {
+        this.panning = null;
+        return;
+      }
+      if (!this.buttonDown || e.button !== 0) return;
+      this.buttonDown = false;
+      const [h, v] = this.docPoint(e);
+      this.conn.send(`up ${num(h)} ${num(v)}${modifiers(e)}`);
+    };
+    c.addEventListener("pointerup", release);
+    c.addEventListener("pointercancel", release);
+    c.addEventListener("wheel", (e) => {
+      e.preventDefault();
+      const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? this.H : 1;
+      if (e.ctrlKey || e.metaKey) {
+        const r = c.getBoundingClientRect();
+        this.setZoom(this.zoom * Math.exp(-e.deltaY * unit * 0.002), [e.clientX - r.left, e.clientY - r.top]);
+      } else if (e.shiftKey) {
+        this.scrollBy(e.deltaY * unit, 0);
+      } else {
+        this.scrollBy(e.deltaX * unit, e.deltaY * unit);
+      }
+    }, { passive: false });
+
+    window.addEventListener("keydown", (e) => {
+      if (e.code === "Space" && !isTyping(e.target)) {
+        this.spaceHeld = true;
+        e.preventDefault();
+      }
+    });
+    window.addEventListener("keyup", (e) => {
+      if (e.code === "Space") this.spaceHeld = false;
+    });
+    window.addEventListener("blur", () => { this.spaceHeld = false; });
+
+    this.bindScrollbar(this.hscroll, false);
+    this.bindScrollbar(this.vscroll, true);
+    new ResizeObserver(() => this.resize()).observe(c);
+  }
+
+  bindScrollbar(bar, vertical) {
+    const thumb = bar.firstElementChild;
+    let drag = null;
+    thumb.addEventListener("pointerdown", (e) => {
+      e.stopPropagation();
+      thumb.setPointerCapture(e.pointerId);
+      drag = { start: vertical ? e.clientY : e.clientX, cx: this.cx, cy: this.cy };
+    });
+    thumb.addEventListener("pointermove", (e) => {
+      if (!drag) return;
+      const [aw, ah] = this.artboardSize();
+      const m = vertical ? this.vbar : this.hbar;
+      const free = Math.max(1, m.track - m.size);
+      const d = (vertical ? e.clientY : e.clientX) - drag.start;
+      if (vertical) this.cy = drag.cy - (d / free) * ah;
+      else this.cx = drag.cx + (d / free) * aw;
+      this.changed();
+    });
+    thumb.addEventListener("pointerup", () => { drag = null; });
+    bar.addEventListener("pointerdown", (e) => {
+      if (e.target !== bar) return;
+      const r = thumb.getBoundingClientRect();
+      const before = vertical ? e.clientY < r.top : e.clientX < r.left;
+      const page = (vertical ? this.H : this.W) * 0.8;
+      if (vertical) this.scrollBy(0, before ? -page : page);
+      else this.scrollBy(before ? -page : page, 0);
+    });
+  }
+}
+
+export function isTyping(target) {
+  return target instanceof HTMLInputElement || target instanceof HTMLTextAreaElement || target?.isContentEditable;
+}

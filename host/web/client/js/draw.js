@@ -1,0 +1,161 @@
+// Replays the host's display lists (dialog drawing procedures, annotations) on a canvas, and keeps
+// the images and the font they need. One list format for both: see host/draw/display_list.h.
+
+export const FONT_FAMILY = '"TetraxSans", sans-serif';
+
+// Dialog colour codes (kADMBlackColor...).
+export const ADM_COLORS = [
+  "#000000", // 0 black
+  "#ffffff", // 1 white
+  "#3875d7", // 2 highlight
+  "#ffffff", // 3 highlighted text
+  "#f6f6f6", // 4 light
+  "#e8e8e8", // 5 background
+  "#808080", // 6 shadow
+  "#a0a0a0", // 7 disabled
+  "#dcdcdc", // 8 button up
+  "#b4b4b4", // 9 button down
+];
+const BACKGROUND = ADM_COLORS[5];
+
+// Dialog font codes → canvas fonts. Sizes in pixels, the same as the host's text metrics use.
+const ADM_FONTS = {
+  0: "11px", 1: "12px", 2: "11px", 3: "italic 12px", 4: "italic 11px",
+  5: "bold 12px", 6: "bold 11px", 13: "10px",
+};
+export function admFont(code) {
+  if (code === 7) return "11px monospace";
+  return `${ADM_FONTS[code] ?? "11px"} ${FONT_FAMILY}`;
+}
+// Annotator font presets: 0 is the labels' 11 px.
+export function presetFont(code) {
+  return `${code === 1 ? "bold 11px" : "11px"} ${FONT_FAMILY}`;
+}
+
+// --- Images -------------------------------------------------------------------------------------
+
+const images = new Map();
+let onImageLoad = () => {};
+export function setImageListener(fn) { onImageLoad = fn; }
+
+export function image(url) {
+  let img = images.get(url);
+  if (!img) {
+    img = new Image();
+    img.onload = () => onImageLoad(url);
+    img.src = url;
+    images.set(url, img);
+  }
+  return img.complete && img.naturalWidth > 0 ? img : null;
+}
+
+// --- Canvas set-up ---------------------------------------------------------------------------------
+
+// Sizes a canvas for the device's pixel ratio; returns its context scaled to CSS pixels.
+export function fitCanvas(canvas, width, height) {
+  const ratio = window.devicePixelRatio || 1;
+  const w = Math.max(1, Math.round(width * ratio));
+  const h = Math.max(1, Math.round(height * ratio));
+  if (canvas.width !== w) canvas.width = w;
+  if (canvas.height !== h) canvas.height = h;
+  canvas.style.width = `${width}px`;
+  canvas.style.height = `${height}px`;
+  const ctx = canvas.getContext("2d");
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  return ctx;
+}
+
+// --- Text ---------------------------------------------------------------------------------------
+
+const metricsCache = new Map();
+function fontMetrics(ctx) {
+  let m = metricsCache.get(ctx.font);
+  if (!m) {
+    const t = ctx.measureText("Hg");
+    m = { ascent: t.fontBoundingBoxAscent ?? t.actualBoundingBoxAscent,
+          descent: t.fontBoundingBoxDescent ?? t.actualBoundingBoxDescent };
+    if (document.fonts.check(ctx.font)) metricsCache.set(ctx.font, m);
+  }
+  return m;
+}
+export function clearFontCache() { metricsCache.clear(); }
+
+function textInRect(ctx, text, [l, t, r, b], h = 1, v = 1) {
+  const { ascent, descent } = fontMetrics(ctx);
+  const width = ctx.measureText(text).width;
+  const x = h === 0 ? l : h === 2 ? r - width : l + (r - l - width) / 2;
+  const y = v === 0 ? t + ascent : v === 2 ? b - descent : t + (b - t - (ascent + descent)) / 2 + ascent;
+  ctx.save();
+  ctx.beginPath();
+  ctx.rect(l, t, r - l, b - t);
+  ctx.clip();
+  ctx.fillText(text, x, y);
+  ctx.restore();
+}
+
+// --- Replay ---------------------------------------------------------------------------------------
+
+function rgb16([r, g, b]) {
+  return `rgb(${r >> 8}, ${g >> 8}, ${b >> 8})`;
+}
+
+// Draws `list` on ctx. `map` turns the list's points into canvas points (identity for dialogs);
+// sizes (text, rect extents) are kept as they are, so a label moves with the artwork.
+export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${id}`, defaultFont = admFont(0) } = {}) {
+  if (!list || list.length === 0) return;
+  const P = map ?? ((x, y) => [x, y]);
+  const R = ([l, t, r, b]) => {
+    if (!map) return [l, t, r, b];
+    const [x, y] = P((l + r) / 2, (t + b) / 2);
+    const hw = (r - l) / 2, hh = (b - t) / 2;
+    return [x - hw, y - hh, x + hw, y + hh];
+  };
+  ctx.save();
+  let color = "#000000";
+  let lineWidth = 1;
+  ctx.font = defaultFont;
+  ctx.fillStyle = ctx.strokeStyle = color;
+  for (const c of list) {
+    switch (c.op) {
+      case "color": color = rgb16(c.rgb); ctx.fillStyle = ctx.strokeStyle = color; break;
+      case "admColor": color = ADM_COLORS[c.code] ?? "#000000"; ctx.fillStyle = ctx.strokeStyle = color; break;
+      case "font": ctx.font = admFont(c.code); break;
+      case "fontPreset": ctx.font = presetFont(c.code); break;
+      case "lineWidth": lineWidth = Math.max(0.5, c.width || 1); break;
+      case "line": {
+        const [x0, y0] = P(...c.from), [x1, y1] = P(...c.to);
+        // Pixel-centred, as a one-pixel pen draws below and right of its point.
+        const o = lineWidth % 2 === 1 ? 0.5 : 0;
+        ctx.lineWidth = lineWidth;
+        ctx.beginPath();
+        ctx.moveTo(x0 + o, y0 + o);
+        ctx.lineTo(x1 + o, y1 + o);
+        ctx.stroke();
+        break;
+      }
+      case "rect":
+      case "frameRect": {
+        const [l, t, r, b] = R(c.rect);
+        ctx.lineWidth = 1;
+        ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
+        break;
+      }
+      case "fillRect": { const [l, t, r, b] = R(c.rect); ctx.fillRect(l, t, r - l, b - t); break; }
+      case "erase": {
+        const [l, t, r, b] = R(c.rect);
+        ctx.fillStyle = BACKGROUND;
+        ctx.fillRect(l, t, r - l, b - t);
+        ctx.fillStyle = color;
+        break;
+      }
+      case "textInRect": textInRect(ctx, c.text ?? "", R(c.rect), c.h ?? 1, c.v ?? 1); break;
+      case "textAt": { const [x, y] = P(...c.at); ctx.fillText(c.text ?? "", x, y); break; }
+      case "icon": {
+        const img = image(iconUrl(c.id));
+        if (img) { const [x, y] = P(...c.at); ctx.drawImage(img, x, y); }
+        break;
+      }
+    }
+  }
+  ctx.restore();
+}

@@ -1,0 +1,262 @@
+// The drawing page: connects to the session, renders each snapshot (at most once per frame), plays
+// the sounds and opens the addresses the plug-in asked for, and routes the keyboard.
+
+import { Connection } from "./net.js";
+import { Artboard, isTyping } from "./artboard.js";
+import { Dialogs } from "./dialogs.js";
+import { MenuBar, closeMenus } from "./menus.js";
+import { ToolPalette } from "./tools.js";
+import { setImageListener, clearFontCache, FONT_FAMILY } from "./draw.js";
+
+const $ = (id) => document.getElementById(id);
+
+// What tests and the latency benchmark look at.
+const debug = {
+  state: null,
+  seq: 0,
+  frames: 0,
+  onFrame: null,     // (state, seq) after a frame that drew a new snapshot
+  sounds: [],        // sound IDs played
+  urls: [],          // addresses opened
+  errors: [],        // server error messages
+  replies: [],       // the last replies that were refused
+};
+window.tetrax = debug;
+
+let state = null;
+let seq = 0;
+let drawnSeq = -1;
+let frameRequested = false;
+let forceDialogs = false;
+
+// --- Status line -------------------------------------------------------------------------------------
+
+function status(text, info = false) {
+  const s = $("status");
+  s.textContent = text;
+  s.classList.toggle("info", info);
+  s.title = text;
+}
+
+// --- Sounds and addresses: what was added since the previous snapshot ----------------------------------
+
+let audio = null;
+const soundBuffers = new Map();
+let soundsSeen = null;
+let urlsSeen = null;
+
+function unlockAudio() {
+  if (!audio) {
+    try {
+      audio = new AudioContext();
+    } catch {
+      audio = null;
+    }
+  }
+  if (audio?.state === "suspended") audio.resume();
+}
+window.addEventListener("pointerdown", unlockAudio, true);
+window.addEventListener("keydown", unlockAudio, true);
+
+async function playSound(id) {
+  debug.sounds.push(id);
+  if (!audio) return; // before the first gesture the page may not make a sound
+  try {
+    let buffer = soundBuffers.get(id);
+    if (!buffer) {
+      const data = await (await fetch(`/res/sound/${id}`)).arrayBuffer();
+      buffer = await audio.decodeAudioData(data);
+      soundBuffers.set(id, buffer);
+    }
+    const src = audio.createBufferSource();
+    src.buffer = buffer;
+    src.connect(audio.destination);
+    src.start();
+  } catch {
+    // A sound that cannot be played is not worth bothering the user.
+  }
+}
+
+function openUrl(url) {
+  if (!/^https?:\/\//i.test(url)) return;
+  debug.urls.push(url);
+  const w = window.open(url, "_blank", "noopener,noreferrer");
+  if (!w) status(`Adresse à ouvrir : ${url}`, true);
+}
+
+function newEntries(list, seen) {
+  const now = list ?? [];
+  // A shorter list is another session's: start over.
+  return seen === null || now.length < seen ? [] : now.slice(seen);
+}
+
+// --- Rendering ---------------------------------------------------------------------------------------
+
+function requestRender() {
+  if (frameRequested) return;
+  frameRequested = true;
+  requestAnimationFrame(render);
+}
+
+function render() {
+  frameRequested = false;
+  if (!state) return;
+  const started = performance.now();
+  const fresh = drawnSeq !== seq;
+  if (fresh) {
+    menubar.update(state.menus);
+    tools.update(state.tools);
+    artboard.setState(state);
+  }
+  if (fresh || forceDialogs) {
+    dialogs.update(state);
+    if (forceDialogs) dialogs.redrawAll();
+    forceDialogs = false;
+  }
+  artboard.draw();
+  if (fresh) {
+    drawnSeq = seq;
+    debug.frames++;
+    debug.renderMs = performance.now() - started;
+    debug.onFrame?.(state, seq);
+  }
+}
+
+function onSnapshot(s, n) {
+  for (const id of newEntries(s.sounds, soundsSeen)) playSound(id);
+  for (const url of newEntries(s.urls, urlsSeen)) openUrl(url);
+  soundsSeen = (s.sounds ?? []).length;
+  urlsSeen = (s.urls ?? []).length;
+  debug.receivedAt = performance.now();
+  state = s;
+  seq = n;
+  debug.state = s;
+  debug.seq = n;
+  requestRender();
+}
+
+// --- Wiring ------------------------------------------------------------------------------------------
+
+const conn = new Connection({
+  onSnapshot,
+  onReply: (reply) => {
+    if (!reply.ok) {
+      status(reply.text || "refusé");
+      debug.replies.push(reply);
+      if (debug.replies.length > 50) debug.replies.shift();
+    } else if (reply.line && !/^(move|drag|view) /.test(reply.line)) {
+      status("");
+    }
+  },
+  onError: (message) => {
+    debug.errors.push(message);
+    status(message);
+  },
+  onStatus: (s) => {
+    const c = $("connection");
+    c.classList.toggle("lost", s !== "open");
+    c.textContent = s === "open" ? "" : s === "ended" ? "Session terminée" : "Connexion perdue, nouvel essai…";
+    if (s === "open") {
+      // A new connection starts from the session's state: nothing of before is replayed.
+      soundsSeen = null;
+      urlsSeen = null;
+      drawnSeq = -1;
+    }
+  },
+});
+
+const artboard = new Artboard({
+  canvas: $("artboard"),
+  hscroll: $("hscroll"),
+  vscroll: $("vscroll"),
+  conn,
+  onViewChange: (zoom) => {
+    const field = $("zoom-field");
+    if (document.activeElement !== field) field.value = `${Math.round(zoom * 1000) / 10} %`.replace(".", ",");
+    requestRender();
+  },
+  onPointer: (h, v) => {
+    const cm = (x) => (x * 2.54 / 72).toFixed(2).replace(".", ",");
+    $("position").textContent = `x : ${cm(h)} cm   y : ${cm(v)} cm`;
+  },
+});
+
+const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
+const tools = new ToolPalette($("tools"), { conn });
+
+function saveDocument() {
+  const a = document.createElement("a");
+  a.href = "/document.svg";
+  a.download = "tetrax.svg";
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+}
+
+function quit() {
+  conn.quit();
+  const b = document.createElement("div");
+  b.className = "banner";
+  b.textContent = "Session terminée : les réglages sont enregistrés. Vous pouvez fermer cet onglet.";
+  document.body.appendChild(b);
+}
+
+const menubar = new MenuBar($("menubar"), {
+  conn,
+  fileMenu: [
+    { text: "Enregistrer", action: saveDocument },
+    { text: "Quitter", action: quit },
+  ],
+});
+
+// Zoom controls.
+$("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
+$("zoom-out").addEventListener("click", () => artboard.zoomStep(-1));
+$("zoom-field").addEventListener("keydown", (e) => {
+  if (e.key !== "Enter") return;
+  const v = parseFloat(e.target.value.replace(",", "."));
+  if (Number.isFinite(v) && v > 0) artboard.setZoom(v / 100);
+  e.target.blur();
+  artboard.onViewChange(artboard.zoom);
+});
+$("zoom-field").addEventListener("blur", () => artboard.onViewChange(artboard.zoom));
+
+// Keyboard: modal dialogs and alerts take Return and Escape; otherwise Return asks the selected
+// tool for its options.
+window.addEventListener("keydown", (e) => {
+  if (e.defaultPrevented) return;
+  if (e.key === "Enter" || e.key === "Escape") {
+    if (dialogs.hasModal()) {
+      if (isTyping(e.target) && e.key === "Enter") return;
+      e.preventDefault();
+      dialogs.key(e.key === "Enter" ? "return" : "escape");
+      return;
+    }
+    const selected = state?.tools?.list?.find((t) => t.title === state.tools.selected);
+    if (e.key === "Enter" && selected?.plugin && !isTyping(e.target) && !(e.target instanceof HTMLButtonElement)) {
+      e.preventDefault();
+      conn.send("key return");
+    }
+  }
+  if ((e.ctrlKey || e.metaKey) && e.key === "s") {
+    e.preventDefault();
+    saveDocument();
+  }
+  if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
+  if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
+  if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
+});
+window.addEventListener("resize", () => { closeMenus(); forceDialogs = true; requestRender(); });
+
+setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
+document.fonts.load(`11px ${FONT_FAMILY}`).then(() => {
+  clearFontCache();
+  forceDialogs = true;
+  artboard.dirty = true;
+  requestRender();
+});
+
+debug.conn = conn;
+debug.artboard = artboard;
+debug.dialogs = dialogs;
+conn.connect();

@@ -1,0 +1,185 @@
+// Menus: the page's menu bar (its own "Fichier" menu, then the host's menu groups with the
+// plug-ins' items and submenus) and the pop-up menus that lists and palettes open.
+
+import { word } from "./net.js";
+
+// Host groups and the menu of the bar each lives in, when the snapshot does not say.
+const GROUP_MENUS = { "About": "Aide", "Tool Palettes": "Fenêtre" };
+
+let openMenu = null; // {close()}
+
+export function closeMenus() {
+  if (openMenu) {
+    const m = openMenu;
+    openMenu = null;
+    m.close();
+  }
+}
+
+window.addEventListener("pointerdown", (e) => {
+  if (openMenu && !openMenu.contains(e.target)) closeMenus();
+}, true);
+window.addEventListener("keydown", (e) => {
+  if (e.key === "Escape" && openMenu) {
+    e.stopPropagation();
+    e.preventDefault();
+    closeMenus();
+  }
+}, true);
+window.addEventListener("blur", closeMenus);
+
+// A list of entries {text, checked, enabled, separator, submenu?} as a menu element; choose(path)
+// gets the entry (and its position among its siblings).
+function buildList(entries, choose, level = 0) {
+  const ul = document.createElement("ul");
+  ul.className = "menu";
+  ul.setAttribute("role", "menu");
+  entries.forEach((entry, pos) => {
+    const li = document.createElement("li");
+    if (entry.separator || entry.text === "-") {
+      li.className = "separator";
+      li.setAttribute("role", "separator");
+      ul.appendChild(li);
+      return;
+    }
+    li.className = "item";
+    li.setAttribute("role", "menuitem");
+    li.textContent = entry.text ?? "";
+    li.dataset.pos = String(pos);
+    if (entry.checked) li.classList.add("checked");
+    const enabled = entry.enabled !== false;
+    if (!enabled) {
+      li.classList.add("disabled");
+      li.setAttribute("aria-disabled", "true");
+    }
+    const sub = entry.submenu?.items;
+    if (sub && sub.length) {
+      li.classList.add("has-submenu");
+      let child = null;
+      li.addEventListener("pointerenter", () => {
+        for (const other of ul.querySelectorAll(":scope > li > ul.menu")) other.remove();
+        for (const other of ul.querySelectorAll(":scope > li.active")) other.classList.remove("active");
+        if (!enabled) return;
+        li.classList.add("active");
+        child = buildList(sub, choose, level + 1);
+        li.appendChild(child);
+        const r = li.getBoundingClientRect();
+        child.style.left = `${r.right - 2}px`;
+        child.style.top = `${r.top - 5}px`;
+      });
+    } else {
+      li.addEventListener("pointerenter", () => {
+        for (const other of ul.querySelectorAll(":scope > li > ul.menu")) other.remove();
+        for (const other of ul.querySelectorAll(":scope > li.active")) other.classList.remove("active");
+      });
+      li.addEventListener("click", (e) => {
+        e.stopPropagation();
+        if (!enabled) return;
+        closeMenus();
+        choose(entry, pos, e);
+      });
+    }
+    ul.appendChild(li);
+  });
+  return ul;
+}
+
+// Opens entries as a pop-up menu at (x, y); onChoose(position) for an enabled entry.
+export function openPopupMenu(entries, x, y, onChoose, { anchor = null, minWidth = 0 } = {}) {
+  closeMenus();
+  const ul = buildList(entries, (entry, pos) => onChoose(pos));
+  ul.classList.add("popup-menu");
+  ul.style.minWidth = `${Math.max(minWidth, 60)}px`;
+  document.getElementById("popups").appendChild(ul);
+  const r = ul.getBoundingClientRect();
+  const left = Math.min(x, window.innerWidth - r.width - 4);
+  const top = y + r.height > window.innerHeight - 4 ? Math.max(4, y - r.height) : y;
+  ul.style.left = `${Math.max(0, left)}px`;
+  ul.style.top = `${top}px`;
+  openMenu = {
+    close: () => ul.remove(),
+    contains: (t) => ul.contains(t) || (anchor && anchor.contains(t)),
+  };
+}
+
+export class MenuBar {
+  constructor(root, { conn, fileMenu }) {
+    this.root = root;
+    this.conn = conn;
+    this.fileMenu = fileMenu; // [{text, action}]
+    this.sig = "";
+    this.menus = [];
+    this.openTitle = null;
+  }
+
+  // Menus of the bar: the host's groups gathered by the bar menu they live in, the page's own
+  // file commands first in "Fichier"; menus with nothing in them are left out.
+  update(groups) {
+    const sig = JSON.stringify(groups ?? []);
+    if (sig === this.sig) return;
+    this.sig = sig;
+    const bar = new Map([["Fichier", this.fileMenu.map((f) => ({ text: f.text, enabled: true, action: f.action }))]]);
+    for (const g of groups ?? []) {
+      const items = g.items ?? [];
+      if (!items.length) continue;
+      const title = g.menu ?? g.title ?? GROUP_MENUS[g.group] ?? g.group;
+      if (!bar.has(title)) bar.set(title, []);
+      const list = bar.get(title);
+      if (list.length) list.push({ separator: true });
+      list.push(...items);
+    }
+    this.root.replaceChildren();
+    this.addTitle("Tetrax", null, true);
+    for (const [title, items] of bar) this.addTitle(title, items);
+  }
+
+  addTitle(title, items, brand = false) {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.className = brand ? "menu-title brand" : "menu-title";
+    b.textContent = title;
+    b.dataset.menu = title;
+    this.root.appendChild(b);
+    if (!items) return;
+    b.addEventListener("pointerdown", (e) => {
+      if (e.button !== 0) return;
+      e.preventDefault();
+      e.stopPropagation();
+      if (this.openTitle === title) closeMenus();
+      else this.open(title, items, b);
+    });
+    b.addEventListener("pointerenter", () => {
+      if (this.openTitle && this.openTitle !== title) this.open(title, items, b);
+    });
+    b.addEventListener("keydown", (e) => {
+      if (e.key === "Enter" || e.key === " " || e.key === "ArrowDown") {
+        e.preventDefault();
+        this.open(title, items, b);
+      }
+    });
+  }
+
+  open(title, items, button) {
+    if (!items || !button) return;
+    closeMenus();
+    const ul = buildList(items, (entry) => {
+      if (entry.action) entry.action();
+      else this.conn.send(`command ${word(entry.text)}`);
+    });
+    document.getElementById("popups").appendChild(ul);
+    const r = button.getBoundingClientRect();
+    ul.style.left = `${r.left}px`;
+    ul.style.top = `${r.bottom}px`;
+    button.classList.add("open");
+    this.openTitle = title;
+    openMenu = {
+      title,
+      close: () => {
+        ul.remove();
+        button.classList.remove("open");
+        if (this.openTitle === title) this.openTitle = null;
+      },
+      contains: (t) => ul.contains(t) || this.root.contains(t),
+    };
+  }
+}

@@ -1,0 +1,225 @@
+// Lengths to geometry: triangle solving, the area in the panel, the vertices of the regular shapes,
+// and the one place where the figure is written into the document (TraceTetrax).
+#include "TetraxTraces.h"
+
+#include "TetraxGlobals.h"
+#include "TetraxSuites.h"
+#include "Utilitaires.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr AIReal kPi = 3.1415927f;
+constexpr AIReal kDemiPi = 1.57079637f;
+constexpr double kCm2ParPoint2Num = 6.4516; // (2.54 / 72)² as 6.4516 / 5184
+constexpr double kCm2ParPoint2Den = 5184.0;
+
+AIPathSegment& A() { return Sommet[0]; }
+AIPathSegment& B() { return Sommet[1]; }
+AIPathSegment& C() { return Sommet[2]; }
+AIPathSegment& D() { return Sommet[3]; }
+
+// Sides stay straight: the handles always sit on the anchor.
+void Pose(AIPathSegment& sommet, AIRealPoint p) {
+    sommet.p = p;
+    sommet.out = p;
+    sommet.in = p;
+}
+
+// from + polar(length, angle).
+AIRealPoint Depuis(const AIRealPoint& from, AIReal length, AIReal angle) {
+    AIRealPoint v, r;
+    sAIRealMath->PolarVector(length, angle, &v);
+    sAIRealMath->PointAdd(&from, &v, &r);
+    return r;
+}
+
+AIReal Angle(const AIPathSegment& from, const AIPathSegment& to) {
+    return sAIRealMath->PointAngle(&from.p, &to.p);
+}
+
+AIReal Distance(const AIPathSegment& a, const AIPathSegment& b) {
+    return sAIRealMath->PointDistance(&a.p, &b.p);
+}
+
+// The panel may not exist yet (start-up) or any more (shut-down); the figure code runs anyway.
+void EcritChamp(int32_t itemID, AIReal value) {
+    if (!PaletteFlo) return;
+    if (ADMItemRef item = sADMDialog->GetItem(PaletteFlo, itemID)) sADMItem->SetFloatValue(item, value);
+}
+
+bool SommetsFinis() {
+    for (const AIPathSegment& s : Sommet)
+        if (!std::isfinite(s.p.h) || !std::isfinite(s.p.v)) return false;
+    return true;
+}
+
+void AlerteImpossible() { sADMBasic->ErrorAlert("Construction impossible !"); }
+
+// Twice the signed area of triangle (a, b, c), in double so that large drawings keep their digits.
+double Aire2(AIRealPoint a, AIRealPoint b, AIRealPoint c) {
+    return (static_cast<double>(b.h) - a.h) * (static_cast<double>(c.v) - a.v) -
+           (static_cast<double>(b.v) - a.v) * (static_cast<double>(c.h) - a.h);
+}
+
+// Where segments pq and rs cross strictly inside both, if they do.
+bool Croisement(AIRealPoint p, AIRealPoint q, AIRealPoint r, AIRealPoint s, AIRealPoint* x) {
+    double d1 = Aire2(p, q, r), d2 = Aire2(p, q, s);
+    double d3 = Aire2(r, s, p), d4 = Aire2(r, s, q);
+    if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0))) return false;
+    if (!((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return false;
+    double t = d3 / (d3 - d4);
+    x->h = static_cast<AIReal>(p.h + t * (static_cast<double>(q.h) - p.h));
+    x->v = static_cast<AIReal>(p.v + t * (static_cast<double>(q.v) - p.v));
+    return true;
+}
+
+// The area that ABCD encloses, in document square points. A crossed figure (a "bow tie", when the
+// vertices were clicked out of order) encloses its two lobes; the plain shoelace sum would subtract
+// one from the other.
+double AireEnclose() {
+    AIRealPoint a = A().p, b = B().p, c = C().p, d = D().p, x;
+    if (Croisement(a, b, c, d, &x)) return (std::fabs(Aire2(x, b, c)) + std::fabs(Aire2(x, d, a))) / 2;
+    if (Croisement(b, c, d, a, &x)) return (std::fabs(Aire2(a, b, x)) + std::fabs(Aire2(x, c, d))) / 2;
+    return std::fabs(Aire2(a, b, c) + Aire2(a, c, d)) / 2;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// Triangles and area
+
+AIReal CalculeAngles(AIReal a, AIReal b, AIReal c) {
+    // Flat triangles are refused with the impossible ones; a NaN side would pass every comparison.
+    if (a >= b + c || b >= a + c || c >= a + b || !std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c)) {
+        TracePossible = false;
+        return -2;
+    }
+
+    // The two angles next to the longest side are acute, so each comes from its cosine without
+    // ambiguity; the third one is what remains of pi.
+    AIReal L, p, q;
+    AIReal *angleP, *angleQ, *angleL; // the angles opposite p, q and L
+    if (c > a && c > b) {
+        L = c, p = a, q = b;
+        angleP = &AngleBAC, angleQ = &AngleABC, angleL = &AngleBCA;
+    } else if (a > b) {
+        L = a, p = b, q = c;
+        angleP = &AngleABC, angleQ = &AngleBCA, angleL = &AngleBAC;
+    } else {
+        L = b, p = a, q = c;
+        angleP = &AngleBAC, angleQ = &AngleBCA, angleL = &AngleABC;
+    }
+    auto angleOppose = [&](AIReal o, AIReal s) {
+        AIReal k = std::fabs((L * L + s * s - o * o) / (2 * L * s));
+        AIReal sinus = 1 - k * k > 0 ? static_cast<AIReal>(std::sqrt(static_cast<double>(1 - k * k))) : 0.0f;
+        return sAIRealMath->ATan2(sinus, k);
+    };
+    *angleP = angleOppose(p, q);
+    *angleQ = angleOppose(q, p);
+    *angleL = kPi - *angleP - *angleQ;
+    return p * q * sAIRealMath->Sin(*angleL) / 2;
+}
+
+void ActualiseAire() {
+    char nombre[48];
+    NombreEnChaine(Aire, 2, nombre);
+    char texte[64] = "Aire=";
+    std::strcat(texte, nombre);
+    std::strcat(texte, " cm2");
+    if (!PaletteFlo) return;
+    if (ADMItemRef item = sADMDialog->GetItem(PaletteFlo, kItemAire)) sADMItem->SetText(item, texte);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Regular shapes
+
+ASErr CalculeSommetsRectangleOuCarre(AIReal width, AIReal height) {
+    Pose(B(), Depuis(A().p, width * Echelle, Angle(A(), B())));
+    Pose(C(), Depuis(B().p, height * Echelle, Angle(A(), B()) + kDemiPi));
+    Pose(D(), Depuis(A().p, height * Echelle, Angle(B(), C())));
+
+    DiagoUn = Distance(A(), C()) / Echelle;
+    DiagoDeux = DiagoUn;
+
+    EcritChamp(kItemCoteDeux, CoteDeux);
+    EcritChamp(kItemCoteTrois, CoteTrois);
+    EcritChamp(kItemCoteQuatre, CoteQuatre);
+    EcritChamp(kItemDiagoUn, DiagoUn);
+    EcritChamp(kItemDiagoDeux, DiagoDeux);
+    return kNoErr;
+}
+
+ASErr CalculeSommetsParallelogrammeOuLosange(AIReal first, AIReal second) {
+    Pose(B(), Depuis(A().p, first * Echelle, Angle(A(), B())));
+    Pose(C(), Depuis(B().p, second * Echelle, Angle(B(), C())));
+    Pose(D(), Depuis(A().p, second * Echelle, Angle(B(), C())));
+
+    DiagoUn = Distance(A(), C()) / Echelle;
+    DiagoDeux = Distance(B(), D()) / Echelle;
+
+    EcritChamp(kItemCoteUn, CoteUn);
+    EcritChamp(kItemCoteDeux, CoteDeux);
+    EcritChamp(kItemCoteTrois, CoteTrois);
+    EcritChamp(kItemCoteQuatre, CoteQuatre);
+    EcritChamp(kItemDiagoUn, DiagoUn);
+    EcritChamp(kItemDiagoDeux, DiagoDeux);
+    return kNoErr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The figure in the document
+
+ASErr TraceTetrax() {
+    // The path is written only while it is the current figure. There may be none yet (the panel
+    // edits without asking), and during a construction Sommet holds the new figure's vertices: the
+    // previous figure must not jump to them. Then only the lengths are checked: the flag may be
+    // stale (false since load, before any click) and would report a failure that is not there.
+    const bool chemin = NbPoints == 0 && sAIArt->ValidArt(AHTetrax, kASTrue);
+
+    // A vertex computed from impossible lengths (or a zero scale) is no figure either, and the host
+    // would refuse it anyway.
+    if (chemin && (!TracePossible || !SommetsFinis())) {
+        TracePossible = false;
+        AlerteImpossible();
+        return kNoErr;
+    }
+
+    ASErr err = kNoErr;
+    if (chemin)
+        for (int16_t i = 0; i < 4; ++i) err = sAIPath->SetPathSegments(AHTetrax, i, 1, &Sommet[i]);
+
+    TracePossible = true; // from here on the lengths decide
+    CalculeAngles(CoteDeux, DiagoUn, CoteUn);
+    if (TracePossible) CalculeAngles(CoteQuatre, DiagoDeux, CoteUn);
+    if (!TracePossible) {
+        AlerteImpossible();
+        return err;
+    }
+    if (!chemin) return err;
+
+    // The sum of triangles ABC and ABD is the area only for a parallelogram; the vertices give the
+    // area of every figure.
+    Aire = static_cast<AIReal>(AireEnclose() / (static_cast<double>(Echelle) * Echelle) * kCm2ParPoint2Num /
+                               kCm2ParPoint2Den);
+    ActualiseAire();
+
+    AIReal theta = Angle(A(), D());
+    AIReal tour = AngleRotation - theta;
+    if (std::isfinite(tour)) {
+        AIRealMatrix m;
+        sAIRealMath->MatrixSetTranslate(&m, -A().p.h, -A().p.v);
+        sAIRealMath->MatrixConcatRotate(&m, tour);
+        sAIRealMath->MatrixConcatTranslate(&m, A().p.h, A().p.v);
+        err = sAITransformArt->TransformArt(AHTetrax, &m, 0, kTransformObjects);
+    }
+
+    for (int16_t i = 0; i < 4; ++i) err = sAIPath->GetPathSegments(AHTetrax, i, 1, &Sommet[i]);
+    return err;
+}
+
+void DetruitTrace(AIArtHandle* art) {
+    if (art && sAIArt->ValidArt(*art, kASTrue)) sAIArt->DisposeArt(*art);
+}

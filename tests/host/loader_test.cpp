@@ -1,0 +1,230 @@
+// The loader: libraries that cannot be used are named with the reason and skipped; with the echo
+// fixture plug-in, the start-up order, the globals slot, standard error capture, an exception
+// answered 'CANT', unload and reload, shut-down order, and the context suite's checks.
+#include "core/host.h"
+#include "loader/loader.h"
+#include "menus/menus.h"
+#include "session/session.h"
+#include "tools/tools.h"
+#include "AIContext.h"
+#include "PlatformResources.h"
+#include "SPCallers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A temporary plug-in folder, removed at the end.
+class PluginFolder {
+public:
+    PluginFolder() {
+        std::string templ = (fs::temp_directory_path() / "tetrax-loader-XXXXXX").string();
+        dir_ = ::mkdtemp(templ.data());
+    }
+    ~PluginFolder() {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    const fs::path& path() const { return dir_; }
+    void write(const std::string& name, const std::string& text) const { std::ofstream(dir_ / name) << text; }
+    void copy(const fs::path& from, const std::string& name) const { fs::copy_file(from, dir_ / name); }
+
+private:
+    fs::path dir_;
+};
+
+// A real shared library without PluginMain: the platform library this program links with.
+fs::path platform_library() {
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&TXInstallPlatform), &info) || !info.dli_fname) return {};
+    return info.dli_fname;
+}
+
+fs::path echo_plugin() {
+#ifdef TETRAX_ECHO_PLUGIN
+    if (fs::exists(TETRAX_ECHO_PLUGIN)) return TETRAX_ECHO_PLUGIN;
+#endif
+    return {};
+}
+
+host::SessionOptions options(const fs::path& dir) {
+    host::SessionOptions o;
+    o.pluginDir = dir;
+    o.host.workspace = false;
+    o.publish = false;
+    return o;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& what, size_t* at = nullptr) {
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].find(what) != std::string::npos) {
+            if (at) *at = i;
+            return true;
+        }
+    return false;
+}
+
+TEST(Loader, UnusableLibrariesAreNamedAndTheOthersStillLoad) {
+    PluginFolder folder;
+    folder.write("pas-une-bibliotheque.so", "ceci n'est pas un module\n");
+    fs::path platform = platform_library();
+    ASSERT_FALSE(platform.empty());
+    folder.copy(platform, "sans-point-entree.so");
+    folder.write("notes.txt", "ignored: not a .so\n");
+    fs::path echo = echo_plugin();
+    if (!echo.empty()) folder.copy(echo, "libecho.so");
+
+    host::Session session(options(folder.path()));
+    session.host().log.quiet = true;
+    session.start();
+    const auto& warnings = session.host().log.warnings();
+    size_t at = 0;
+    ASSERT_TRUE(has_line(warnings, "pas-une-bibliotheque.so", &at));
+    EXPECT_NE(warnings[at].find("illisible"), std::string::npos) << warnings[at]; // dlerror's reason follows
+    ASSERT_TRUE(has_line(warnings, "sans-point-entree.so", &at));
+    EXPECT_NE(warnings[at].find("PluginMain"), std::string::npos) << warnings[at];
+    EXPECT_FALSE(has_line(warnings, "notes.txt"));
+
+    nlohmann::json plugins = session.state()["plugins"];
+    size_t unreadable = 0;
+    for (const auto& p : plugins) unreadable += p["state"] == "unreadable";
+    EXPECT_EQ(unreadable, 2u);
+    if (echo.empty()) GTEST_SKIP() << "echo fixture plug-in not built (TETRAX_ECHO_PLUGIN)";
+    ASSERT_EQ(session.host().loader->plugins().size(), 1u);
+    EXPECT_EQ(session.host().loader->plugins()[0]->state, host::LoadedPlugin::State::Started);
+}
+
+class EchoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::path echo = echo_plugin();
+        if (echo.empty()) GTEST_SKIP() << "echo fixture plug-in not built (TETRAX_ECHO_PLUGIN)";
+        folder.copy(echo, "libecho.so");
+    }
+    void TearDown() override {
+        unsetenv("ECHO_FAIL_STARTUP");
+        unsetenv("ECHO_THROW");
+    }
+    std::unique_ptr<host::Session> start() {
+        auto s = std::make_unique<host::Session>(options(folder.path()));
+        s->host().log.quiet = true;
+        s->start();
+        return s;
+    }
+    static host::LoadedPlugin& echo(host::Session& s) { return *s.host().loader->plugins().at(0); }
+    PluginFolder folder;
+};
+
+TEST_F(EchoTest, StartsNamesItselfAndHearsTheStartedNotifier) {
+    auto s = start();
+    host::Host& h = s->host();
+    EXPECT_EQ(echo(*s).state, host::LoadedPlugin::State::Started);
+    EXPECT_EQ(h.loader->display_name(echo(*s).ref), "Echo");
+    EXPECT_NE(echo(*s).globals, nullptr);
+    const auto& lines = h.record.pluginStderr;
+    EXPECT_TRUE(has_line(lines, "echo: AI Notifier / AI Notify AI Application Started Notifier")) << ::testing::PrintToString(lines);
+    EXPECT_FALSE(has_line(lines, "lost globals"));
+    EXPECT_NE(h.tools->find("Outil Écho"), nullptr);
+    EXPECT_NE(h.menus->find_item("Écho…"), nullptr);
+    EXPECT_EQ(s->state()["plugins"][0]["state"], "started");
+}
+
+TEST_F(EchoTest, MessagesCarryTheToolAndTheModifiers) {
+    auto s = start();
+    EXPECT_TRUE(s->execute("tool \"Outil Écho\"").ok());
+    EXPECT_TRUE(s->execute("click 12.5 30 option shift").ok());
+    // The update message renames the item before the command is looked up.
+    EXPECT_EQ(s->execute("command \"Écho…\"").status, host::Outcome::Invalid);
+    EXPECT_TRUE(s->execute("command \"Écho mis à jour\"").ok());
+    const auto& lines = s->host().record.pluginStderr;
+    EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Select"));
+    EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Mouse Down at 12.5 30 mods 2560")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Update"));
+    EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Go"));
+}
+
+TEST_F(EchoTest, AFailedStartUpLeavesNothingBehind) {
+    setenv("ECHO_FAIL_STARTUP", "1", 1);
+    auto s = start();
+    host::Host& h = s->host();
+    EXPECT_EQ(echo(*s).state, host::LoadedPlugin::State::Failed);
+    EXPECT_EQ(h.registry.outstanding(), 0); // it released what it acquired
+    EXPECT_EQ(h.tools->find("Outil Écho"), nullptr);
+    EXPECT_TRUE(has_line(h.log.warnings(), "n'a pas démarré"));
+    EXPECT_FALSE(has_line(h.record.pluginStderr, "AI Notifier")); // no notifier for a plug-in that is not there
+    s->stop();
+}
+
+TEST_F(EchoTest, AnExceptionIsAnsweredCant) {
+    setenv("ECHO_THROW", kSelectorAIEditToolOptions, 1);
+    auto s = start();
+    host::Host& h = s->host();
+    s->execute("tool \"Outil Écho\"");
+    AIToolMessage msg{};
+    msg.tool = h.tools->selected();
+    EXPECT_EQ(h.send(echo(*s).ref, kCallerAITool, kSelectorAIEditToolOptions, &msg.d), kCantHappenErr);
+    EXPECT_TRUE(has_line(h.log.misuses(), "exception"));
+    EXPECT_EQ(h.activePlugin, nullptr); // restored on the way out
+}
+
+TEST_F(EchoTest, UnloadAndReloadKeepTheGlobals) {
+    auto s = start();
+    host::Host& h = s->host();
+    SPPluginRef ref = echo(*s).ref;
+    void* globals = echo(*s).globals;
+    EXPECT_EQ(h.loader->reload(ref), kWrongPhaseErr); // not unloaded
+    EXPECT_EQ(h.loader->unload(ref), kNoErr);
+    EXPECT_EQ(echo(*s).state, host::LoadedPlugin::State::Unloaded);
+    EXPECT_EQ(h.loader->reload(ref), kNoErr);
+    EXPECT_EQ(echo(*s).state, host::LoadedPlugin::State::Started);
+    EXPECT_EQ(echo(*s).globals, globals);
+    EXPECT_TRUE(has_line(h.record.pluginStderr, "echo: SP Access / Unload"));
+    EXPECT_TRUE(has_line(h.record.pluginStderr, "echo: SP Access / Reload"));
+}
+
+TEST_F(EchoTest, ShutDownComesAfterTheShutdownNotifier) {
+    auto s = start();
+    host::Host& h = s->host();
+    s->stop();
+    size_t notified = 0, shutdown = 0;
+    ASSERT_TRUE(has_line(h.record.pluginStderr, "AI Application Shutdown Notifier", &notified));
+    ASSERT_TRUE(has_line(h.record.pluginStderr, "echo: SP Interface / Shutdown", &shutdown));
+    EXPECT_LT(notified, shutdown);
+    EXPECT_EQ(h.registry.outstanding(), 0);
+    EXPECT_EQ(echo(*s).library, nullptr); // closed
+    EXPECT_EQ(s->state()["plugins"][0]["state"], "stopped");
+}
+
+TEST_F(EchoTest, ContextsPopInReverseOrder) {
+    auto s = start();
+    host::Host& h = s->host();
+    const void* table = nullptr;
+    ASSERT_EQ(h.registry.acquire(kAIAppContextSuiteName, kAIAppContextSuiteVersion, &table), kNoErr);
+    auto* ctx = static_cast<const AIAppContextSuite*>(table);
+    SPPluginRef ref = echo(*s).ref;
+    AIAppContextHandle a = nullptr, b = nullptr;
+    ASSERT_EQ(ctx->PushAppContext(ref, &a), kNoErr);
+    ASSERT_EQ(ctx->PushAppContext(ref, &b), kNoErr);
+    EXPECT_EQ(ctx->PopAppContext(a), kBadHandleErr);
+    ASSERT_TRUE(has_line(h.log.misuses(), "out of order"));
+    EXPECT_EQ(ctx->PopAppContext(b), kNoErr);
+    EXPECT_EQ(ctx->PopAppContext(a), kNoErr);
+    EXPECT_EQ(ctx->PopAppContext(a), kBadHandleErr); // stale now
+    AIAppContextHandle c = nullptr;
+    EXPECT_EQ(ctx->PushAppContext(reinterpret_cast<SPPluginRef>(0x01000999), &c), kBadHandleErr);
+    EXPECT_EQ(h.log.misuses().size(), 3u);
+    h.registry.release(kAIAppContextSuiteName, kAIAppContextSuiteVersion);
+}
+
+} // namespace

@@ -1,0 +1,192 @@
+// The session: coalescing of queued moves, lines routed to an open modal (and refused otherwise),
+// quitting with a modal open, snapshots, and the executor's answers to bad lines.
+#include "adm/dialog_manager.h"
+#include "session/session.h"
+#include "tools/tools.h"
+#include "AITool.h"
+#include "SPCallers.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A session with one fake plug-in tool: what the tool receives is recorded, and a test may act
+// inside its mouse-down (as a plug-in showing an alert would).
+class SessionTest : public ::testing::Test {
+protected:
+    SessionTest() : session(options()) {
+        host::Host& h = session.host();
+        h.log.quiet = true;
+        h.tools->add_tool(fake, "Faux", "Faux", "", 0, kNoTool, kNoTool, kToolWantsToTrackCursorOption, &tool);
+        h.send = [this](SPPluginRef, const char* caller, const char* selector, SPMessageData* m) -> ASErr {
+            if (std::strcmp(caller, kCallerAITool) != 0) return kNoErr;
+            auto* t = reinterpret_cast<AIToolMessage*>(m);
+            char line[96];
+            std::snprintf(line, sizeof line, "%s %g %g", selector, static_cast<double>(t->cursor.h),
+                          static_cast<double>(t->cursor.v));
+            received.push_back(line);
+            if (std::strcmp(selector, kSelectorAIToolMouseDown) == 0 && onDown) onDown();
+            return kNoErr;
+        };
+        session.start();
+        session.execute("tool Faux");
+        received.clear();
+    }
+    static host::SessionOptions options() {
+        host::SessionOptions o;
+        o.host.workspace = false;
+        o.publish = true;
+        return o;
+    }
+    // Posts a line whose reply is kept in replies (in order of arrival).
+    void post(const std::string& line) {
+        session.post(line, [this, line](bool ok, std::string text) { replies.push_back({line, ok, std::move(text)}); });
+    }
+    struct Reply { std::string line; bool ok; std::string text; };
+    const Reply* reply_to(const std::string& line) const {
+        for (const Reply& r : replies)
+            if (r.line == line) return &r;
+        return nullptr;
+    }
+
+    SPPluginRef fake = reinterpret_cast<SPPluginRef>(0x1001);
+    AIToolHandle tool = nullptr;
+    host::Session session;
+    std::vector<std::string> received;
+    std::vector<Reply> replies;
+    std::function<void()> onDown;
+};
+
+TEST_F(SessionTest, OnlyTheLastOfARunOfQueuedMovesReachesTheTool) {
+    for (const char* l : {"move 1 1", "move 2 2", "move 3 3", "click 5 5", "move 6 6", "move 7 7", "quit"}) post(l);
+    session.run();
+    EXPECT_EQ(received, (std::vector<std::string>{"AI Track Cursor 3 3", "AI Track Cursor 5 5", "AI Mouse Down 5 5",
+                                                  "AI Mouse Up 5 5", "AI Track Cursor 7 7"}));
+    ASSERT_EQ(replies.size(), 7u); // the coalesced moves are answered too
+    for (const Reply& r : replies) EXPECT_TRUE(r.ok) << r.line << ": " << r.text;
+}
+
+TEST_F(SessionTest, AnOpenAlertTakesOnlyItsOwnLines) {
+    onDown = [this] { session.host().adm->error_alert("Construction impossible !"); };
+    for (const char* l : {"click 1 1", "move 2 2", "tool Faux", "dump", "alert ok", "move 3 3", "quit"}) post(l);
+    session.run();
+    const Reply* refused = reply_to("move 2 2");
+    ASSERT_NE(refused, nullptr);
+    EXPECT_FALSE(refused->ok);
+    EXPECT_NE(refused->text.find("Construction impossible !"), std::string::npos) << refused->text;
+    EXPECT_FALSE(reply_to("tool Faux")->ok);
+    const Reply* dump = reply_to("dump");
+    ASSERT_TRUE(dump && dump->ok);
+    EXPECT_EQ(nlohmann::json::parse(dump->text)["alert"], "Construction impossible !");
+    EXPECT_TRUE(reply_to("alert ok")->ok);
+    // The click's mouse-up comes after the alert; the move refused inside it never arrived.
+    EXPECT_EQ(received, (std::vector<std::string>{"AI Track Cursor 1 1", "AI Mouse Down 1 1", "AI Mouse Up 1 1",
+                                                  "AI Track Cursor 3 3"}));
+    EXPECT_EQ(session.state()["alerts"], nlohmann::json::array({"Construction impossible !"}));
+}
+
+TEST_F(SessionTest, QuitWithAnAlertOpenClosesItAndEnds) {
+    onDown = [this] {
+        session.request_quit();
+        session.host().adm->error_alert("Impossible. Calque verrouillé.");
+    };
+    post("click 1 1");
+    post("move 9 9");
+    session.run();
+    EXPECT_TRUE(session.stopped());
+    EXPECT_EQ(session.state()["alert"], nullptr);
+    ASSERT_NE(reply_to("move 9 9"), nullptr); // answered, not run
+    EXPECT_FALSE(reply_to("move 9 9")->ok);
+    EXPECT_EQ(std::count(received.begin(), received.end(), std::string("AI Track Cursor 9 9")), 0);
+}
+
+TEST_F(SessionTest, SnapshotsCarryASequenceTheDumpDoesNot) {
+    uint64_t heard = 0;
+    int id = session.subscribe([&](std::shared_ptr<const std::string> snap, uint64_t seq) {
+        heard = seq;
+        EXPECT_EQ(nlohmann::json::parse(*snap)["seq"], seq);
+    });
+    post("move 4 4");
+    post("quit");
+    session.run();
+    session.unsubscribe(id);
+    uint64_t seq = 0;
+    auto snap = session.snapshot(&seq);
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(seq, heard);
+    nlohmann::json state = nlohmann::json::parse(*snap);
+    for (const char* key : {"screen", "document", "view", "dialogs", "modal", "alert", "alerts", "menus", "tools",
+                            "sounds", "cursor", "urls", "stderr", "preferences", "annotations", "plugins", "log"})
+        EXPECT_TRUE(state.contains(key)) << key;
+    EXPECT_FALSE(session.state().contains("seq"));
+    EXPECT_EQ(state["tools"]["selected"], "Faux");
+}
+
+TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
+    using S = host::Outcome::Status;
+    struct Case { const char* line; S status; const char* says; };
+    const Case cases[] = {
+        {"", S::Ok, ""},
+        {"# rien", S::Ok, ""},
+        {"bogus 1 2", S::Invalid, "commande inconnue"},
+        {"move a 2", S::Invalid, "coordonnées incorrectes"},
+        {"move 1 2 hyper", S::Invalid, "touche de modification inconnue"},
+        {"move 1 nan", S::Invalid, "coordonnées incorrectes"},
+        {"tool \"Outil Inexistant\"", S::Invalid, "outil inconnu"},
+        {"item Nulle 1 click", S::Invalid, "boîte de dialogue inconnue"},
+        {"item modal 1 click", S::Refused, "aucune boîte de dialogue modale"},
+        {"alert ok", S::Refused, "aucune alerte"},
+        {"up 0 0", S::Refused, "pas enfoncé"},
+        {"drag 0 0", S::Refused, "pas enfoncé"},
+        {"layer 9 lock", S::Invalid, "calque inconnu"},
+        {"view 0 10 10", S::Invalid, "vue incorrecte"},
+        {"command \"Rien du tout\"", S::Invalid, "commande de menu inconnue"},
+        {"move \"1 2", S::Invalid, "guillemet"},
+        {"key enter", S::Invalid, "key return"},
+        {"tool \"Outil Plume\"", S::Ok, ""},
+        {"tool-options", S::Refused, "pas d'options"},
+        {"key return", S::Refused, "pas d'options"},
+    };
+    for (const Case& c : cases) {
+        host::Outcome o = session.execute(c.line);
+        EXPECT_EQ(o.status, c.status) << c.line << ": " << o.text;
+        EXPECT_NE(o.text.find(c.says), std::string::npos) << c.line << ": " << o.text;
+    }
+}
+
+TEST_F(SessionTest, APressElsewhereMovesTheMouseFirst) {
+    session.execute("click 10 20");
+    session.execute("click 10 20");
+    session.execute("down 30 40 shift");
+    session.execute("up 50 60");
+    EXPECT_EQ(received, (std::vector<std::string>{"AI Track Cursor 10 20", "AI Mouse Down 10 20", "AI Mouse Up 10 20",
+                                                  "AI Mouse Down 10 20", "AI Mouse Up 10 20", "AI Track Cursor 30 40",
+                                                  "AI Mouse Down 30 40", "AI Mouse Drag 50 60", "AI Mouse Up 50 60"}));
+    host::Outcome again = session.execute("down 1 1");
+    EXPECT_TRUE(again.ok());
+    EXPECT_EQ(session.execute("down 1 1").status, host::Outcome::Refused);
+}
+
+TEST_F(SessionTest, ViewAndLayerLinesChangeTheModels) {
+    EXPECT_TRUE(session.execute("view 2 100 200 800 600").ok());
+    nlohmann::json view = session.state()["view"];
+    EXPECT_EQ(view["zoom"], 2);
+    EXPECT_EQ(view["width"], 800);
+    EXPECT_TRUE(session.execute("layer 0 lock").ok());
+    EXPECT_EQ(session.state()["document"]["layers"][0]["editable"], false);
+    EXPECT_TRUE(session.execute("layer 0 unlock").ok());
+    EXPECT_EQ(session.state()["document"]["layers"][0]["editable"], true);
+    host::Outcome svg = session.execute("svg");
+    ASSERT_TRUE(svg.ok());
+    EXPECT_NE(svg.text.find("<svg"), std::string::npos);
+}
+
+} // namespace
