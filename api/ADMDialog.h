@@ -80,6 +80,9 @@ typedef struct ADMDialogSuite {
     /* Redraw later (at idle) / now. */
     void (*Invalidate)(ADMDialogRef dialog);
     void (*Update)(ADMDialogRef dialog);
+    /* Sends the dialog's notify procedure a notification of that type (e.g. kADMCloseHitNotifier),
+     * as if the user had caused it; its default handling is the host's. */
+    void (*SendNotify)(ADMDialogRef dialog, const char* notifierType);
 } ADMDialogSuite;
 
 #ifdef __cplusplus

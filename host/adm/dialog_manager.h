@@ -277,6 +277,8 @@ public:
     UserResult focus(std::string_view dialog, int32_t itemID);
     UserResult move_dialog(std::string_view dialog, int32_t top, int32_t left);
     UserResult close_palette(std::string_view dialog);
+    // A notification of the plug-in's own asking (ADM Dialog SendNotify).
+    void send_notify(AdmDialog& d, const char* type) { notify_dialog(d, type); }
     UserResult key_return();
     UserResult key_escape();
     UserResult dismiss_alert();

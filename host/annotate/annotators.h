@@ -36,6 +36,11 @@ public:
     // True when a rect was invalidated outside a pass, an annotator was switched, or the document or
     // the view changed since the last pass (or there was none yet).
     bool invalid() const;
+    // The whole annotation layer needs a pass: the plug-in may have changed what its labels show
+    // without touching the document (a panel choice of the active diagonal, say).
+    void invalidate_all() {
+        if (!drawing()) dirty_ = true;
+    }
     // The pass: every active annotator in the order they were added. Invalidations made during it
     // do not call for another one.
     void draw();

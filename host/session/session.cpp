@@ -395,7 +395,11 @@ Outcome Session::run_line(const Words& w) {
     std::string_view verb = w[0];
     Host& h = *host_;
     if (verb == "move" || verb == "down" || verb == "up" || verb == "drag" || verb == "click") return mouse(w);
-    if (verb == "item") return item(w);
+    if (verb == "item" || verb == "menu") {
+        // Panel items change the figure state the labels are drawn from, not always the document.
+        h.annotators->invalidate_all();
+        if (verb == "item") return item(w);
+    }
     if (verb == "tool") {
         if (w.size() < 2) return usage(verb, "tool TITRE");
         std::string title = w.join(1);

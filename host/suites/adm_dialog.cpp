@@ -199,11 +199,22 @@ void Update(ADMDialogRef dialog) {
     if (AdmDialog* d = checked(dialog, "Update")) adm().update(*d);
 }
 
+void SendNotify(ADMDialogRef dialog, const char* notifierType) {
+    if (faulted("SendNotify")) return;
+    AdmDialog* d = checked(dialog, "SendNotify");
+    if (!d) return;
+    if (!notifierType) {
+        current().log.misuse(kSuite, "SendNotify", "null notifier type");
+        return;
+    }
+    adm().send_notify(*d, notifierType);
+}
+
 const ADMDialogSuite kDialog = {
     &Create,        &Modal,         &PopupModal,    &EndModal,      &Destroy,        &SetUserData, &GetUserData,
     &GetPluginRef,  &SetDrawProc,   &SetTrackProc,  &SetNotifyProc, &SetDestroyProc, &DefaultDraw, &DefaultTrack,
     &DefaultNotify, &IsVisible,     &Show,          &SetIcon,       &SetText,        &GetItem,     &GetLocalRect,
-    &SetLocalRect,  &GetBoundsRect, &SetBoundsRect, &Invalidate,    &Update,
+    &SetLocalRect,  &GetBoundsRect, &SetBoundsRect, &Invalidate,    &Update,        &SendNotify,
 };
 
 // --- Dialog Group

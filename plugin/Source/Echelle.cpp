@@ -175,10 +175,13 @@ ASErr EchellePersoProc(ADMDialogRef dialog) {
         sADMDialog->SetDrawProc(dialog, EchelleDraw);
 
         CreeChampTerme(dialog, 10, {14, 20, 36, 84}, EchelleNumPerso, NumEchellePersoCBP);
-        CreeZoneTerme(dialog, 11, {14, 0, 36, 13}, MR("Numérateur de l'échelle personnalisée (entier ou décimal)."));
+        CreeZoneTerme(dialog, 11, {14, 0, 36, 13},
+                      MR("Numérateur de l'échelle personnalisée (entier ou décimal)."));
         CreeChampTerme(dialog, 12, {14, 124, 36, 188}, EchelleDenPerso, DenEchellePersoCBP);
-        CreeZoneTerme(dialog, 13, {14, 100, 36, 123}, MR("Dénominateur de l'échelle personnalisée (entier ou décimal)."));
-        CreeBouton(dialog, kADMCancelItemID, {62, 10, 82, 78}, "Annuler", "Aucune modification.", AnnulerEchellePersoCBP);
+        CreeZoneTerme(dialog, 13, {14, 100, 36, 123},
+                      MR("Dénominateur de l'échelle personnalisée (entier ou décimal)."));
+        CreeBouton(dialog, kADMCancelItemID, {62, 10, 82, 78}, "Annuler", "Aucune modification.",
+                   AnnulerEchellePersoCBP);
         CreeBouton(dialog, kADMDefaultItemID, {62, 131, 82, 189}, "OK", MR("Validation de l'échelle préférée."),
                    OKEchellePersoCBP);
         if (ADMItemRef ok = sADMDialog->GetItem(dialog, kADMDefaultItemID)) sADMItem->Enable(ok, true);

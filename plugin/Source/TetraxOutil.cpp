@@ -160,9 +160,11 @@ ASErr TetraxPlugIn::SelectTool(AIToolMessage* /*message*/) {
     Coche(menu, 4, EstParallelogramme);
     Coche(menu, kEntreeTracer, false);
 
-    // The host's suites offer no way to send the palette its close-hit notification; what matters is
-    // that a visible panel stays visible (and comes to the front).
-    if (PaletteFlo && sADMDialog->IsVisible(PaletteFlo)) sADMDialog->Show(PaletteFlo, kASTrue);
+    // Whatever the host makes of the close hit, a visible panel stays visible (and comes to the front).
+    if (PaletteFlo && sADMDialog->IsVisible(PaletteFlo)) {
+        sADMDialog->SendNotify(PaletteFlo, kADMCloseHitNotifier);
+        sADMDialog->Show(PaletteFlo, kASTrue);
+    }
 
     ASErr err = sAIAnnotator->SetAnnotatorActive(fAnnotator, kASTrue);
     ActiveZones(true);

@@ -78,6 +78,9 @@ test("four clicks make a closed figure in its group, with the guide and labels f
   fig.segments.forEach((seg, i) => assert.ok(near(seg.p, corners[i], 1.5), `vertex ${i} at ${seg.p}`));
   assert.equal(h.guides(await h.until(page, (st) => true)).length, 0, "no guide left");
   assert.deepEqual(st.alerts, []);
+  // The click of each accepted vertex, played in the page (sound is on for a new user).
+  assert.deepEqual(st.sounds, [9001, 9001, 9001, 9001]);
+  assert.deepEqual(await page.evaluate(() => window.tetrax.sounds), [9001, 9001, 9001, 9001]);
 
   // The panel shows the four sides and the active diagonal of the figure drawn.
   const P = fig.segments.map((g) => g.p);

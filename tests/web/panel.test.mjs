@@ -79,6 +79,16 @@ test("dragging the rotation slider turns the last figure about A", async () => {
             JSON.stringify(h.dialog(st).display.filter((c) => c.op === "textInRect")));
 });
 
+test("the maker's web page opens in a new tab", async () => {
+  const { page } = s;
+  const [tab] = await Promise.all([page.context().waitForEvent("page"), h.panelItem(page, 2).click()]);
+  const st = await h.until(page, (st) => st.urls.length > 0);
+  assert.match(st.urls[0], /^https?:\/\//);
+  assert.deepEqual(await page.evaluate(() => window.tetrax.urls), st.urls);
+  assert.equal(await tab.evaluate(() => window.opener), null);
+  await tab.close();
+});
+
 test("the scale 1/2 doubles the lengths shown, the document untouched", async () => {
   const { page } = s;
   const st0 = await h.state(page);

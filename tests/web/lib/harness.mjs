@@ -70,6 +70,7 @@ export async function startTetrax({ extraArgs = [] } = {}) {
     proc,
     exited,
     output: () => output,
+    // Ends the session as Ctrl-C would; a session that does not end cleanly fails the test.
     async stop() {
       if (proc.exitCode === null && proc.signalCode === null) {
         proc.kill("SIGTERM");
@@ -78,6 +79,10 @@ export async function startTetrax({ extraArgs = [] } = {}) {
         clearTimeout(timer);
       }
       rmSync(dir, { recursive: true, force: true });
+      const { code, signal } = await exited;
+      if (code !== 0 || /AddressSanitizer|LeakSanitizer|runtime error:/.test(output)) {
+        throw new Error(`tetrax serve ne s'est pas terminé proprement (code ${code}, signal ${signal}) :\n${output}`);
+      }
     },
   };
 }

@@ -19,8 +19,10 @@ export function modifiers(event) {
 }
 
 export class Artboard {
-  constructor({ canvas, hscroll, vscroll, conn, onViewChange, onPointer }) {
+  constructor({ canvas, overlay, hscroll, vscroll, conn, onViewChange, onPointer }) {
     this.canvas = canvas;
+    this.overlay = overlay;
+    this.artSig = "";
     this.hscroll = hscroll;
     this.vscroll = vscroll;
     this.conn = conn;
@@ -78,6 +80,9 @@ export class Artboard {
   resize(post = true) {
     const r = this.canvas.getBoundingClientRect();
     const W = Math.round(r.width), H = Math.round(r.height);
+    this.hTrack = this.hscroll.clientWidth;
+    this.vTrack = this.vscroll.clientHeight;
+    this.scrollSig = "";
     if (W === this.W && H === this.H) return;
     this.W = W;
     this.H = H;
@@ -137,10 +142,96 @@ export class Artboard {
 
   // --- drawing ---------------------------------------------------------------------------------
 
+  // Two layers: the artwork (redrawn when it or the view changes) and, over it, the guides and
+  // the annotations, which change with every move.
   draw() {
     this.updateCursor();
     if (!this.dirty || !this.W) return false;
     this.dirty = false;
+    const doc = this.state?.document;
+    const guideColor = doc?.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
+    const sig = JSON.stringify([this.zoom, this.cx, this.cy, this.W, this.H, doc?.artboard],
+      ) + JSON.stringify(doc?.layers ?? [], (k, v) => (v && v.guide === true ? undefined : v));
+    if (sig !== this.artSig) {
+      this.artSig = sig;
+      this.drawArtwork(doc);
+    }
+    // The overlay covers only what it shows: a small layer is cheaper to paint on every move.
+    const box = this.overlayBounds(doc);
+    const ov = this.overlay;
+    if (!box) {
+      ov.style.visibility = "hidden";
+    } else {
+      let [x0, y0, x1, y1] = box;
+      // Sizes go by steps, so that a moving guide seldom reallocates the layer.
+      const step = (n, max) => Math.min(max, Math.ceil(n / 128) * 128);
+      const w = step(x1 - x0, this.W), h = step(y1 - y0, this.H);
+      const [cw, ch] = this.overlaySize ?? [0, 0];
+      const [ow, oh] = cw >= x1 - x0 && ch >= y1 - y0 && cw <= 2 * w && ch <= 2 * h ? [cw, ch] : [w, h];
+      this.overlaySize = [ow, oh];
+      x0 = Math.max(0, Math.min(x0, this.W - ow));
+      y0 = Math.max(0, Math.min(y0, this.H - oh));
+      const ctx = fitCanvas(ov, ow, oh);
+      ov.style.transform = `translate(${x0}px, ${y0}px)`;
+      ov.style.visibility = "";
+      ctx.clearRect(0, 0, ow, oh);
+      ctx.translate(-x0, -y0);
+      const layers = doc?.layers ?? [];
+      for (let i = layers.length - 1; i >= 0; --i) {
+        if (layers[i].visible !== false) this.drawArt(ctx, layers[i].art ?? [], guideColor, true);
+      }
+      this.drawAnnotations(ctx);
+    }
+    this.updateScrollbars();
+    return true;
+  }
+
+  // View pixels [x0, y0, x1, y1] that the guides and annotations cover, or null.
+  overlayBounds(doc) {
+    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    const add = (x, y) => {
+      if (x < x0) x0 = x;
+      if (y < y0) y0 = y;
+      if (x > x1) x1 = x;
+      if (y > y1) y1 = y;
+    };
+    const walk = (list) => {
+      for (const a of list ?? []) {
+        if (a.kind === "group") walk(a.children);
+        else if (a.guide) {
+          for (const g of a.segments ?? []) {
+            for (const p of [g.p, g.in, g.out]) if (p) add(...this.toView(p[0], p[1]));
+          }
+        }
+      }
+    };
+    for (const l of doc?.layers ?? []) if (l.visible !== false) walk(l.art);
+    const list = this.state?.annotations ?? [];
+    if (list.length) {
+      const map = this.annotationMap();
+      const P = map ?? ((x, y) => [x, y]);
+      for (const c of list) {
+        if (c.rect) {
+          const [l, t, r, b] = c.rect;
+          const [cx, cy] = P((l + r) / 2, (t + b) / 2);
+          add(cx - (r - l) / 2, cy - (b - t) / 2);
+          add(cx + (r - l) / 2, cy + (b - t) / 2);
+        }
+        if (c.from) add(...P(...c.from));
+        if (c.to) add(...P(...c.to));
+        if (c.at) { const [x, y] = P(...c.at); add(x, y - 16); add(x + 64, y + 16); }
+      }
+    }
+    if (x0 === Infinity) return null;
+    const pad = 4;
+    x0 = Math.max(0, Math.floor(x0) - pad);
+    y0 = Math.max(0, Math.floor(y0) - pad);
+    x1 = Math.min(this.W, Math.ceil(x1) + pad);
+    y1 = Math.min(this.H, Math.ceil(y1) + pad);
+    return x1 > x0 && y1 > y0 ? [x0, y0, x1, y1] : null;
+  }
+
+  drawArtwork(doc) {
     const ctx = fitCanvas(this.canvas, this.W, this.H);
     ctx.fillStyle = "#b5b5b5";
     ctx.fillRect(0, 0, this.W, this.H);
@@ -154,27 +245,19 @@ export class Artboard {
     ctx.strokeStyle = "#6e6e6e";
     ctx.lineWidth = 1;
     ctx.strokeRect(Math.round(l) - 0.5, Math.round(t) - 0.5, Math.round(r - l) + 1, Math.round(b - t) + 1);
-
-    const doc = this.state?.document;
-    if (doc) {
-      const guide = doc.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
-      // Layers and art are listed front-most first: paint from the back.
-      const layers = doc.layers ?? [];
-      for (let i = layers.length - 1; i >= 0; --i) {
-        if (layers[i].visible === false) continue;
-        this.drawArt(ctx, layers[i].art ?? [], guide);
-      }
+    // Layers and art are listed front-most first: paint from the back.
+    const layers = doc?.layers ?? [];
+    for (let i = layers.length - 1; i >= 0; --i) {
+      if (layers[i].visible !== false) this.drawArt(ctx, layers[i].art ?? [], null, false);
     }
-    this.drawAnnotations(ctx);
-    this.updateScrollbars();
-    return true;
   }
 
-  drawArt(ctx, list, guide) {
+  // Paints the guides (guides true) or the other paths of an art list.
+  drawArt(ctx, list, guideColor, guides) {
     for (let i = list.length - 1; i >= 0; --i) {
       const art = list[i];
-      if (art.kind === "group") this.drawArt(ctx, art.children ?? [], guide);
-      else if (art.kind === "path") this.drawPath(ctx, art, guide);
+      if (art.kind === "group") this.drawArt(ctx, art.children ?? [], guideColor, guides);
+      else if (art.kind === "path" && !!art.guide === guides) this.drawPath(ctx, art, guideColor);
     }
   }
 
@@ -213,19 +296,24 @@ export class Artboard {
   drawAnnotations(ctx) {
     const list = this.state?.annotations;
     if (!list || list.length === 0) return;
-    const hv = this.state.view;
-    let map = null;
-    if (hv && (hv.zoom !== this.zoom || hv.center[0] !== this.cx || hv.center[1] !== this.cy ||
-               hv.width !== this.W || hv.height !== this.H)) {
-      map = (x, y) => this.toView((x - hv.width / 2) / hv.zoom + hv.center[0], hv.center[1] - (y - hv.height / 2) / hv.zoom);
-    }
-    replay(ctx, list, { map });
+    replay(ctx, list, { map: this.annotationMap() });
   }
 
+  annotationMap() {
+    const hv = this.state?.view;
+    if (!hv || (hv.zoom === this.zoom && hv.center[0] === this.cx && hv.center[1] === this.cy &&
+                hv.width === this.W && hv.height === this.H)) return null;
+    return (x, y) => this.toView((x - hv.width / 2) / hv.zoom + hv.center[0], hv.center[1] - (y - hv.height / 2) / hv.zoom);
+  }
+
+  // Track lengths are measured on resize only: reading them while drawing would force a layout.
   updateScrollbars() {
     const [aw, ah] = this.artboardSize();
+    const sig = `${this.zoom}|${this.cx}|${this.cy}|${this.W}|${this.H}|${aw}|${ah}`;
+    if (sig === this.scrollSig) return;
+    this.scrollSig = sig;
     const place = (bar, vertical) => {
-      const track = vertical ? bar.clientHeight : bar.clientWidth;
+      const track = vertical ? this.vTrack : this.hTrack;
       const visible = (vertical ? this.H : this.W) / this.zoom;
       const extent = vertical ? ah : aw;
       const size = Math.max(20, track * (visible / (extent + visible)));

@@ -154,6 +154,9 @@ class DialogView {
     const th = this.titleHeight();
     left = Math.max(0, Math.min(left, window.innerWidth - Math.min(w, 60)));
     top = Math.max(MENUBAR_H + th, Math.min(top, window.innerHeight - 30));
+    const sig = `${left}|${top}|${w}|${h}`;
+    if (sig === this.placeSig) return;
+    this.placeSig = sig;
     this.el.style.left = `${left}px`;
     this.el.style.top = `${top}px`;
     this.el.style.width = `${w}px`;
@@ -164,8 +167,10 @@ class DialogView {
 
   update(d) {
     this.model = d;
-    this.titleEl.textContent = d.title ?? d.name;
-    this.el.style.display = d.visible === false ? "none" : "";
+    const title = d.title ?? d.name;
+    if (this.titleEl.textContent !== title) this.titleEl.textContent = title;
+    const display = d.visible === false ? "none" : "";
+    if (this.el.style.display !== display) this.el.style.display = display;
     this.place();
     this.drawDisplay(false);
     this.updateItems(d.items ?? []);
@@ -371,6 +376,7 @@ export class Dialogs {
 
   redrawAll() {
     for (const v of this.views.values()) {
+      v.placeSig = "";
       v.drawDisplay(true);
       for (const w of v.widgets.values()) {
         w.sig = "";

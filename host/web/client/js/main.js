@@ -80,8 +80,8 @@ async function playSound(id) {
 function openUrl(url) {
   if (!/^https?:\/\//i.test(url)) return;
   debug.urls.push(url);
-  const w = window.open(url, "_blank", "noopener,noreferrer");
-  if (!w) status(`Adresse à ouvrir : ${url}`, true);
+  // With noopener the new tab stays unknown to the page (open answers null either way).
+  window.open(url, "_blank", "noopener,noreferrer");
 }
 
 function newEntries(list, seen) {
@@ -167,6 +167,7 @@ const conn = new Connection({
 
 const artboard = new Artboard({
   canvas: $("artboard"),
+  overlay: $("overlay"),
   hscroll: $("hscroll"),
   vscroll: $("vscroll"),
   conn,

@@ -1,0 +1,181 @@
+// Retyping the sides and diagonals of the last figure in the panel: regular shapes keep their shape,
+// an arbitrary figure moves one vertex about the fixed diagonal, an impossible length is refused with
+// one alert, and with the Tracer button the document waits for it.
+#include "dump_reading.h"
+#include "plugin_fixture.h"
+
+#include <cmath>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using namespace tetrax_test;
+
+constexpr double kPi = 3.14159265358979;
+
+PluginSessionOptions AvecEspaceDeTravail() {
+    PluginSessionOptions o;
+    o.workspace = true; // the panel on screen, as for a new user
+    return o;
+}
+
+// A session with the tool selected and one figure drawn by four clicks.
+struct Figure {
+    explicit Figure(std::initializer_list<Pt> sommets) : s(AvecEspaceDeTravail()) {
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        for (const Pt& p : sommets) s.run_ok("click " + std::to_string(p.h) + " " + std::to_string(p.v));
+        EXPECT_TRUE(s.alerts().empty());
+    }
+    json Chemin() {
+        std::vector<json> f = Figures(s.dump());
+        return f.empty() ? json() : f.back();
+    }
+    PluginSession s;
+};
+
+double Dist(Pt a, Pt b) { return std::hypot(a.h - b.h, a.v - b.v); }
+double AngleDe(Pt a, Pt b) { return std::atan2(b.v - a.v, b.h - a.h); }
+// Which side of the line PQ the point X lies on.
+double Cote(Pt p, Pt q, Pt x) { return (q.h - p.h) * (x.v - p.v) - (q.v - p.v) * (x.h - p.h); }
+
+std::string Texte(const json& d, int id) { return (*Item(d, "Tetrax", id))["text"].get<std::string>(); }
+
+void ExpectTextes(const json& d, std::initializer_list<std::pair<int, const char*>> attendus) {
+    for (auto [id, texte] : attendus) EXPECT_EQ(Texte(d, id), texte) << "field " << id;
+}
+
+TEST(Editing, SquareSideOneTypedAsThreeCentimetres) {
+    // A tilted figure whose AD is a quarter turn from AB, as a square's is.
+    const Pt a{100, 100}, b{100 + 60 * std::cos(kPi / 6), 100 + 60 * std::sin(kPi / 6)};
+    const Pt dd{100 + 40 * std::cos(2 * kPi / 3), 100 + 40 * std::sin(2 * kPi / 3)};
+    Figure f({a, b, {b.h + dd.h - a.h, b.v + dd.v - a.v}, dd});
+    PluginSession& s = f.s;
+    s.run_ok("menu Tetrax 0");
+    s.run_ok("item Tetrax 3 set \"3 cm\"");
+
+    const json d = s.dump();
+    ExpectTextes(d, {{3, "3,00 cm"}, {5, "3,00 cm"}, {7, "3,00 cm"}, {9, "3,00 cm"}, {11, "4,24 cm"}, {13, "4,24 cm"}});
+    const json chemin = f.Chemin();
+    const double cote = 3 * kPointsParCm;
+    EXPECT_NEAR(Anchor(chemin, 0).h, a.h, 1e-3);
+    EXPECT_NEAR(Anchor(chemin, 0).v, a.v, 1e-3);
+    EXPECT_NEAR(AngleDe(Anchor(chemin, 0), Anchor(chemin, 1)), kPi / 6, 1e-5) << "AB keeps its direction";
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(Dist(Anchor(chemin, i), Anchor(chemin, (i + 1) % 4)), cote, 1e-3);
+    EXPECT_NEAR(Dist(Anchor(chemin, 0), Anchor(chemin, 2)), cote * std::sqrt(2.0), 1e-3);
+    EXPECT_TRUE(s.alerts().empty());
+}
+
+TEST(Editing, RectangleSideTwoTypedKeepsTheOppositeSidesEqual) {
+    const double l = 4 * kPointsParCm, h = 2 * kPointsParCm;
+    Figure f({{0, 0}, {l, 0}, {l, h}, {0, h}});
+    PluginSession& s = f.s;
+    s.run_ok("menu Tetrax 1");
+    s.run_ok("item Tetrax 5 set \"3 cm\"");
+
+    const json d = s.dump();
+    ExpectTextes(d, {{3, "4,00 cm"}, {5, "3,00 cm"}, {7, "4,00 cm"}, {9, "3,00 cm"}, {11, "5,00 cm"}, {13, "5,00 cm"}});
+    ExpectSegments(f.Chemin(), {{0, 0}, {l, 0}, {l, 3 * kPointsParCm}, {0, 3 * kPointsParCm}});
+}
+
+TEST(Editing, RhombusSideTwoSetsEverySide) {
+    Figure f({{0, 0}, {100, 0}, {130, 40}, {30, 40}});
+    PluginSession& s = f.s;
+    s.run_ok("menu Tetrax 2");
+    s.run_ok("item Tetrax 5 set \"5 cm\"");
+    ExpectTextes(s.dump(), {{3, "5,00 cm"}, {5, "5,00 cm"}, {7, "5,00 cm"}, {9, "5,00 cm"}});
+    const json chemin = f.Chemin();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(Dist(Anchor(chemin, i), Anchor(chemin, (i + 1) % 4)), 5 * kPointsParCm, 1e-3) << "side " << i + 1;
+}
+
+TEST(Editing, AnImpossibleSideIsRefusedOnceAndChangesNothing) {
+    Figure f({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    PluginSession& s = f.s;
+    const json avant = s.dump();
+    // Side 1 longer than side 2 plus diagonal 1 (50 + 111.8 points): B cannot be placed.
+    s.then("alert ok");
+    s.run_ok("item Tetrax 3 set \"6 cm\"");
+
+    const json d = s.dump();
+    EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
+    ExpectSegments(f.Chemin(), {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    EXPECT_EQ(Texte(d, 13), Texte(avant, 13)) << "BD measured on the unchanged figure";
+    EXPECT_EQ(Texte(d, 3), "6,00 cm");
+}
+
+TEST(Editing, DiagonalOneMovesCAlongACWithAFixed) {
+    Figure f({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    PluginSession& s = f.s;
+    const json avant = s.dump();
+    s.run_ok("item Tetrax 11 set \"5 cm\"");
+
+    const json d = s.dump();
+    EXPECT_TRUE(s.alerts().empty());
+    const json chemin = f.Chemin();
+    const Pt A = Anchor(chemin, 0), B = Anchor(chemin, 1), C = Anchor(chemin, 2), D = Anchor(chemin, 3);
+    EXPECT_NEAR(A.h, 0, 1e-3);
+    EXPECT_NEAR(A.v, 0, 1e-3);
+    EXPECT_NEAR(Dist(A, C), 5 * kPointsParCm, 1e-3);
+    // The sides keep their lengths and B and D stay on their sides of AC; the figure is then turned
+    // about A so that AD keeps its direction.
+    EXPECT_NEAR(Dist(A, B), 100, 1e-3);
+    EXPECT_NEAR(Dist(B, C), 50, 1e-3);
+    EXPECT_NEAR(Dist(C, D), 100, 1e-3);
+    EXPECT_NEAR(Dist(D, A), 50, 1e-3);
+    EXPECT_LT(Cote(A, C, B), 0);
+    EXPECT_GT(Cote(A, C, D), 0);
+    EXPECT_NEAR(AngleDe(A, D), kPi / 2, 1e-5);
+
+    for (int id : {3, 5, 7, 9}) EXPECT_EQ(Texte(d, id), Texte(avant, id)) << "field " << id;
+    EXPECT_EQ(Texte(d, 11), "5,00 cm");
+    EXPECT_NEAR(PanelValue(d, 13), Dist(B, D), 1e-3) << "the other diagonal is measured again";
+    EXPECT_NE(Texte(d, 13), Texte(avant, 13));
+}
+
+TEST(Editing, WithTheTracerButtonTheDocumentWaits) {
+    Figure f({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    PluginSession& s = f.s;
+    s.run_ok("menu Tetrax 5");
+    json d = s.dump();
+    EXPECT_TRUE((*Item(d, "Tetrax", 19))["enabled"].get<bool>());
+    EXPECT_EQ((*Dialog(d, "Tetrax"))["menu"]["entries"][5]["text"], "Bouton Tracer inactif");
+
+    s.run_ok("item Tetrax 7 set \"4 cm\"");
+    s.run_ok("item Tetrax 9 set \"2 cm\"");
+    EXPECT_EQ(Texte(s.dump(), 7), "4,00 cm");
+    ExpectSegments(f.Chemin(), {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+
+    s.run_ok("item Tetrax 19 click");
+    const json chemin = f.Chemin();
+    EXPECT_NEAR(Dist(Anchor(chemin, 2), Anchor(chemin, 3)), 4 * kPointsParCm, 1e-3);
+    EXPECT_NEAR(Dist(Anchor(chemin, 3), Anchor(chemin, 0)), 2 * kPointsParCm, 1e-3);
+    EXPECT_TRUE(s.alerts().empty());
+
+    // Back to immediate redrawing: the button closes again.
+    s.run_ok("menu Tetrax 5");
+    d = s.dump();
+    EXPECT_FALSE((*Item(d, "Tetrax", 19))["enabled"].get<bool>());
+    EXPECT_EQ((*Dialog(d, "Tetrax"))["menu"]["entries"][5]["text"], "Bouton Tracer actif");
+}
+
+TEST(Editing, ZoneButtonsChooseTheEditedDiagonal) {
+    Figure f({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    PluginSession& s = f.s;
+    s.run_ok("item Tetrax 28 click");
+    json d = s.dump();
+    for (auto [id, visible, enabled] : {std::tuple{13, true, true}, {14, true, true}, {11, false, false},
+                                        {12, false, false}, {27, true, true}, {28, true, false}}) {
+        EXPECT_EQ((*Item(d, "Tetrax", id))["visible"].get<bool>(), visible) << id;
+        EXPECT_EQ((*Item(d, "Tetrax", id))["enabled"].get<bool>(), enabled) << id;
+    }
+
+    // Diagonal 2 fixed: side 1 now moves A about B and D.
+    s.run_ok("item Tetrax 3 set \"3 cm\"");
+    const json chemin = f.Chemin();
+    EXPECT_NEAR(Dist(Anchor(chemin, 0), Anchor(chemin, 1)), 3 * kPointsParCm, 1e-3);
+    EXPECT_NEAR(Dist(Anchor(chemin, 1), Anchor(chemin, 3)), std::hypot(100, 50), 1e-3) << "BD stays";
+}
+
+} // namespace
