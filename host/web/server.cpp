@@ -20,7 +20,6 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <deque>
@@ -334,8 +333,11 @@ public:
 
     void push_snapshot(std::shared_ptr<const std::string> snapshot, uint64_t seq)
     {
-        if (closed_)
+        // The session's snapshot read at the handshake may be older than one published meanwhile.
+        if (closed_ || (sentAny_ && seq <= newestSeq_))
             return;
+        sentAny_ = true;
+        newestSeq_ = seq;
         std::erase_if(waiting_, [](const Out& o) { return o.snapshot != nullptr; });
         Out out;
         out.head = "{\"type\":\"snapshot\",\"seq\":" + std::to_string(seq) + ",\"state\":";
@@ -371,6 +373,7 @@ private:
     {
         if (ec)
             return finish();
+        accepted_ = true;
         uint64_t seq = 0;
         if (auto snapshot = hub_->session.snapshot(&seq))
             push_snapshot(std::move(snapshot), seq);
@@ -454,9 +457,10 @@ private:
         push_text(err.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
+    // Nothing is written before the handshake is done; publications meanwhile just wait.
     void kick()
     {
-        if (inflight_ || waiting_.empty() || closed_)
+        if (!accepted_ || inflight_ || waiting_.empty() || closed_)
             return;
         inflight_ = std::move(waiting_.front());
         waiting_.pop_front();
@@ -491,7 +495,10 @@ private:
     websocket::stream<beast::tcp_stream> ws_;
     beast::flat_buffer buffer_;
     bool oversized_ = false;
+    bool accepted_ = false;
     bool closed_ = false;
+    bool sentAny_ = false;
+    uint64_t newestSeq_ = 0;
     uint64_t id_ = 0;
     std::optional<Out> inflight_;
     std::deque<Out> waiting_;

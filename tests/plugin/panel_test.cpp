@@ -232,6 +232,16 @@ TEST(Panel, LabelZonesFocusTheirFieldWithItsTextSelected) {
     }
 }
 
+TEST(Panel, WithoutThePaletteMenuThePanelIsStillBuilt) {
+    PluginSession s(AvecEspaceDeTravail());
+    s.fail("ADM Dialog Suite", "GetItem", kNotFoundErr, 1); // the first lookup is the palette's menu
+    s.start();
+    const json d = s.dump();
+    EXPECT_EQ((*Dialog(d, "Tetrax"))["items"].size(), std::size(kItems));
+    EXPECT_TRUE((*Dialog(d, "Tetrax"))["menu"]["entries"].empty()) << "no entries loaded";
+    EXPECT_EQ((*Item(d, "Tetrax", 21))["entries"].size(), 22u);
+}
+
 TEST(Panel, TheWebButtonOpensTheMakersPage) {
     Panneau p;
     p.s.run_ok("tool \"Outil Tetrax\"");

@@ -36,6 +36,25 @@ test("an impossible side shows the alert over the page, OK closes it and nothing
   assert.equal(JSON.stringify(h.figures(st)[0].segments), before, "the document is unchanged");
 });
 
+test("Option-click on the artboard hides the panel and shows it again", async () => {
+  const { page } = s;
+  const panel = page.locator('.dialog[data-name="Tetrax"]');
+  const figuresBefore = h.figures(await h.state(page)).length;
+  for (const visible of [false, true]) {
+    const p = await h.pagePoint(page, 450, 650);
+    await page.keyboard.down("Alt");
+    await page.mouse.move(p.x, p.y, { steps: 2 });
+    await page.mouse.down();
+    await page.mouse.up();
+    await page.keyboard.up("Alt");
+    await h.until(page, (st, v) => st.dialogs.find((d) => d.name === "Tetrax").visible === v, visible);
+    await panel.waitFor({ state: visible ? "visible" : "hidden" });
+  }
+  const st = await h.state(page);
+  assert.equal(h.figures(st).length, figuresBefore, "nothing drawn");
+  assert.equal(h.guides(st).length, 0);
+});
+
 test("the host menu hides the panel and shows it again, its text following", async () => {
   const { page } = s;
   const panel = page.locator('.dialog[data-name="Tetrax"]');
@@ -68,7 +87,8 @@ test("a tab reopened on the session shows the same document and panel", async ()
   const st2 = await h.state(again);
   assert.deepEqual(st2.document, st.document);
   assert.deepEqual(h.dialog(st2).items.map((i) => i.text), h.dialog(st).items.map((i) => i.text));
-  assert.ok(await again.locator('.dialog[data-name="Tetrax"]').isVisible());
+  assert.equal(await again.locator('.dialog[data-name="Tetrax"]').isVisible(), h.dialog(st).visible);
+  assert.equal(await again.locator('.item[data-id="3"] input').inputValue(), h.item(st, 3).text);
   await again.context().close();
 });
 

@@ -4,6 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
+import { spawnSync } from "node:child_process";
 import * as h from "./lib/harness.mjs";
 
 let tetrax, browser;
@@ -140,4 +141,21 @@ test("malformed, unknown and oversized messages get an error and the connection 
   assert.equal(answers[5].ok, false);
   assert.match(answers[5].text, /\S/);
   await page.context().close();
+});
+
+test("a taken port gives way to a free one; an address that is not loopback is refused", async () => {
+  const second = await h.startTetrax({ port: tetrax.port });
+  try {
+    assert.notEqual(second.port, tetrax.port);
+    assert.match(second.output(), new RegExp(`${tetrax.port}`));
+    const res = await fetch(`${second.url}`);
+    assert.equal(res.status, 200);
+  } finally {
+    await second.stop();
+  }
+  const refused = spawnSync(process.env.TETRAX_BIN, ["serve", "--address", "192.0.2.1", "--no-open", "--port", "0",
+                                                     "--prefs", `${tetrax.dir}/autres-preferences`],
+                            { encoding: "utf8", timeout: 30000 });
+  assert.notEqual(refused.status, 0);
+  assert.match(refused.stderr, /192\.0\.2\.1/);
 });

@@ -31,12 +31,12 @@ export async function launchBrowser() {
 }
 
 // Starts `tetrax serve` as a new user would: fresh preferences, no browser opened by the program.
-export async function startTetrax({ extraArgs = [] } = {}) {
+export async function startTetrax({ extraArgs = [], port = 0 } = {}) {
   const bin = process.env.TETRAX_BIN;
   if (!bin) throw new Error("TETRAX_BIN n'est pas défini (chemin du programme tetrax)");
   const dir = mkdtempSync(join(tmpdir(), "tetrax-web-"));
   const prefs = join(dir, "preferences");
-  const proc = spawn(bin, ["serve", "--prefs", prefs, "--port", "0", "--no-open", ...extraArgs], {
+  const proc = spawn(bin, ["serve", "--prefs", prefs, "--port", String(port), "--no-open", ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, XDG_CONFIG_HOME: dir },
   });
