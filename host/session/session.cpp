@@ -388,7 +388,14 @@ Outcome Session::execute(std::string_view line) {
     if (modal_or_alert_open() && !modal_input(words))
         return Outcome::refused(quote(modal_title()) +
                                 " est ouvert : seules les lignes qui lui sont adressées sont acceptées");
-    return run_line(words);
+    Outcome outcome = run_line(words);
+    // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
+    // look at the state, ask them again, so that an open menu never offers a stale command.
+    std::string_view verb = words[0];
+    if (verb != "move" && verb != "drag" && verb != "view" && verb != "dump" && verb != "svg" && verb != "quit" &&
+        !modal_or_alert_open())
+        host_->menus->update();
+    return outcome;
 }
 
 Outcome Session::run_line(const Words& w) {

@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Sommets.h"
+
+using namespace sommets;
+
 namespace {
 
 // --- [SECTION] helpers -----------------------------------------------------------------------------------
@@ -53,12 +57,6 @@ void InvalidePanneau() {
     if (PaletteFlo != nullptr) sADMDialog->Invalidate(PaletteFlo);
 }
 
-// Sides stay straight: the handles always sit on the anchor.
-void Pose(AIPathSegment& sommet, AIRealPoint p) {
-    sommet.p = p;
-    sommet.out = p;
-    sommet.in = p;
-}
 
 } // namespace
 

@@ -12,13 +12,14 @@
 #include "TetraxPrefs.h"
 #include "TetraxSuites.h"
 #include "TetraxTraces.h"
+#include "Sommets.h"
 #include "Utilitaires.h"
+
+using namespace sommets;
 
 namespace {
 
 // --- [SECTION] helpers -----------------------------------------------------------------------------------
-
-constexpr AIReal kDemiPi = 1.57079637f;
 
 constexpr int32_t kCurseurAucun = 1200, kCurseurA = 1201, kCurseurB = 1202, kCurseurC = 1203;
 constexpr int32_t kCurseurVerrou = 1204, kCurseurOption = 1205;
@@ -26,31 +27,9 @@ constexpr int16_t kSonClic = 9001;
 constexpr int32_t kEntreesMenu = 10;      // the panel menu's entries, IDs 1 to 10
 constexpr int32_t kEntreeTracer = 6;
 
-AIPathSegment& A() { return Sommet[0]; }
-AIPathSegment& B() { return Sommet[1]; }
-AIPathSegment& C() { return Sommet[2]; }
-AIPathSegment& D() { return Sommet[3]; }
-
-void Pose(AIPathSegment& sommet, AIRealPoint p) {
-    sommet.p = p;
-    sommet.out = p;
-    sommet.in = p;
-}
-
-AIRealPoint Depuis(const AIRealPoint& from, AIReal length, AIReal angle) {
-    AIRealPoint v, r;
-    sAIRealMath->PolarVector(length, angle, &v);
-    sAIRealMath->PointAdd(&from, &v, &r);
-    return r;
-}
-
-AIReal Angle(const AIPathSegment& from, const AIPathSegment& to) {
-    return sAIRealMath->PointAngle(&from.p, &to.p);
-}
-
 // A real-world length between two vertices.
 AIReal Longueur(const AIPathSegment& a, const AIPathSegment& b) {
-    return sAIRealMath->PointDistance(&a.p, &b.p) / Echelle;
+    return Distance(a, b) / Echelle;
 }
 
 bool OptionEnfoncee(const AIToolMessage* message) {

@@ -9,40 +9,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "Sommets.h"
+
+using namespace sommets;
+
 namespace {
 
-constexpr AIReal kPi = 3.1415927f;
-constexpr AIReal kDemiPi = 1.57079637f;
 constexpr double kCm2ParPoint2Num = 6.4516; // (2.54 / 72)² as 6.4516 / 5184
 constexpr double kCm2ParPoint2Den = 5184.0;
 
-AIPathSegment& A() { return Sommet[0]; }
-AIPathSegment& B() { return Sommet[1]; }
-AIPathSegment& C() { return Sommet[2]; }
-AIPathSegment& D() { return Sommet[3]; }
-
-// Sides stay straight: the handles always sit on the anchor.
-void Pose(AIPathSegment& sommet, AIRealPoint p) {
-    sommet.p = p;
-    sommet.out = p;
-    sommet.in = p;
-}
-
-// from + polar(length, angle).
-AIRealPoint Depuis(const AIRealPoint& from, AIReal length, AIReal angle) {
-    AIRealPoint v, r;
-    sAIRealMath->PolarVector(length, angle, &v);
-    sAIRealMath->PointAdd(&from, &v, &r);
-    return r;
-}
-
-AIReal Angle(const AIPathSegment& from, const AIPathSegment& to) {
-    return sAIRealMath->PointAngle(&from.p, &to.p);
-}
-
-AIReal Distance(const AIPathSegment& a, const AIPathSegment& b) {
-    return sAIRealMath->PointDistance(&a.p, &b.p);
-}
 
 // The panel may not exist yet (start-up) or any more (shut-down); the figure code runs anyway.
 void EcritChamp(int32_t itemID, AIReal value) {

@@ -11,12 +11,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 // The tool selected, one figure whose side 1 is 7 cm, and a place for dumps taken inside the dialog.
 struct Session {
     Session() : s(AvecEspaceDeTravail()) {

@@ -17,6 +17,13 @@ namespace tetrax_test {
 
 using nlohmann::json;
 
+// Options of a session whose workspace puts the panel on screen, as a new user finds it.
+inline PluginSessionOptions AvecEspaceDeTravail() {
+    PluginSessionOptions o;
+    o.workspace = true;
+    return o;
+}
+
 struct Pt {
     double h, v;
 };

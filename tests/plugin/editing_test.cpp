@@ -14,12 +14,6 @@ using namespace tetrax_test;
 
 constexpr double kPi = 3.14159265358979;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 // A session with the tool selected and one figure drawn by four clicks.
 struct Figure {
     explicit Figure(std::initializer_list<Pt> sommets) : s(AvecEspaceDeTravail()) {

@@ -9,12 +9,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 struct Etat {
     std::string texte, numero, bulleSuivante, bullePrecedente;
     bool suivante, precedente;

@@ -10,12 +10,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 const json& Affichage(const json& dump) { return (*Dialog(dump, "Tetrax"))["display"]; }
 
 std::vector<json> Ops(const json& display, const std::string& op) {

@@ -11,12 +11,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true;
-    return o;
-}
-
 // A started session whose panel is on screen, as the host's workspace shows a palette it has never
 // seen; given reals are stored over the factory settings, as a previous session would have left them.
 struct Panneau {

@@ -12,12 +12,6 @@ using namespace tetrax_test;
 
 constexpr double kPi = 3.14159265358979;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 // The tool selected and the rectangle (10, 20) (110, 20) (110, 70) (10, 70) drawn.
 struct Figure {
     Figure() : s(AvecEspaceDeTravail()) {

@@ -12,12 +12,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 using Reglages = std::map<std::string, bool>;
 
 // A session started over stored settings (a previous session's), the tool selected.

@@ -10,12 +10,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 constexpr double kL = 10 * kPointsParCm, kH = 5 * kPointsParCm;
 
 // The tool selected and a 10 × 5 cm rectangle drawn at scale 1.

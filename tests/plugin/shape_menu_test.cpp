@@ -11,12 +11,6 @@ namespace {
 
 using namespace tetrax_test;
 
-PluginSessionOptions AvecEspaceDeTravail() {
-    PluginSessionOptions o;
-    o.workspace = true; // the panel on screen, as for a new user
-    return o;
-}
-
 struct Figure {
     Figure() : s(AvecEspaceDeTravail()) {
         s.start();

@@ -58,6 +58,8 @@ export async function startTetrax({ extraArgs = [], port = 0 } = {}) {
       reject(new Error(`tetrax serve s'est arrêté (code ${code}) :\n${output}`));
     });
   });
+  // A test process that dies leaves no session behind.
+  process.on("exit", () => { if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGKILL"); });
   const u = new URL(url);
   const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal })));
   return {
