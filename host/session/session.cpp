@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <utility>
@@ -273,29 +274,139 @@ nlohmann::json Session::state() const {
 
 std::string Session::dump_text() const { return state().dump(2); }
 
+namespace {
+
+// The members of state() in the order its object prints them (sorted by key).
+enum Member : size_t {
+    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kLog, kMenus, kModal,
+    kPlugins, kPreferences, kScreen, kSounds, kStderr, kTools, kUrls, kView, kMemberCount
+};
+constexpr const char* kMemberKeys[kMemberCount] = {
+    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "log", "menus",
+    "modal", "plugins", "preferences", "screen", "sounds", "stderr", "tools", "urls", "view"};
+
+void append_quoted(std::string& out, const char* key) {
+    out += '"';
+    out += key;
+    out += "\":";
+}
+
+} // namespace
+
+std::vector<size_t> Session::refresh_sections() {
+    const Host& h = *host_;
+    if (sections_.empty())
+        for (const char* key : kMemberKeys) sections_.push_back(Section{key, {}, false});
+    std::vector<size_t> changed;
+    auto put = [&](size_t i, std::string text) {
+        Section& s = sections_[i];
+        if (s.present && s.text == text) return;
+        s.text = std::move(text);
+        s.present = true;
+        changed.push_back(i);
+    };
+    auto put_json = [&](size_t i, const nlohmann::json& j) { put(i, j.dump()); };
+    auto absent = [&](size_t i) {
+        Section& s = sections_[i];
+        if (!s.present) return;
+        s.present = false;
+        s.text.clear();
+        changed.push_back(i);
+    };
+    // The document and the view count their changes: the rest is cheap enough to print and compare.
+    bool known = revisionsKnown_;
+    revisionsKnown_ = true;
+    if (!known || h.document->revision() != documentRevision_ || !sections_[kDocument].present) {
+        documentRevision_ = h.document->revision();
+        put_json(kDocument, h.document->to_json());
+    }
+    if (!known || h.view->revision() != viewRevision_ || !sections_[kView].present) {
+        viewRevision_ = h.view->revision();
+        put_json(kView, h.view->to_json());
+    }
+    put_json(kScreen, nlohmann::json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}});
+    nlohmann::json adm = h.adm->to_json();
+    auto adm_member = [&](size_t i, const char* key, nlohmann::json fallback) {
+        auto it = adm.find(key);
+        put_json(i, it != adm.end() ? *it : fallback);
+    };
+    adm_member(kDialogs, "dialogs", nlohmann::json::array());
+    adm_member(kModal, "modal", nlohmann::json());
+    adm_member(kAlert, "alert", nlohmann::json());
+    adm_member(kAbout, "about", nlohmann::json::array());
+    put_json(kAlerts, nlohmann::json(h.record.alerts));
+    put_json(kMenus, h.menus->to_json());
+    put_json(kTools, h.tools->to_json());
+    put_json(kSounds, nlohmann::json(h.record.sounds));
+    put_json(kCursor, nlohmann::json(h.record.cursor));
+    if (const ImageResource* c = h.record.cursor ? h.resources->find_cursor(h.record.cursor) : nullptr)
+        put_json(kCursorHotspot, nlohmann::json{c->hotspotX, c->hotspotY});
+    else
+        absent(kCursorHotspot);
+    put_json(kUrls, nlohmann::json(h.record.urls));
+    put_json(kStderr, nlohmann::json(h.record.pluginStderr));
+    put_json(kPreferences, h.prefs->to_json());
+    put_json(kAnnotations, h.annotators->to_json());
+    put_json(kPlugins, h.loader->to_json());
+    put_json(kLog, nlohmann::json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}});
+    std::sort(changed.begin(), changed.end());
+    return changed;
+}
+
 void Session::publish() {
-    std::string text = state().dump();
-    if (text == lastPublished_) return;
-    lastPublished_ = text;
+    std::vector<size_t> changed = refresh_sections();
+    if (changed.empty()) return;
     uint64_t seq;
     {
         std::lock_guard lock(snapMutex_);
         seq = seq_ + 1;
     }
+    const std::string seqText = std::to_string(seq);
+    size_t size = 16;
+    for (const Section& s : sections_) size += s.text.size() + 20;
     auto snap = std::make_shared<std::string>();
-    snap->reserve(text.size() + 24);
+    snap->reserve(size);
     *snap += "{\"seq\":";
-    *snap += std::to_string(seq);
-    if (text.size() > 2) *snap += ',';
-    snap->append(text, 1);
+    *snap += seqText;
+    for (const Section& s : sections_) {
+        if (!s.present) continue;
+        *snap += ',';
+        append_quoted(*snap, s.key);
+        *snap += s.text;
+    }
+    *snap += '}';
+    // The first publication has nothing to be a delta of.
+    std::shared_ptr<SnapshotDelta> delta;
+    if (seq > 1) {
+        delta = std::make_shared<SnapshotDelta>();
+        delta->seq = seq;
+        delta->state = "{\"seq\":" + seqText;
+        for (size_t i : changed) {
+            const Section& s = sections_[i];
+            if (!s.present) {
+                delta->removed.emplace_back(s.key);
+                continue;
+            }
+            delta->state += ',';
+            append_quoted(delta->state, s.key);
+            delta->state += s.text;
+        }
+        delta->state += '}';
+    }
     std::vector<Listener> listeners;
     {
         std::lock_guard lock(snapMutex_);
         seq_ = seq;
         snapshot_ = snap;
+        delta_ = std::move(delta);
         for (auto& [id, l] : listeners_) listeners.push_back(l);
     }
     for (auto& l : listeners) l(snap, seq);
+}
+
+std::shared_ptr<const SnapshotDelta> Session::delta(uint64_t seq) const {
+    std::lock_guard lock(snapMutex_);
+    return delta_ && delta_->seq == seq ? delta_ : nullptr;
 }
 
 void Session::post(std::string line, Reply reply) { queue_.push(Input{std::move(line), std::move(reply), 0}); }

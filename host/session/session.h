@@ -116,6 +116,7 @@ public:
     std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const override;
     int subscribe(Listener listener) override;
     void unsubscribe(int id) override;
+    std::shared_ptr<const SnapshotDelta> delta(uint64_t seq) const override;
     std::optional<std::filesystem::path> resource_file(const std::string& kind, int id) const override;
     void request_quit() override;
 
@@ -163,6 +164,8 @@ private:
     std::string modal_title() const;
     void close_open_modal();
     void publish();
+    // Brings the cached member texts up to date; returns the indexes of those that changed.
+    std::vector<size_t> refresh_sections();
     void flush_replies();
 
     SessionOptions options_;
@@ -177,7 +180,17 @@ private:
     mutable std::mutex snapMutex_;
     std::shared_ptr<const std::string> snapshot_;
     uint64_t seq_ = 0;
-    std::string lastPublished_; // the last state text, to skip publications that change nothing
+    // The snapshot's members in the dump's order, each kept as text: a publication rebuilds only the
+    // members whose model moved and sends on only those that changed.
+    struct Section {
+        const char* key;
+        std::string text;
+        bool present = false;
+    };
+    std::vector<Section> sections_;
+    uint64_t documentRevision_ = 0, viewRevision_ = 0;
+    bool revisionsKnown_ = false;
+    std::shared_ptr<const SnapshotDelta> delta_;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;
 

@@ -9,8 +9,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace host {
+
+// What one publication changed since the one before it (seq - 1): the changed members, as a JSON
+// object text holding "seq" too, and the members that are gone. A front end that showed seq - 1
+// replaces those members whole; one that missed a publication takes the full snapshot instead.
+struct SnapshotDelta {
+    uint64_t seq = 0;
+    std::string state;
+    std::vector<std::string> removed;
+};
 
 class SessionPort {
 public:
@@ -31,6 +41,13 @@ public:
     using Listener = std::function<void(std::shared_ptr<const std::string> snapshot, uint64_t seq)>;
     virtual int subscribe(Listener listener) = 0;
     virtual void unsubscribe(int id) = 0;
+
+    // The delta of publication `seq`, while it is the latest one (a listener asks at once); null
+    // otherwise, or for the first publication.
+    virtual std::shared_ptr<const SnapshotDelta> delta(uint64_t seq) const {
+        (void)seq;
+        return nullptr;
+    }
 
     // The file of a plug-in resource: kind "picture", "icon", "cursor" or "sound"; nullopt when
     // there is none. Never a path outside a plug-in's resource folder.

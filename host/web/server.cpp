@@ -271,7 +271,8 @@ struct Hub {
             net::post(conn->executor(), [conn, fn = std::forward<Fn>(fn)]() mutable { fn(*conn); });
     }
 
-    void broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq);
+    void broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq,
+                   std::shared_ptr<const host::SnapshotDelta> delta);
 };
 
 // Who may talk to the server: the page's own origin with the session token.
@@ -308,7 +309,9 @@ Access check_access(const Hub& hub, const Request& req, const Target& target)
 // Up: {"id": N, "line": "..."} (an input line), {"type": "quit"}, {"type": "ping", "id": N}.
 // Down: {"type": "snapshot", "seq": N, "state": {...}}, {"type": "reply", "id": N, "ok": .., "text": ".."},
 // {"type": "pong", "id": N}, {"type": "error", "message": ".."}. Replies keep their order; of the
-// snapshots only the newest waits, so a slow tab skips to the latest state.
+// snapshots only the newest waits, so a slow tab skips to the latest state. A snapshot that follows
+// the one the tab got last goes as its changes only: {"type": "snapshot", "seq": N, "partial": true,
+// "removed": ["member", ...], "state": {...changed members...}}; after a skip, the whole state again.
 
 class WsConnection : public Connection, public std::enable_shared_from_this<WsConnection> {
 public:
@@ -331,7 +334,8 @@ public:
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
 
-    void push_snapshot(std::shared_ptr<const std::string> snapshot, uint64_t seq)
+    void push_snapshot(std::shared_ptr<const std::string> snapshot, uint64_t seq,
+                       std::shared_ptr<const host::SnapshotDelta> delta = nullptr)
     {
         // The session's snapshot read at the handshake may be older than one published meanwhile.
         if (closed_ || (sentAny_ && seq <= newestSeq_))
@@ -340,8 +344,9 @@ public:
         newestSeq_ = seq;
         std::erase_if(waiting_, [](const Out& o) { return o.snapshot != nullptr; });
         Out out;
-        out.head = "{\"type\":\"snapshot\",\"seq\":" + std::to_string(seq) + ",\"state\":";
+        out.seq = seq;
         out.snapshot = std::move(snapshot);
+        out.delta = std::move(delta);
         waiting_.push_back(std::move(out));
         kick();
     }
@@ -367,6 +372,8 @@ private:
     struct Out {
         std::string head;                            // the whole message, or a snapshot's head
         std::shared_ptr<const std::string> snapshot; // set for a snapshot: head + snapshot + "}"
+        std::shared_ptr<const host::SnapshotDelta> delta; // its changes since seq - 1, if known
+        uint64_t seq = 0;
     };
 
     void on_accept(beast::error_code ec)
@@ -472,7 +479,19 @@ private:
         };
         if (inflight_->snapshot) {
             static constexpr char tail[] = "}";
-            std::array<net::const_buffer, 3> parts = {net::buffer(inflight_->head), net::buffer(*inflight_->snapshot),
+            // The tab holds what was written before: the changes do when it holds the one before.
+            const host::SnapshotDelta* delta = inflight_->delta.get();
+            bool partial = delta && sentSnapshot_ && delta->seq == inflight_->seq && sentSeq_ + 1 == inflight_->seq;
+            sentSnapshot_ = true;
+            sentSeq_ = inflight_->seq;
+            inflight_->head = "{\"type\":\"snapshot\",\"seq\":" + std::to_string(inflight_->seq);
+            if (partial) {
+                inflight_->head += ",\"partial\":true,\"removed\":";
+                inflight_->head += json(delta->removed).dump();
+            }
+            inflight_->head += ",\"state\":";
+            const std::string& body = partial ? delta->state : *inflight_->snapshot;
+            std::array<net::const_buffer, 3> parts = {net::buffer(inflight_->head), net::buffer(body),
                                                       net::buffer(tail, 1)};
             ws_.async_write(parts, std::move(done));
         } else {
@@ -499,19 +518,23 @@ private:
     bool closed_ = false;
     bool sentAny_ = false;
     uint64_t newestSeq_ = 0;
+    bool sentSnapshot_ = false; // written to the socket (or being written)
+    uint64_t sentSeq_ = 0;
     uint64_t id_ = 0;
     std::optional<Out> inflight_;
     std::deque<Out> waiting_;
 };
 
-void Hub::broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq)
+void Hub::broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq,
+                    std::shared_ptr<const host::SnapshotDelta> delta)
 {
     std::lock_guard lock(mutex);
     if (stopped)
         return;
     for (auto& [id, weak] : sockets) {
         if (auto conn = weak.lock())
-            net::post(conn->executor(), [conn, snapshot, seq] { conn->push_snapshot(snapshot, seq); });
+            net::post(conn->executor(),
+                      [conn, snapshot, seq, delta] { conn->push_snapshot(snapshot, seq, delta); });
     }
 }
 
@@ -813,9 +836,10 @@ void Server::start()
         hub.hosts.push_back("127.0.0.1:" + std::to_string(hub.port));
 
     std::weak_ptr<Hub> weak = impl_->hub;
+    // Called on the host thread right after the publication: its delta is still the latest.
     impl_->subscription = hub.session.subscribe([weak](std::shared_ptr<const std::string> snapshot, uint64_t seq) {
         if (auto h = weak.lock())
-            h->broadcast(std::move(snapshot), seq);
+            h->broadcast(std::move(snapshot), seq, h->session.delta(seq));
     });
 
     impl_->accept();

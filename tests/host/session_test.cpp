@@ -130,6 +130,37 @@ TEST_F(SessionTest, SnapshotsCarryASequenceTheDumpDoesNot) {
     EXPECT_EQ(state["tools"]["selected"], "Faux");
 }
 
+// Snapshots are put together from members kept as text: each must read exactly as the dump prints
+// the state, and each delta must take the previous snapshot to the new one.
+TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
+    uint64_t seq = 0;
+    auto snap = session.snapshot(&seq);
+    ASSERT_TRUE(snap);
+    nlohmann::json shown = nlohmann::json::parse(*snap);
+    for (const char* line : {"move 5 5", "move 5 5", "view 2 100 100 640 480", "layer 0 lock", "click 10 10",
+                             "layer 0 unlock", "view 1 10 10", "move 7 8 shift"}) {
+        SCOPED_TRACE(line);
+        session.execute(line);
+        session.idle();
+        uint64_t now = 0;
+        auto text = session.snapshot(&now);
+        std::string expected = session.state().dump();
+        expected.replace(0, 1, "{\"seq\":" + std::to_string(now) + ",");
+        EXPECT_EQ(*text, expected);
+        if (now == seq) continue; // nothing changed, nothing published
+        ASSERT_EQ(now, seq + 1);
+        auto delta = session.delta(now);
+        ASSERT_TRUE(delta);
+        nlohmann::json changes = nlohmann::json::parse(delta->state);
+        EXPECT_LT(changes.size(), shown.size());
+        for (auto& [key, value] : changes.items()) shown[key] = value;
+        for (const std::string& key : delta->removed) shown.erase(key);
+        EXPECT_EQ(shown, nlohmann::json::parse(*text));
+        EXPECT_EQ(session.delta(seq), nullptr); // only the latest is kept
+        seq = now;
+    }
+}
+
 TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
     using S = host::Outcome::Status;
     struct Case { const char* line; S status; const char* says; };

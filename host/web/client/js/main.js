@@ -26,6 +26,8 @@ window.tetrax = debug;
 let state = null;
 let seq = 0;
 let drawnSeq = -1;
+let drawnMenus = null;
+let drawnTools = null;
 let frameRequested = false;
 let forceDialogs = false;
 
@@ -104,8 +106,11 @@ function render() {
   const started = performance.now();
   const fresh = drawnSeq !== seq;
   if (fresh) {
-    menubar.update(state.menus);
-    tools.update(state.tools);
+    // Members a partial snapshot left alone are the same objects: nothing to rebuild for them.
+    if (drawnSeq === -1 || state.menus !== drawnMenus) menubar.update(state.menus);
+    if (drawnSeq === -1 || state.tools !== drawnTools) tools.update(state.tools);
+    drawnMenus = state.menus;
+    drawnTools = state.tools;
     artboard.setState(state);
   }
   if (fresh || forceDialogs) {
@@ -122,7 +127,15 @@ function render() {
   }
 }
 
-function onSnapshot(s, n) {
+function onSnapshot(changes, n, partial) {
+  let s = changes;
+  if (partial) {
+    // The server sends changes only after the snapshot this page holds; members come whole, so the
+    // others keep their objects and the frame can tell what is new by identity.
+    if (!state) return;
+    s = { ...state, ...changes };
+    for (const key of partial.removed) delete s[key];
+  }
   for (const id of newEntries(s.sounds, soundsSeen)) playSound(id);
   for (const url of newEntries(s.urls, urlsSeen)) openUrl(url);
   soundsSeen = (s.sounds ?? []).length;

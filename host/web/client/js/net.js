@@ -42,7 +42,8 @@ export class Connection {
     }
     switch (msg.type) {
       case "snapshot":
-        this.onSnapshot(msg.state, msg.seq);
+        // A partial one holds only the members that changed since the previous snapshot.
+        this.onSnapshot(msg.state, msg.seq, msg.partial ? { removed: msg.removed ?? [] } : null);
         break;
       case "reply": {
         const p = this.pending.get(msg.id);
