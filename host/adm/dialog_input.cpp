@@ -83,6 +83,11 @@ UserResult DialogManager::target(std::string_view word, std::optional<int32_t> i
         return UserResult::refused("Le dialogue " + guillemets(word) + " n'a pas d'élément " + std::to_string(*itemID) +
                                    ".");
     if (!it->visible) return UserResult::refused(item_words(word, *itemID) + " est masqué.");
+    // An item wholly beyond the content area (the help column of a narrow panel, the wake-up cover
+    // moved aside) cannot be reached with the mouse, whatever its own flags say.
+    if (d->width > 0 && d->height > 0 &&
+        (it->rect.left >= d->width || it->rect.top >= d->height || it->rect.right <= 0 || it->rect.bottom <= 0))
+        return UserResult::refused(item_words(word, *itemID) + " est hors de la partie visible du dialogue.");
     if (!it->enabled) return UserResult::refused(item_words(word, *itemID) + " est désactivé.");
     out.item = it;
     return UserResult::done();

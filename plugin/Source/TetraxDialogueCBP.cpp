@@ -31,6 +31,15 @@ constexpr int16_t kLargeurEtroite = 206, kLargeurAide = 412;
 
 enum Vertex : int8_t { kA = 0, kB = 1, kC = 2, kD = 3 };
 
+// The rotation in degrees. A whole angle kept in radians as a 32-bit float comes back a hair below
+// itself one time in ten (23° reads 22.99998°), and every floor taken on it would then lose a degree:
+// the sketch would show 23° beside a slider at 24, and the tens step would miss its multiple.
+double DegresRotation() {
+    const double d = sAIRealMath->RadianToDegree(AngleRotation);
+    const double entier = std::round(d);
+    return std::fabs(d - entier) < 1e-3 ? entier : d;
+}
+
 bool Modifie(ADMNotifierRef notifier) {
     return sADMNotifier->IsNotifierType(notifier, kADMUserChangedNotifier) != 0;
 }
@@ -135,7 +144,7 @@ void TetraxDialogue::PersoDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
         // The angle in whole degrees, rounded down (-0.5° shows as -1°).
         sADMDrawer->ClearRect(drawer, &kBoiteAngle);
         sADMDrawer->SetFont(drawer, kADMPaletteSmallFont);
-        const double degres = std::floor(sAIRealMath->RadianToDegree(AngleRotation));
+        const double degres = std::floor(DegresRotation());
         std::snprintf(texte, sizeof texte, "%g%s", degres, MR("°"));
         sADMDrawer->DrawTextInRect(drawer, texte, &kBoiteAngle);
 
@@ -636,7 +645,7 @@ void Deplace(ADMItemRef item, ADMNotifierRef notifier, bool horizontal) {
 
 // On release only: a press and hold changes nothing.
 ASBoolean TourneParBouton(ADMItemRef item, ADMTrackerRef tracker, bool augmente) {
-    double d = sAIRealMath->RadianToDegree(AngleRotation);
+    double d = DegresRotation();
     if (sADMTracker->GetAction(tracker) == kADMButtonUpAction) {
         if (sADMTracker->GetModifiers(tracker) & kADMShiftKeyModifier)
             d = std::floor(d / 10.0) * 10.0 + (augmente ? 10.0 : -10.0);
