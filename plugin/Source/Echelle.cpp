@@ -97,7 +97,7 @@ void TexteEchellePerso(char* buffer, int size) {
 }
 
 void EchelleCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         const AIReal e0 = Echelle;
         if (!Modifie(notifier)) return;
 
@@ -164,7 +164,7 @@ void CocheEchelle(ADMItemRef popup) {
 // --- The custom scale dialog ----------------------------------------------------------------------
 
 ASErr EchellePersoProc(ADMDialogRef dialog) {
-    return SansException([&]() -> ASErr {
+    return ai::Guarded([&]() -> ASErr {
         sNumAvant = EchelleNumPerso;
         sDenAvant = EchelleDenPerso;
 
@@ -193,7 +193,7 @@ ASErr EchellePersoProc(ADMDialogRef dialog) {
 
 // The preview: what one millimetre of the drawing stands for.
 void EchelleDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
-    SansException([&] {
+    ai::Guarded([&] {
         sADMDialog->DefaultDraw(dialog, drawer);
 
         static constexpr ASRect kLettres[3] = {{18, 5, 32, 17}, {18, 92, 32, 96}, {18, 110, 32, 120}};
@@ -221,15 +221,15 @@ void EchelleDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
 }
 
 void NumEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeTerme(item, notifier, &EchelleNumPerso); });
+    ai::Guarded([&] { ChangeTerme(item, notifier, &EchelleNumPerso); });
 }
 
 void DenEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeTerme(item, notifier, &EchelleDenPerso); });
+    ai::Guarded([&] { ChangeTerme(item, notifier, &EchelleDenPerso); });
 }
 
 void OKEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         ADMItemRef popup = ItemPanneau(kItemEchelle);
         ADMListRef liste = popup != nullptr ? sADMItem->GetList(popup) : nullptr;
         ADMEntryRef perso = liste != nullptr ? sADMList->IndexEntry(liste, kEntreePerso) : nullptr;
@@ -253,7 +253,7 @@ void OKEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
 }
 
 void AnnulerEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         const ADMDialogRef dialog = sADMItem->GetDialog(item);
         sADMItem->DefaultNotify(item, notifier); // ends the modal dialog
         EchelleNumPerso = sNumAvant;
@@ -264,7 +264,7 @@ void AnnulerEchellePersoCBP(ADMItemRef item, ADMNotifierRef notifier) {
 }
 
 void MotEchelleCBP(ADMItemRef item, ADMNotifierRef) {
-    SansException([&] {
+    ai::Guarded([&] {
         switch (sADMItem->GetID(item)) {
         case 13: MotEchellePlusCBP(item, 12); break;
         case 11: MotEchellePlusCBP(item, 10); break;
@@ -274,7 +274,7 @@ void MotEchelleCBP(ADMItemRef item, ADMNotifierRef) {
 }
 
 void MotEchellePlusCBP(ADMItemRef item, int16_t itemID) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (ADMItemRef champ = sADMDialog->GetItem(sADMItem->GetDialog(item), itemID))
             sADMItem->Activate(champ, true);
     });

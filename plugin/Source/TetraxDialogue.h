@@ -6,8 +6,6 @@
 #include "ADMItem.h"
 #include "IAIUnicodeString.h"
 
-#include <type_traits>
-
 class TetraxDialogue : public BaseADMDialog {
 public:
     explicit TetraxDialogue(SPPluginRef plugin);
@@ -60,20 +58,3 @@ void BidonDraw(ADMItemRef item, ADMDrawerRef drawer);
 // Names the figure's group after the shape.
 ASErr AdapteNomGroupe(ASBoolean force);
 
-// The host calls item and dialog procedures directly, so nothing may leave them as an exception:
-// runs the body and answers its code (kNoErr for a body without one), the code of an ai::Error, or
-// 'CANT' for anything else.
-template <typename F> ASErr SansException(F&& corps) noexcept {
-    try {
-        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
-            corps();
-            return kNoErr;
-        } else {
-            return corps();
-        }
-    } catch (const ai::Error& error) {
-        return static_cast<ASErr>(static_cast<long>(error));
-    } catch (...) {
-        return kCantHappenErr;
-    }
-}

@@ -133,7 +133,7 @@ void MontreDiagonales(ADMDialogRef dialog) {
 } // namespace
 
 void TetraxDialogue::PersoDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
-    SansException([&] {
+    ai::Guarded([&] {
         sADMDialog->DefaultDraw(dialog, drawer);
 
         auto* panneau = static_cast<TetraxDialogue*>(static_cast<BaseADMDialog*>(sADMDialog->GetUserData(dialog)));
@@ -183,7 +183,7 @@ void TetraxDialogue::PersoDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
 }
 
 void ActiveZones(ASBoolean active) {
-    SansException([&] {
+    ai::Guarded([&] {
         const ADMDialogRef dialog = PaletteFlo;
         if (dialog == nullptr) return;
         const bool actif = active != 0;
@@ -217,7 +217,7 @@ void BidonDraw(ADMItemRef, ADMDrawerRef) {}
 void TetraxDialogue::BidonPanneauDraw(ADMItemRef, ADMDrawerRef) {}
 
 void TetraxDialogue::ReveillePanneauCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         sADMItem->DefaultNotify(item, notifier);
         // The host's selection message then activates the panel.
@@ -226,7 +226,7 @@ void TetraxDialogue::ReveillePanneauCBP(ADMItemRef item, ADMNotifierRef notifier
 }
 
 void TetraxDialogue::URLCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         sADMItem->DefaultNotify(item, notifier);
         if (sAIURL->IsBrowserAvailable()) sAIURL->OpenURL(kFabricantAdresseWeb);
@@ -234,7 +234,7 @@ void TetraxDialogue::URLCBP(ADMItemRef item, ADMNotifierRef notifier) {
 }
 
 void TetraxDialogue::MotCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         const int32_t id = sADMItem->GetID(item);
         for (const ZoneMot& z : kZonesMots)
@@ -247,7 +247,7 @@ void TetraxDialogue::MotCBP(ADMItemRef item, ADMNotifierRef notifier) {
 
 // Focus with the whole text selected, so that typing replaces the value.
 void TetraxDialogue::MotPlusCBP(ADMItemRef item, int16_t itemID) {
-    SansException([&] {
+    ai::Guarded([&] {
         ADMItemRef champ = Item(sADMItem->GetDialog(item), itemID);
         if (champ == nullptr) return;
         sADMItem->Activate(champ, true);
@@ -353,7 +353,7 @@ void ChoisitAide(ADMDialogRef dialog, ADMListRef liste) {
 } // namespace
 
 void TetraxDialogue::MenuCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         const ADMDialogRef dialog = sADMItem->GetDialog(item);
         if (Modifie(notifier)) {
             sADMItem->DefaultNotify(item, notifier);
@@ -409,7 +409,7 @@ ASErr AdapteNomGroupe(ASBoolean force) {
 // --- [SECTION] help arrows -------------------------------------------------------------------------------
 
 void TetraxDialogue::FlecheDroiteCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         const ADMDialogRef dialog = sADMItem->GetDialog(item);
         ++PageAide;
@@ -428,7 +428,7 @@ void TetraxDialogue::FlecheDroiteCBP(ADMItemRef item, ADMNotifierRef notifier) {
 }
 
 void TetraxDialogue::FlecheGaucheCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         const ADMDialogRef dialog = sADMItem->GetDialog(item);
         --PageAide;
@@ -601,28 +601,28 @@ void ActiveDiagonale(ADMItemRef item, ADMNotifierRef notifier, bool diagoUn) {
 } // namespace
 
 void TetraxDialogue::CoteUnCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kCoteUn, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kCoteUn, item, notifier); });
 }
 void TetraxDialogue::CoteDeuxCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kCoteDeux, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kCoteDeux, item, notifier); });
 }
 void TetraxDialogue::CoteTroisCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kCoteTrois, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kCoteTrois, item, notifier); });
 }
 void TetraxDialogue::CoteQuatreCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kCoteQuatre, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kCoteQuatre, item, notifier); });
 }
 void TetraxDialogue::DiagoUnCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kDiagoUn, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kDiagoUn, item, notifier); });
 }
 void TetraxDialogue::DiagoDeuxCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ChangeLongueur(kDiagoDeux, item, notifier); });
+    ai::Guarded([&] { ChangeLongueur(kDiagoDeux, item, notifier); });
 }
 void TetraxDialogue::ActiveZoneDiagoUnCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ActiveDiagonale(item, notifier, true); });
+    ai::Guarded([&] { ActiveDiagonale(item, notifier, true); });
 }
 void TetraxDialogue::ActiveZoneDiagoDeuxCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { ActiveDiagonale(item, notifier, false); });
+    ai::Guarded([&] { ActiveDiagonale(item, notifier, false); });
 }
 
 // --- [SECTION] position, rotation, Tracer ----------------------------------------------------------------
@@ -664,16 +664,16 @@ ASBoolean TourneParBouton(ADMItemRef item, ADMTrackerRef tracker, bool augmente)
 } // namespace
 
 void TetraxDialogue::PositionHorizontaleCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { Deplace(item, notifier, true); });
+    ai::Guarded([&] { Deplace(item, notifier, true); });
 }
 
 void TetraxDialogue::PositionVerticaleCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { Deplace(item, notifier, false); });
+    ai::Guarded([&] { Deplace(item, notifier, false); });
 }
 
 // Acts on every notification of the slider, whatever its type.
 void TetraxDialogue::RotationGlobaleCBP(ADMItemRef item, ADMNotifierRef) {
-    SansException([&] {
+    ai::Guarded([&] {
         AngleRotation = sAIRealMath->DegreeToRadian(sADMItem->GetFloatValue(item));
         InvalidePanneau();
         TraceTetrax();
@@ -682,18 +682,18 @@ void TetraxDialogue::RotationGlobaleCBP(ADMItemRef item, ADMNotifierRef) {
 
 ASBoolean TetraxDialogue::AngleAugmenteTrackProc(ADMItemRef item, ADMTrackerRef tracker) {
     ASBoolean suite = false;
-    SansException([&] { suite = TourneParBouton(item, tracker, true); });
+    ai::Guarded([&] { suite = TourneParBouton(item, tracker, true); });
     return suite;
 }
 
 ASBoolean TetraxDialogue::AngleDiminueTrackProc(ADMItemRef item, ADMTrackerRef tracker) {
     ASBoolean suite = false;
-    SansException([&] { suite = TourneParBouton(item, tracker, false); });
+    ai::Guarded([&] { suite = TourneParBouton(item, tracker, false); });
     return suite;
 }
 
 void TetraxDialogue::BoutonTracerCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         sADMItem->DefaultNotify(item, notifier);
         TraceTetrax();

@@ -14,20 +14,6 @@
 
 TetraxPlugIn* gPlugin = nullptr;
 
-namespace {
-
-template <typename F> ASErr Guarded(F&& call) {
-    try {
-        return call();
-    } catch (const ai::Error& error) {
-        return static_cast<ASErr>(static_cast<long>(error));
-    } catch (...) {
-        return kCantHappenErr;
-    }
-}
-
-} // namespace
-
 // ------------------------------------------------------------------------------------------------
 // Construction
 
@@ -80,11 +66,11 @@ ASErr TetraxPlugIn::StartupPlugin(SPInterfaceMessage* message) {
     if (error != kNoErr) return error;
 
     // Without these the plug-in still runs, only without the missing menus, notifier or tool.
-    (void)Guarded([&] { return AddMenus(message); });
-    (void)Guarded([&] { return AddNotifiers(message); });
-    (void)Guarded([&] { return AddTools(message); }); // reads the stored settings first
+    (void)ai::Guarded([&] { return AddMenus(message); });
+    (void)ai::Guarded([&] { return AddNotifiers(message); });
+    (void)ai::Guarded([&] { return AddTools(message); }); // reads the stored settings first
 
-    return Guarded([&] { return AddAnnotator(message); });
+    return ai::Guarded([&] { return AddAnnotator(message); });
 }
 
 ASErr TetraxPlugIn::AddNotifiers(SPInterfaceMessage* message) {
@@ -150,7 +136,7 @@ ASErr TetraxPlugIn::ShutdownPlugin(SPInterfaceMessage* message) {
 // Dispatch
 
 ASErr TetraxPlugIn::Message(const char* caller, const char* selector, void* message) {
-    ASErr result = Guarded([&] { return Plugin::Message(caller, selector, message); });
+    ASErr result = ai::Guarded([&] { return Plugin::Message(caller, selector, message); });
     if (result == kNoErr) return result;
     if (result != kUnhandledMsgErr) {
         ReportError(result, caller, selector, message);
@@ -158,6 +144,6 @@ ASErr TetraxPlugIn::Message(const char* caller, const char* selector, void* mess
     }
     // The annotator has no handler slot in the base class.
     if (std::strcmp(caller, kCallerAIAnnotation) == 0 && std::strcmp(selector, kSelectorAIDrawAnnotation) == 0)
-        result = Guarded([&] { return toolAnnotate(static_cast<AIAnnotatorMessage*>(message)); });
+        result = ai::Guarded([&] { return toolAnnotate(static_cast<AIAnnotatorMessage*>(message)); });
     return result;
 }

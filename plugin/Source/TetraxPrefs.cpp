@@ -47,7 +47,7 @@ void Ferme(ADMItemRef item, ADMNotifierRef notifier) {
 } // namespace
 
 ASErr ValeursDefautProcPrefs(ADMDialogRef dialog) {
-    return SansException([&]() -> ASErr {
+    return ai::Guarded([&]() -> ASErr {
         DialoguePrefs = dialog;
 
         PosDialPrefs.bottom = static_cast<int16_t>(PosDialPrefs.top + 172);
@@ -94,7 +94,7 @@ ASErr ValeursDefautProcPrefs(ADMDialogRef dialog) {
 
 // The grouping only takes effect at the next start: while it is ticked, a marked note says so.
 void PrefsDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
-    SansException([&] {
+    ai::Guarded([&] {
         sADMDialog->DefaultDraw(dialog, drawer);
         static constexpr ASRect kNote{97, 24, 110, 244}, kAsterisque{79, 224, 87, 232};
         sADMDrawer->ClearRect(drawer, &kNote);
@@ -110,27 +110,27 @@ void PrefsDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
 }
 
 void MontreAnnotationsPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { LitCase(item, notifier, &MontreAnnotationsProv); });
+    ai::Guarded([&] { LitCase(item, notifier, &MontreAnnotationsProv); });
 }
 
 void SonPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { LitCase(item, notifier, &SonProv); });
+    ai::Guarded([&] { LitCase(item, notifier, &SonProv); });
 }
 
 void CalqueSeparePrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         LitCase(item, notifier, &CalqueSepareProv);
         sADMItem->SetTipString(item, BulleCalque(CalqueSepareProv));
     });
 }
 
 void OutilsGroupePrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] { sADMDialog->Invalidate(LitCase(item, notifier, &OutilsGroupeProv)); });
+    ai::Guarded([&] { sADMDialog->Invalidate(LitCase(item, notifier, &OutilsGroupeProv)); });
 }
 
 // Restores the factory values in the dialog only; the tip of the layer box stays as it was.
 void ParDefautPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         sADMItem->DefaultNotify(item, notifier);
         SonProv = true;
         MontreAnnotationsProv = true;
@@ -146,7 +146,7 @@ void ParDefautPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
 }
 
 void OKPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         Ferme(item, notifier);
         OutilsGroupe = OutilsGroupeProv;
         sAIPreference->PutBooleanPreference("MRVTetrax", "OutilsGroupe", OutilsGroupe);
@@ -162,7 +162,7 @@ void OKPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
 
 // The provisional copies stay as they are: the next opening overwrites them.
 void AnnulerPrefsCBP(ADMItemRef item, ADMNotifierRef notifier) {
-    SansException([&] {
+    ai::Guarded([&] {
         Ferme(item, notifier);
         DialPrefsAffiche = false;
     });

@@ -10,18 +10,6 @@
 
 namespace {
 
-// A handler's exception must not reach the host: it becomes an error code here, so that the failure
-// paths below (destroying a half-started object, DefaultError) still run.
-template <typename F> ASErr Guarded(F&& call) {
-    try {
-        return call();
-    } catch (const ai::Error& error) {
-        return static_cast<ASErr>(static_cast<long>(error));
-    } catch (...) {
-        return kCantHappenErr;
-    }
-}
-
 bool Is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
 } // namespace
@@ -42,7 +30,7 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
                     error = kOutOfMemoryErr;
                 } else {
                     data->globals = plugin;
-                    error = Guarded([&] { return plugin->StartupPlugin(static_cast<SPInterfaceMessage*>(message)); });
+                    error = ai::Guarded([&] { return plugin->StartupPlugin(static_cast<SPInterfaceMessage*>(message)); });
                     if (error != kNoErr) {
                         delete plugin;
                         plugin = nullptr;
@@ -51,7 +39,7 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
                 }
             } else if (Is(selector, kSPShutdownSelector)) {
                 if (plugin != nullptr) {
-                    error = Guarded([&] { return plugin->ShutdownPlugin(static_cast<SPInterfaceMessage*>(message)); });
+                    error = ai::Guarded([&] { return plugin->ShutdownPlugin(static_cast<SPInterfaceMessage*>(message)); });
                     delete plugin;
                     plugin = nullptr;
                     data->globals = nullptr;
@@ -63,9 +51,9 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
             error = kNoErr;
             if (Plugin::IsReloadMsg(caller, selector)) {
                 plugin = FixupReload(plugin);
-                error = Guarded([&] { return plugin->ReloadPlugin(static_cast<SPAccessMessage*>(message)); });
+                error = ai::Guarded([&] { return plugin->ReloadPlugin(static_cast<SPAccessMessage*>(message)); });
             } else if (plugin->SuitesAcquired()) {
-                error = Guarded([&] { return plugin->Message(caller, selector, message); });
+                error = ai::Guarded([&] { return plugin->Message(caller, selector, message); });
             }
             // Unloaded: every message but a reload is ignored.
         }

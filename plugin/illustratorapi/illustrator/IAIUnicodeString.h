@@ -6,6 +6,7 @@
 
 #include <exception>
 #include <string>
+#include <type_traits>
 
 namespace ai {
 
@@ -22,6 +23,23 @@ private:
 // Throws ai::Error for a non-zero code.
 inline void check_result(ASErr error) {
     if (error != kNoErr) throw Error(error);
+}
+
+// Runs call where plug-in code hands control back to the host: an escaping ai::Error becomes its
+// code, anything else 'CANT'; nothing crosses into the host. A call that returns nothing gives 0.
+template <typename F> ASErr Guarded(F&& call) noexcept {
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            call();
+            return kNoErr;
+        } else {
+            return call();
+        }
+    } catch (const Error& error) {
+        return static_cast<ASErr>(static_cast<long>(error));
+    } catch (...) {
+        return kCantHappenErr;
+    }
 }
 
 class UnicodeString {

@@ -1,4 +1,4 @@
-// The drawing page: connects to the session, renders each snapshot (at most once per frame), plays
+// The drawing page: connects to the session, renders each snapshot (at most once a frame), plays
 // the sounds and opens the addresses the plug-in asked for, and routes the keyboard.
 
 import { Connection } from "./net.js";
@@ -28,7 +28,9 @@ let seq = 0;
 let drawnSeq = -1;
 let drawnMenus = null;
 let drawnTools = null;
-let frameRequested = false;
+let frameRequested = false;   // a render waits for the next frame callback
+let frameArmed = false;       // a frame callback is requested
+let renderedThisFrame = false; // a render ran since the last frame callback
 let forceDialogs = false;
 
 // --- Status line -------------------------------------------------------------------------------------
@@ -94,14 +96,38 @@ function newEntries(list, seen) {
 
 // --- Rendering ---------------------------------------------------------------------------------------
 
+// At most one render a frame, but the first in a frame goes at once: waiting for the next frame
+// callback to draw would put off what it shows by a whole frame (its pixels reach the screen with
+// the frame after). Whatever asks again within the frame is drawn by the next frame callback.
 function requestRender() {
   if (frameRequested) return;
+  if (!renderedThisFrame) {
+    renderedThisFrame = true;
+    armFrame();
+    render();
+    return;
+  }
   frameRequested = true;
-  requestAnimationFrame(render);
+  armFrame();
+}
+
+function armFrame() {
+  if (frameArmed) return;
+  frameArmed = true;
+  requestAnimationFrame(onAnimationFrame);
+}
+
+function onAnimationFrame() {
+  frameArmed = false;
+  renderedThisFrame = false;
+  if (!frameRequested) return;
+  frameRequested = false;
+  renderedThisFrame = true;
+  armFrame();
+  render();
 }
 
 function render() {
-  frameRequested = false;
   if (!state) return;
   const started = performance.now();
   const fresh = drawnSeq !== seq;
