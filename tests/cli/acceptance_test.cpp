@@ -1,71 +1,25 @@
 // What a user of `tetrax run` relies on, end to end through the real program: the dump's members and
 // its UTF-8 texts, the four-click figure with and without sound, and settings kept between runs.
-#include <gtest/gtest.h>
+#include "program.h"
+
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
-
-namespace fs = std::filesystem;
+using namespace tetrax_cli_test;
 using nlohmann::json;
 
 namespace {
 
-const fs::path kProgram = fs::path(TETRAX_BIN_DIR) / "tetrax";
-
-std::string read(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class Acceptance : public ::testing::Test {
+class Acceptance : public ProgramTest {
 protected:
-    void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "tetrax-accept-XXXXXX").string();
-        dir = ::mkdtemp(templ.data());
-        prefs = dir / "preferences";
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-    // Runs `tetrax run` on the script text; stdout and stderr kept for out() and err().
+    // Runs `tetrax run` on the script text.
     int run(const std::string& text) {
-        fs::path script = dir / "script.tetrax";
-        std::ofstream(script) << text;
-        std::vector<std::string> args = {kProgram.string(), "run", script.string(), "--prefs",
-                                         prefs.string(), "--no-workspace"};
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_addopen(&fa, STDOUT_FILENO, (dir / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_addopen(&fa, STDERR_FILENO, (dir / "err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        int status = 0;
-        waitpid(pid, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return ProgramTest::run({"run", script(text).string(), "--prefs", prefs.string(), "--no-workspace"});
     }
-    json dump() { return json::parse(read(dir / "out")); }
-    std::string err() { return read(dir / "err"); }
-
-    fs::path dir, prefs;
+    json dump() { return json::parse(out()); }
 };
 
 // Every text of the dump, with where it sits, for the encoding check.
