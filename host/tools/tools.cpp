@@ -15,11 +15,11 @@ namespace host {
 
 ToolPalette::ToolPalette(Host& host) : host_(host) {
     order_.reserve(32);
-    // Internal names are the titles, except for the two tools plug-ins look up by their host names.
+    // Internal names are the titles, except for the eyedropper, which plug-ins look up by its host name.
     AIToolHandle select = add_host_tool("Outil Sélection", "Outil Sélection");
     const Tool* first = tool(select);
     add_host_tool("Outil Sélection directe", "Outil Sélection directe", first->number, kNoTool);
-    add_host_tool("Adobe Pen Tool", "Outil Plume");
+    add_host_tool("Outil Plume", "Outil Plume");
     add_host_tool("Outil Rectangle", "Outil Rectangle");
     AIToolHandle eyedropper = add_host_tool("Adobe Eyedropper Tool", "Outil Pipette");
     add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number);

@@ -34,7 +34,7 @@ public:
     enum class Mouse : uint8_t { Move, Down, Drag, Up };
 
     // The built-in tools: "Outil Sélection" (selected at first), "Outil Sélection directe",
-    // "Outil Plume" ("Adobe Pen Tool"), "Outil Rectangle", "Outil Pipette" ("Adobe Eyedropper Tool"),
+    // "Outil Plume", "Outil Rectangle", "Outil Pipette" ("Adobe Eyedropper Tool"),
     // "Outil Main", "Outil Zoom".
     explicit ToolPalette(Host& host);
 
