@@ -2,6 +2,7 @@
 // scale does to the lengths shown, and the small modal dialog that defines the custom scale.
 #include "Echelle.h"
 
+#include "Items.h"
 #include "MacRoman.h"
 #include "TetraxDialogue.h"
 #include "TetraxGlobals.h"
@@ -11,6 +12,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+
+using namespace items;
 
 namespace {
 
@@ -32,12 +35,6 @@ const Champ kLongueurs[6] = {
     {kItemCoteQuatre, &CoteQuatre}, {kItemDiagoUn, &DiagoUn},   {kItemDiagoDeux, &DiagoDeux},
 };
 
-bool Modifie(ADMNotifierRef notifier) {
-    return sADMNotifier->IsNotifierType(notifier, kADMUserChangedNotifier) != 0;
-}
-
-ADMItemRef ItemPanneau(int32_t id) { return PaletteFlo != nullptr ? sADMDialog->GetItem(PaletteFlo, id) : nullptr; }
-
 // "3/7": the decimal point stays a point there.
 void TexteRapport(char* buffer, int size, AIReal num, AIReal den) {
     std::snprintf(buffer, static_cast<size_t>(size), "%g/%g", static_cast<double>(num), static_cast<double>(den));
@@ -45,10 +42,6 @@ void TexteRapport(char* buffer, int size, AIReal num, AIReal den) {
 
 // The values the custom scale had when its dialog opened, for Annuler.
 AIReal sNumAvant = 0, sDenAvant = 0;
-
-ADMItemRef CreeItem(ADMDialogRef dialog, int32_t id, const char* type, ASRect rect) {
-    return sADMItem->Create(dialog, id, type, &rect, nullptr, nullptr, 0);
-}
 
 void CreeChampTerme(ADMDialogRef dialog, int32_t id, ASRect rect, AIReal valeur, ADMItemNotifyProc notification) {
     ADMItemRef champ = CreeItem(dialog, id, kADMSpinEditType, rect);

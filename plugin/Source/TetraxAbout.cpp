@@ -2,9 +2,12 @@
 // version line, its picture, the maker's web address and a button that closes it.
 #include "TetraxAbout.h"
 
+#include "Items.h"
 #include "MacRoman.h"
 #include "TetraxGlobals.h"
 #include "TetraxSuites.h"
+
+using namespace items;
 
 namespace {
 
@@ -23,10 +26,6 @@ void AboutDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
     const ASPoint coin = {50, 16}; // vertical, horizontal
     sADMDrawer->DrawIcon(drawer, image, &coin);
     sADMIcon2->Destroy(image);
-}
-
-ADMItemRef CreeItem(ADMDialogRef dialog, int32_t id, const char* type, ASRect rect) {
-    return sADMItem->Create(dialog, id, type, &rect, nullptr, nullptr, 0);
 }
 
 } // namespace

@@ -4,9 +4,12 @@
 
 #include "AppContext.h"
 #include "Echelle.h"
+#include "Items.h"
 #include "MacRoman.h"
 #include "TetraxGlobals.h"
 #include "TetraxSuites.h"
+
+using namespace items;
 
 namespace {
 
@@ -20,10 +23,6 @@ constexpr AIReal kPetitPasCm = 2.8346457f;  // 0.1 cm
 constexpr AIReal kGrandPasCm = 28.346457f;  // 1 cm
 
 const char* const kBulleZone = "Cliquer pour activer la zone.";
-
-ADMItemRef Cree(ADMDialogRef dialog, int32_t id, const char* type, ASRect rect) {
-    return sADMItem->Create(dialog, id, type, &rect, nullptr, nullptr, 0);
-}
 
 // --- The length fields, each with its label zone (and, for a diagonal, its zone button) -----------
 
@@ -60,14 +59,14 @@ const ChampLongueur kChampsLongueur[] = {
 
 // An invisible zone that takes clicks: the panel's own drawing or the field below shows through.
 void CreeZone(ADMDialogRef dialog, int32_t id, ASRect rect, const char* bulle) {
-    ADMItemRef zone = Cree(dialog, id, kADMPictureRadioButtonType, rect);
+    ADMItemRef zone = CreeItem(dialog, id, kADMPictureRadioButtonType, rect);
     sADMItem->SetDrawProc(zone, BidonDraw);
     sADMItem->SetNotifyProc(zone, TetraxDialogue::MotCBP);
     sADMItem->SetTipString(zone, bulle);
 }
 
 void CreeChampLongueur(ADMDialogRef dialog, const ChampLongueur& c) {
-    ADMItemRef champ = Cree(dialog, c.id, kADMSpinEditType, c.rect);
+    ADMItemRef champ = CreeItem(dialog, c.id, kADMSpinEditType, c.rect);
     sADMItem->SetUnits(champ, kUniteCm);
     *c.variable = c.initiale;
     sADMItem->SetFloatValue(champ, *c.variable);
@@ -82,7 +81,7 @@ void CreeChampLongueur(ADMDialogRef dialog, const ChampLongueur& c) {
 
     if (c.bouton != 0) {
         // Lies exactly over its field: whichever of the two is shown and enabled takes the click.
-        ADMItemRef bouton = Cree(dialog, c.bouton, kADMPicturePushButtonType, c.rect);
+        ADMItemRef bouton = CreeItem(dialog, c.bouton, kADMPicturePushButtonType, c.rect);
         sADMItem->SetNotifyProc(bouton, c.notificationBouton);
         sADMItem->SetDrawProc(bouton, BidonDraw);
         sADMItem->SetTipString(bouton, kBulleZone);
@@ -162,7 +161,7 @@ ASErr TetraxDialogue::Init() {
     sADMDialog->SetDrawProc(dialog, PersoDraw);
 
     // The wake-up cover comes first: ActiveZones moves it over the panel or out of it.
-    ADMItemRef reveil = Cree(dialog, kItemReveil, kADMPictureStaticType, {0, 0, kCotePanneau, kCotePanneau});
+    ADMItemRef reveil = CreeItem(dialog, kItemReveil, kADMPictureStaticType, {0, 0, kCotePanneau, kCotePanneau});
     sADMItem->SetTipString(reveil, MR("Cliquez sur le panneau pour activer l'outil."));
     sADMItem->SetNotifyProc(reveil, ReveillePanneauCBP);
     sADMItem->SetDrawProc(reveil, BidonPanneauDraw);
@@ -173,13 +172,13 @@ ASErr TetraxDialogue::Init() {
         if (ADMListRef liste = sADMItem->GetList(menu)) sADMList->SetMenuID(liste, kMenuPanneau);
     }
 
-    ADMItemRef logo = Cree(dialog, kItemLogo, kADMPicturePushButtonType, {4, 182, 24, 202});
+    ADMItemRef logo = CreeItem(dialog, kItemLogo, kADMPicturePushButtonType, {4, 182, 24, 202});
     sADMItem->SetPictureID(logo, 1001);
     sADMItem->SetSelectedPictureID(logo, 1002);
     sADMItem->SetTipString(logo, kFabricantNomTelephone);
     sADMItem->SetBooleanValue(logo, false);
 
-    ADMItemRef web = Cree(dialog, kItemWeb, kADMPictureStaticType, {12, 170, 24, 182});
+    ADMItemRef web = CreeItem(dialog, kItemWeb, kADMPictureStaticType, {12, 170, 24, 182});
     sADMItem->SetPictureID(web, 1003);
     sADMItem->SetTipString(web, kFabricantAdresseWeb);
     sADMItem->SetBooleanValue(web, false);
@@ -188,7 +187,7 @@ ASErr TetraxDialogue::Init() {
     for (const ChampLongueur& champ : kChampsLongueur) CreeChampLongueur(dialog, champ);
 
     AngleRotation = 0.0f;
-    ADMItemRef rotation = Cree(dialog, kItemRotation, kADMSliderType, {50, 25, 57, 170});
+    ADMItemRef rotation = CreeItem(dialog, kItemRotation, kADMSliderType, {50, 25, 57, 170});
     sADMItem->SetUnits(rotation, kUniteDegres);
     sADMItem->SetNotifyProc(rotation, RotationGlobaleCBP);
     sADMItem->SetTipString(rotation, MR("Angle de rotation du quadrilatère."));
@@ -196,38 +195,38 @@ ASErr TetraxDialogue::Init() {
     sADMItem->SetMaxFloatValue(rotation, 180.0f);
     sADMItem->SetFloatValue(rotation, sAIRealMath->RadianToDegree(AngleRotation));
 
-    ADMItemRef augmente = Cree(dialog, kItemAngleAugmente, kADMPicturePushButtonType, {42, 0, 50, 24});
+    ADMItemRef augmente = CreeItem(dialog, kItemAngleAugmente, kADMPicturePushButtonType, {42, 0, 50, 24});
     sADMItem->SetTrackProc(augmente, AngleAugmenteTrackProc);
     sADMItem->SetDrawProc(augmente, BidonDraw);
     sADMItem->SetTipString(augmente, MR("Augmenter l'angle (shift pour augmenter de 10° en 10°)."));
-    ADMItemRef diminue = Cree(dialog, kItemAngleDiminue, kADMPicturePushButtonType, {58, 0, 66, 24});
+    ADMItemRef diminue = CreeItem(dialog, kItemAngleDiminue, kADMPicturePushButtonType, {58, 0, 66, 24});
     sADMItem->SetTrackProc(diminue, AngleDiminueTrackProc);
     sADMItem->SetDrawProc(diminue, BidonDraw);
     sADMItem->SetTipString(diminue, MR("Diminuer l'angle (shift pour Diminuer de 10° en 10°)."));
 
-    ADMItemRef aire = Cree(dialog, kItemAire, kADMTextStaticType, {28, 20, 48, 202});
+    ADMItemRef aire = CreeItem(dialog, kItemAire, kADMTextStaticType, {28, 20, 48, 202});
     sADMItem->SetFont(aire, kPoliceAire);
     sADMItem->SetText(aire, "Aire=");
 
-    ADMItemRef tracer = Cree(dialog, kItemTracer, kADMTextPushButtonType, {163, 77, 177, 123});
+    ADMItemRef tracer = CreeItem(dialog, kItemTracer, kADMTextPushButtonType, {163, 77, 177, 123});
     sADMItem->SetText(tracer, "Tracer");
     sADMItem->SetNotifyProc(tracer, BoutonTracerCBP);
     sADMItem->SetTipString(tracer, MR("Trace le quadrilatère."));
 
-    ADMItemRef echelle = Cree(dialog, kItemEchelle, kADMPopupListType, {5, 110, 22, 168});
+    ADMItemRef echelle = CreeItem(dialog, kItemEchelle, kADMPopupListType, {5, 110, 22, 168});
     CreeEntreesEchelle(echelle);
     CocheEchelle(echelle);
     sADMItem->SetNotifyProc(echelle, EchelleCBP);
     sADMItem->SetTipString(echelle, MR("Échelle du dessin"));
     Echelle = EchelleNum / EchelleDen;
 
-    ADMItemRef indicateur = Cree(dialog, kItemIndicateurEchelle, kADMPictureStaticType, {4, 172, 12, 180});
+    ADMItemRef indicateur = CreeItem(dialog, kItemIndicateurEchelle, kADMPictureStaticType, {4, 172, 12, 180});
     sADMItem->SetPictureID(indicateur, 1056);
     sADMItem->Show(indicateur, static_cast<double>(Echelle) != 1.0);
     sADMItem->SetTipString(indicateur, MR("Indique que l'échelle n'est pas 1."));
 
     // Vertex A's coordinates arrive with the first click of the tool: no value here.
-    ADMItemRef positionH = Cree(dialog, kItemPositionH, kADMSpinEditType, {5, 20, 24, 60});
+    ADMItemRef positionH = CreeItem(dialog, kItemPositionH, kADMSpinEditType, {5, 20, 24, 60});
     sADMItem->SetUnits(positionH, kADMNoUnits);
     sADMItem->SetNotifyProc(positionH, PositionHorizontaleCBP);
     sADMItem->SetTipString(positionH, MR("Position horizontale du quadrilatère."));
@@ -236,7 +235,7 @@ ASErr TetraxDialogue::Init() {
     sADMItem->SetPrecision(positionH, 0);
     CreeZone(dialog, kZonePositionH, {5, 0, 24, 20}, MR("Position horizontale du quadrilatère."));
 
-    ADMItemRef positionV = Cree(dialog, kItemPositionV, kADMSpinEditType, {5, 70, 24, 110});
+    ADMItemRef positionV = CreeItem(dialog, kItemPositionV, kADMSpinEditType, {5, 70, 24, 110});
     sADMItem->SetUnits(positionV, kADMNoUnits);
     sADMItem->SetSmallIncrement(positionV, 1.0f);
     sADMItem->SetLargeIncrement(positionV, 10.0f);
@@ -246,21 +245,21 @@ ASErr TetraxDialogue::Init() {
     CreeZone(dialog, kZonePositionV, {5, 50, 24, 70}, MR("Position verticale du quadrilatère."));
 
     // The help, right of the square: seen only while the menu's help entry widens the panel.
-    ADMItemRef aide = Cree(dialog, kItemAide, kADMTextStaticMultiLineType, {2, 206, 192, 408});
+    ADMItemRef aide = CreeItem(dialog, kItemAide, kADMTextStaticMultiLineType, {2, 206, 192, 408});
     sADMItem->SetTipString(aide, "Texte de l'aide.");
     sADMItem->SetJustify(aide, kADMCenterJustify);
     sADMItem->SetFont(aide, kADMPaletteSmallFont);
     PageAide = 1;
     NbrPages = 6;
 
-    ADMItemRef suivante = Cree(dialog, kItemPageSuivante, kADMPicturePushButtonType, {194, 375, 205, 388});
+    ADMItemRef suivante = CreeItem(dialog, kItemPageSuivante, kADMPicturePushButtonType, {194, 375, 205, 388});
     sADMItem->SetTipString(suivante, "Page suivante de l'aide.");
     sADMItem->SetPictureID(suivante, 1004);
     sADMItem->SetSelectedPictureID(suivante, 1005);
     sADMItem->SetBooleanValue(suivante, false);
     sADMItem->SetNotifyProc(suivante, FlecheDroiteCBP);
 
-    ADMItemRef precedente = Cree(dialog, kItemPagePrecedente, kADMPicturePushButtonType, {194, 214, 205, 227});
+    ADMItemRef precedente = CreeItem(dialog, kItemPagePrecedente, kADMPicturePushButtonType, {194, 214, 205, 227});
     sADMItem->SetTipString(precedente, MR("Première page de l'aide."));
     sADMItem->SetPictureID(precedente, 1006);
     sADMItem->SetSelectedPictureID(precedente, 1007);
@@ -268,16 +267,16 @@ ASErr TetraxDialogue::Init() {
     sADMItem->SetNotifyProc(precedente, FlecheGaucheCBP);
     sADMItem->Enable(precedente, false);
 
-    ADMItemRef numero = Cree(dialog, kItemNumeroPage, kADMTextStaticType, {194, 278, 208, 298});
+    ADMItemRef numero = CreeItem(dialog, kItemNumeroPage, kADMTextStaticType, {194, 278, 208, 298});
     sADMItem->SetTipString(numero, MR("Numéro de page de l'aide."));
     sADMItem->SetUnits(numero, kADMNoUnits);
     sADMItem->SetJustify(numero, kADMRightJustify);
     sADMItem->SetIntegerValue(numero, PageAide);
-    ADMItemRef separateur = Cree(dialog, kItemSeparateurPage, kADMTextStaticType, {194, 298, 208, 308});
+    ADMItemRef separateur = CreeItem(dialog, kItemSeparateurPage, kADMTextStaticType, {194, 298, 208, 308});
     sADMItem->SetUnits(separateur, kADMNoUnits);
     sADMItem->SetJustify(separateur, kADMCenterJustify);
     sADMItem->SetText(separateur, "/");
-    ADMItemRef nombre = Cree(dialog, kItemNombrePages, kADMTextStaticType, {194, 308, 208, 328});
+    ADMItemRef nombre = CreeItem(dialog, kItemNombrePages, kADMTextStaticType, {194, 308, 208, 328});
     sADMItem->SetUnits(nombre, kADMNoUnits);
     sADMItem->SetJustify(nombre, kADMLeftJustify);
     sADMItem->SetIntegerValue(nombre, NbrPages);

@@ -8,7 +8,9 @@
 
 #include "Aide.h"
 #include "IAIUnicodeString.h"
+#include "Items.h"
 #include "MacRoman.h"
+#include "Sommets.h"
 #include "TetraxGlobals.h"
 #include "TetraxPrefs.h"
 #include "TetraxSuites.h"
@@ -19,8 +21,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Sommets.h"
-
+using namespace items;
 using namespace sommets;
 
 namespace {
@@ -40,14 +41,6 @@ double DegresRotation() {
     return std::fabs(d - entier) < 1e-3 ? entier : d;
 }
 
-bool Modifie(ADMNotifierRef notifier) {
-    return sADMNotifier->IsNotifierType(notifier, kADMUserChangedNotifier) != 0;
-}
-
-ADMItemRef Item(ADMDialogRef dialog, int32_t id) {
-    return dialog != nullptr ? sADMDialog->GetItem(dialog, id) : nullptr;
-}
-ADMItemRef ItemPanneau(int32_t id) { return Item(PaletteFlo, id); }
 
 // A missing item (22 and 29 do not exist) is skipped.
 void Active(ADMDialogRef dialog, int32_t id, bool enable) {
@@ -58,9 +51,6 @@ void Montre(ADMDialogRef dialog, int32_t id, bool show) {
 }
 void Bulle(ADMDialogRef dialog, int32_t id, const char* tip) {
     if (ADMItemRef item = Item(dialog, id)) sADMItem->SetTipString(item, tip);
-}
-void EcritChamp(int32_t id, AIReal value) {
-    if (ADMItemRef item = ItemPanneau(id)) sADMItem->SetFloatValue(item, value);
 }
 void InvalidePanneau() {
     if (PaletteFlo != nullptr) sADMDialog->Invalidate(PaletteFlo);

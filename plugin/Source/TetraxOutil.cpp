@@ -6,16 +6,19 @@
 
 #include "EcritLitPrefs.h"
 #include "IAIUnicodeString.h"
+#include "Items.h"
 #include "MacRoman.h"
+#include "Sommets.h"
 #include "TetraxDialogue.h"
 #include "TetraxGlobals.h"
 #include "TetraxPrefs.h"
 #include "TetraxSuites.h"
 #include "TetraxTraces.h"
-#include "Sommets.h"
 #include "Utilitaires.h"
 
 using namespace sommets;
+
+using namespace items;
 
 namespace {
 
@@ -37,12 +40,6 @@ bool OptionEnfoncee(const AIToolMessage* message) {
 }
 
 void Curseur(const AIToolMessage* message, int32_t id) { sADMBasic->SetPlatformCursor(message->d.self, id); }
-
-ADMItemRef ItemPanneau(int32_t id) { return PaletteFlo ? sADMDialog->GetItem(PaletteFlo, id) : nullptr; }
-
-void EcritChamp(int32_t id, AIReal value) {
-    if (ADMItemRef item = ItemPanneau(id)) sADMItem->SetFloatValue(item, value);
-}
 
 // The slider shows degrees.
 void EcritRotation() {

@@ -2,6 +2,7 @@
 // makes the settings in force and stores.
 #include "TetraxPrefs.h"
 
+#include "Items.h"
 #include "MacRoman.h"
 #include "TetraxDialogue.h"
 #include "TetraxGlobals.h"
@@ -18,7 +19,7 @@ const char* BulleCalque(bool separe) {
 
 ADMItemRef CreeItem(ADMDialogRef dialog, int32_t id, const char* type, ASRect rect, const char* texte,
                     const char* bulle, ADMItemNotifyProc notification) {
-    ADMItemRef item = sADMItem->Create(dialog, id, type, &rect, nullptr, nullptr, 0);
+    ADMItemRef item = items::CreeItem(dialog, id, type, rect);
     sADMItem->SetText(item, texte);
     sADMItem->SetTipString(item, bulle);
     sADMItem->SetNotifyProc(item, notification);

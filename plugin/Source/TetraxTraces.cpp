@@ -2,6 +2,8 @@
 // and the one place where the figure is written into the document (TraceTetrax).
 #include "TetraxTraces.h"
 
+#include "Items.h"
+#include "Sommets.h"
 #include "TetraxGlobals.h"
 #include "TetraxSuites.h"
 #include "Utilitaires.h"
@@ -9,21 +11,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "Sommets.h"
-
+using namespace items;
 using namespace sommets;
 
 namespace {
 
 constexpr double kCm2ParPoint2Num = 6.4516; // (2.54 / 72)² as 6.4516 / 5184
 constexpr double kCm2ParPoint2Den = 5184.0;
-
-
-// The panel may not exist yet (start-up) or any more (shut-down); the figure code runs anyway.
-void EcritChamp(int32_t itemID, AIReal value) {
-    if (!PaletteFlo) return;
-    if (ADMItemRef item = sADMDialog->GetItem(PaletteFlo, itemID)) sADMItem->SetFloatValue(item, value);
-}
 
 bool SommetsFinis() {
     for (const AIPathSegment& s : Sommet)
