@@ -2,6 +2,7 @@
 // loopback address; `tetrax run SCRIPT` runs a session driven by a script, without a page.
 #include "session/script.h"
 #include "session/session.h"
+#include "web/http_util.h"
 #include "web/server.h"
 
 #include <CLI/CLI.hpp>
@@ -42,10 +43,6 @@ fs::path preferences_file(const std::string& option) {
     return base / "tetrax" / "preferences";
 }
 
-bool loopback(const std::string& address) {
-    return address == "localhost" || address == "::1" || address.starts_with("127.");
-}
-
 // The user's browser, started directly (never through a shell); failure is not an error.
 void open_browser(const std::string& url) {
     const char* argv[] = {"xdg-open", url.c_str(), nullptr};
@@ -77,7 +74,7 @@ host::SessionOptions session_options(const Common& c) {
 }
 
 int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen) {
-    if (!loopback(address)) {
+    if (!web::is_loopback_address(address)) {
         std::cerr << "tetrax : l'adresse « " << address << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
         return 1;
     }

@@ -1,5 +1,5 @@
 // The drawing page's server: HTTP for the page and its resources, one WebSocket per tab for input
-// lines up and snapshots down. Only server.cpp sees Beast and Asio; this header stays light.
+// lines up and snapshots down. Beast and Asio stay in the files of host/web; this header stays light.
 #pragma once
 
 #include "session/session_port.h"
