@@ -575,14 +575,15 @@ Outcome Session::mouse(const Words& w) {
     auto elsewhere = [&] {
         return !tools.has_position() || tools.position().h != p.h || tools.position().v != p.v;
     };
+    // The palette sends a move with the button down as a drag: "drag" only insists on the button.
     if (verb == "move") {
         tools.mouse(M::Move, p, ev);
     } else if (verb == "drag") {
         if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
-        tools.mouse(M::Drag, p, ev);
+        tools.mouse(M::Move, p, ev);
     } else if (verb == "up") {
         if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
-        if (elsewhere()) tools.mouse(M::Drag, p, ev);
+        if (elsewhere()) tools.mouse(M::Move, p, ev);
         tools.mouse(M::Up, p, ev);
     } else { // down, click: a real mouse gets there first
         if (tools.button_down()) return Outcome::refused("le bouton de la souris est déjà enfoncé");
