@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/host.h"
+#include "session/publisher.h"
 #include "session/session_port.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,7 +16,6 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -163,36 +163,17 @@ private:
     bool modal_or_alert_open() const;
     std::string modal_title() const;
     void close_open_modal();
-    void publish();
-    // Brings the cached member texts up to date; returns the indexes of those that changed.
-    std::vector<size_t> refresh_sections();
     void flush_replies();
 
     SessionOptions options_;
     std::unique_ptr<Host> host_;
+    Publisher publisher_;
     QueueFeed queue_{*this};
     Feed* feed_ = &queue_;
     bool loaded_ = false, started_ = false, stopped_ = false;
     std::atomic<bool> quit_{false};
     bool aborting_ = false;
     int modalDepth_ = 0;
-
-    mutable std::mutex snapMutex_;
-    std::shared_ptr<const std::string> snapshot_;
-    uint64_t seq_ = 0;
-    // The snapshot's members in the dump's order, each kept as text: a publication rebuilds only the
-    // members whose model moved and sends on only those that changed.
-    struct Section {
-        const char* key;
-        std::string text;
-        bool present = false;
-    };
-    std::vector<Section> sections_;
-    uint64_t documentRevision_ = 0, viewRevision_ = 0;
-    bool revisionsKnown_ = false;
-    std::shared_ptr<const SnapshotDelta> delta_;
-    std::map<int, Listener> listeners_;
-    int nextListener_ = 1;
 
     std::vector<std::pair<Reply, Outcome>> replies_;
 };
