@@ -1,5 +1,6 @@
-// The verbs of the input lines (PROTOCOL.md): the executor and each verb's handler.
-#include "session/session.h"
+// The verbs of the input lines (PROTOCOL.md): their table, the executor that reads it, and each
+// verb's handler.
+#include "session/verbs.h"
 
 #include "adm/dialog_manager.h"
 #include "annotate/annotators.h"
@@ -43,25 +44,64 @@ bool write_file(const std::string& path, const std::string& text, std::string* w
 
 } // namespace
 
-bool Session::known_verb(std::string_view verb) {
-    static constexpr std::string_view kVerbs[] = {"tool", "tool-options", "move", "down", "up", "drag", "click",
-                                                  "item", "menu", "command", "dialog", "key", "alert", "view",
-                                                  "layer", "save", "svg", "dump", "quit"};
-    for (std::string_view v : kVerbs)
-        if (v == verb) return true;
-    return false;
+std::span<const Verb> verbs() {
+    using M = Verb::Modal;
+    constexpr uint8_t any = Words::kMax;
+    // name, usage, words min..max, modal, refreshes menus, invalidates annotations, path word, handler
+    static constexpr Verb kVerbs[] = {
+        {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &Session::tool},
+        {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &Session::tool_options},
+        {"move", "move X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
+        {"down", "down X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"up", "up X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"drag", "drag X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
+        {"click", "click X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
+         true, 0, &Session::item},
+        {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &Session::menu},
+        {"command", "command TEXTE", 2, any, M::Refused, true, false, 0, &Session::command},
+        {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
+         &Session::dialog_verb},
+        {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &Session::key},
+        {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
+        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
+        {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
+        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
+        {"svg", "svg", 1, 1, M::Taken, false, false, 0, &Session::svg},
+        {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &Session::dump},
+        {"quit", "quit", 1, 1, M::Taken, false, false, 0, &Session::quit},
+    };
+    return kVerbs;
 }
 
-bool Session::modal_input(const Words& w) const {
-    std::string_view verb = w[0];
-    if (verb == "key" || verb == "alert" || verb == "dump" || verb == "svg" || verb == "quit") return true;
-    if (verb == "item" && w.size() > 1) {
+const Verb* find_verb(std::string_view name) {
+    for (const Verb& v : verbs())
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+namespace {
+
+// The answer to a line that does not have its verb's form.
+Outcome usage(const Words& w) {
+    const Verb* v = find_verb(w[0]);
+    return usage(w[0], v ? v->usage : std::string_view());
+}
+
+} // namespace
+
+bool Session::taken_while_modal(const Verb& verb, const Words& w) const {
+    switch (verb.modal) {
+    case Verb::Modal::Refused: return false;
+    case Verb::Modal::Taken: return true;
+    case Verb::Modal::Addressed: {
         if (w[1] == "modal") return true;
         const DialogManager& dm = *host_->adm;
         ADMDialogRef top = dm.find("modal");
         return top && dm.find(w[1]) == top;
     }
-    return verb == "dialog" && w[1] == "modal" && w[2] == "move";
+    }
+    return false;
 }
 
 Outcome Session::execute(std::string_view line) {
@@ -70,71 +110,47 @@ Outcome Session::execute(std::string_view line) {
     if (!split_words(line, words, &error)) return Outcome::invalid(error);
     if (words.empty()) return Outcome::done();
     // An unknown verb is a mistake in the line, whatever is open.
-    if (!known_verb(words[0])) return Outcome::invalid("commande inconnue : " + quote(words[0]));
-    if (modal_or_alert_open() && !modal_input(words))
+    const Verb* verb = find_verb(words[0]);
+    if (!verb) return Outcome::invalid("commande inconnue : " + quote(words[0]));
+    if (modal_or_alert_open() && !taken_while_modal(*verb, words))
         return Outcome::refused(quote(modal_title()) +
                                 " est ouvert : seules les lignes qui lui sont adressées sont acceptées");
-    Outcome outcome = run_line(words);
+    if (verb->invalidatesAnnotations) host_->annotators->invalidate_all();
+    Outcome outcome = words.size() < verb->minWords || words.size() > verb->maxWords ? usage(words)
+                                                                                      : (this->*verb->run)(words);
     // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
     // look at the state, ask them again, so that an open menu never offers a stale command.
-    std::string_view verb = words[0];
-    if (verb != "move" && verb != "drag" && verb != "view" && verb != "dump" && verb != "svg" && verb != "quit" &&
-        !modal_or_alert_open())
-        host_->menus->update();
+    if (verb->refreshesMenus && !modal_or_alert_open()) host_->menus->update();
     return outcome;
 }
 
-Outcome Session::run_line(const Words& w) {
-    std::string_view verb = w[0];
-    Host& h = *host_;
-    if (verb == "move" || verb == "down" || verb == "up" || verb == "drag" || verb == "click") return mouse(w);
-    if (verb == "item" || verb == "menu") {
-        // Panel items change the figure state the labels are drawn from, not always the document.
-        h.annotators->invalidate_all();
-        if (verb == "item") return item(w);
-    }
-    if (verb == "tool") {
-        if (w.size() < 2) return usage(verb, "tool TITRE");
-        std::string title = w.join(1);
-        AIToolHandle t = h.tools->find(title);
-        if (!t) return Outcome::invalid("outil inconnu : " + quote(title));
-        h.tools->select(t);
-        return Outcome::done();
-    }
-    if (verb == "tool-options") {
-        if (!arity(w, 1, 1)) return usage(verb, "tool-options");
-        if (h.tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
-        return Outcome::done();
-    }
-    if (verb == "menu") return menu(w);
-    if (verb == "command") return command(w);
-    if (verb == "dialog") return dialog_verb(w);
-    if (verb == "key") return key(w);
-    if (verb == "alert") {
-        if (!arity(w, 2, 2) || w[1] != "ok") return usage(verb, "alert ok");
-        if (!h.adm->alert_open()) return Outcome::refused("aucune alerte n'est ouverte");
-        return from(h.adm->dismiss_alert());
-    }
-    if (verb == "view") return view(w);
-    if (verb == "layer") return layer(w);
-    if (verb == "save") return save(w);
-    if (verb == "svg") {
-        if (!arity(w, 1, 1)) return usage(verb, "svg");
-        return svg();
-    }
-    if (verb == "dump") return dump(w);
-    if (verb == "quit") {
-        if (!arity(w, 1, 1)) return usage(verb, "quit");
-        quit_ = true;
-        queue_.wake();
-        return Outcome::done();
-    }
-    return Outcome::invalid("commande inconnue : " + quote(verb));
+Outcome Session::tool(const Words& w) {
+    std::string title = w.join(1);
+    AIToolHandle t = host_->tools->find(title);
+    if (!t) return Outcome::invalid("outil inconnu : " + quote(title));
+    host_->tools->select(t);
+    return Outcome::done();
+}
+
+Outcome Session::tool_options(const Words&) {
+    if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
+    return Outcome::done();
+}
+
+Outcome Session::alert(const Words& w) {
+    if (w[1] != "ok") return usage(w);
+    if (!host_->adm->alert_open()) return Outcome::refused("aucune alerte n'est ouverte");
+    return from(host_->adm->dismiss_alert());
+}
+
+Outcome Session::quit(const Words&) {
+    quit_ = true;
+    queue_.wake();
+    return Outcome::done();
 }
 
 Outcome Session::mouse(const Words& w) {
     std::string_view verb = w[0];
-    if (w.size() < 3) return usage(verb, std::string(verb) + " X Y [option shift command control]");
     auto x = parse_number(w[1]);
     auto y = parse_number(w[2]);
     if (!x || !y) return Outcome::invalid("coordonnées incorrectes : " + quote(w[1]) + " " + quote(w[2]));
@@ -171,7 +187,6 @@ Outcome Session::mouse(const Words& w) {
 }
 
 Outcome Session::item(const Words& w) {
-    if (w.size() < 4) return usage("item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …");
     DialogManager& dm = *host_->adm;
     std::string_view dialogName = w[1];
     ADMDialogRef ref = dm.find(dialogName);
@@ -227,7 +242,6 @@ Outcome Session::item(const Words& w) {
 }
 
 Outcome Session::menu(const Words& w) {
-    if (!arity(w, 3, 3)) return usage("menu", "menu DIALOGUE N");
     DialogManager& dm = *host_->adm;
     if (!dm.find(w[1])) {
         if (w[1] == "modal") return Outcome::refused("aucune boîte de dialogue modale n'est ouverte");
@@ -239,7 +253,6 @@ Outcome Session::menu(const Words& w) {
 }
 
 Outcome Session::command(const Words& w) {
-    if (w.size() < 2) return usage("command", "command TEXTE");
     MenuBar& menus = *host_->menus;
     // Opening a menu: the plug-ins bring their items up to date first.
     menus.update();
@@ -255,7 +268,6 @@ Outcome Session::command(const Words& w) {
 }
 
 Outcome Session::dialog_verb(const Words& w) {
-    if (w.size() < 3) return usage("dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close");
     DialogManager& dm = *host_->adm;
     if (!dm.find(w[1])) {
         if (w[1] == "modal") return Outcome::refused("aucune boîte de dialogue modale n'est ouverte");
@@ -276,7 +288,7 @@ Outcome Session::dialog_verb(const Words& w) {
 }
 
 Outcome Session::key(const Words& w) {
-    if (!arity(w, 2, 2) || (w[1] != "return" && w[1] != "escape")) return usage("key", "key return | key escape");
+    if (w[1] != "return" && w[1] != "escape") return usage(w);
     DialogManager& dm = *host_->adm;
     if (modal_or_alert_open()) return from(w[1] == "return" ? dm.key_return() : dm.key_escape());
     if (w[1] == "escape") return Outcome::done(); // nothing to cancel
@@ -286,7 +298,7 @@ Outcome Session::key(const Words& w) {
 }
 
 Outcome Session::view(const Words& w) {
-    if (w.size() != 4 && w.size() != 6) return usage("view", "view ZOOM CX CY [LARGEUR HAUTEUR]");
+    if (w.size() == 5) return usage(w);
     auto zoom = parse_number(w[1]);
     auto cx = parse_number(w[2]);
     auto cy = parse_number(w[3]);
@@ -305,7 +317,6 @@ Outcome Session::view(const Words& w) {
 }
 
 Outcome Session::layer(const Words& w) {
-    if (!arity(w, 3, 3)) return usage("layer", "layer N lock|unlock|current");
     auto n = parse_integer(w[1]);
     Document& doc = *host_->document;
     AILayerHandle l = n ? doc.layer_at(*n) : nullptr;
@@ -313,21 +324,19 @@ Outcome Session::layer(const Words& w) {
     if (w[2] == "lock") doc.set_layer_editable(l, false);
     else if (w[2] == "unlock") doc.set_layer_editable(l, true);
     else if (w[2] == "current") doc.set_current_layer(l);
-    else return usage("layer", "layer N lock|unlock|current");
+    else return usage(w);
     return Outcome::done();
 }
 
 Outcome Session::save(const Words& w) {
-    if (!arity(w, 2, 2)) return usage("save", "save FICHIER");
     std::string why;
     if (!write_file(std::string(w[1]), document_svg(*host_->document), &why)) return Outcome::refused(why);
     return Outcome::done();
 }
 
-Outcome Session::svg() { return Outcome::done(document_svg(*host_->document)); }
+Outcome Session::svg(const Words&) { return Outcome::done(document_svg(*host_->document)); }
 
 Outcome Session::dump(const Words& w) {
-    if (!arity(w, 1, 2)) return usage("dump", "dump [FICHIER]");
     std::string text = dump_text();
     if (w.size() == 1) return Outcome::done(std::move(text));
     std::string why;
