@@ -152,7 +152,7 @@ private:
                 res.prepare_payload();
                 c.send(std::move(res));
             });
-        });
+        }, host::Source::Page);
     }
 
     template <class Response>

@@ -166,7 +166,7 @@ private:
             json reply = {{"type", "reply"}, {"id", replyId}, {"ok", ok}, {"text", std::move(replyText)}};
             std::string out = reply.dump(-1, ' ', false, json::error_handler_t::replace);
             hub->deliver(weak, [out = std::move(out)](WsConnection& c) mutable { c.push_text(std::move(out)); });
-        });
+        }, host::Source::Page);
     }
 
     void send_error(const std::string& message)
