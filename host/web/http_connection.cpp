@@ -37,7 +37,7 @@ public:
 
     void run()
     {
-        id_ = hub_->add(weak_from_this());
+        id_ = hub_->add_pending(weak_from_this());
         net::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->read(); });
     }
 
@@ -68,6 +68,10 @@ private:
             return send(text_response(req, http::status::bad_request, "Requête invalide.\n"));
         if (!allowed(req, *target))
             return send(text_response(req, http::status::forbidden, "Accès refusé.\n"));
+        if (!admitted_) {
+            admitted_ = true;
+            hub_->admit(id_);
+        }
         if (websocket::is_upgrade(req)) {
             if (target->path != "/ws")
                 return send(text_response(req, http::status::not_found, "Introuvable.\n"));
@@ -182,6 +186,8 @@ private:
         beast::error_code ec;
         http::file_body::value_type body;
         body.open(file.c_str(), beast::file_mode::scan, ec);
+        if (ec == beast::errc::too_many_files_open || ec == beast::errc::too_many_files_open_in_system)
+            return send(text_response(req, http::status::service_unavailable, "Serveur saturé : réessayez.\n"));
         if (ec)
             return send(text_response(req, http::status::not_found, "Introuvable.\n"));
         const auto size = body.size();
@@ -236,6 +242,8 @@ private:
     std::optional<http::request_parser<http::string_body>> parser_;
     std::shared_ptr<HttpConnection> keepAlive_;
     uint64_t id_ = 0;
+    bool admitted_ = false; // showed the token once
+
 };
 
 } // namespace

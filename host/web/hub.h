@@ -49,9 +49,15 @@ struct Hub {
 
     std::string cookie_name() const { return "tetrax_token_" + std::to_string(port); }
 
-    uint64_t add(std::weak_ptr<Connection> c);
+    // A connection that has not shown the token yet: past options.maxPendingConnections of them,
+    // the oldest is closed.
+    uint64_t add_pending(std::weak_ptr<Connection> c);
+    // The connection showed the token.
+    void admit(uint64_t id);
     uint64_t add_subscriber(std::weak_ptr<Subscriber> s);
     void remove(uint64_t id);
+    // Closes the oldest connection without the token, to make room; false when there is none.
+    bool close_oldest_pending();
 
     // Runs fn(connection) on the connection's executor unless the server stopped; from any thread.
     template <class Conn, class Fn>
@@ -76,6 +82,9 @@ private:
     uint64_t nextId_ = 1;
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
     std::map<uint64_t, std::weak_ptr<Subscriber>> subscribers_;
+    std::map<uint64_t, std::weak_ptr<Connection>> pending_; // by id: the oldest first
+
+    std::shared_ptr<Connection> take_oldest_pending(); // mutex_ held, pending_ not empty
 };
 
 } // namespace web

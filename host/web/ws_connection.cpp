@@ -13,6 +13,7 @@
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <optional>
@@ -23,6 +24,8 @@ namespace websocket = beast::websocket;
 using json = nlohmann::json;
 
 namespace {
+
+constexpr size_t kMaxUnansweredLines = 1024;
 
 class WsConnection : public Subscriber, public std::enable_shared_from_this<WsConnection> {
 public:
@@ -40,7 +43,9 @@ public:
         id_ = hub_->add_subscriber(weak_from_this());
         beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-        ws_.read_message_max(0); // the size bound is ours: see on_read
+        // Up to maxMessageBytes a message is ours to refuse (see on_read); one announced past what a
+        // tab may have waiting ends the connection at its header.
+        ws_.read_message_max(std::max(hub_->options.maxWaitingBytes, hub_->options.maxMessageBytes));
         ws_.text(true);
         ws_.async_accept(req, [self = shared_from_this()](beast::error_code ec) { self->on_accept(ec); });
     }
@@ -66,6 +71,10 @@ public:
     {
         if (closed_)
             return;
+        // A tab that reads nothing would have the server keep every reply; past the bound it goes.
+        if (waitingBytes_ > 0 && waitingBytes_ + text.size() > hub_->options.maxWaitingBytes)
+            return finish();
+        waitingBytes_ += text.size();
         Out out;
         out.head = std::move(text);
         waiting_.push_back(std::move(out));
@@ -128,7 +137,28 @@ private:
             buffer_.consume(buffer_.size());
             handle(text);
         }
+        if (too_many_unanswered()) {
+            readPaused_ = true; // until replies come: see on_reply
+            return;
+        }
         read();
+    }
+
+    // The lines of this tab that the session holds are bounded too: reading waits for replies.
+    bool too_many_unanswered() const
+    {
+        return unansweredBytes_ >= hub_->options.maxWaitingBytes || unanswered_ >= kMaxUnansweredLines;
+    }
+
+    void on_reply(size_t lineBytes, std::string out)
+    {
+        unansweredBytes_ -= lineBytes;
+        --unanswered_;
+        push_text(std::move(out));
+        if (readPaused_ && !closed_ && !too_many_unanswered()) {
+            readPaused_ = false;
+            read();
+        }
     }
 
     void handle(const std::string& text)
@@ -159,13 +189,18 @@ private:
         json replyId = *id;
         std::weak_ptr<WsConnection> weak = weak_from_this();
         std::weak_ptr<Hub> hubWeak = hub_;
-        hub_->session.post(text_line, [hubWeak, weak, replyId](bool ok, std::string replyText) {
+        const size_t lineBytes = text_line.size();
+        unansweredBytes_ += lineBytes;
+        ++unanswered_;
+        hub_->session.post(text_line, [hubWeak, weak, replyId, lineBytes](bool ok, std::string replyText) {
             auto hub = hubWeak.lock();
             if (!hub)
                 return;
             json reply = {{"type", "reply"}, {"id", replyId}, {"ok", ok}, {"text", std::move(replyText)}};
             std::string out = reply.dump(-1, ' ', false, json::error_handler_t::replace);
-            hub->deliver(weak, [out = std::move(out)](WsConnection& c) mutable { c.push_text(std::move(out)); });
+            hub->deliver(weak, [lineBytes, out = std::move(out)](WsConnection& c) mutable {
+                c.on_reply(lineBytes, std::move(out));
+            });
         }, host::Source::Page);
     }
 
@@ -182,6 +217,8 @@ private:
             return;
         inflight_ = std::move(waiting_.front());
         waiting_.pop_front();
+        if (!inflight_->snapshot)
+            waitingBytes_ -= inflight_->head.size();
         auto done = [self = shared_from_this()](beast::error_code ec, size_t) {
             self->inflight_.reset();
             if (ec)
@@ -218,6 +255,7 @@ private:
             beast::get_lowest_layer(ws_).socket().close(ec);
         }
         waiting_.clear();
+        waitingBytes_ = 0;
         hub_->remove(id_);
     }
 
@@ -234,6 +272,10 @@ private:
     uint64_t id_ = 0;
     std::optional<Out> inflight_;
     std::deque<Out> waiting_;
+    size_t waitingBytes_ = 0;    // of the texts in waiting_
+    size_t unanswered_ = 0;      // lines posted to the session, not answered yet
+    size_t unansweredBytes_ = 0; // and their length
+    bool readPaused_ = false;
 };
 
 } // namespace
