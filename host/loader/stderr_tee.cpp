@@ -6,7 +6,9 @@
 // a sanitizer's report would be lost. So a fatal signal, or a sanitizer's end, empties the pipe first.
 #include "loader/stderr_tee.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <link.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -48,6 +50,17 @@ void on_sanitizer_death() {
     if (StderrTee* t = active.load()) t->flush_for_crash();
 }
 
+int register_with_runtime(dl_phdr_info* info, size_t, void*) {
+    if (!info->dlpi_name || !*info->dlpi_name) return 0;
+    void* lib = ::dlopen(info->dlpi_name, RTLD_NOLOAD | RTLD_LAZY);
+    if (!lib) return 0;
+    using SetDeathCallback = void (*)(void (*)(void));
+    if (auto set = reinterpret_cast<SetDeathCallback>(::dlsym(lib, "__sanitizer_set_death_callback")))
+        set(on_sanitizer_death);
+    ::dlclose(lib);
+    return 0;
+}
+
 // Once per process. A signal that already has a handler (a sanitizer's, a debugger's) keeps it: the
 // sanitizer's own end calls us instead.
 void install_crash_paths() {
@@ -64,6 +77,9 @@ void install_crash_paths() {
             if (::sigaction(kFatalSignals[i], &sa, &previous[i]) != 0) previous[i] = old;
         }
         if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(on_sanitizer_death);
+        // Each sanitizer runtime loaded as a library has its own end (address and undefined
+        // behaviour each their own): tell every one of them.
+        dl_iterate_phdr(register_with_runtime, nullptr);
     });
 }
 

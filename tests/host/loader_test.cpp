@@ -199,12 +199,17 @@ TEST_F(EchoTest, StandardErrorReachesTheTerminalWhileTheCallRuns) {
 TEST_F(EchoTest, ACrashInACallStillShowsWhatWasWrittenBeforeIt) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("ECHO_CRASH", "AI Go", 1);
+#ifdef __SANITIZE_ADDRESS__
+    const char* shown = "dernier mot avant la chute.*(runtime error|AddressSanitizer)";
+#else
+    const char* shown = "dernier mot avant la chute";
+#endif
     EXPECT_DEATH(
         {
             auto s = start();
             s->execute("command \"Écho mis à jour\"");
         },
-        "dernier mot avant la chute");
+        shown);
 }
 
 TEST_F(EchoTest, AFailedStartUpLeavesNothingBehind) {
