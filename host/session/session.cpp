@@ -141,6 +141,8 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     idle();
 }
 
@@ -470,8 +472,8 @@ bool write_file(const std::string& path, const std::string& text, std::string* w
 
 bool Session::known_verb(std::string_view verb) {
     static constexpr std::string_view kVerbs[] = {"tool", "tool-options", "move", "down", "up", "drag", "click",
-                                                  "item", "menu", "command", "dialog", "key", "alert", "view",
-                                                  "layer", "save", "svg", "dump", "quit"};
+                                                  "item", "menu", "menus", "command", "dialog", "key", "alert",
+                                                  "view", "screen", "layer", "save", "svg", "dump", "quit"};
     for (std::string_view v : kVerbs)
         if (v == verb) return true;
     return false;
@@ -503,8 +505,8 @@ Outcome Session::execute(std::string_view line) {
     // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
     // look at the state, ask them again, so that an open menu never offers a stale command.
     std::string_view verb = words[0];
-    if (verb != "move" && verb != "drag" && verb != "view" && verb != "dump" && verb != "svg" && verb != "quit" &&
-        !modal_or_alert_open())
+    if (verb != "move" && verb != "drag" && verb != "view" && verb != "screen" && verb != "menus" && verb != "dump" &&
+        verb != "svg" && verb != "quit" && !modal_or_alert_open())
         host_->menus->update();
     return outcome;
 }
@@ -513,9 +515,11 @@ Outcome Session::run_line(const Words& w) {
     std::string_view verb = w[0];
     Host& h = *host_;
     if (verb == "move" || verb == "down" || verb == "up" || verb == "drag" || verb == "click") return mouse(w);
-    if (verb == "item" || verb == "menu") {
-        // Panel items change the figure state the labels are drawn from, not always the document.
+    if (verb == "item" || verb == "menu" || verb == "command") {
+        // Panel items and menu choices change the figure state that the labels and the panel's own
+        // drawing show, whether or not they touch the document or a field.
         h.annotators->invalidate_all();
+        h.adm->invalidate_all();
         if (verb == "item") return item(w);
     }
     if (verb == "tool") {
@@ -533,6 +537,13 @@ Outcome Session::run_line(const Words& w) {
     }
     if (verb == "menu") return menu(w);
     if (verb == "command") return command(w);
+    if (verb == "menus") {
+        // A menu of the bar opens: the plug-ins bring their items up to date, as before any menu is shown.
+        if (!arity(w, 2, 2) || w[1] != "open") return usage(verb, "menus open");
+        h.menus->update();
+        return Outcome::done();
+    }
+    if (verb == "screen") return screen(w);
     if (verb == "dialog") return dialog_verb(w);
     if (verb == "key") return key(w);
     if (verb == "alert") {
@@ -703,7 +714,11 @@ Outcome Session::key(const Words& w) {
     if (!arity(w, 2, 2) || (w[1] != "return" && w[1] != "escape")) return usage("key", "key return | key escape");
     DialogManager& dm = *host_->adm;
     if (modal_or_alert_open()) return from(w[1] == "return" ? dm.key_return() : dm.key_escape());
-    if (w[1] == "escape") return Outcome::done(); // nothing to cancel
+    // Escape with no modal abandons a construction under way (nothing else to cancel).
+    if (w[1] == "escape") {
+        host_->tools->abandon_construction();
+        return Outcome::done();
+    }
     // Return with no modal: the selected tool's options.
     if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
     return Outcome::done();
@@ -725,6 +740,18 @@ Outcome Session::view(const Words& w) {
         ok = host_->view->set(*zoom, *cx, *cy);
     }
     if (!ok) return Outcome::invalid("vue incorrecte : le zoom et la taille doivent être positifs");
+    return Outcome::done();
+}
+
+Outcome Session::screen(const Words& w) {
+    if (!arity(w, 3, 3)) return usage("screen", "screen LARGEUR HAUTEUR");
+    auto width = parse_integer(w[1]);
+    auto height = parse_integer(w[2]);
+    // Dialog places are 16-bit: so is the screen.
+    if (!width || !height || *width < 1 || *height < 1 || *width > INT16_MAX || *height > INT16_MAX)
+        return Outcome::invalid("taille d'écran incorrecte : " + quote(w[1]) + " " + quote(w[2]));
+    host_->options.screenWidth = static_cast<int>(*width);
+    host_->options.screenHeight = static_cast<int>(*height);
     return Outcome::done();
 }
 

@@ -154,6 +154,7 @@ private:
     Outcome command(const Words& words);
     Outcome key(const Words& words);
     Outcome view(const Words& words);
+    Outcome screen(const Words& words);
     Outcome layer(const Words& words);
     Outcome save(const Words& words);
     Outcome svg();
