@@ -263,10 +263,16 @@ class DialogView {
     if (this.owner.blocked(this)) return;
     const sig = `${d.focus ?? ""}|${d.selectAll ? 1 : 0}`;
     if (sig === this.focusSig && !this.refocus) return;
+    const moved = (d.focus ?? null) !== (this.focusId ?? null) || this.refocus;
     this.focusSig = sig;
+    this.focusId = d.focus ?? null;
     this.refocus = false;
     if (d.focus === null || d.focus === undefined) return;
     const w = this.widget(d.focus);
+    // A widget of this dialog that the user gave the keyboard to (a slider, a button) keeps it
+    // unless the plug-in moved its focus.
+    const active = document.activeElement;
+    if (!moved && this.el.contains(active) && !(w && w.el.contains(active))) return;
     if (w?.focus && w.item?.visible !== false && w.item?.enabled !== false) w.focus(!!d.selectAll);
   }
 

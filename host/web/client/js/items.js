@@ -287,14 +287,16 @@ function slider(item, host) {
     e.preventDefault();
     v = Math.max(min, Math.min(max, Math.round(v * 1e4) / 1e4));
     if (v === now) return;
-    // Keys that come faster than the replies build on the value last sent.
+    // Keys that come faster than the model build on the value last sent, until the model moves.
     w.keyValue = v;
+    w.keyFrom = w.item.value;
     place(v);
-    host.conn.send(line(host, w.item, `slide ${num(v, 4)} final`)).then(() => {
-      if (w.keyValue === v) w.keyValue = undefined;
+    host.conn.send(line(host, w.item, `slide ${num(v, 4)} final`)).then((reply) => {
+      if (!reply.ok && w.keyValue === v) w.keyValue = undefined;
     });
   });
   w.update = (item) => {
+    if (w.keyValue !== undefined && item.value !== w.keyFrom) w.keyValue = undefined;
     if (!w.dragging && w.keyValue === undefined) place(item.value ?? 0);
     el.setAttribute("aria-valuenow", String(item.value ?? 0));
     el.setAttribute("aria-valuemin", String(item.min ?? 0));
