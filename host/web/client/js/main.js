@@ -6,7 +6,7 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
-import { setImageListener, clearFontCache, FONT_FAMILY } from "./draw.js";
+import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -307,7 +307,8 @@ function postScreen() {
 window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
 setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
-document.fonts.load(`11px ${FONT_FAMILY}`).then(() => {
+Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
+             document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
   forceDialogs = true;
   artboard.dirty = true;
