@@ -158,10 +158,12 @@ bool LockedFile::replace(std::string_view text, std::string* why) {
     struct stat old{};
     const bool keepMode = ::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
-    // An unnamed file vanishes with a killed writer; it only gets a name for the rename.
+    // An unnamed file vanishes with a killed writer; it only gets a name (through /proc) for the
+    // rename. File systems without unnamed files, or no /proc, get a named one from the start.
     bool named = false;
-    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    const bool proc = ::access("/proc/self/fd", F_OK) == 0;
+    int fd = proc ? ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0644) : -1;
+    if (!proc || (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL))) {
         fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         named = fd >= 0;
     }
