@@ -51,7 +51,8 @@ class KilledWriterTest : public ProgramTest {
 protected:
     // Runs the campaign until c.kills runs were killed while running (runs that end before their
     // kill are counted apart, at most as many again). The delay before each kill is drawn from
-    // [0, 1.25 × the time of an unkilled run]; TETRAX_KILL_SEED in the environment repeats a campaign.
+    // [0, a bound that starts at 1.25 × the time of an unkilled run]; TETRAX_KILL_SEED in the
+    // environment repeats a campaign's draws.
     KillReport campaign(const KillCampaign& c) {
         KillReport r;
         const char* seed = std::getenv("TETRAX_KILL_SEED");
@@ -73,19 +74,25 @@ protected:
         std::sort(spans.begin(), spans.end());
         const std::vector<std::string> between = c.between ? c.between(finished) : std::vector<std::string>{};
         r.span = spans[spans.size() / 2];
-        std::uniform_int_distribution<long> delay(0, r.span * 5 / 4);
+        // The bound follows the machine's load: it shrinks a little after each run that ended before
+        // its kill and grows a little after each kill, which settles with about a quarter of the runs
+        // ending first, so kills cover a whole run, its last write included.
+        double bound = r.span * 1.25;
 
         while (r.kills < total && r.ended < total) {
             reset(c);
             pid_t pid = spawn(c.args);
+            std::uniform_int_distribution<long> delay(0, static_cast<long>(bound));
             std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
             int status = 0;
             if (::waitpid(pid, &status, WNOHANG) == pid) {
                 ++r.ended;
+                bound *= 0.97;
             } else {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
                 ++r.kills;
+                bound *= 1.01;
             }
             std::optional<std::string> now;
             if (fs::exists(fs::symlink_status(c.file))) now = read(c.file);
