@@ -9,6 +9,7 @@
 #include "annotate/annotators.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
+#include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
 
