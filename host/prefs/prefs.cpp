@@ -14,7 +14,6 @@
 #include <optional>
 #include <sstream>
 
-
 namespace host {
 namespace {
 
@@ -231,8 +230,9 @@ ASErr PrefStore::put(const char* prefix, const char* suffix, Value value) {
     std::optional<Value> oldPending;
     if (waiting != pending_.end()) oldPending = waiting->second;
     entries_[key] = {value, false};
+    if (file_.empty() || unreadable_) return kNoErr; // memory is all there is
     pending_[key] = std::move(value);
-    if (holds_ > 0 || file_.empty() || unreadable_) return kNoErr;
+    if (holds_ > 0) return kNoErr;
     std::string why;
     if (save(&why)) {
         failing_ = false;
