@@ -74,7 +74,7 @@ test("Escape during a construction takes its guide and group away; the next clic
   assert.equal(h.guides(st).length, 0);
   assert.deepEqual(h.allArt(st).filter((a) => a.kind === "group" && !(a.children ?? []).length), [], "no empty group");
   for (const c of [[120, 600], [260, 600], [270, 700], [110, 690]]) await h.clickAt(page, ...c);
-  await h.until(page, (st) => JSON.stringify(st.document).includes('"closed":true'));
+  await h.until(page, (st) => JSON.stringify(st.document).includes('"closed":true,"guide":false'));
   const st2 = await h.state(page);
   assert.equal(h.figures(st2).length, 1);
   const P = h.figures(st2)[0].segments.map((g) => g.p);

@@ -51,7 +51,7 @@ test("the panel's lengths, its drawing and its help pages fit their rectangles",
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   // Sides and diagonals above 10 cm, the widest the panel's fields hold on an A4 page.
   for (const c of [[30, 40], [330, 40], [560, 470], [20, 440]]) await h.clickAt(page, ...c);
-  const st = await h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 11).text.length === 8);
+  const st = await h.until(page, (st) => JSON.stringify(st.document).includes('"closed":true,"guide":false'));
   assert.ok([3, 5, 7, 9, 11].every((id) => /^\d\d,\d\d cm$/.test(h.item(st, id).text)), JSON.stringify([3, 5, 7, 9, 11].map((id) => h.item(st, id).text)));
   assert.deepEqual(await overflows(page), []);
   await h.screenshot(page, "texts-panel");

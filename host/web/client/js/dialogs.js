@@ -79,6 +79,8 @@ class DialogView {
       },
       dialogName: () => (this.isAddressedAsModal() ? "modal" : this.model.name),
       isModal: () => !!this.model.modal,
+      // The user put the keyboard on this item (the host is told): its echo is no move of the plug-in's.
+      focused: (id) => { this.userFocus = id; },
     };
     // A click may move the keyboard focus (label zones focus their field): look again after it.
     const send = this.host.conn.send;
@@ -263,7 +265,9 @@ class DialogView {
     if (this.owner.blocked(this)) return;
     const sig = `${d.focus ?? ""}|${d.selectAll ? 1 : 0}`;
     if (sig === this.focusSig && !this.refocus) return;
-    const moved = (d.focus ?? null) !== (this.focusId ?? null) || this.refocus;
+    const id = d.focus ?? null;
+    const moved = (id !== (this.focusId ?? null) && id !== this.userFocus) || this.refocus;
+    this.userFocus = undefined;
     this.focusSig = sig;
     this.focusId = d.focus ?? null;
     this.refocus = false;

@@ -165,6 +165,7 @@ function spin(item, host, arrows = true) {
   });
   input.addEventListener("focus", () => {
     if (w.programmatic) return;
+    host.focused?.(current().id);
     host.conn.send(line(host, current(), "focus"));
   });
   up.addEventListener("click", (e) => step(1, e));
