@@ -1,5 +1,6 @@
-// Every text of the panel and of the custom-scale dialog fits its item's rectangle as the page draws
-// it: the fields' lengths, the help pages, the scale fields, the texts of the panel's own drawing.
+// Every text of the panel and of its dialogs fits its item's rectangle as the page draws it: the
+// fields' lengths, the help pages, the scale fields, the preferences, the About box, the texts of the
+// dialogs' own drawing.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -65,15 +66,24 @@ test("the panel's lengths, its drawing and its help pages fit their rectangles",
   }
 });
 
-test("the custom scale's fields show their whole numbers", async () => {
+test("the texts of the custom scale, the preferences and the About box fit", async () => {
   const { page } = s;
-  await h.panelItem(page, 21).dispatchEvent("pointerdown");
-  await page.locator("#popups li.item", { hasText: /^Éch\. Perso…$/ }).click();
-  const modal = page.locator(".dialog.modal");
-  await modal.waitFor({ state: "visible" });
-  const problems = (await overflows(page)).filter((p) => !p.startsWith("Tetrax "));
-  assert.deepEqual(problems, []);
-  await h.screenshot(page, "texts-custom-scale");
-  await page.keyboard.press("Escape");
-  await h.until(page, (st) => st.modal === null);
+  const opens = {
+    "custom-scale": async () => {
+      await h.panelItem(page, 21).dispatchEvent("pointerdown");
+      await page.locator("#popups li.item", { hasText: /^Éch\. Perso…$/ }).click();
+    },
+    preferences: () => h.choosePanelMenu(page, "Préférences…"),
+    about: () => h.chooseMenu(page, "Aide", "À propos des MRV•Outils…", "MRV•Tetrax…"),
+  };
+  for (const [name, open] of Object.entries(opens)) {
+    await open();
+    await page.locator(".dialog.modal").waitFor({ state: "visible" });
+    await h.until(page, (st) => st.modal !== null);
+    const problems = (await overflows(page)).filter((p) => !p.startsWith("Tetrax "));
+    assert.deepEqual(problems, [], name);
+    await h.screenshot(page, `texts-${name}`);
+    await page.keyboard.press("Escape");
+    await h.until(page, (st) => st.modal === null);
+  }
 });
