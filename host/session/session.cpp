@@ -9,6 +9,7 @@
 #include "annotate/annotators.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
+#include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
 
@@ -128,6 +129,8 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     idle();
 }
 
@@ -138,6 +141,8 @@ void Session::stop() {
     // Before the shut-down notifier: plug-ins destroy their palettes there.
     if (h.workspace) h.workspace->save();
     h.loader->shutdown_all();
+    // Anything a failed write kept waiting gets its last chance.
+    if (h.prefs) h.prefs->flush();
     flush_replies();
     // Lines still queued get an answer: nothing will run them now.
     quit_ = true;
