@@ -165,12 +165,15 @@ parentPort.on("message", async (msg) => {
     idle = Array.from({ length: msg.count }, () => {
       const s = net.connect(port, "127.0.0.1");
       s.on("error", () => {});
+      s.on("end", () => { s.closedByServer = true; });
+      s.on("close", () => { s.closedByServer = true; });
+      s.resume();
       return s;
     });
     await sleep(200);
     parentPort.postMessage({ opened: idle.length });
   } else if (msg.cmd === "release") {
-    const closedByServer = idle.filter((s) => s.destroyed || s.readableEnded).length;
+    const closedByServer = idle.filter((s) => s.closedByServer).length;
     for (const s of idle) s.destroy();
     idle = [];
     parentPort.postMessage({ closedByServer });
