@@ -1,5 +1,6 @@
 // The tetrax program as a user runs it: `run` with its exit codes and messages, a clean shut-down
-// after a bad line, `serve` refusing a foreign address and ending cleanly on SIGTERM.
+// after a bad line, `serve` refusing a foreign address and ending cleanly on SIGTERM, and the
+// launcher's script example from the README.
 #include "program.h"
 
 #include <nlohmann/json.hpp>
@@ -69,6 +70,40 @@ TEST_F(CliTest, ServePrintsItsAddressAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(wait(pid), 0) << err();
     EXPECT_NE(out().find("session terminée"), std::string::npos);
     EXPECT_NE(read(prefs).find("PanneauVisible"), std::string::npos) << read(prefs);
+}
+
+// The README's example exactly as a user types it, through the launcher: its standard output is the
+// dump alone, whatever the build says. The launcher builds the default preset, so only that build's
+// tests run it (elsewhere it would start a whole other build).
+TEST_F(CliTest, TheReadmeScriptThroughTheLauncherGivesAJsonFile) {
+    const fs::path root = TETRAX_SOURCE_DIR;
+    std::error_code ec;
+    if (fs::canonical(kProgram, ec) != fs::canonical(root / "build" / "default" / "bin" / "tetrax", ec))
+        GTEST_SKIP() << "the launcher runs the default build, not this one";
+
+    const std::string readme = read(root / "README.md");
+    const std::string command = "./tetrax run figure.tetrax > state.json";
+    size_t at = readme.find(command);
+    ASSERT_NE(at, std::string::npos) << "the README no longer shows the script example";
+    size_t begin = readme.find("```\n", readme.find("```", at + command.size()) + 3);
+    ASSERT_NE(begin, std::string::npos);
+    begin += 4;
+    const size_t end = readme.find("```", begin);
+    ASSERT_NE(end, std::string::npos);
+    std::ofstream(dir / "figure.tetrax") << readme.substr(begin, end - begin);
+
+    // From the folder that holds the script, as the README's relative names expect; the launcher
+    // is the repository's, and TETRAX_PREFS keeps the user's own preferences out of it.
+    const std::string shell = "cd '" + dir.string() + "' && TETRAX_PREFS='" + prefs.string() + "' '" +
+                              (root / "tetrax").string() + "' run figure.tetrax > state.json 2> launcher.err";
+    const int status = std::system(shell.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(dir / "launcher.err");
+
+    const std::string check = "python3 -m json.tool '" + (dir / "state.json").string() + "' > /dev/null 2>&1";
+    const int json_tool = std::system(check.c_str());
+    EXPECT_TRUE(WIFEXITED(json_tool) && WEXITSTATUS(json_tool) == 0)
+        << "state.json:\n" << read(dir / "state.json").substr(0, 400);
+    EXPECT_TRUE(fs::exists(dir / "rectangle.svg"));
 }
 
 } // namespace
