@@ -5,6 +5,7 @@
 #include "adm/dialog_manager.h"
 #include "core/host.h"
 #include "text/macroman.h"
+#include "text/utf8.h"
 
 #include <cerrno>
 #include <cstring>
@@ -63,12 +64,15 @@ void Workspace::read() {
         words >> tag >> visible >> p.top >> p.left;
         std::string name;
         std::getline(words >> std::ws, name);
+        // A name that is not UTF-8 names no palette of ours, and would be written back as it is.
         if (!words.fail() && !words.bad() && tag == "palette" && (visible == 0 || visible == 1) && !name.empty() &&
+            is_utf8(name) &&
             p.top > -32768 && p.top < 32768 && p.left > -32768 && p.left < 32768) {
             p.visible = visible == 1;
             known_[name] = p;
         } else {
-            warn(file_.string() + ":" + std::to_string(number) + ": unreadable line skipped");
+            warn(file_.string() + ":" + std::to_string(number) + ": unreadable line skipped: « " + printable(line, 40) +
+                 " »");
         }
     }
 }

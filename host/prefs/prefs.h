@@ -21,11 +21,13 @@ public:
     static constexpr double kGuideRed = 0.29, kGuideGreen = 0.66, kGuideBlue = 1.0;
 
     // Loads file (empty: in memory only). A missing file is a first run; an unreadable file or line
-    // is a warning in the host's log; nothing is written back until a value is put.
+    // (one that is not UTF-8 included) is a warning in the host's log that quotes the line's start;
+    // nothing is written back until a value is put.
     explicit PrefStore(std::filesystem::path file = {});
 
     // Gets: kNotFoundErr for an absent key or one of another type, *value untouched. A null prefix
     // addresses the host's own keys (key = suffix alone); otherwise the key is "prefix/suffix".
+    // Prefix and suffix are in the platform encoding, as plug-ins pass them; keys are kept in UTF-8.
     // kBadParameterErr for a null suffix or value.
     ASErr get_bool(const char* prefix, const char* suffix, bool* value) const;
     ASErr get_int(const char* prefix, const char* suffix, int32_t* value) const;

@@ -272,7 +272,9 @@ nlohmann::json Session::state() const {
     return j;
 }
 
-std::string Session::dump_text() const { return state().dump(2); }
+// Texts are repaired where they enter; a bad byte that got past them all shows as U+FFFD rather than
+// abort the session.
+std::string Session::dump_text() const { return state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 namespace {
 
@@ -305,7 +307,9 @@ std::vector<size_t> Session::refresh_sections() {
         s.present = true;
         changed.push_back(i);
     };
-    auto put_json = [&](size_t i, const nlohmann::json& j) { put(i, j.dump()); };
+    auto put_json = [&](size_t i, const nlohmann::json& j) {
+        put(i, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    };
     auto absent = [&](size_t i) {
         Section& s = sections_[i];
         if (!s.present) return;
