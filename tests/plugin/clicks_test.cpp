@@ -4,6 +4,7 @@
 #include "plugin_fixture.h"
 #include "prefs/prefs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,22 @@ struct Session {
     }
     PluginSession s;
 };
+
+// A click beyond what a document can hold lands on the pasteboard's edge: the figure is drawn there,
+// and nothing infinite reaches the panel (strict mode fails on the host's "non-finite value" refusal).
+TEST(Clicks, ClicksBeyondThePasteboardLandOnItsEdge) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 1e30 1e30", "move 3e38 0", "click 3e38 0", "move -3e38 -1e300", "click -3e38 -1e300",
+               "move 0 1e30", "click 0 1e30"});
+    EXPECT_TRUE(s.alerts().empty());
+    const json d = s.dump();
+    ASSERT_EQ(Figures(d).size(), 1u);
+    ExpectSegments(Figures(d)[0], {{16383, 16383}, {16383, 0}, {-16383, -16383}, {0, 16383}});
+    for (int id : {3, 5, 7, 9, 11, 13, 15, 23, 25})
+        EXPECT_TRUE((*Item(d, "Tetrax", id))["value"].is_number()) << "field " << id;
+    EXPECT_NEAR(PanelValue(d, 11), 32766 * std::sqrt(2.0), 0.1) << "AC, corner to corner";
+}
 
 TEST(Clicks, FourClicksMakeOneClosedFigureInAQuadrilateralGroup) {
     Session t;
