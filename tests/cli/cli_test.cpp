@@ -101,7 +101,7 @@ TEST_F(CliTest, TextsThatAreNotUtf8NeverAbortASession) {
          "ligne 1 ignorée (ce n'est pas du texte UTF-8) : « MRVTetrax/Caf" + r + "\\tbool\\ttrue »", ""},
         {"3000 random bytes of preferences", noise, "", "", "dump\n", 0, "préférences : ligne 1 ignorée", ""},
         {"a workspace line", "", "palette 1 10 \xE9\x1B 20 Tetrax\n", "", "dump\n", 0,
-         "unreadable line skipped: « palette 1 10 " + r + "\\x1B 20 Tetrax »", ""},
+         "ligne illisible ignorée : « palette 1 10 " + r + "\\x1B 20 Tetrax »", ""},
         {"a plug-in file name", "", "", "caf\xE9.so", "dump\n", 0, "caf" + r + ".so", "\"caf" + r + ".so\""},
         {"a script line", "", "", "", "tool \"Outil Caf\xE9\x1B[2J\"\ndump\n", 2,
          "script:1: outil inconnu : « Outil Caf" + r + "\\x1B[2J »", ""},
