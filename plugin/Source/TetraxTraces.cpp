@@ -169,6 +169,10 @@ bool FigureConstructible() {
     bool ok = true;
     TracePossible = true;
     for (const AIPathSegment& s : Sommet) ok = ok && SurPlanDeTravail(s.p);
+    // Two vertices on one point make no figure, whatever the lengths say (two clicks without a move
+    // between them leave the lengths of the last tracking).
+    for (int i = 0; i < 4 && ok; ++i)
+        for (int j = i + 1; j < 4 && ok; ++j) ok = Sommet[i].p.h != Sommet[j].p.h || Sommet[i].p.v != Sommet[j].p.v;
     // Flat triangles are refused, and with them every zero side or diagonal.
     if (ok) {
         CalculeAngles(CoteDeux, DiagoUn, CoteUn);

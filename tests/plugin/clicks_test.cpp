@@ -207,4 +207,34 @@ TEST(Clicks, AnAbandonedConstructionLeavesNoEmptyGroupBehind) {
     EXPECT_TRUE(Guides(d).empty());
 }
 
+// Clicks that give no figure (two on one point, three in a line) are refused at the last one: the
+// previous figure stays as it was, and neither a path nor an empty group is left for the refused one.
+TEST(Clicks, AFigureThatCannotBeBuiltLeavesNothingInTheDocument) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    for (const char* clics : {"click 200 0|click 200 0|click 300 0|click 300 50",
+                              "click 200 0|click 300 0|click 400 0|click 250 50"}) {
+        SCOPED_TRACE(clics);
+        s.then("alert ok");
+        std::string rest = clics;
+        for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
+            s.run_ok(rest.substr(0, bar));
+        s.run_ok(rest);
+        ASSERT_FALSE(s.alerts().empty());
+        EXPECT_EQ(s.alerts().back(), "Construction impossible !");
+        const json d = s.dump();
+        std::vector<json> groups = Groups(d["document"]["layers"][0]);
+        ASSERT_EQ(groups.size(), 1u) << d["document"].dump();
+        ExpectSegments(groups[0]["children"][0], {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+        EXPECT_TRUE(Guides(d).empty());
+    }
+    EXPECT_EQ(s.alerts().size(), 2u);
+    // The panel has no figure to edit now: a length waits, without an alert.
+    ShowPanel(s);
+    s.run_ok("item Tetrax 3 set \"3 cm\"");
+    EXPECT_EQ(s.alerts().size(), 2u);
+    ExpectSegments(Groups(s.dump()["document"]["layers"][0])[0]["children"][0], {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+}
+
 } // namespace
