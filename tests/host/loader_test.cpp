@@ -119,7 +119,8 @@ protected:
         folder.copy(echo, "libecho.so");
     }
     void TearDown() override {
-        for (const char* name : {"ECHO_FAIL_STARTUP", "ECHO_THROW", "ECHO_CRASH", "ECHO_HOLD", "ECHO_HOLD_FILE"})
+        for (const char* name :
+             {"ECHO_FAIL_STARTUP", "ECHO_THROW", "ECHO_SAY", "ECHO_CRASH", "ECHO_HOLD", "ECHO_HOLD_FILE"})
             unsetenv(name);
     }
     std::unique_ptr<host::Session> start() {
@@ -236,6 +237,15 @@ TEST_F(EchoTest, AnExceptionIsAnsweredCant) {
     EXPECT_EQ(h.send(echo(*s).ref, kCallerAITool, kSelectorAIEditToolOptions, &msg.d), kCantHappenErr);
     EXPECT_TRUE(has_line(h.log.misuses(), "exception"));
     EXPECT_EQ(h.activePlugin, nullptr); // restored on the way out
+}
+
+// A plug-in that writes Latin-1 (or any bytes): the dump keeps its line with U+FFFD for the bad byte.
+TEST_F(EchoTest, BytesAPluginWritesThatAreNotUtf8ReachTheDumpRepaired) {
+    setenv("ECHO_SAY", "Caf\xE9 cr\xE9\xE9", 1);
+    auto s = start();
+    EXPECT_TRUE(has_line(s->host().record.pluginStderr, "Caf\xEF\xBF\xBD cr\xEF\xBF\xBD\xEF\xBF\xBD"));
+    const nlohmann::json d = nlohmann::json::parse(s->dump_text()); // strict UTF-8
+    EXPECT_NE(d["stderr"].dump().find("Caf\xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST_F(EchoTest, UnloadAndReloadKeepTheGlobals) {
