@@ -590,8 +590,13 @@ void ChangeLongueur(const ChampLongueur& champ, ADMItemRef item, ADMNotifierRef 
         else SommetsParallelogrammeOuLosange(CoteUn, CoteDeux);
     }
     if (!place || !FigureConstructible()) {
-        RefuseConstruction(avant);
-        return;
+        // Drawn at once, the change is refused whole. Drawn on demand, it waits like any other edit:
+        // the Tracer button then reports it and writes nothing.
+        if (TraceImmediat) {
+            RefuseConstruction(avant);
+            return;
+        }
+        TracePossible = false;
     }
 
     AfficheLongueurs();

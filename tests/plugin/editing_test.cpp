@@ -232,6 +232,15 @@ TEST(Editing, WithTheTracerButtonTheDocumentWaits) {
     EXPECT_NEAR(Dist(Anchor(chemin, 3), Anchor(chemin, 0)), 2 * kPointsParCm, 1e-3);
     EXPECT_TRUE(s.alerts().empty());
 
+    // An impossible length waits like any other edit; the button reports it and writes nothing.
+    const json drawn = f.Chemin();
+    s.run_ok("item Tetrax 3 set \"50 cm\"");
+    EXPECT_TRUE(s.alerts().empty());
+    EXPECT_EQ(Texte(s.dump(), 3), "50,00 cm");
+    s.run_ok("item Tetrax 19 click");
+    EXPECT_EQ(s.alerts(), std::vector<std::string>{"Construction impossible !"});
+    EXPECT_EQ(f.Chemin(), drawn);
+
     // Back to immediate redrawing: the button closes again.
     s.run_ok("menu Tetrax 5");
     d = s.dump();
