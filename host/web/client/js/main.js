@@ -278,6 +278,13 @@ window.addEventListener("keydown", (e) => {
       conn.send("key return");
     }
   }
+  // Undo and redo: a field being typed in keeps its own (the browser's) undo of the typing.
+  const key = e.key.toLowerCase();
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === "z" || key === "y") && !isTyping(e.target)) {
+    e.preventDefault();
+    if (!dialogs.hasModal()) conn.send(key === "y" || e.shiftKey ? "redo" : "undo");
+    return;
+  }
   if ((e.ctrlKey || e.metaKey) && e.key === "s") {
     e.preventDefault();
     saveDocument();

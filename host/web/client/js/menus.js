@@ -45,6 +45,12 @@ function buildList(entries, choose, level = 0) {
     li.className = "item";
     li.setAttribute("role", "menuitem");
     li.textContent = entry.text ?? "";
+    if (entry.shortcut) {
+      const keys = document.createElement("span");
+      keys.className = "shortcut";
+      keys.textContent = entry.shortcut;
+      li.appendChild(keys);
+    }
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
     const enabled = entry.enabled !== false;
