@@ -231,6 +231,24 @@ void PluginLoader::end_call(SPPluginRef saved) {
     host_.activePlugin = saved;
 }
 
+void PluginLoader::begin_quiet() {
+    if (quiet_) return;
+    begin_capture();
+    quiet_ = true;
+}
+
+void PluginLoader::end_quiet() {
+    if (!quiet_) return;
+    quiet_ = false;
+    if (--captureDepth_ > 0 || captureFd_ < 0 || realStderr_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(realStderr_, STDERR_FILENO);
+    ::close(realStderr_);
+    realStderr_ = -1;
+    ::ftruncate(captureFd_, 0);
+    ::lseek(captureFd_, 0, SEEK_SET);
+}
+
 void PluginLoader::begin_capture() {
     if (captureDepth_++ > 0 || captureFd_ < 0) return;
     std::fflush(stderr);

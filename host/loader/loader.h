@@ -85,6 +85,10 @@ public:
     // sets activePlugin, captures standard error and holds the preferences like send. Calls nest.
     void begin_call(SPPluginRef plugin, SPPluginRef* saved);
     void end_call(SPPluginRef saved);
+    // Between these, what plug-ins write to standard error is captured once for all their calls and
+    // then dropped, neither echoed nor kept (a state rebuilt for undo: it was said the first time).
+    void begin_quiet();
+    void end_quiet();
 
     LoadedPlugin* find(SPPluginRef plugin);
     const LoadedPlugin* find(SPPluginRef plugin) const;
@@ -131,6 +135,7 @@ private:
     int captureFd_ = -1;
     int realStderr_ = -1;
     int captureDepth_ = 0;
+    bool quiet_ = false;
     std::string captureBuffer_; // reused; only grows when a plug-in wrote something
 };
 

@@ -125,6 +125,7 @@ void Session::start() {
     basePrefs_ = std::make_shared<const PrefStore>(h.prefs->detached());
     bring_up();
     if (h.workspace) h.workspace->restore();
+    basePlaces_ = palette_places();
     idle();
 }
 
@@ -227,6 +228,7 @@ void Session::idle() {
     Host& h = *host_;
     h.adm->redraw_invalid();
     if (h.annotators->invalid()) h.annotators->draw();
+    if (replaying_) return; // a state being rebuilt is not shown, and its replies wait for it
     if (options_.publish) publisher_.publish();
     flush_replies();
 }

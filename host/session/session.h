@@ -216,6 +216,14 @@ private:
     // Undo.
     History history_;
     std::shared_ptr<const PrefStore> basePrefs_; // the preferences as the plug-ins found them at start-up
+    struct Place {
+        std::string name; // Mac Roman
+        bool visible;
+        int16_t top, left;
+    };
+    std::vector<Place> basePlaces_; // the palettes as the workspace left them after start-up
+    std::vector<Place> palette_places() const;
+    void put_places(const std::vector<Place>& places);
     int executeDepth_ = 0;
     bool replaying_ = false;
     bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document

@@ -30,6 +30,18 @@ namespace host {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] the log and the steps
 
+namespace {
+
+// A dialog's title as a step name: « Échelle personnalisée. » reads « Échelle personnalisée ».
+std::string title_name(const std::string& macRoman) {
+    std::string name = macroman_to_utf8(macRoman);
+    for (std::string_view tail : {"…", ".", " "})
+        while (name.ends_with(tail)) name.resize(name.size() - tail.size());
+    return name;
+}
+
+} // namespace
+
 void Session::after_logged_line(const Verb& verb, const Words& words, std::string_view line,
                                 const std::string& runKey, size_t logSize, uint64_t modalsBefore, bool ok) {
     if (!runKey.empty()) {
@@ -47,7 +59,7 @@ void Session::after_logged_line(const Verb& verb, const Words& words, std::strin
     if (name.empty() && verb.step) {
         const DialogManager& dm = *host_->adm;
         if (dm.modals_run() == modalsBefore) name = (this->*verb.step)(words);
-        else if (dm.last_modal_result() != kADMCancelItemID) name = macroman_to_utf8(dm.last_modal_title());
+        else if (dm.last_modal_result() != kADMCancelItemID) name = title_name(dm.last_modal_title());
         // (A dialog closed by Annuler changed nothing: its lines join the next step.)
     }
     if (!name.empty() && history_.commit(std::move(name))) show_history();
@@ -193,8 +205,9 @@ bool Session::redo() {
 namespace {
 
 // The log as the input of the rebuilt session: its start-up modals and the modals its lines open
-// take their answers from it too. Always "pending", so that no idle step publishes a half-built
-// state.
+// take their answers from it too. Never "pending": the idle step runs between its lines as it ran
+// between the user's (while replaying it only draws: nothing half-built is published), so that
+// panels and labels are drawn when they were, from the same state.
 class ReplayFeed : public Feed {
 public:
     explicit ReplayFeed(const std::vector<std::string>& lines) : lines_(lines) {}
@@ -205,7 +218,17 @@ public:
         input.lineNo = static_cast<int>(next_);
         return true;
     }
-    bool pending() const override { return true; }
+    bool pending() const override { return false; }
+    // The next line is one of a run (a move, a drag, a slide): the page's queue would not have let
+    // the idle step run before it either, and it draws what it changes again anyway.
+    bool run_comes() const {
+        if (next_ >= lines_.size()) return false;
+        Words w;
+        const char* error = nullptr;
+        if (!split_words(lines_[next_], w, &error) || w.empty()) return false;
+        const Verb* verb = find_verb(w[0]);
+        return verb && verb->runKey && !verb->runKey(w).empty();
+    }
     void done(Input&, Outcome& outcome) override {
         if (!outcome.ok()) ++failed_;
     }
@@ -223,18 +246,29 @@ std::string quoted_word(const std::string& utf8) { return "\"" + utf8 + "\""; }
 
 } // namespace
 
+std::vector<Session::Place> Session::palette_places() const {
+    std::vector<Place> places;
+    for (HandleId id : host_->adm->dialog_order())
+        if (const AdmDialog* d = host_->adm->dialog(id); d && d->palette())
+            places.push_back({d->name, d->visible, d->top, d->left});
+    return places;
+}
+
+void Session::put_places(const std::vector<Place>& places) {
+    DialogManager& dm = *host_->adm;
+    for (const Place& place : places) {
+        AdmDialog* d = dm.dialog(dm.find(place.name));
+        if (!d || !d->palette()) continue;
+        dm.show(*d, place.visible);
+        dm.set_place(*d, place.top, place.left);
+    }
+}
+
 void Session::rebuild() {
     Host& h = *host_;
     // What the user arranged, and the records of what was shown (history, not state): kept from the
     // live session. The view object itself is kept by rebuild_models.
-    struct Place {
-        std::string name;
-        bool visible;
-        int16_t top, left;
-    };
-    std::vector<Place> places;
-    for (HandleId id : h.adm->dialog_order())
-        if (const AdmDialog* d = h.adm->dialog(id); d && d->palette()) places.push_back({d->name, d->visible, d->top, d->left});
+    std::vector<Place> places = palette_places();
     std::string tool;
     if (const ToolPalette::Tool* t = h.tools->selected_tool()) tool = macroman_to_utf8(t->title);
     Record record = h.record;
@@ -250,14 +284,18 @@ void Session::rebuild() {
     h.loader->shutdown_all();
     rebuild_models(h, std::make_shared<PrefStore>(basePrefs_->detached()));
     for (const std::filesystem::path& f : files) h.loader->load(f);
+    h.loader->begin_quiet();
 
     ReplayFeed feed(history_.lines());
     Feed* saved = feed_;
     feed_ = &feed;
     replaying_ = true;
     bring_up();
+    put_places(basePlaces_); // as the workspace gave them after the first start-up
     Input input;
-    while (feed.next(input)) {
+    for (;;) {
+        if (!feed.run_comes()) idle();
+        if (!feed.next(input)) break;
         Outcome outcome = execute(input.line);
         feed.done(input, outcome);
     }
@@ -267,15 +305,11 @@ void Session::rebuild() {
     }
     replaying_ = false;
     feed_ = saved;
+    h.loader->end_quiet();
 
     // The preferences: the values the replay left, written to the same file from the next change on.
     h.prefs->adopt_file(live);
-    for (const Place& place : places) {
-        AdmDialog* d = h.adm->dialog(h.adm->find(place.name));
-        if (!d || !d->palette()) continue;
-        h.adm->show(*d, place.visible);
-        h.adm->set_place(*d, place.top, place.left);
-    }
+    put_places(places);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (!tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
@@ -291,10 +325,8 @@ void Session::rebuild() {
                       " ligne(s) de l'historique n'ont pas eu le même effet une seconde fois");
     h.menus->update();
     show_history();
-    // Drawn now, as the live session had them: a caller may look before the next idle step.
-    h.adm->redraw_invalid();
-    h.annotators->invalidate_all();
-    h.annotators->draw();
+    // Drawn now: a caller may look before the next idle step.
+    idle();
     publisher_.models_replaced();
 }
 
