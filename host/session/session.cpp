@@ -123,9 +123,13 @@ void Session::start() {
     Host& h = *host_;
     // What the plug-ins read as they start: an undo replays their start-up against the same values.
     basePrefs_ = std::make_shared<const PrefStore>(h.prefs->detached());
+    baseScreen_[0] = h.options.screenWidth;
+    baseScreen_[1] = h.options.screenHeight;
     bring_up();
     if (h.workspace) h.workspace->restore();
     basePlaces_ = palette_places();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     idle();
 }
 
@@ -250,7 +254,9 @@ void Session::post(std::string line, Reply reply) { queue_.push(Input{std::move(
 
 nlohmann::json Session::state() const { return publisher_.state(); }
 
-std::string Session::dump_text() const { return state().dump(2); }
+// Texts are repaired where they enter; a bad byte that got past them all shows as U+FFFD rather than
+// abort the session.
+std::string Session::dump_text() const { return state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 std::shared_ptr<const std::string> Session::snapshot(uint64_t* seq) const { return publisher_.snapshot(seq); }
 

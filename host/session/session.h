@@ -169,10 +169,12 @@ private:
     Outcome item(const Words& words);
     Outcome menu(const Words& words);
     Outcome command(const Words& words);
+    Outcome menus_open(const Words& words);
     Outcome dialog_verb(const Words& words);
     Outcome key(const Words& words);
     Outcome alert(const Words& words);
     Outcome view(const Words& words);
+    Outcome screen(const Words& words);
     Outcome layer(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);
@@ -222,6 +224,7 @@ private:
         int16_t top, left;
     };
     std::vector<Place> basePlaces_; // the palettes as the workspace left them after start-up
+    int baseScreen_[2] = {0, 0};    // the screen the plug-ins were started on
     std::vector<Place> palette_places() const;
     void put_places(const std::vector<Place>& places);
     int executeDepth_ = 0;

@@ -277,6 +277,7 @@ void Session::rebuild() {
     std::vector<std::filesystem::path> files;
     for (const LoadedPlugin* p : h.loader->plugins()) files.push_back(p->file);
     PrefStore live = *h.prefs;
+    const int screen[2] = {h.options.screenWidth, h.options.screenHeight};
 
     // The live instances go without a trace: what they store as they shut down stays in a store
     // that writes no file, and the workspace is not saved.
@@ -290,6 +291,10 @@ void Session::rebuild() {
     Feed* saved = feed_;
     feed_ = &feed;
     replaying_ = true;
+    // The screen as the plug-ins first met it (they place their dialogs from it); its changes since
+    // are lines of the log.
+    h.options.screenWidth = baseScreen_[0];
+    h.options.screenHeight = baseScreen_[1];
     bring_up();
     put_places(basePlaces_); // as the workspace gave them after the first start-up
     Input input;
@@ -309,6 +314,8 @@ void Session::rebuild() {
 
     // The preferences: the values the replay left, written to the same file from the next change on.
     h.prefs->adopt_file(live);
+    h.options.screenWidth = screen[0];
+    h.options.screenHeight = screen[1];
     put_places(places);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
