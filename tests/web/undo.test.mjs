@@ -52,10 +52,13 @@ test("Ctrl+Z after a typed side gives back the figure, the fields, the drawing a
   await page.waitForFunction((v) => document.querySelector('.dialog[data-name="Tetrax"] .item[data-id="3"] input').value === v,
     drawnFields[3]);
   assert.deepEqual(await fields(page), drawnFields);
-  if (process.env.TETRAX_SCREENSHOT) {
-    await page.locator('#menubar .menu-title[data-menu="Édition"]').click();
-    await page.screenshot({ path: process.env.TETRAX_SCREENSHOT.replace(/(\.png)?$/, "-undo.png") });
-    await page.keyboard.press("Escape");
+  if (process.env.TETRAX_SCREENSHOTS) {
+    for (const size of [{ width: 1920, height: 1080 }, h.VIEWPORT]) {
+      await page.setViewportSize(size);
+      await page.locator('#menubar .menu-title[data-menu="Édition"]').click();
+      await h.screenshot(page, `undo-menu-${size.width}x${size.height}`);
+      await page.keyboard.press("Escape");
+    }
   }
 
   // The next side typed acts on the figure as it was drawn: side 1 keeps its drawn length.
