@@ -4,6 +4,7 @@
 
 #include "adm/dialog_manager.h"
 #include "core/host.h"
+#include "files/atomic_file.h"
 #include "text/macroman.h"
 
 #include <cerrno>
@@ -11,8 +12,6 @@
 #include <fstream>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace host {
 namespace fs = std::filesystem;
@@ -21,19 +20,6 @@ namespace {
 
 void warn(const std::string& what) {
     if (has_current()) current().log.warning(what);
-}
-
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 } // namespace
@@ -110,20 +96,8 @@ bool Workspace::save(const DialogManager& adm) {
         text += "palette " + std::to_string(p.visible ? 1 : 0) + " " + std::to_string(p.top) + " " +
                 std::to_string(p.left) + " " + name + "\n";
 
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-    const fs::path tmp = file_.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        warn("workspace not saved: " + tmp.string() + ": " + std::strerror(errno));
-        return false;
-    }
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    const int err = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        warn("workspace not saved: " + file_.string() + ": " + std::strerror(ok ? errno : err));
-        ::unlink(tmp.c_str());
+    if (int err = write_file_atomically(file_, text)) {
+        warn("workspace not saved: " + file_.string() + ": " + std::strerror(err));
         return false;
     }
     return true;

@@ -1,8 +1,9 @@
 // Preference store: lookups without allocation for the keys read at each redraw, a tolerant reader,
-// and an atomic writer (temporary file in the same folder, fsync, rename) that never truncates.
+// and an atomic writer (files/atomic_file.h) that never truncates.
 #include "prefs/prefs.h"
 
 #include "core/host.h"
+#include "files/atomic_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -14,8 +15,6 @@
 #include <optional>
 #include <sstream>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace host {
 namespace {
@@ -165,42 +164,9 @@ bool PrefStore::save(std::string* why) const {
         text += '\n';
     }
 
-    std::error_code ec;
-    std::filesystem::path dir = file_.parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::filesystem::path tmp = file_;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = std::strerror(errno);
+    if (int err = write_file_atomically(file_, text)) {
+        *why = std::strerror(err);
         return false;
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) *why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *why = std::strerror(errno);
-    }
-    if (ok && std::rename(tmp.c_str(), file_.c_str()) != 0) {
-        ok = false;
-        *why = std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk for the new file to survive a crash.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
     }
     return true;
 }
