@@ -6,6 +6,7 @@
 #include "annotate/annotators.h"
 #include "document/document.h"
 #include "document/view.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
@@ -22,6 +23,8 @@ void build_models(Host& host) {
     host.prefs = std::make_shared<PrefStore>(host.options.prefsFile);
     host.document = std::make_shared<Document>();
     host.view = std::make_shared<View>();
+    host.files = std::make_shared<DocumentFiles>(
+        *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder, {}});
     host.resources = std::make_shared<Resources>();
     host.adm = std::make_shared<DialogManager>();
     host.workspace = std::make_shared<Workspace>(host);

@@ -7,6 +7,7 @@
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "annotate/annotators.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "resources/resources.h"
@@ -42,7 +43,16 @@ std::string quote(std::string_view s) { return "« " + std::string(s) + " »"; }
 
 bool Session::QueueFeed::next(Input& input) {
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return !queue_.empty() || session_.quit_.load(); });
+    auto ready = [&] { return !queue_.empty() || session_.quit_.load(); };
+    if (session_.wake_) {
+        // Nothing to run by then: an empty line, so that the idle step runs.
+        if (!cv_.wait_until(lock, *session_.wake_, ready)) {
+            input = Input{};
+            return true;
+        }
+    } else {
+        cv_.wait(lock, ready);
+    }
     if (session_.quit_.load()) return false;
     // Only the last of a run of queued moves reaches the plug-in; the others are answered at once.
     while (queue_.size() >= 2 && is_move(queue_[0].line) && is_move(queue_[1].line)) {
@@ -128,7 +138,12 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    h.files->start();
     idle();
+}
+
+bool Session::open_document(const std::filesystem::path& file, std::string* message) {
+    return host_->files->open(file, message);
 }
 
 void Session::stop() {
@@ -138,6 +153,7 @@ void Session::stop() {
     // Before the shut-down notifier: plug-ins destroy their palettes there.
     if (h.workspace) h.workspace->save();
     h.loader->shutdown_all();
+    h.files->finish();
     flush_replies();
     // Lines still queued get an answer: nothing will run them now.
     quit_ = true;
@@ -215,6 +231,7 @@ void Session::idle() {
     Host& h = *host_;
     h.adm->redraw_invalid();
     if (h.annotators->invalid()) h.annotators->draw();
+    wake_ = h.files->idle(std::chrono::steady_clock::now());
     if (options_.publish) publisher_.publish();
     flush_replies();
 }

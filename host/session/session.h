@@ -14,6 +14,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -32,6 +33,7 @@ struct SessionOptions {
     HostOptions host;
     std::filesystem::path pluginDir; // every *.so there is loaded; empty: none
     bool publish = true;             // publish snapshots at idle (front ends); off for scripts and tests
+    std::filesystem::path open;      // the document to open before start (run_script, serve)
 };
 
 // The result of one input line.
@@ -130,6 +132,10 @@ public:
     // Replies go out at the next idle step, after the snapshot that shows their effect.
     void queue_reply(Reply reply, Outcome outcome);
 
+    // Opens a document file (host thread): false with *message on failure, the document unchanged;
+    // on success *message holds what was left out ("" when nothing).
+    bool open_document(const std::filesystem::path& file, std::string* message);
+
 private:
     // The page's queue: lines posted from any thread; runs of queued moves are coalesced.
     class QueueFeed : public Feed {
@@ -166,6 +172,9 @@ private:
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);
     Outcome quit(const Words& words);
+    Outcome open(const Words& words);
+    Outcome export_verb(const Words& words);
+    Outcome document(const Words& words);
     bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;
@@ -183,6 +192,9 @@ private:
     int modalDepth_ = 0;
 
     std::vector<std::pair<Reply, Outcome>> replies_;
+    // When the idle step wants to run again with no input (the recovery file's next write).
+    std::optional<std::chrono::steady_clock::time_point> wake_;
+    std::string upload_; // a file the page is sending in pieces (document upload)
 };
 
 } // namespace host

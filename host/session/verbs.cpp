@@ -66,7 +66,10 @@ std::span<const Verb> verbs() {
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
         {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
         {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
-        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
+        {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &Session::open},
+        {"save", "save [FICHIER]", 1, 2, M::Refused, true, false, 1, &Session::save},
+        {"export", "export FICHIER.pdf", 2, 2, M::Refused, false, false, 1, &Session::export_verb},
+        {"document", "document ACTION [NOM] [replace]", 2, 4, M::Refused, true, true, 0, &Session::document},
         {"svg", "svg", 1, 1, M::Taken, false, false, 0, &Session::svg},
         {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &Session::dump},
         {"quit", "quit", 1, 1, M::Taken, false, false, 0, &Session::quit},
@@ -325,12 +328,6 @@ Outcome Session::layer(const Words& w) {
     else if (w[2] == "unlock") doc.set_layer_editable(l, true);
     else if (w[2] == "current") doc.set_current_layer(l);
     else return usage(w);
-    return Outcome::done();
-}
-
-Outcome Session::save(const Words& w) {
-    std::string why;
-    if (!write_file(std::string(w[1]), document_svg(*host_->document), &why)) return Outcome::refused(why);
     return Outcome::done();
 }
 
