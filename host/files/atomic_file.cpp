@@ -10,10 +10,10 @@
 
 namespace host {
 
-int write_file_atomically(const std::filesystem::path& file, std::string_view data) {
+int write_file_atomically(const std::filesystem::path& file, std::string_view data, bool makeFolder) {
     std::error_code ec;
     const std::filesystem::path dir = file.parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    if (!dir.empty() && makeFolder) std::filesystem::create_directories(dir, ec);
     std::filesystem::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid());
     mode_t mode = 0644;

@@ -10,8 +10,9 @@
 namespace host {
 
 // 0 on success, else the errno of the step that failed; the old file is then untouched and the
-// temporary file removed. The folder is created when missing. An existing target keeps its mode.
-int write_file_atomically(const std::filesystem::path& file, std::string_view data);
+// temporary file removed. A missing folder is created when makeFolder (a settings folder), else it
+// is an error (a document). An existing target keeps its mode.
+int write_file_atomically(const std::filesystem::path& file, std::string_view data, bool makeFolder = true);
 
 // The reason for an errno, in French, for messages shown to the user ("permission refusée").
 std::string french_reason(int err);

@@ -89,7 +89,7 @@ bool DocumentFiles::save(std::string* error) {
 }
 
 bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
-    if (int err = write_file_atomically(file, document_svg(doc_))) {
+    if (int err = write_file_atomically(file, document_svg(doc_), false)) {
         *error = "Impossible d'enregistrer " + guillemets(display(file)) + " : " + french_reason(err);
         return false;
     }
@@ -103,7 +103,7 @@ std::string DocumentFiles::pdf(std::string* error) const { return document_pdf(d
 bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
     std::string why;
     std::string bytes = document_pdf(doc_, &why);
-    int err = bytes.empty() ? 0 : write_file_atomically(file, bytes);
+    int err = bytes.empty() ? 0 : write_file_atomically(file, bytes, false);
     if (bytes.empty() || err) {
         *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? french_reason(err) : why);
         return false;
