@@ -24,7 +24,7 @@ void build_models(Host& host) {
     host.document = std::make_shared<Document>();
     host.view = std::make_shared<View>();
     host.files = std::make_shared<DocumentFiles>(
-        *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder, {}});
+        *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder});
     host.resources = std::make_shared<Resources>();
     host.adm = std::make_shared<DialogManager>();
     host.workspace = std::make_shared<Workspace>(host);
