@@ -141,6 +141,21 @@ Outcome Session::document(const Words& w) {
         if (!files.import_image(std::move(bytes), name, &error)) return Outcome::refused(error);
         return Outcome::done();
     }
+    if (action == "image" && w.size() == 3) {
+        // The bytes of a placed image, as a data: URL, by the key the snapshot gives it.
+        const Document& doc = *host_->document;
+        std::vector<HandleId> todo;
+        for (int32_t i = 0; i < doc.layer_count(); ++i) todo.push_back(doc.layer_group(i));
+        while (!todo.empty()) {
+            const Art* a = doc.find(todo.back());
+            todo.pop_back();
+            if (!a) continue;
+            if (a->type == kImageArt && image_key(a->image) == w[2])
+                return Outcome::done("data:" + a->image.mime + ";base64," + base64_encode(*a->image.data));
+            todo.insert(todo.end(), a->children.begin(), a->children.end());
+        }
+        return Outcome::refused("aucune image " + quote(w[2]) + " dans le document");
+    }
     if (action == "recover" && w.size() == 2) {
         if (!files.recover(&error)) return Outcome::refused(error);
         return Outcome::done();
@@ -154,7 +169,7 @@ Outcome Session::document(const Words& w) {
         return Outcome::done();
     }
     return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
-                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|recover|decline-recovery|forget");
+                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
 }
 
 } // namespace host
