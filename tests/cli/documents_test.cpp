@@ -128,3 +128,14 @@ TEST_F(Documents, UnsavedChangesAreOfferedToTheNextSessionAndASavedOneLeavesNoFi
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Documents, ServeRefusesAFileThatIsNotSvg) {
+    std::ofstream(dir / "photo.svg") << "<html></html>";
+    EXPECT_EQ(run({"serve", "--no-open", "--port", "0", "--prefs", prefs.string(), (dir / "photo.svg").string()}), 1);
+    EXPECT_NE(err().find("tetrax : « photo.svg » n'est pas un fichier SVG (son élément racine est « html »)"), std::string::npos)
+        << err();
+}
+
+} // namespace

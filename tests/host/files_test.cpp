@@ -1,8 +1,13 @@
 // Files: the atomic writer and its French reasons, containment in the documents folder (a table of
-// names, links included) and its listing, and recovery files (written, found when orphaned, removed).
+// names, links included) and its listing, recovery files (written, found when orphaned, removed), and
+// an image placed as a plan.
+#include "AIArt.h"
+#include "document/document.h"
 #include "files/atomic_file.h"
+#include "files/document_files.h"
 #include "files/documents_folder.h"
 #include "files/recovery.h"
+#include "test_images.h"
 
 #include <gtest/gtest.h>
 
@@ -153,4 +158,37 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
     Recovery next(dir);
     EXPECT_FALSE(next.find_orphan()) << "same process id: its own file is never offered";
     ::close(held);
+}
+
+TEST_F(Files, AnImportedImageIsPlacedOnALockedPlanLayerAtItsOwnResolution) {
+    Document doc;
+    DocumentFiles files(doc, DocumentFileOptions{dir, {}});
+    std::string error;
+    // 288 × 144 pixels at 144 dpi: 2 × 1 inches, centred on the A4 artboard.
+    ASSERT_TRUE(files.import_image(testimg::png(288, 144, {1, 2, 3}, 144), "scan.png", &error)) << error;
+    // Without a resolution: fitted to the artboard (here by its width).
+    ASSERT_TRUE(files.import_image(testimg::png(100, 50, {1, 2, 3}), "photo.png", &error)) << error;
+    EXPECT_FALSE(files.import_image("GIF89a...", "anim.gif", &error));
+    EXPECT_EQ(error, "« anim.gif » n'est pas une image PNG ou JPEG lisible");
+    ASSERT_EQ(doc.layer_count(), 3);
+    EXPECT_EQ(doc.layer_index(doc.current_layer()), 0); // drawing goes on where it was
+    for (int i : {1, 2}) {
+        const Layer& plan = *doc.find(doc.layer_at(i));
+        EXPECT_EQ(plan.title, "Plan");
+        EXPECT_FALSE(plan.editable);
+    }
+    auto placement = [&](int layer) {
+        const Art& img = *doc.find(doc.find(doc.find(doc.layer_at(layer))->group)->children.at(0));
+        EXPECT_EQ(img.type, kImageArt);
+        return img.image.placement;
+    };
+    AIRealMatrix scan = placement(1), photo = placement(2); // each new plan goes under the others
+    // (PNG states whole pixels per metre: 144 dpi is 5669 of them, 143.99 dpi.)
+    EXPECT_NEAR(scan.a * 288, 144, 0.01);
+    EXPECT_NEAR(-scan.d * 144, 72, 0.01);
+    EXPECT_NEAR(scan.tx, (595.28 - 144) / 2, 0.01);
+    EXPECT_NEAR(scan.ty, (841.89 + 72) / 2, 0.01);
+    EXPECT_NEAR(photo.a * 100, 595.28, 1e-3);
+    EXPECT_NEAR(photo.tx, 0, 1e-3);
+    EXPECT_TRUE(files.dirty());
 }
