@@ -36,7 +36,9 @@ DocumentFiles::DocumentFiles(Document& document, DocumentFileOptions options)
 
 DocumentFiles::~DocumentFiles() = default;
 
-std::string DocumentFiles::name() const { return file_.empty() ? "Sans titre" : display(file_); }
+std::string DocumentFiles::name() const {
+    return !file_.empty() ? display(file_) : !suggested_.empty() ? suggested_ : "Sans titre";
+}
 
 bool DocumentFiles::dirty() const { return !savedRevision_ || *savedRevision_ != doc_.revision(); }
 
@@ -46,7 +48,11 @@ void DocumentFiles::saved_now() {
     recoveryOnDisk_ = false;
 }
 
-bool DocumentFiles::open(const fs::path& file, std::string* message) {
+bool DocumentFiles::open(const fs::path& given, std::string* message) {
+    // Absolute, so that a recovery file still names it from another working folder.
+    std::error_code ec;
+    fs::path file = fs::absolute(given, ec);
+    if (ec) file = given;
     std::string text;
     int err = 0;
     if (!read_file(file, &text, &err)) {
@@ -57,6 +63,7 @@ bool DocumentFiles::open(const fs::path& file, std::string* message) {
         // A name for a document yet to be written: it is created at the first save.
         doc_.replace_with(Document());
         file_ = file;
+        suggested_.clear();
         saved_now();
         message->clear();
         return true;
@@ -65,6 +72,7 @@ bool DocumentFiles::open(const fs::path& file, std::string* message) {
     if (!read_svg(text, display(file), &in, message)) return false;
     doc_.replace_with(in.document);
     file_ = file;
+    suggested_.clear();
     saved_now();
     *message = in.summary();
     return true;
@@ -75,6 +83,7 @@ bool DocumentFiles::open_text(std::string_view text, const std::string& name, st
     if (!read_svg(text, name, &in, message)) return false;
     doc_.replace_with(in.document);
     file_.clear();
+    suggested_ = fs::path(name).filename().string(); // the name « Enregistrer sous… » proposes
     savedRevision_.reset(); // it exists nowhere here until saved
     *message = in.summary();
     return true;
@@ -94,6 +103,7 @@ bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
         return false;
     }
     file_ = file;
+    suggested_.clear();
     saved_now();
     return true;
 }
@@ -114,6 +124,7 @@ bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
 void DocumentFiles::new_document() {
     doc_.replace_with(Document());
     file_.clear();
+    suggested_.clear();
     saved_now();
 }
 

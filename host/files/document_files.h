@@ -33,7 +33,7 @@ public:
 
     const DocumentsFolder& folder() const { return folder_; }
     const std::filesystem::path& file() const { return file_; } // empty: a new document
-    std::string name() const;                                   // "plan.svg", or "Sans titre"
+    std::string name() const; // "plan.svg"; the name it came with when it has no file; "Sans titre"
     bool dirty() const;
 
     // Opens an SVG file; a missing one starts a new document that will be saved there. On failure
@@ -77,6 +77,7 @@ private:
     DocumentFileOptions options_;
     DocumentsFolder folder_;
     std::filesystem::path file_;
+    std::string suggested_; // the name of a document that came without a file
     std::optional<uint64_t> savedRevision_;
     std::unique_ptr<Recovery> recovery_;
     std::optional<RecoveredDocument> offered_;

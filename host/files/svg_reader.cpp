@@ -717,7 +717,7 @@ private:
         std::string_view name = svg_name(n, &foreign);
         if (foreign || name == "title" || name == "desc" || name == "metadata") return;
         if (name == "defs") {
-            definitions(n);
+            definitions(n, depth + 1);
             return;
         }
         if (auto what = left_out(name)) {
@@ -934,7 +934,8 @@ private:
 
     // What defs hold is drawn only where something refers to it; the definitions the document
     // cannot use are counted, the shapes kept there for a clone or a clip are not.
-    void definitions(const pugi::xml_node& defs) {
+    void definitions(const pugi::xml_node& defs, int depth) {
+        if (depth > kMaxDepth) return;
         for (pugi::xml_node c : defs.children()) {
             if (c.type() != pugi::node_element) continue;
             bool foreign = false;
@@ -943,7 +944,7 @@ private:
             if (auto what = left_out(name)) {
                 if (*what != Skipped::Text && *what != Skipped::Use) count(*what);
             } else if (name == "g" || name == "defs") {
-                definitions(c);
+                definitions(c, depth + 1);
             }
         }
     }

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 #include <sstream>
 
 using namespace host;
@@ -317,4 +318,57 @@ TEST(SvgRead, TextThatIsNotSvgIsRefusedAndLeavesTheImportAlone) {
         EXPECT_EQ(error, message);
         EXPECT_EQ(in.document.artboard_width(), 10);
     }
+}
+
+// Damaged files: bytes changed, cut or repeated at random in a file of every kind of art. The reader
+// answers each (read or refused) without a fault; under the address sanitizer this is a small fuzz.
+TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
+    Document doc;
+    every_kind(doc);
+    const std::string good = document_svg(doc);
+    std::mt19937 random(13);
+    const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x";
+    int read = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::string text = good;
+        int edits = 1 + static_cast<int>(random() % 8);
+        for (int e = 0; e < edits; ++e) {
+            size_t at = random() % text.size();
+            switch (random() % 4) {
+            case 0: text[at] = noise[random() % (sizeof noise - 1)]; break;
+            case 1: text.erase(at, random() % 64); break;
+            case 2: text.insert(at, text.substr(random() % text.size(), random() % 64)); break;
+            case 3: text.resize(at); break;
+            }
+            if (text.empty()) text = "<";
+        }
+        SvgImport in;
+        std::string error;
+        if (read_svg(text, "abîmé.svg", &in, &error)) {
+            ++read;
+            EXPECT_GT(in.document.layer_count(), 0);
+            document_svg(in.document); // what was read can be written
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    EXPECT_GT(read, 0);
+}
+
+TEST(SvgRead, DeepNestingIsCutShortNotFollowedToTheEndOfTheStack) {
+    std::string deep;
+    for (int i = 0; i < 100000; ++i) deep += "<g>";
+    std::string defs = "<defs>" + deep;
+    std::string text = "<svg xmlns='http://www.w3.org/2000/svg'>" + deep + "<path d='M0 0 L1 1'/>" + defs;
+    SvgImport in;
+    std::string error;
+    // Unclosed: refused by the XML parser; closed: read, the part past the limit left out.
+    EXPECT_FALSE(read_svg(text, "profond.svg", &in, &error));
+    std::string closed = text;
+    for (int i = 0; i < 100000; ++i) closed += "</g>";
+    closed += "</defs>";
+    for (int i = 0; i < 100000; ++i) closed += "</g>";
+    closed += "</svg>";
+    ASSERT_TRUE(read_svg(closed, "profond.svg", &in, &error)) << error;
+    EXPECT_EQ(in.skipped[static_cast<size_t>(Skipped::Other)], 1);
 }

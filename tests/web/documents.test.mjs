@@ -166,3 +166,24 @@ test("the PDF is exported into the documents folder and printed at true size", a
   assert.ok(pdf.size > 1000);
   assert.deepEqual(page.problems, []);
 });
+
+test("a file from the user's computer opens as a new document that Ctrl-S saves under its name", async () => {
+  const { page } = s;
+  await page.keyboard.press("Control+o");
+  await page.locator(".file-box button", { hasText: "Ne pas enregistrer" }).click(); // the plan and its figure
+  const chooser = page.waitForEvent("filechooser");
+  await page.locator(".file-box button", { hasText: "Depuis cet ordinateur…" }).click();
+  await (await chooser).setFiles({ name: "maison.svg", mimeType: "image/svg+xml",
+    buffer: Buffer.from("<svg xmlns='http://www.w3.org/2000/svg' width='10cm' height='5cm'><circle cx='50' cy='50' r='20'/></svg>") });
+  let st = await h.until(page, (st) => st.file.name === "maison.svg");
+  assert.equal(st.file.dirty, true);
+  assert.ok(Math.abs(st.document.artboard.width - 283.46) < 0.01);
+  await page.waitForFunction(() => !window.tetrax.files.busy);
+  await page.keyboard.press("Control+s");
+  const box = page.locator(".file-box");
+  assert.equal(await box.locator(".file-name input").inputValue(), "maison.svg");
+  await box.locator("button", { hasText: "Enregistrer" }).click();
+  st = await h.until(page, (st) => !st.file.dirty);
+  assert.match(readFileSync(join(docs, "maison.svg"), "utf8"), /width="283\.46\d*pt"/);
+  assert.deepEqual(page.problems, []);
+});

@@ -72,6 +72,11 @@ export class Artboard {
       }
       this.postView();
     }
+    // Another artboard (a document opened or made new): show it whole.
+    const ab = state.document?.artboard;
+    const size = ab ? `${ab.width}x${ab.height}` : "";
+    if (this.artboardSeen !== undefined && size !== this.artboardSeen) this.fit();
+    this.artboardSeen = size;
     this.dirty = true;
   }
 

@@ -310,11 +310,9 @@ export class Files {
 
   // Saves to the document's own file, or asks for a name; true once saved.
   async save() {
-    if (this.file()?.name !== "Sans titre") {
-      const r = await this.conn.send("document save");
-      if (r.ok) return true;
-      if (!/pas encore de nom/.test(r.text)) { await alertBox(r.text); return false; }
-    }
+    const r = await this.conn.send("document save");
+    if (r.ok) return true;
+    if (!/pas encore de nom/.test(r.text)) { await alertBox(r.text); return false; }
     return this.saveAs();
   }
 
