@@ -141,7 +141,7 @@ function fileDialog(conn, { title, mode, extension, initial = "", fromComputer =
       finish({ name: full(n), replace });
     }
     const extra = [];
-    if (fromComputer) extra.push({ text: "Depuis cet ordinateur…", onClick: () => { finish(null); fromComputer(); } });
+    if (fromComputer) extra.push({ text: "Depuis cet ordinateur…", onClick: () => finish({ fromComputer: true }) });
     buttons(b.el, [...extra,
       { text: "Annuler", onClick: () => finish(null) },
       { text: mode === "open" ? "Ouvrir" : "Enregistrer", primary: true, onClick: accept }]);
@@ -291,11 +291,9 @@ export class Files {
 
   async open() {
     if (!(await this.leave())) return;
-    const chosen = await fileDialog(this.conn, {
-      title: "Ouvrir", mode: "open", extension: ".svg",
-      fromComputer: () => this.run(() => this.openFromComputer()),
-    });
+    const chosen = await fileDialog(this.conn, { title: "Ouvrir", mode: "open", extension: ".svg", fromComputer: true });
     if (!chosen) return;
+    if (chosen.fromComputer) return this.openFromComputer();
     const r = await this.conn.send(`document open ${word(chosen.name)}`);
     if (!r.ok) await alertBox(r.text);
     else if (r.text) await alertBox(r.text);
