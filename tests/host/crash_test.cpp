@@ -42,12 +42,15 @@ void fill(Document& doc) {
 
 // The child: saves and writes its recovery file, turn about, until it is killed. The document
 // alternates between two states, A (layer editable) and B (locked).
-[[noreturn]] void writer(const fs::path& file, const fs::path& state) {
+[[noreturn]] void writer(const fs::path& file, const fs::path& state, int ready) {
     Document doc;
     fill(doc);
     DocumentFiles files(doc, DocumentFileOptions{file.parent_path(), state, std::chrono::milliseconds(0)});
     files.start();
     std::string error;
+    // Set up: the parent's clock starts now, however slow the build.
+    char go = 1;
+    if (::write(ready, &go, 1) != 1) ::_exit(1);
     for (bool locked = true;; locked = !locked) {
         doc.set_layer_editable(doc.layer_at(0), !locked);
         files.idle(DocumentFiles::Clock::now()); // the recovery file
@@ -77,9 +80,15 @@ TEST(Crash, KilledWhileSavingLeavesTheOldFileOrTheNewOne) {
     std::mt19937 random(20261222);
     int offered = 0, torn = 0;
     for (int round = 0; round < 200; ++round) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
-        if (pid == 0) writer(file, state);
+        if (pid == 0) writer(file, state, ready[1]);
+        char go = 0;
+        ASSERT_EQ(::read(ready[0], &go, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 25000)(random));
         ::kill(pid, SIGKILL);
         int status = 0;
