@@ -6,7 +6,7 @@
 #include "document/document.h"
 #include "export/pdf.h"
 #include "export/svg.h"
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 #include "files/image_info.h"
 #include "files/svg_reader.h"
 

@@ -1,7 +1,7 @@
 // Recovery files: a header ("Tetrax recovery 1", "document: PATH", a blank line) then the SVG.
 #include "files/recovery.h"
 
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 
 #include <cstdlib>
 
@@ -66,7 +66,7 @@ void Recovery::run() {
         if (discard_) {
             discard_ = false;
             pending_.reset();
-            ::unlink(file_.c_str());
+            remove(file_);
             cv_.notify_all();
             continue;
         }
@@ -126,7 +126,13 @@ std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
     return r;
 }
 
-void Recovery::remove(const fs::path& file) { ::unlink(file.c_str()); }
+// With the lock of the file writer: the session that wrote it is gone or is this one.
+void Recovery::remove(const fs::path& file) {
+    ::unlink(file.c_str());
+    fs::path lock = file;
+    lock += ".lock";
+    ::unlink(lock.c_str());
+}
 
 std::optional<RecoveredDocument> Recovery::find_orphan() const {
     std::optional<RecoveredDocument> best;

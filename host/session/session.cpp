@@ -10,6 +10,7 @@
 #include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
+#include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
 
@@ -138,6 +139,8 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     h.files->start();
     idle();
 }
@@ -153,6 +156,8 @@ void Session::stop() {
     // Before the shut-down notifier: plug-ins destroy their palettes there.
     if (h.workspace) h.workspace->save();
     h.loader->shutdown_all();
+    // Anything a failed write kept waiting gets its last chance.
+    if (h.prefs) h.prefs->flush();
     h.files->finish();
     flush_replies();
     // Lines still queued get an answer: nothing will run them now.

@@ -4,7 +4,7 @@
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/svg.h"
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 #include "files/document_files.h"
 #include "files/recovery.h"
 

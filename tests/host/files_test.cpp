@@ -3,7 +3,7 @@
 // an image placed as a plan.
 #include "AIArt.h"
 #include "document/document.h"
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 #include "files/document_files.h"
 #include "files/documents_folder.h"
 #include "files/recovery.h"
@@ -47,7 +47,7 @@ protected:
 
 } // namespace
 
-TEST_F(Files, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
+TEST_F(Files, WritesReplaceWholeOrLeaveTheOldFileAndSayWhyInFrench) {
     fs::path f = dir / "sub" / "plan.svg";
     ASSERT_EQ(write_file_atomically(f, "ancien"), 0); // the folder is made
     EXPECT_EQ(get(f), "ancien");
@@ -61,9 +61,13 @@ TEST_F(Files, AtomicWritesReplaceWholeOrLeaveTheOldFile) {
     fs::create_directories(dir / "dossier.svg");
     EXPECT_EQ(write_file_atomically(dir / "dossier.svg", "x"), EISDIR);
     EXPECT_EQ(write_file_atomically(f / "dessous.svg", "x"), ENOTDIR);
+    EXPECT_EQ(write_file_atomically(dir / "absent" / "plan.svg", "x", false), ENOENT); // a document's folder is not made
+    EXPECT_FALSE(fs::exists(dir / "absent"));
     EXPECT_EQ(get(f), "nouveau");
     int entries = 0;
-    for (auto& e : fs::directory_iterator(dir / "sub")) entries += e.path().filename() != "plan.svg" ? 1 : 0;
+    // (The writers' lock file stays beside the file, as the atomic writer keeps it.)
+    for (auto& e : fs::directory_iterator(dir / "sub"))
+        entries += e.path().filename() != "plan.svg" && e.path().filename() != "plan.svg.lock" ? 1 : 0;
     EXPECT_EQ(entries, 0);
 
     EXPECT_EQ(french_reason(EACCES), "permission refusée");

@@ -4,7 +4,7 @@
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/pdf.h"
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 #include "files/image_info.h"
 #include "test_images.h"
 

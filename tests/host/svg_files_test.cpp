@@ -2,7 +2,7 @@
 // in the launcher's test packages): each opens without an error, says what it left out, and what was
 // read saves and reads back to the same bytes. Skipped when the theme is not installed.
 #include "export/svg.h"
-#include "files/atomic_file.h"
+#include "files/file_io.h"
 #include "files/svg_reader.h"
 
 #include <gtest/gtest.h>
