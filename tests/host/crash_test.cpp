@@ -48,13 +48,14 @@ void fill(Document& doc) {
     DocumentFiles files(doc, DocumentFileOptions{file.parent_path(), state, std::chrono::milliseconds(0)});
     files.start();
     std::string error;
-    // Set up: the parent's clock starts now, however slow the build.
-    char go = 1;
-    if (::write(ready, &go, 1) != 1) ::_exit(1);
-    for (bool locked = true;; locked = !locked) {
+    for (bool locked = true, first = true;; locked = !locked, first = false) {
         doc.set_layer_editable(doc.layer_at(0), !locked);
         files.idle(DocumentFiles::Clock::now()); // the recovery file
         files.flush_recovery();
+        // Set up and a first recovery file written: the parent's clock starts now, however slow
+        // the build.
+        char go = 1;
+        if (first && ::write(ready, &go, 1) != 1) ::_exit(1);
         doc.set_layer_editable(doc.layer_at(0), locked);
         files.save_as(file, &error);
         doc.set_layer_editable(doc.layer_at(0), !locked); // unsaved again
