@@ -391,7 +391,8 @@ def sanitizer_env(tmp):
 
 def run_script(program, script, timeout, workspace=False):
     """Runs one script: None when all is well, else (kind, French description, stderr tail)."""
-    tmp = tempfile.mkdtemp(prefix="tetrax-fuzz-")
+    # The preferences are synced to disk at every write: a memory-backed folder keeps runs quick.
+    tmp = tempfile.mkdtemp(prefix="tetrax-fuzz-", dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
     try:
         path = os.path.join(tmp, "script.tetrax")
         with open(path, "wb") as f:
