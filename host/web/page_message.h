@@ -12,9 +12,9 @@ namespace web {
 struct PageMessage {
     enum Kind { Line, Ping, Quit, Error };
     Kind kind = Error;
-    nlohmann::json id;  // Line, Ping: the page's id, an integer, echoed in the answer
-    std::string line;   // Line: one input line (no CR, LF or NUL)
-    std::string error;  // Error: what the error message says
+    nlohmann::json id; // Line, Ping: the page's id, an integer, echoed in the answer
+    std::string line;  // Line: one input line (no CR, LF or NUL)
+    std::string error; // Error: what the error message says
 };
 
 PageMessage parse_page_message(std::string_view text);

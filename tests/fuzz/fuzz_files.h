@@ -40,7 +40,8 @@ inline std::filesystem::path input_file(const char* name, const uint8_t* data, s
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratch(), ec)) std::filesystem::remove_all(entry, ec);
     std::filesystem::path file = scratch() / name;
-    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     return file;
 }
 

@@ -67,9 +67,9 @@ private:
 };
 
 struct SessionRun {
-    std::string dump;            // the last dump's text (empty when the session never got there)
+    std::string dump; // the last dump's text (empty when the session never got there)
     std::vector<std::string> misuses;
-    size_t artCount = 0;         // art objects in the document, layer groups included
+    size_t artCount = 0; // art objects in the document, layer groups included
     int32_t layerCount = 0;
     bool stopped = false;
 };
@@ -88,8 +88,7 @@ fs::path plugin_dir() {
 }
 
 // One whole session (start, the script, stop) with the faults that arm() sets up before start.
-template <class Arm>
-SessionRun run_session(const fs::path& dir, Arm arm) {
+template <class Arm> SessionRun run_session(const fs::path& dir, Arm arm) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     host::SessionOptions so;
@@ -195,7 +194,8 @@ TEST_P(HostFaults, EachOperationFailsAtEachCallOnceAndForGood) {
         if (op.empty() || index++ % kShards != GetParam()) continue;
         for (int n = 0; n < count; ++n)
             for (int times : {1, -1}) {
-                SessionRun r = run_session(dir(), [&](host::Faults& f) { f.fail(suite, op, kCantHappenErr, times, n); });
+                SessionRun r =
+                    run_session(dir(), [&](host::Faults& f) { f.fail(suite, op, kCantHappenErr, times, n); });
                 ++faults;
                 EXPECT_EQ(check(r), "") << suite << " / " << op << " fails from call " << n + 1
                                         << (times == 1 ? ", once" : ", for good");
