@@ -22,6 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         store.get_string(prefix.c_str(), suffix.c_str(), &s);
         store.get_real(prefix.c_str(), suffix.c_str(), &d);
     }
+    // A plug-in call's writes, merged over what the file holds now.
+    store.hold();
     store.put_bool("Fuzz", "Touche", true);
+    store.put_string("Fuzz", "Texte", "é\t\n");
+    store.release();
     return 0;
 }

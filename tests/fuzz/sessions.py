@@ -496,7 +496,7 @@ def main():
     ap.add_argument("--all", action="store_true", help="inclure les cas retenus (HELD_BACK, known_faults.txt)")
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     ap.add_argument("--timeout", type=float, default=60, help="secondes avant de déclarer un blocage")
-    ap.add_argument("--no-shrink", action="store_true")
+    ap.add_argument("--shrink", type=int, default=3, help="échecs réduits au plus (défaut : 3 ; les autres : --seed)")
     a = ap.parse_args()
 
     held = () if a.all else HELD_BACK
@@ -526,14 +526,17 @@ def main():
                 failures.append((futures[f], got))
 
     failures.sort(key=lambda x: str(x[0][0]))
-    for (name, script, workspace), (kind, why, err) in failures:
+    for number, ((name, script, workspace), (kind, why, err)) in enumerate(failures):
         print("=== graine %s : %s" % (name, why))
         tail = err.decode("utf-8", "replace").strip().splitlines()[-12:]
         if tail:
             print("\n".join("  | " + t for t in tail))
-        small = script if a.no_shrink else shrink(a.program, script, kind, a.timeout, workspace)
-        print("--- script réduit (%d lignes) :" % len(split_lines(small)))
-        print(show(small))
+        if number < a.shrink:
+            small = shrink(a.program, script, kind, a.timeout, workspace)
+            print("--- script réduit (%d lignes) :" % len(split_lines(small)))
+            print(show(small))
+        else:
+            print("--- non réduit : ./tetrax fuzz --seed %s le réduit" % name)
     print("sessions : %d scripts, %d échecs%s" % (len(cases), len(failures),
           ", %d graines retenues (known_faults.txt)" % len(skipped) if skipped and a.script is None else ""))
     return 1 if failures else 0
