@@ -68,8 +68,9 @@ class Generator:
     def coordinate(self, far=False):
         r = self.r
         if self.risky():
-            return r.choice(["nan", "inf", "-inf", "1e39", "-1e39", "1e308", "1e", "--1", "0x10", "1,5,5", ".",
-                             ",", "1" * 65])
+            # Words that are no number; the huge ones are numbers, but far away.
+            huge = ["1e39", "-1e39", "1e308", "1" * 65] if far else []
+            return r.choice(["nan", "inf", "-inf", "1e", "--1", "0x10", "1,5,5", ".", ","] + huge)
         k = r.random()
         if k < 0.7:
             return "%g" % r.uniform(-50, 700)
@@ -276,8 +277,13 @@ class Generator:
         if r.random() < 0.85:
             self.add("tool Outil Tetrax")
         if r.random() < 0.02:
-            for _ in range(r.choice([300, 1000, 2000])):
+            # Thousands of figures, every line of them runnable.
+            self.risk = 0
+            for n in range(r.choice([300, 1000, 2000])):
                 self.figure()
+                if n % 50 == 49:
+                    self.add("alert ok")  # a figure that cannot be built stops the clicks behind it
+            self.risk = 0.004
         for _ in range(r.randint(5, 80)):
             self.line()
         if r.random() < 0.7:
