@@ -205,13 +205,15 @@ TEST_P(HostFaults, EachOperationFailsAtEachCallOnceAndForGood) {
 }
 
 TEST_P(HostFaults, EachAcquiredSuiteCanBeMissing) {
-    int index = 0;
+    int index = 0, withheld = 0;
     for (const auto& [key, count] : calls()) {
         const auto& [suite, op] = key;
         if (!op.empty() || index++ % kShards != GetParam()) continue;
         SessionRun r = run_session(dir(), [&](host::Faults& f) { f.withhold(suite); });
+        ++withheld;
         EXPECT_EQ(check(r), "") << suite << " withheld";
     }
+    RecordProperty("withheld", withheld);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, HostFaults, ::testing::Range(0, kShards));
