@@ -275,6 +275,7 @@ UserResult DialogManager::move_dialog(std::string_view dialog, int32_t top, int3
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
     set_place(*t.dialog, top, left);
+    keep_on_screen(*t.dialog);
     notify_dialog(*t.dialog, kADMBoundsChangedNotifier);
     return UserResult::done();
 }
@@ -298,6 +299,20 @@ UserResult DialogManager::key_return() {
 UserResult DialogManager::key_escape() {
     if (!alerts_.empty()) return dismiss_alert();
     if (modalStack_.empty()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
+    AdmDialog* d = dialog(modalStack_.back());
+    if (d && !get_item(*d, kADMCancelItemID)) {
+        // A box with one button (the About box) closes through it, as a user expects of Escape.
+        AdmItem* only = nullptr;
+        int buttons = 0;
+        for (const auto& [id, hid] : d->items) {
+            AdmItem* it = item(hid);
+            if (it && it->visible && (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
+                only = it;
+                ++buttons;
+            }
+        }
+        if (buttons == 1) return click("modal", only->id, 0);
+    }
     return click("modal", kADMCancelItemID, 0);
 }
 
