@@ -36,8 +36,3 @@ private:
 
 } // namespace host
 
-// In a suite trampoline that returns ASErr: answer the injected code, if any.
-#define HOST_FAULT(suiteName, opName)                                                        \
-    do {                                                                                     \
-        if (ASErr host_fault_ = ::host::current().faults.check(suiteName, opName)) return host_fault_; \
-    } while (0)

@@ -62,8 +62,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     HostOptions options;
-    SuiteRegistry registry;
     Faults faults;
+    SuiteRegistry registry{&faults};
     Log log;
     Record record;
 
