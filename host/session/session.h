@@ -1,12 +1,14 @@
 // A running session: the Host and its plug-ins, the host thread's loop over input lines, the idle
 // step (redraw, annotations, snapshot, replies), the nested loop of modal dialogs and alerts, and
-// the executor of input lines (PROTOCOL.md) shared by the page, the script runner and the tests.
+// the executor of input lines (PROTOCOL.md, the verbs in verbs.h) shared by the page, the script
+// runner and the tests. Its snapshots are the Publisher's (publisher.h).
 //
 // The session belongs to the thread that builds it: that thread runs start(), run(), execute()
 // and stop(). post(), snapshot(), subscribe(), request_quit() may be called from any thread.
 #pragma once
 
 #include "core/host.h"
+#include "session/publisher.h"
 #include "session/session_port.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -15,14 +17,15 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
-#include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
 
+struct Verb;
 struct Words;
 
 struct SessionOptions {
@@ -146,53 +149,38 @@ private:
         std::deque<Input> queue_;
     };
 
-    Outcome run_line(const Words& words);
+    // The verbs' handlers (verbs.cpp), called by execute() once the line has its verb's form.
+    friend std::span<const Verb> verbs();
+    Outcome tool(const Words& words);
+    Outcome tool_options(const Words& words);
     Outcome mouse(const Words& words);
     Outcome item(const Words& words);
-    Outcome dialog_verb(const Words& words);
     Outcome menu(const Words& words);
     Outcome command(const Words& words);
+    Outcome dialog_verb(const Words& words);
     Outcome key(const Words& words);
+    Outcome alert(const Words& words);
     Outcome view(const Words& words);
     Outcome layer(const Words& words);
     Outcome save(const Words& words);
-    Outcome svg();
+    Outcome svg(const Words& words);
     Outcome dump(const Words& words);
-    static bool known_verb(std::string_view verb);
-    bool modal_input(const Words& words) const;
+    Outcome quit(const Words& words);
+    bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;
     void close_open_modal();
-    void publish();
-    // Brings the cached member texts up to date; returns the indexes of those that changed.
-    std::vector<size_t> refresh_sections();
     void flush_replies();
 
     SessionOptions options_;
     std::unique_ptr<Host> host_;
+    Publisher publisher_;
     QueueFeed queue_{*this};
     Feed* feed_ = &queue_;
     bool loaded_ = false, started_ = false, stopped_ = false;
     std::atomic<bool> quit_{false};
     bool aborting_ = false;
     int modalDepth_ = 0;
-
-    mutable std::mutex snapMutex_;
-    std::shared_ptr<const std::string> snapshot_;
-    uint64_t seq_ = 0;
-    // The snapshot's members in the dump's order, each kept as text: a publication rebuilds only the
-    // members whose model moved and sends on only those that changed.
-    struct Section {
-        const char* key;
-        std::string text;
-        bool present = false;
-    };
-    std::vector<Section> sections_;
-    uint64_t documentRevision_ = 0, viewRevision_ = 0;
-    bool revisionsKnown_ = false;
-    std::shared_ptr<const SnapshotDelta> delta_;
-    std::map<int, Listener> listeners_;
-    int nextListener_ = 1;
 
     std::vector<std::pair<Reply, Outcome>> replies_;
 };

@@ -166,8 +166,6 @@ ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
         if (t && (t->options & kToolWantsToTrackCursorOption))
             return send_tool(selected_, kSelectorAITrackToolCursor, point, modifiers);
         return kNoErr;
-    case Mouse::Drag:
-        return send_tool(selected_, kSelectorAIToolMouseDrag, point, modifiers);
     case Mouse::Down:
         buttonDown_ = true;
         return send_tool(selected_, kSelectorAIToolMouseDown, point, modifiers);

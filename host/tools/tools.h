@@ -32,7 +32,8 @@ public:
         int32_t toolset = 0;          // fly-out within the group
     };
 
-    enum class Mouse : uint8_t { Move, Down, Drag, Up };
+    // A move is a drag when the button is down: mouse() alone tells them apart.
+    enum class Mouse : uint8_t { Move, Down, Up };
 
     // The built-in tools: "Outil Sélection" (selected at first), "Outil Sélection directe",
     // "Outil Plume", "Outil Rectangle", "Outil Pipette" ("Adobe Eyedropper Tool"),

@@ -182,6 +182,9 @@ TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
         {"command \"Rien du tout\"", S::Invalid, "commande de menu inconnue"},
         {"move \"1 2", S::Invalid, "guillemet"},
         {"key enter", S::Invalid, "key return"},
+        {"item Tetrax 3", S::Invalid, "item DIALOGUE ID"},
+        {"view 1 2 3 4", S::Invalid, "view ZOOM CX CY"},
+        {"quit now", S::Invalid, "« quit » s'écrit"},
         {"tool \"Outil Plume\"", S::Ok, ""},
         {"tool-options", S::Refused, "pas d'options"},
         {"key return", S::Refused, "pas d'options"},
@@ -193,14 +196,18 @@ TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
     }
 }
 
+// A press elsewhere moves there first; with the button down, "move" and "drag" are both drags.
 TEST_F(SessionTest, APressElsewhereMovesTheMouseFirst) {
     session.execute("click 10 20");
     session.execute("click 10 20");
     session.execute("down 30 40 shift");
+    session.execute("move 31 41");
+    session.execute("drag 32 42");
     session.execute("up 50 60");
     EXPECT_EQ(received, (std::vector<std::string>{"AI Track Cursor 10 20", "AI Mouse Down 10 20", "AI Mouse Up 10 20",
                                                   "AI Mouse Down 10 20", "AI Mouse Up 10 20", "AI Track Cursor 30 40",
-                                                  "AI Mouse Down 30 40", "AI Mouse Drag 50 60", "AI Mouse Up 50 60"}));
+                                                  "AI Mouse Down 30 40", "AI Mouse Drag 31 41", "AI Mouse Drag 32 42",
+                                                  "AI Mouse Drag 50 60", "AI Mouse Up 50 60"}));
     host::Outcome again = session.execute("down 1 1");
     EXPECT_TRUE(again.ok());
     EXPECT_EQ(session.execute("down 1 1").status, host::Outcome::Refused);

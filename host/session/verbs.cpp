@@ -1,0 +1,347 @@
+// The verbs of the input lines (PROTOCOL.md): their table, the executor that reads it, and each
+// verb's handler.
+#include "session/verbs.h"
+
+#include "adm/dialog_manager.h"
+#include "annotate/annotators.h"
+#include "document/document.h"
+#include "document/view.h"
+#include "export/svg.h"
+#include "menus/menus.h"
+#include "session/words.h"
+#include "text/macroman.h"
+#include "tools/tools.h"
+#include "ADMDialog.h"
+
+#include <cmath>
+#include <fstream>
+
+namespace host {
+
+namespace {
+
+std::string quote(std::string_view s) { return "« " + std::string(s) + " »"; }
+
+// Arity check: between min and max words (the verb included).
+bool arity(const Words& w, size_t min, size_t max) { return w.size() >= min && w.size() <= max; }
+
+Outcome usage(std::string_view verb, std::string_view form) {
+    return Outcome::invalid("« " + std::string(verb) + " » s'écrit : " + std::string(form));
+}
+
+Outcome from(const UserResult& r) { return r.ok ? Outcome::done() : Outcome::refused(r.error); }
+
+bool write_file(const std::string& path, const std::string& text, std::string* why) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (out) out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (out) out.close();
+    if (!out) {
+        *why = "impossible d'écrire " + quote(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::span<const Verb> verbs() {
+    using M = Verb::Modal;
+    constexpr uint8_t any = Words::kMax;
+    // name, usage, words min..max, modal, refreshes menus, invalidates annotations, path word, handler
+    static constexpr Verb kVerbs[] = {
+        {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &Session::tool},
+        {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &Session::tool_options},
+        {"move", "move X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
+        {"down", "down X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"up", "up X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"drag", "drag X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
+        {"click", "click X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
+         true, 0, &Session::item},
+        {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &Session::menu},
+        {"command", "command TEXTE", 2, any, M::Refused, true, false, 0, &Session::command},
+        {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
+         &Session::dialog_verb},
+        {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &Session::key},
+        {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
+        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
+        {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
+        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
+        {"svg", "svg", 1, 1, M::Taken, false, false, 0, &Session::svg},
+        {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &Session::dump},
+        {"quit", "quit", 1, 1, M::Taken, false, false, 0, &Session::quit},
+    };
+    return kVerbs;
+}
+
+const Verb* find_verb(std::string_view name) {
+    for (const Verb& v : verbs())
+        if (v.name == name) return &v;
+    return nullptr;
+}
+
+namespace {
+
+// The answer to a line that does not have its verb's form.
+Outcome usage(const Words& w) {
+    const Verb* v = find_verb(w[0]);
+    return usage(w[0], v ? v->usage : std::string_view());
+}
+
+} // namespace
+
+bool Session::taken_while_modal(const Verb& verb, const Words& w) const {
+    switch (verb.modal) {
+    case Verb::Modal::Refused: return false;
+    case Verb::Modal::Taken: return true;
+    case Verb::Modal::Addressed: {
+        if (w[1] == "modal") return true;
+        const DialogManager& dm = *host_->adm;
+        ADMDialogRef top = dm.find("modal");
+        return top && dm.find(w[1]) == top;
+    }
+    }
+    return false;
+}
+
+Outcome Session::execute(std::string_view line) {
+    Words words;
+    const char* error = nullptr;
+    if (!split_words(line, words, &error)) return Outcome::invalid(error);
+    if (words.empty()) return Outcome::done();
+    // An unknown verb is a mistake in the line, whatever is open.
+    const Verb* verb = find_verb(words[0]);
+    if (!verb) return Outcome::invalid("commande inconnue : " + quote(words[0]));
+    if (modal_or_alert_open() && !taken_while_modal(*verb, words))
+        return Outcome::refused(quote(modal_title()) +
+                                " est ouvert : seules les lignes qui lui sont adressées sont acceptées");
+    if (verb->invalidatesAnnotations) host_->annotators->invalidate_all();
+    Outcome outcome = words.size() < verb->minWords || words.size() > verb->maxWords ? usage(words)
+                                                                                      : (this->*verb->run)(words);
+    // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
+    // look at the state, ask them again, so that an open menu never offers a stale command.
+    if (verb->refreshesMenus && !modal_or_alert_open()) host_->menus->update();
+    return outcome;
+}
+
+Outcome Session::tool(const Words& w) {
+    std::string title = w.join(1);
+    AIToolHandle t = host_->tools->find(title);
+    if (!t) return Outcome::invalid("outil inconnu : " + quote(title));
+    host_->tools->select(t);
+    return Outcome::done();
+}
+
+Outcome Session::tool_options(const Words&) {
+    if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
+    return Outcome::done();
+}
+
+Outcome Session::alert(const Words& w) {
+    if (w[1] != "ok") return usage(w);
+    if (!host_->adm->alert_open()) return Outcome::refused("aucune alerte n'est ouverte");
+    return from(host_->adm->dismiss_alert());
+}
+
+Outcome Session::quit(const Words&) {
+    quit_ = true;
+    queue_.wake();
+    return Outcome::done();
+}
+
+Outcome Session::mouse(const Words& w) {
+    std::string_view verb = w[0];
+    auto x = parse_number(w[1]);
+    auto y = parse_number(w[2]);
+    if (!x || !y) return Outcome::invalid("coordonnées incorrectes : " + quote(w[1]) + " " + quote(w[2]));
+    AIRealPoint p{static_cast<AIReal>(*x), static_cast<AIReal>(*y)};
+    if (!std::isfinite(p.h) || !std::isfinite(p.v)) return Outcome::invalid("coordonnées hors limites");
+    uint32_t mods = 0;
+    std::string_view bad;
+    if (!parse_modifiers(w, 3, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
+    uint32_t ev = event_modifiers(mods);
+
+    ToolPalette& tools = *host_->tools;
+    using M = ToolPalette::Mouse;
+    auto elsewhere = [&] {
+        return !tools.has_position() || tools.position().h != p.h || tools.position().v != p.v;
+    };
+    // The palette sends a move with the button down as a drag: "drag" only insists on the button.
+    if (verb == "move") {
+        tools.mouse(M::Move, p, ev);
+    } else if (verb == "drag") {
+        if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
+        tools.mouse(M::Move, p, ev);
+    } else if (verb == "up") {
+        if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
+        if (elsewhere()) tools.mouse(M::Move, p, ev);
+        tools.mouse(M::Up, p, ev);
+    } else { // down, click: a real mouse gets there first
+        if (tools.button_down()) return Outcome::refused("le bouton de la souris est déjà enfoncé");
+        if (elsewhere()) tools.mouse(M::Move, p, ev);
+        tools.mouse(M::Down, p, ev);
+        // (A tool change during the press ends it: then there is no mouse-up to send.)
+        if (verb == "click" && tools.button_down()) tools.mouse(M::Up, p, ev);
+    }
+    return Outcome::done();
+}
+
+Outcome Session::item(const Words& w) {
+    DialogManager& dm = *host_->adm;
+    std::string_view dialogName = w[1];
+    ADMDialogRef ref = dm.find(dialogName);
+    if (!ref) {
+        if (dialogName == "modal") return Outcome::refused("aucune boîte de dialogue modale n'est ouverte");
+        return Outcome::invalid("boîte de dialogue inconnue : " + quote(dialogName));
+    }
+    auto id = parse_integer(w[2]);
+    if (!id) return Outcome::invalid("numéro d'élément incorrect : " + quote(w[2]));
+    AdmDialog* d = dm.dialog(ref);
+    if (!d || !dm.get_item(*d, *id))
+        return Outcome::invalid("la boîte " + quote(macroman_to_utf8(d ? d->name : std::string(dialogName))) +
+                                " n'a pas d'élément " + std::to_string(*id));
+    std::string_view verb = w[3];
+    uint32_t mods = 0;
+    std::string_view bad;
+    if (verb == "set") {
+        if (w.size() < 5) return usage("item", "item DIALOGUE ID set TEXTE");
+        return from(dm.type_text(dialogName, *id, w.join(4)));
+    }
+    if (verb == "click" || verb == "press" || verb == "release") {
+        if (!parse_modifiers(w, 4, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
+        uint32_t tm = tracker_modifiers(mods);
+        if (verb == "click") return from(dm.click(dialogName, *id, tm));
+        if (verb == "press") return from(dm.press(dialogName, *id, tm));
+        return from(dm.release(dialogName, *id, tm));
+    }
+    if (verb == "step") {
+        if (w.size() < 5) return usage("item", "item DIALOGUE ID step N [shift]");
+        auto n = parse_integer(w[4]);
+        if (!n) return Outcome::invalid("nombre de pas incorrect : " + quote(w[4]));
+        if (!parse_modifiers(w, 5, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
+        return from(dm.step(dialogName, *id, *n, (mods & kModShift) != 0));
+    }
+    if (verb == "choose") {
+        if (w.size() != 5) return usage("item", "item DIALOGUE ID choose N");
+        auto n = parse_integer(w[4]);
+        if (!n) return Outcome::invalid("position incorrecte : " + quote(w[4]));
+        return from(dm.choose(dialogName, *id, *n));
+    }
+    if (verb == "slide") {
+        if (w.size() < 5 || w.size() > 6 || (w.size() == 6 && w[5] != "final"))
+            return usage("item", "item DIALOGUE ID slide VALEUR [final]");
+        auto v = parse_number(w[4]);
+        if (!v) return Outcome::invalid("valeur incorrecte : " + quote(w[4]));
+        return from(dm.slide(dialogName, *id, *v, w.size() == 6));
+    }
+    if (verb == "focus") {
+        if (w.size() != 4) return usage("item", "item DIALOGUE ID focus");
+        return from(dm.focus(dialogName, *id));
+    }
+    return Outcome::invalid("action inconnue sur un élément : " + quote(verb));
+}
+
+Outcome Session::menu(const Words& w) {
+    DialogManager& dm = *host_->adm;
+    if (!dm.find(w[1])) {
+        if (w[1] == "modal") return Outcome::refused("aucune boîte de dialogue modale n'est ouverte");
+        return Outcome::invalid("boîte de dialogue inconnue : " + quote(w[1]));
+    }
+    auto n = parse_integer(w[2]);
+    if (!n) return Outcome::invalid("position incorrecte : " + quote(w[2]));
+    return from(dm.menu(w[1], *n));
+}
+
+Outcome Session::command(const Words& w) {
+    MenuBar& menus = *host_->menus;
+    // Opening a menu: the plug-ins bring their items up to date first.
+    menus.update();
+    std::string text = w.join(1);
+    std::string error;
+    switch (menus.choose(text, &error)) {
+    case MenuBar::Choice::Done: return Outcome::done();
+    case MenuBar::Choice::NotFound: return Outcome::invalid(error);
+    case MenuBar::Choice::Disabled:
+    case MenuBar::Choice::Submenu: return Outcome::refused(error);
+    }
+    return Outcome::done();
+}
+
+Outcome Session::dialog_verb(const Words& w) {
+    DialogManager& dm = *host_->adm;
+    if (!dm.find(w[1])) {
+        if (w[1] == "modal") return Outcome::refused("aucune boîte de dialogue modale n'est ouverte");
+        return Outcome::invalid("boîte de dialogue inconnue : " + quote(w[1]));
+    }
+    if (w[2] == "move") {
+        if (!arity(w, 5, 5)) return usage("dialog", "dialog DIALOGUE move HAUT GAUCHE");
+        auto top = parse_integer(w[3]);
+        auto left = parse_integer(w[4]);
+        if (!top || !left) return Outcome::invalid("position incorrecte : " + quote(w[3]) + " " + quote(w[4]));
+        return from(dm.move_dialog(w[1], *top, *left));
+    }
+    if (w[2] == "close") {
+        if (!arity(w, 3, 3)) return usage("dialog", "dialog DIALOGUE close");
+        return from(dm.close_palette(w[1]));
+    }
+    return Outcome::invalid("action inconnue sur une boîte de dialogue : " + quote(w[2]));
+}
+
+Outcome Session::key(const Words& w) {
+    if (w[1] != "return" && w[1] != "escape") return usage(w);
+    DialogManager& dm = *host_->adm;
+    if (modal_or_alert_open()) return from(w[1] == "return" ? dm.key_return() : dm.key_escape());
+    if (w[1] == "escape") return Outcome::done(); // nothing to cancel
+    // Return with no modal: the selected tool's options.
+    if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
+    return Outcome::done();
+}
+
+Outcome Session::view(const Words& w) {
+    if (w.size() == 5) return usage(w);
+    auto zoom = parse_number(w[1]);
+    auto cx = parse_number(w[2]);
+    auto cy = parse_number(w[3]);
+    if (!zoom || !cx || !cy) return Outcome::invalid("vue incorrecte");
+    bool ok;
+    if (w.size() == 6) {
+        auto width = parse_integer(w[4]);
+        auto height = parse_integer(w[5]);
+        if (!width || !height) return Outcome::invalid("taille de vue incorrecte : " + quote(w[4]) + " " + quote(w[5]));
+        ok = host_->view->set(*zoom, *cx, *cy, *width, *height);
+    } else {
+        ok = host_->view->set(*zoom, *cx, *cy);
+    }
+    if (!ok) return Outcome::invalid("vue incorrecte : le zoom et la taille doivent être positifs");
+    return Outcome::done();
+}
+
+Outcome Session::layer(const Words& w) {
+    auto n = parse_integer(w[1]);
+    Document& doc = *host_->document;
+    AILayerHandle l = n ? doc.layer_at(*n) : nullptr;
+    if (!l) return Outcome::invalid("calque inconnu : " + quote(w[1]));
+    if (w[2] == "lock") doc.set_layer_editable(l, false);
+    else if (w[2] == "unlock") doc.set_layer_editable(l, true);
+    else if (w[2] == "current") doc.set_current_layer(l);
+    else return usage(w);
+    return Outcome::done();
+}
+
+Outcome Session::save(const Words& w) {
+    std::string why;
+    if (!write_file(std::string(w[1]), document_svg(*host_->document), &why)) return Outcome::refused(why);
+    return Outcome::done();
+}
+
+Outcome Session::svg(const Words&) { return Outcome::done(document_svg(*host_->document)); }
+
+Outcome Session::dump(const Words& w) {
+    std::string text = dump_text();
+    if (w.size() == 1) return Outcome::done(std::move(text));
+    std::string why;
+    if (!write_file(std::string(w[1]), text + "\n", &why)) return Outcome::refused(why);
+    return Outcome::done();
+}
+
+} // namespace host

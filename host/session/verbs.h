@@ -1,0 +1,41 @@
+// The verbs of the input lines as one table (PROTOCOL.md lists the same verbs): what each takes,
+// when it is taken, what it touches besides its own model, and its handler.
+#pragma once
+
+#include "session/session.h"
+#include "session/words.h"
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace host {
+
+struct Verb {
+    // Whether the line is taken while a modal dialog or an alert is open.
+    enum class Modal : uint8_t {
+        Refused,   // never
+        Taken,     // always (it answers the modal, or only looks)
+        Addressed, // when its DIALOG word (the second) names the open modal, or is "modal"
+    };
+
+    std::string_view name;
+    std::string_view usage;    // the line's form, in the answer to a malformed one
+    uint8_t minWords, maxWords; // the verb included
+    Modal modal;
+    bool refreshesMenus;         // the plug-ins update their menu items afterwards (no modal open)
+    bool invalidatesAnnotations; // the labels are drawn again (what they show may change without the document)
+    // The word (by index) that names a file on this machine, when the line has it; 0: none. Such a
+    // line is for scripts, not for the page.
+    uint8_t pathWord;
+    Outcome (Session::*run)(const Words& words);
+
+    bool names_path(const Words& words) const { return pathWord != 0 && words.size() > pathWord; }
+};
+
+// Every verb, in PROTOCOL.md's order.
+std::span<const Verb> verbs();
+// The verb's row; null for an unknown verb.
+const Verb* find_verb(std::string_view name);
+
+} // namespace host
