@@ -102,7 +102,7 @@ void DialogManager::notify_item(AdmItem& it, const char* type) {
     if (ADMItemNotifyProc proc = it.notify) {
         ADMItemRef ref = to_handle<ADMItemRef>(iid);
         ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
-        call_plugin(plugin, "item notify procedure", [&] { proc(ref, nref); });
+        call_plugin(host_, plugin, "item notify procedure", [&] { proc(ref, nref); });
     } else {
         default_notify(it);
     }
@@ -116,7 +116,7 @@ void DialogManager::notify_dialog(AdmDialog& d, const char* type) {
     (void)rec;
     ADMDialogRef ref = to_handle<ADMDialogRef>(d.self);
     ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
-    call_plugin(d.plugin, "dialog notify procedure", [&] { proc(ref, nref); });
+    call_plugin(host_, d.plugin, "dialog notify procedure", [&] { proc(ref, nref); });
     notifiers_.erase(nid);
 }
 
@@ -137,7 +137,7 @@ bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
     ASBoolean answer = false;
     ADMItemRef ref = to_handle<ADMItemRef>(iid);
     ADMTrackerRef tref = to_handle<ADMTrackerRef>(tid);
-    call_plugin(plugin, "item track procedure", [&] { answer = proc(ref, tref); });
+    call_plugin(host_, plugin, "item track procedure", [&] { answer = proc(ref, tref); });
     trackers_.erase(tid);
     return answer != 0;
 }

@@ -23,6 +23,8 @@
 
 namespace host {
 
+class Host;
+
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] records. Texts are kept in Mac Roman, as they cross the interface; JSON converts.
 
@@ -162,7 +164,8 @@ struct UserResult {
 // [SECTION] DialogManager
 class DialogManager {
 public:
-    DialogManager();
+    // The host gives its options (screen size), resources, modal loop, record and log.
+    explicit DialogManager(Host& host);
     ~DialogManager();
     DialogManager(const DialogManager&) = delete;
     DialogManager& operator=(const DialogManager&) = delete;
@@ -192,7 +195,7 @@ public:
     // Null (dialog destroyed) when initProc answers an error.
     ADMDialogRef create(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                         ADMDialogInitProc initProc, ADMUserData userData, int32_t options);
-    // Modal run: create, init, show, host::current().modal->run_until(ended), destroy; the ending
+    // Modal run: create, init, show, the host's modal->run_until(ended), destroy; the ending
     // item's ID (EndModal's result), -1 when initProc fails. Nested runs are allowed.
     int32_t modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
                   ADMUserData userData, int32_t options);
@@ -307,6 +310,7 @@ private:
     HandleId make_list(HandleId item);
     void format_value(AdmItem& it);
 
+    Host& host_;
     HandleTable<AdmDialog> dialogs_{Kind::Dialog};
     HandleTable<AdmItem> items_{Kind::Item};
     HandleTable<AdmList> lists_{Kind::List};

@@ -19,9 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void warn(const std::string& what) {
-    if (has_current()) current().log.warning(what);
-}
 
 bool write_all(int fd, const std::string& data) {
     size_t done = 0;
@@ -45,7 +42,11 @@ Workspace::Workspace(const HostOptions& options) : enabled_(options.workspace) {
         file_ = options.prefsFile.parent_path() / "workspace";
 }
 
-Workspace::Workspace(const Host& host) : Workspace(host.options) {}
+Workspace::Workspace(Host& host) : Workspace(host.options) { host_ = &host; }
+
+void Workspace::warning(const std::string& what) const {
+    if (host_) host_->log.warning(what);
+}
 
 void Workspace::read() {
     read_ = true;
@@ -68,7 +69,7 @@ void Workspace::read() {
             p.visible = visible == 1;
             known_[name] = p;
         } else {
-            warn(file_.string() + ":" + std::to_string(number) + ": unreadable line skipped");
+            warning(file_.string() + ":" + std::to_string(number) + ": unreadable line skipped");
         }
     }
 }
@@ -90,11 +91,11 @@ void Workspace::restore(DialogManager& adm) {
 }
 
 void Workspace::restore() {
-    if (has_current() && current().adm) restore(*current().adm);
+    if (host_ && host_->adm) restore(*host_->adm);
 }
 
 bool Workspace::save() {
-    return has_current() && current().adm ? save(*current().adm) : true;
+    return host_ && host_->adm ? save(*host_->adm) : true;
 }
 
 bool Workspace::save(const DialogManager& adm) {
@@ -115,14 +116,14 @@ bool Workspace::save(const DialogManager& adm) {
     const fs::path tmp = file_.string() + ".tmp";
     int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
-        warn("workspace not saved: " + tmp.string() + ": " + std::strerror(errno));
+        warning("workspace not saved: " + tmp.string() + ": " + std::strerror(errno));
         return false;
     }
     bool ok = write_all(fd, text) && ::fsync(fd) == 0;
     const int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        warn("workspace not saved: " + file_.string() + ": " + std::strerror(ok ? errno : err));
+        warning("workspace not saved: " + file_.string() + ": " + std::strerror(ok ? errno : err));
         ::unlink(tmp.c_str());
         return false;
     }

@@ -1,4 +1,5 @@
-// Building a host: every model the plug-ins reach, then every suite table over them.
+// Building a host: every model the plug-ins reach, then every suite table over them; the host's
+// making and unmaking, which need the models' types.
 #include "core/host.h"
 
 #include "adm/dialog_manager.h"
@@ -17,19 +18,23 @@
 
 namespace host {
 
+Host::Host(HostOptions opts) : slot_(this), options(std::move(opts)) {}
+
+Host::~Host() = default;
+
 void build_models(Host& host) {
-    host.strings = std::make_shared<UnicodeStrings>();
-    host.prefs = std::make_shared<PrefStore>(host.options.prefsFile);
-    host.document = std::make_shared<Document>();
-    host.view = std::make_shared<View>();
-    host.resources = std::make_shared<Resources>();
-    host.adm = std::make_shared<DialogManager>();
-    host.workspace = std::make_shared<Workspace>(host);
-    host.menus = std::make_shared<MenuBar>(host);
-    host.tools = std::make_shared<ToolPalette>(host);
-    host.annotators = std::make_shared<Annotators>();
-    host.notifiers = std::make_shared<Notifiers>(host);
-    host.loader = std::make_shared<PluginLoader>(host);
+    host.strings = std::make_unique<UnicodeStrings>();
+    host.prefs = std::make_unique<PrefStore>(host.options.prefsFile, &host.log);
+    host.document = std::make_unique<Document>(host.prefs.get());
+    host.view = std::make_unique<View>();
+    host.resources = std::make_unique<Resources>(&host.log);
+    host.adm = std::make_unique<DialogManager>(host);
+    host.workspace = std::make_unique<Workspace>(host);
+    host.menus = std::make_unique<MenuBar>(host);
+    host.tools = std::make_unique<ToolPalette>(host);
+    host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
+    host.notifiers = std::make_unique<Notifiers>(host);
+    host.loader = std::make_unique<PluginLoader>(host);
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);

@@ -17,6 +17,8 @@
 
 namespace host {
 
+class PrefStore;
+
 struct Art {
     int16_t type = 0;            // kGroupArt or kPathArt
     std::string name;            // UTF-8; empty: the art has no name of its own
@@ -42,7 +44,9 @@ public:
     static constexpr double kArtboardHeight = 841.89;
     static constexpr size_t kPathReserve = 8;         // segments reserved by every new path
 
-    Document(); // one layer, "Calque 1", current
+    // One layer, "Calque 1", current. The guide colour of the snapshot comes from prefs (the
+    // default colour without them).
+    explicit Document(const PrefStore* prefs = nullptr);
 
     // [art]
     // paintOrder: kPlaceAbove/kPlaceBelow (prep any art but a layer group), kPlaceInsideOnTop/
@@ -109,6 +113,7 @@ public:
     nlohmann::json to_json() const;
 
 private:
+    const PrefStore* prefs_;
     Art* find_mut(AIArtHandle art) { return arts_.find(from_handle(art)); }
     Art* path_mut(AIArtHandle art, ASErr* err);
     const Art* path(AIArtHandle art, ASErr* err) const;

@@ -2,7 +2,7 @@
 // and an atomic writer (temporary file in the same folder, fsync, rename) that never truncates.
 #include "prefs/prefs.h"
 
-#include "core/host.h"
+#include "core/log.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,7 +79,7 @@ const char* const kJsonType[] = {"boolean", "integer", "real", "string"};
 
 } // namespace
 
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefStore::PrefStore(std::filesystem::path file, Log* log) : file_(std::move(file)), log_(log) {
     entries_["snapomatic/Color/red"] = {kGuideRed, true};
     entries_["snapomatic/Color/green"] = {kGuideGreen, true};
     entries_["snapomatic/Color/blue"] = {kGuideBlue, true};
@@ -87,7 +87,7 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
 }
 
 void PrefStore::warning(const std::string& what) const {
-    if (has_current()) current().log.warning(what);
+    if (log_) log_->warning(what);
     else std::fprintf(stderr, "tetrax: warning: %s\n", what.c_str());
 }
 

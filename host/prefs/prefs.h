@@ -15,6 +15,8 @@
 
 namespace host {
 
+class Log;
+
 class PrefStore {
 public:
     // The host's smart-guide colour, its own keys "snapomatic/Color/red|green|blue" (0..1).
@@ -22,7 +24,7 @@ public:
 
     // Loads file (empty: in memory only). A missing file is a first run; an unreadable file or line
     // is a warning in the host's log; nothing is written back until a value is put.
-    explicit PrefStore(std::filesystem::path file = {});
+    explicit PrefStore(std::filesystem::path file = {}, Log* log = nullptr); // warnings go to log
 
     // Gets: kNotFoundErr for an absent key or one of another type, *value untouched. A null prefix
     // addresses the host's own keys (key = suffix alone); otherwise the key is "prefix/suffix".
@@ -58,6 +60,7 @@ private:
     void warning(const std::string& what) const;
 
     std::filesystem::path file_;
+    Log* log_;
     std::map<std::string, Entry, std::less<>> entries_;
     bool loadedAny_ = false;
 };

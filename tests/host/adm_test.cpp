@@ -66,8 +66,8 @@ protected:
     ScriptLoop loop;
 
     AdmTest() {
-        host.resources = std::make_shared<Resources>();
-        host.adm = std::make_shared<DialogManager>();
+        host.resources = std::make_unique<Resources>(&host.log);
+        host.adm = std::make_unique<DialogManager>(host);
         register_adm_basic_suite(host.registry);
         register_adm_dialog_suites(host.registry);
         register_adm_item_suites(host.registry);

@@ -48,7 +48,7 @@ protected:
 
 TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     {
-        PrefStore p(file);
+        PrefStore p(file, &host.log);
         EXPECT_FALSE(p.loaded_any());
         EXPECT_EQ(p.put_bool("MRVTetrax", "Son", true), kNoErr);
         EXPECT_EQ(p.put_int("Tetrax", "kADM_DPDockCodeStr", 7168), kNoErr);
@@ -61,7 +61,7 @@ TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     EXPECT_NE(read().find("MRVTetrax/Son\tbool\ttrue\n"), std::string::npos);
     EXPECT_NE(read().find("MRVTetrax/EchelleNumPersoReal\treal\t0.1\n"), std::string::npos);
 
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     EXPECT_TRUE(p.loaded_any());
     bool b = false;
     int32_t i = 0;
@@ -113,7 +113,7 @@ TEST_F(Prefs, CorruptLinesAreSkippedAndTheFileKeptUntilAPut) {
                                 "\n"
                                 "MRVTetrax/EchelleNum\treal\t2.5\n";
     write(corrupt);
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     ASSERT_EQ(host.log.warnings().size(), 4u);
     EXPECT_NE(host.log.warnings()[0].find("préférences : ligne 2 ignorée ("), std::string::npos);
     EXPECT_NE(host.log.warnings()[3].find("ligne 5 ignorée"), std::string::npos);
@@ -131,7 +131,7 @@ TEST_F(Prefs, CorruptLinesAreSkippedAndTheFileKeptUntilAPut) {
 
 TEST_F(Prefs, AFailedWriteKeepsTheOldFileAndTheOldValue) {
     write("MRVTetrax/Son\tbool\ttrue\n");
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     // The temporary file's place is taken by a folder: the write cannot happen.
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid());
@@ -154,7 +154,7 @@ TEST_F(Prefs, AFailedWriteKeepsTheOldFileAndTheOldValue) {
 
 TEST_F(Prefs, AnUnreadableFileGivesDefaultsWithAWarning) {
     fs::create_directories(file); // a folder where the file should be
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     EXPECT_FALSE(p.loaded_any());
     ASSERT_EQ(host.log.warnings().size(), 1u);
     double d = 0;

@@ -21,7 +21,7 @@ protected:
     fs::path dir;
 
     ResourcesTest() {
-        host.resources = std::make_shared<Resources>();
+        host.resources = std::make_unique<Resources>(&host.log);
         host.log.quiet = true;
         dir = fs::temp_directory_path() /
               ("tetrax-res-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +

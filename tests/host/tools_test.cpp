@@ -27,7 +27,7 @@ struct Sent {
 class ToolsTest : public ::testing::Test {
 protected:
     ToolsTest() {
-        host.tools = std::make_shared<ToolPalette>(host);
+        host.tools = std::make_unique<ToolPalette>(host);
         host.send = [this](SPPluginRef p, const char* caller, const char* selector, SPMessageData* m) -> ASErr {
             EXPECT_STREQ(caller, kCallerAITool);
             auto* t = reinterpret_cast<AIToolMessage*>(m);

@@ -35,9 +35,9 @@ std::string slurp(const fs::path& p) {
 struct Session {
     Host host;
     explicit Session(HostOptions o) : host(std::move(o)) {
-        host.resources = std::make_shared<Resources>();
-        host.adm = std::make_shared<DialogManager>();
-        host.workspace = std::make_shared<Workspace>(host);
+        host.resources = std::make_unique<Resources>(&host.log);
+        host.adm = std::make_unique<DialogManager>(host);
+        host.workspace = std::make_unique<Workspace>(host);
         host.log.quiet = true;
     }
     AdmDialog& make(const char* name, int32_t style = kADMTabbedFloatingDialogStyle) {
