@@ -311,14 +311,14 @@ private:
     void format_value(AdmItem& it);
 
     Host& host_;
-    HandleTable<AdmDialog> dialogs_{Kind::Dialog};
-    HandleTable<AdmItem> items_{Kind::Item};
-    HandleTable<AdmList> lists_{Kind::List};
-    HandleTable<AdmEntry> entries_{Kind::Entry};
-    HandleTable<AdmIcon> icons_{Kind::Icon};
-    HandleTable<AdmDrawer> drawers_{Kind::Drawer};
-    HandleTable<AdmTracker> trackers_{Kind::Tracker};
-    HandleTable<AdmNotifierRecord> notifiers_{Kind::NotifierRecord};
+    HandleTable<AdmDialog, Kind::Dialog> dialogs_;
+    HandleTable<AdmItem, Kind::Item> items_;
+    HandleTable<AdmList, Kind::List> lists_;
+    HandleTable<AdmEntry, Kind::Entry> entries_;
+    HandleTable<AdmIcon, Kind::Icon> icons_;
+    HandleTable<AdmDrawer, Kind::Drawer> drawers_;
+    HandleTable<AdmTracker, Kind::Tracker> trackers_;
+    HandleTable<AdmNotifierRecord, Kind::NotifierRecord> notifiers_;
 
     std::vector<HandleId> order_;                             // dialogs in creation order
     std::vector<HandleId> modalStack_;                        // open modal dialogs, innermost last

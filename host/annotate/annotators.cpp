@@ -58,9 +58,7 @@ bool Annotators::invalid() const {
 void Annotators::draw() {
     if (drawing()) return;
     recording_.clear();
-    drawerSerial_ = (drawerSerial_ + 1) & 0xFFFFFF;
-    if (drawerSerial_ == 0) drawerSerial_ = 1;
-    drawer_ = (static_cast<HandleId>(Kind::AnnotatorDrawer) << 24) | drawerSerial_;
+    drawer_ = make_id(Kind::AnnotatorDrawer, ++drawerSerial_); // a new drawer per pass
     // By index: an annotator added during the pass must not invalidate the loop.
     for (size_t i = 0; i < order_.size(); ++i) {
         const Annotator* a = table_.find(order_[i]);

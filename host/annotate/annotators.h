@@ -73,12 +73,12 @@ private:
     const View& view_;
     const SendMessage& send_;
 
-    HandleTable<Annotator> table_{Kind::Annotator};
+    HandleTable<Annotator, Kind::Annotator> table_;
     std::vector<HandleId> order_;
     bool dirty_ = true;
     uint64_t docSeen_ = 0, viewSeen_ = 0;
     HandleId drawer_ = 0;        // the drawer of the pass under way, 0 outside a pass
-    uint32_t drawerSerial_ = 0;
+    uint64_t drawerSerial_ = 0;
     int32_t preset_ = 0;
     int passes_ = 0;
     DisplayList recording_, last_;

@@ -123,8 +123,8 @@ private:
     nlohmann::json art_json(HandleId id) const;
     void touch() { ++revision_; }
 
-    HandleTable<Art> arts_{Kind::Art};
-    HandleTable<Layer> layers_{Kind::Layer};
+    HandleTable<Art, Kind::Art> arts_;
+    HandleTable<Layer, Kind::Layer> layers_;
     std::vector<HandleId> order_; // layers, top first
     HandleId current_ = 0;
     int layersMade_ = 0;

@@ -359,7 +359,7 @@ Status PluginLoader::push_context(SPPluginRef plugin, AIAppContextHandle* contex
     if (!context) return Status{kBadParameterErr, "null result pointer"};
     *context = nullptr;
     if (!table_.find(plugin)) return Status{kBadHandleErr, "unknown plug-in reference"};
-    HandleId id = (static_cast<HandleId>(Kind::Context) << 24) | (nextContext_++ & 0xFFFFFF);
+    HandleId id = make_id(Kind::Context, nextContext_++);
     contexts_.push_back(id);
     *context = to_handle<AIAppContextHandle>(id);
     return kNoErr;

@@ -118,12 +118,12 @@ private:
     void forget_registrations(SPPluginRef plugin);
 
     Host& host_;
-    HandleTable<LoadedPlugin> table_{Kind::Plugin};
-    HandleTable<Access> access_{Kind::Access};
+    HandleTable<LoadedPlugin, Kind::Plugin> table_;
+    HandleTable<Access, Kind::Access> access_;
     std::vector<LoadedPlugin*> order_;
     std::vector<LoadFailure> failures_;
     std::vector<HandleId> contexts_;
-    uint32_t nextContext_ = 1;
+    uint64_t nextContext_ = 1;
     std::string lastError_;
     bool shutDown_ = false;
 

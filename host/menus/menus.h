@@ -84,8 +84,8 @@ private:
     void remove_item(HandleId id);
 
     Host& host_;
-    HandleTable<Item> items_{Kind::MenuItem};
-    HandleTable<Group> groups_{Kind::MenuGroup};
+    HandleTable<Item, Kind::MenuItem> items_;
+    HandleTable<Group, Kind::MenuGroup> groups_;
     std::vector<HandleId> groupOrder_;       // creation order, for CountMenuGroups / GetNthMenuGroup
     std::vector<std::string> menuTitles_;    // menu-bar order
 };

@@ -39,7 +39,7 @@ private:
         std::string type;
     };
     Host& host_;
-    HandleTable<Registration> table_{Kind::Notifier};
+    HandleTable<Registration, Kind::Notifier> table_;
     std::vector<HandleId> order_;
 };
 

@@ -98,7 +98,7 @@ private:
 
     std::unordered_map<SPPluginRef, Folder> folders_;
     std::vector<SPPluginRef> order_; // load order, for lookups without a plug-in
-    HandleTable<SoundHandle> handles_{Kind::Resource};
+    HandleTable<SoundHandle, Kind::Resource> handles_;
 };
 
 // Installs (or, with false, removes) the host's TXPlatformTable in the platform library. Resources

@@ -88,7 +88,7 @@ private:
     const Tool* by_number(int32_t number) const;
 
     Host& host_;
-    HandleTable<Tool> table_{Kind::Tool};
+    HandleTable<Tool, Kind::Tool> table_;
     std::vector<HandleId> order_;
     HandleId selected_ = 0;
     int32_t nextNumber_ = 0, nextGroup_ = 0, nextToolset_ = 0;

@@ -58,7 +58,7 @@ const ADMTrackerSuite* sTracker;
 const ADMIconSuite* sIcon;
 const ADMDrawerSuite* sDrawer;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 1);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 1));
 
 class AdmTest : public ::testing::Test {
 protected:

@@ -13,7 +13,7 @@ namespace {
 using namespace host;
 namespace fs = std::filesystem;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 7);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 7));
 
 class ResourcesTest : public ::testing::Test {
 protected:

@@ -15,7 +15,7 @@ namespace {
 using namespace host;
 namespace fs = std::filesystem;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 3);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 3));
 
 fs::path scratch(const char* name) {
     fs::path d = fs::temp_directory_path() / (std::string("tetrax-ws-") + name);
