@@ -1,9 +1,11 @@
-// Calls into a plug-in's procedures: with the host's active plug-in set to it for the call, and no
-// exception ever coming back into the host (one is logged as misuse instead).
+// Calls into a plug-in's procedures: with the host's active plug-in set to it for the call, its
+// preference writes held until the call ends (as for a message), and no exception ever coming back
+// into the host (one is logged as misuse instead).
 #pragma once
 
 #include "ASTypes.h"
 #include "core/host.h"
+#include "prefs/prefs.h"
 
 #include <exception>
 #include <string>
@@ -14,6 +16,7 @@ namespace host {
 template <class F> bool call_plugin(Host& h, SPPluginRef plugin, const char* what, F&& f) {
     const SPPluginRef previous = h.activePlugin;
     h.activePlugin = plugin;
+    if (h.prefs) h.prefs->hold();
     bool ok = true;
     try {
         f();
@@ -24,6 +27,7 @@ template <class F> bool call_plugin(Host& h, SPPluginRef plugin, const char* wha
         ok = false;
         h.log.misuse("ADM", what, "exception from the plug-in");
     }
+    if (h.prefs) h.prefs->release();
     h.activePlugin = previous;
     return ok;
 }
