@@ -1,7 +1,7 @@
 // Dialogs, items, lists, entries, icons, drawing and modal runs of the dialog manager.
 //
 // [SECTION] helpers  [SECTION] dialogs  [SECTION] items  [SECTION] lists and entries
-// [SECTION] icons  [SECTION] drawing  [SECTION] alerts
+// [SECTION] icons  [SECTION] drawing  [SECTION] the plug-in's procedures  [SECTION] alerts
 #include "adm/dialog_manager.h"
 
 #include "adm/number_text.h"
@@ -11,6 +11,7 @@
 #include "text/macroman.h"
 
 #include "ADMIcon.h"
+#include "ADMNotifier.h"
 #include "ADMTracker.h"
 
 #include <algorithm>
@@ -580,7 +581,65 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// [SECTION] the plug-in's procedures
+
+void DialogManager::notify_item(AdmItem& it, const char* type) {
+    const HandleId iid = it.self;
+    AdmDialog* d = dialog(it.dialog);
+    const SPPluginRef plugin = d ? d->plugin : nullptr;
+    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{iid, it.dialog, type});
+    (void)rec;
+    if (ADMItemNotifyProc proc = it.notify) {
+        ADMItemRef ref = to_handle<ADMItemRef>(iid);
+        ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
+        call_plugin(host_, plugin, "item notify procedure", [&] { proc(ref, nref); });
+    } else {
+        default_notify(it);
+    }
+    notifiers_.erase(nid);
+}
+
+void DialogManager::notify_dialog(AdmDialog& d, const char* type) {
+    ADMDialogNotifyProc proc = d.notify;
+    if (!proc) return; // the dialog's default notification does nothing
+    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{0, d.self, type});
+    (void)rec;
+    ADMDialogRef ref = to_handle<ADMDialogRef>(d.self);
+    ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
+    call_plugin(host_, d.plugin, "dialog notify procedure", [&] { proc(ref, nref); });
+    notifiers_.erase(nid);
+}
+
+bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
+    const HandleId iid = it.self;
+    AdmTracker t;
+    t.item = iid;
+    t.action = action;
+    t.modifiers = modifiers;
+    t.point = ASPoint{static_cast<int16_t>((it.rect.top + it.rect.bottom) / 2),
+                      static_cast<int16_t>((it.rect.left + it.rect.right) / 2)};
+    if (!it.track) return default_track(it, t);
+    ADMItemTrackProc proc = it.track;
+    AdmDialog* d = dialog(it.dialog);
+    const SPPluginRef plugin = d ? d->plugin : nullptr;
+    auto [tid, rec] = trackers_.emplace(t);
+    (void)rec;
+    ASBoolean answer = false;
+    ADMItemRef ref = to_handle<ADMItemRef>(iid);
+    ADMTrackerRef tref = to_handle<ADMTrackerRef>(tid);
+    call_plugin(host_, plugin, "item track procedure", [&] { answer = proc(ref, tref); });
+    trackers_.erase(tid);
+    return answer != 0;
+}
+
+
 // [SECTION] alerts
+
+bool DialogManager::close_alert() {
+    if (alerts_.empty()) return false;
+    alerts_.pop_back();
+    return true;
+}
 
 void DialogManager::error_alert(const char* text) {
     Host& h = host_;

@@ -23,6 +23,7 @@ class View;           // document/view.h
 class PrefStore;      // prefs/prefs.h
 class Resources;      // resources/resources.h
 class DialogManager;  // adm/dialog_manager.h
+class DialogInput;    // adm/dialog_input.h
 class Workspace;      // adm/workspace.h
 class MenuBar;        // menus/menus.h
 class ToolPalette;    // tools/tools.h
@@ -92,6 +93,7 @@ public:
     std::unique_ptr<View> view;
     std::unique_ptr<Resources> resources;
     std::unique_ptr<DialogManager> adm;
+    std::unique_ptr<DialogInput> input; // the user's input on adm's dialogs
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<MenuBar> menus;
     std::unique_ptr<ToolPalette> tools;

@@ -2,6 +2,7 @@
 // making and unmaking, which need the models' types.
 #include "core/host.h"
 
+#include "adm/dialog_input.h"
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "annotate/annotators.h"
@@ -29,6 +30,7 @@ void build_models(Host& host) {
     host.view = std::make_unique<View>();
     host.resources = std::make_unique<Resources>(&host.log);
     host.adm = std::make_unique<DialogManager>(host);
+    host.input = std::make_unique<DialogInput>(*host.adm);
     host.workspace = std::make_unique<Workspace>(host);
     host.menus = std::make_unique<MenuBar>(host);
     host.tools = std::make_unique<ToolPalette>(host);
