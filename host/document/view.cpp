@@ -55,7 +55,11 @@ ASErr View::view_to_artwork(const AIPoint& p, AIRealPoint* out) const {
 }
 
 nlohmann::json View::to_json() const {
-    return {{"zoom", zoom_}, {"center", {cx_, cy_}}, {"width", width_}, {"height", height_}};
+    return {{"zoom", zoom_},
+            {"center", {cx_, cy_}},
+            {"width", width_},
+            {"height", height_},
+            {"defaults", {{"zoom", 1}, {"width", kDefaultWidth}, {"height", kDefaultHeight}}}};
 }
 
 } // namespace host
