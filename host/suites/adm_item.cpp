@@ -42,13 +42,13 @@ AdmItem* checked(Call& c, ADMItemRef ref) {
 // One operation on an item: the injected fault, the handle check, then f(item[, call]).
 template <class F> void with_item(ADMItemRef item, const char* op, F&& f) {
     call_void(kItem, op, [&](Call& c) {
-        if (AdmItem* it = checked(c, item)) apply(f, *it, c);
+        if (AdmItem* it = checked(c, item)) apply_to(f, *it, c);
     });
 }
 template <class R, class F> R item_value(ADMItemRef item, const char* op, R fallback, F&& f) {
     return call_value(kItem, op, fallback, [&](Call& c) -> R {
         AdmItem* it = checked(c, item);
-        return it ? static_cast<R>(apply(f, *it, c)) : fallback;
+        return it ? static_cast<R>(apply_to(f, *it, c)) : fallback;
     });
 }
 
@@ -284,13 +284,13 @@ AdmList* checked_list(Call& c, ADMListRef ref) {
 
 template <class F> void with_list(ADMListRef list, const char* op, F&& f) {
     call_void(kList, op, [&](Call& c) {
-        if (AdmList* l = checked_list(c, list)) apply(f, *l, c);
+        if (AdmList* l = checked_list(c, list)) apply_to(f, *l, c);
     });
 }
 template <class R, class F> R list_value(ADMListRef list, const char* op, R fallback, F&& f) {
     return call_value(kList, op, fallback, [&](Call& c) -> R {
         AdmList* l = checked_list(c, list);
-        return l ? static_cast<R>(apply(f, *l, c)) : fallback;
+        return l ? static_cast<R>(apply_to(f, *l, c)) : fallback;
     });
 }
 
@@ -341,13 +341,13 @@ AdmEntry* checked_entry(Call& c, ADMEntryRef ref) {
 
 template <class F> void with_entry(ADMEntryRef entry, const char* op, F&& f) {
     call_void(kEntry, op, [&](Call& c) {
-        if (AdmEntry* e = checked_entry(c, entry)) apply(f, *e, c);
+        if (AdmEntry* e = checked_entry(c, entry)) apply_to(f, *e, c);
     });
 }
 template <class R, class F> R entry_value(ADMEntryRef entry, const char* op, R fallback, F&& f) {
     return call_value(kEntry, op, fallback, [&](Call& c) -> R {
         AdmEntry* e = checked_entry(c, entry);
-        return e ? static_cast<R>(apply(f, *e, c)) : fallback;
+        return e ? static_cast<R>(apply_to(f, *e, c)) : fallback;
     });
 }
 

@@ -26,12 +26,12 @@ template <class R, class Lookup, class F>
 R on(const char* suite, const char* op, Lookup&& lookup, const char* what, R fallback, F&& f) {
     return call_value(suite, op, fallback, [&](Call& c) -> R {
         auto* found = c.check(lookup(), what);
-        return found ? static_cast<R>(apply(f, *found, c)) : fallback;
+        return found ? static_cast<R>(apply_to(f, *found, c)) : fallback;
     });
 }
 template <class Lookup, class F> void on(const char* suite, const char* op, Lookup&& lookup, const char* what, F&& f) {
     call_void(suite, op, [&](Call& c) {
-        if (auto* found = c.check(lookup(), what)) apply(f, *found, c);
+        if (auto* found = c.check(lookup(), what)) apply_to(f, *found, c);
     });
 }
 

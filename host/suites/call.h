@@ -91,7 +91,7 @@ template <class F> void call_void(const char* suite, const char* op, F&& body) {
 }
 
 // f(object) or f(object, call), as f takes them: the ADM suites' helpers over one kind of object.
-template <class T, class F> decltype(auto) apply(F& f, T& object, Call& c) {
+template <class T, class F> decltype(auto) apply_to(F& f, T& object, Call& c) {
     if constexpr (std::is_invocable_v<F&, T&, Call&>) return f(object, c);
     else return f(object);
 }
