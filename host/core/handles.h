@@ -68,19 +68,7 @@ TX_HANDLE_KIND(TXResource*, Resource)
 template <class H, Kind K>
 concept HandleOf = requires { HandleKind<H>::value; } && HandleKind<H>::value == K;
 
-// A host-side handle of one kind: what a table of that kind issues and takes.
-template <Kind K> struct Handle {
-    HandleId id = 0;
-    explicit operator bool() const { return id != 0; }
-    friend bool operator==(Handle, Handle) = default;
-};
-
 template <class H> H to_handle(HandleId id) { return reinterpret_cast<H>(static_cast<uintptr_t>(id)); }
-template <class H, Kind K>
-    requires HandleOf<H, K>
-H to_handle(Handle<K> h) {
-    return to_handle<H>(h.id);
-}
 inline HandleId from_handle(const void* h) { return static_cast<HandleId>(reinterpret_cast<uintptr_t>(h)); }
 
 // Objects of kind K by id. Serials are never reused within a table, so a disposed handle stays
@@ -95,15 +83,13 @@ public:
         (void)ok;
         return {id, &it->second};
     }
-    // By a stored id (one of this table's, or 0): checked for kind at run time.
+    // By an id the host stored (one of this table's, or 0): checked for kind at run time.
     T* find(HandleId id) {
         if (kind_of(id) != K) return nullptr;
         auto it = map_.find(id);
         return it == map_.end() ? nullptr : &it->second;
     }
     const T* find(HandleId id) const { return const_cast<HandleTable*>(this)->find(id); }
-    T* find(Handle<K> h) { return find(h.id); }
-    const T* find(Handle<K> h) const { return find(h.id); }
     // By an interface handle: only one of this kind compiles.
     template <class H>
         requires HandleOf<H, K>
