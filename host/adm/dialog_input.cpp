@@ -227,6 +227,7 @@ UserResult DialogInput::move_dialog(std::string_view dialog, int32_t top, int32_
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
     dm_.set_place(*t.dialog, top, left);
+    dm_.keep_on_screen(*t.dialog);
     dm_.notify_dialog(*t.dialog, kADMBoundsChangedNotifier);
     return UserResult::done();
 }
@@ -247,9 +248,24 @@ UserResult DialogInput::key_return() {
     return click("modal", kADMDefaultItemID, 0);
 }
 
+// Escape: Annuler (item 2), or the only button of a dialog that has no item 2.
 UserResult DialogInput::key_escape() {
     if (dm_.alert_open()) return dismiss_alert();
     if (!dm_.modal_open()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
+    AdmDialog* d = dm_.dialog(dm_.innermost_modal());
+    if (d && !dm_.get_item(*d, kADMCancelItemID)) {
+        // A box with one button (the About box) closes through it, as a user expects of Escape.
+        AdmItem* only = nullptr;
+        int buttons = 0;
+        for (const auto& [id, hid] : d->items) {
+            AdmItem* it = dm_.item(hid);
+            if (it && it->visible && (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
+                only = it;
+                ++buttons;
+            }
+        }
+        if (buttons == 1) return click("modal", only->id, 0);
+    }
     return click("modal", kADMCancelItemID, 0);
 }
 

@@ -130,6 +130,8 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     idle();
 }
 

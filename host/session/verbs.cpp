@@ -48,7 +48,7 @@ bool write_file(const std::string& path, const std::string& text, std::string* w
 std::span<const Verb> verbs() {
     using M = Verb::Modal;
     constexpr uint8_t any = Words::kMax;
-    // name, usage, words min..max, modal, refreshes menus, invalidates annotations, path word, handler
+    // name, usage, words min..max, modal, refreshes menus, redraws, path word, handler
     static constexpr Verb kVerbs[] = {
         {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &Session::tool},
         {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &Session::tool_options},
@@ -60,11 +60,13 @@ std::span<const Verb> verbs() {
         {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
          true, 0, &Session::item},
         {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &Session::menu},
-        {"command", "command TEXTE", 2, any, M::Refused, true, false, 0, &Session::command},
+        {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &Session::command},
+        {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &Session::menus_open},
         {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
          &Session::dialog_verb},
         {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &Session::key},
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
+        {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &Session::screen},
         {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
         {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
         {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
@@ -116,7 +118,10 @@ Outcome Session::execute(std::string_view line) {
     if (modal_or_alert_open() && !taken_while_modal(*verb, words))
         return Outcome::refused(quote(modal_title()) +
                                 " est ouvert : seules les lignes qui lui sont adressées sont acceptées");
-    if (verb->invalidatesAnnotations) host_->annotators->invalidate_all();
+    if (verb->redraws) {
+        host_->annotators->invalidate_all();
+        host_->adm->invalidate_all();
+    }
     Outcome outcome = words.size() < verb->minWords || words.size() > verb->maxWords ? usage(words)
                                                                                       : (this->*verb->run)(words);
     // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
@@ -268,6 +273,13 @@ Outcome Session::command(const Words& w) {
     return Outcome::done();
 }
 
+// A menu of the bar opens: the plug-ins bring their items up to date, as before any menu is shown.
+Outcome Session::menus_open(const Words& w) {
+    if (w[1] != "open") return usage(w);
+    host_->menus->update();
+    return Outcome::done();
+}
+
 Outcome Session::dialog_verb(const Words& w) {
     DialogManager& dm = *host_->adm;
     if (!dm.find(w[1])) {
@@ -292,7 +304,11 @@ Outcome Session::key(const Words& w) {
     if (w[1] != "return" && w[1] != "escape") return usage(w);
     DialogInput& input = *host_->input;
     if (modal_or_alert_open()) return from(w[1] == "return" ? input.key_return() : input.key_escape());
-    if (w[1] == "escape") return Outcome::done(); // nothing to cancel
+    // Escape with no modal abandons a construction under way (nothing else to cancel).
+    if (w[1] == "escape") {
+        host_->tools->abandon_construction();
+        return Outcome::done();
+    }
     // Return with no modal: the selected tool's options.
     if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
     return Outcome::done();
@@ -314,6 +330,17 @@ Outcome Session::view(const Words& w) {
         ok = host_->view->set(*zoom, *cx, *cy);
     }
     if (!ok) return Outcome::invalid("vue incorrecte : le zoom et la taille doivent être positifs");
+    return Outcome::done();
+}
+
+Outcome Session::screen(const Words& w) {
+    auto width = parse_integer(w[1]);
+    auto height = parse_integer(w[2]);
+    // Dialog places are 16-bit: so is the screen.
+    if (!width || !height || *width < 1 || *height < 1 || *width > INT16_MAX || *height > INT16_MAX)
+        return Outcome::invalid("taille d'écran incorrecte : " + quote(w[1]) + " " + quote(w[2]));
+    host_->options.screenWidth = static_cast<int>(*width);
+    host_->options.screenHeight = static_cast<int>(*height);
     return Outcome::done();
 }
 

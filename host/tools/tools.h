@@ -67,6 +67,11 @@ public:
     // "AI Edit Options" to the selected tool. kWrongPhaseErr when it is a host tool.
     ASErr edit_options();
 
+    // Escape: a construction under way with the selected plug-in tool (a guide it made since it was
+    // selected) is abandoned as choosing the tool again abandons it, "AI Deselect" then "AI Select",
+    // and its guide and empty group go at once. False when there was none.
+    bool abandon_construction();
+
     // Mouse input at a document point. Move: "AI Track Cursor" (no button; only to tools with the
     // tracking option) or "AI Mouse Drag" (button down). Down/Up: "AI Mouse Down"/"AI Mouse Up".
     // modifiers: kAIEvent...Key bits. No allocation.
@@ -93,6 +98,7 @@ private:
     HandleId selected_ = 0;
     int32_t nextNumber_ = 0, nextGroup_ = 0, nextToolset_ = 0;
     bool buttonDown_ = false;
+    uint64_t selectedSince_ = 0; // the document's art rank when the selected tool was chosen
     bool hasPosition_ = false;
     AIRealPoint position_{0, 0};
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();

@@ -136,7 +136,9 @@ TEST_F(EchoTest, StartsNamesItselfAndHearsTheStartedNotifier) {
     EXPECT_TRUE(has_line(lines, "echo: AI Notifier / AI Notify AI Application Started Notifier")) << ::testing::PrintToString(lines);
     EXPECT_FALSE(has_line(lines, "lost globals"));
     EXPECT_NE(h.tools->find("Outil Écho"), nullptr);
-    EXPECT_NE(h.menus->find_item("Écho…"), nullptr);
+    // Its menu item asks for update messages: the first came before any menu was shown.
+    EXPECT_EQ(h.menus->find_item("Écho…"), nullptr);
+    EXPECT_NE(h.menus->find_item("Écho mis à jour"), nullptr);
     EXPECT_EQ(s->state()["plugins"][0]["state"], "started");
 }
 

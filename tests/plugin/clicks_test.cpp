@@ -190,4 +190,43 @@ TEST(Clicks, AnAbandonedConstructionLeavesNoEmptyGroupBehind) {
     EXPECT_TRUE(Guides(d).empty());
 }
 
+// Escape during a construction abandons it as choosing the tool again does, and a change of tool
+// leaves nothing of it: the guide and the empty group go at once, from the document and the file.
+TEST(Clicks, EscapeOrAToolChangeTakesTheConstructionAwayAtOnce) {
+    for (const char* way : {"key escape", "tool \"Outil Sélection\""}) {
+        Session t;
+        PluginSession& s = t.s;
+        s.run_all({"click 0 0", "click 100 0", "move 100 60"});
+        ASSERT_EQ(Guides(s.dump()).size(), 1u);
+        s.run_ok(way);
+        json d = s.dump();
+        EXPECT_TRUE(Guides(d).empty()) << way;
+        EXPECT_TRUE(Groups(d["document"]["layers"][0]).empty()) << way << ": " << d["document"].dump();
+        host::Outcome svg = s.run("svg");
+        EXPECT_EQ(svg.text.find("Quadrilatère"), std::string::npos) << way;
+
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 10 10", "click 110 10", "click 110 60", "click 10 60"});
+        d = s.dump();
+        ASSERT_EQ(Figures(d).size(), 1u) << way;
+        ExpectSegments(Figures(d)[0], {{10, 10}, {110, 10}, {110, 60}, {10, 60}});
+        EXPECT_EQ(Groups(d["document"]["layers"][0]).size(), 1u) << way;
+        EXPECT_TRUE(Guides(d).empty()) << way;
+    }
+}
+
+// With no construction under way Escape changes nothing: the finished figure, the shape chosen.
+TEST(Clicks, EscapeWithNoConstructionLeavesEverythingAsItWas) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    ShowPanel(s);
+    s.run_ok("menu Tetrax 0"); // square
+    const json before = s.dump();
+    s.run_ok("key escape");
+    const json after = s.dump();
+    EXPECT_EQ(after["document"], before["document"]);
+    EXPECT_EQ((*Dialog(after, "Tetrax"))["menu"], (*Dialog(before, "Tetrax"))["menu"]);
+}
+
 } // namespace
