@@ -11,9 +11,9 @@ namespace host {
 
 class Faults {
 public:
-    // Make operation `op` of suite `suite` (its name constant in the api header, kAIArtSuiteName say; op as named in the
-    // api header, e.g. "NewArt") answer `code`. times < 0: every call; otherwise the next `times`
-    // calls, then it heals. `skip` calls pass before the fault starts.
+    // Make operation `op` of suite `suite` (its name constant in the api header, kAIArtSuiteName
+    // say; op as named in the api header, e.g. "NewArt") answer `code`. times < 0: every call;
+    // otherwise the next `times` calls, then it heals. `skip` calls pass before the fault starts.
     void fail(std::string suite, std::string op, ASErr code, int times = -1, int skip = 0);
     // The suite (any version when version < 0) is not supplied: AcquireSuite answers
     // kSuiteNotFoundErr.
