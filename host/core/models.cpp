@@ -19,16 +19,12 @@
 
 namespace host {
 
-Host::Host(HostOptions opts) : slot_(this), options(std::move(opts)) {}
+namespace {
 
-Host::~Host() = default;
-
-void build_models(Host& host) {
+// The models that follow the plug-ins' own state, each after what it uses.
+void make_session_models(Host& host) {
     host.strings = std::make_unique<UnicodeStrings>();
-    host.prefs = std::make_unique<PrefStore>(host.options.prefsFile, &host.log);
     host.document = std::make_unique<Document>(host.prefs.get());
-    host.view = std::make_unique<View>();
-    host.resources = std::make_unique<Resources>(&host.log);
     host.adm = std::make_unique<DialogManager>(host);
     host.input = std::make_unique<DialogInput>(*host.adm);
     host.workspace = std::make_unique<Workspace>(host);
@@ -37,6 +33,19 @@ void build_models(Host& host) {
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);
     host.loader = std::make_unique<PluginLoader>(host);
+}
+
+} // namespace
+
+Host::Host(HostOptions opts) : slot_(this), options(std::move(opts)) {}
+
+Host::~Host() = default;
+
+void build_models(Host& host) {
+    host.prefs = std::make_unique<PrefStore>(host.options.prefsFile, &host.log);
+    host.view = std::make_unique<View>();
+    host.resources = std::make_unique<Resources>(&host.log);
+    make_session_models(host);
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);
@@ -62,6 +71,23 @@ void build_models(Host& host) {
     register_adm_dialog_suites(r);
     register_adm_item_suites(r);
     register_adm_misc_suites(r);
+}
+
+void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
+    // In the reverse of their order in Host, as its destructor takes them: the plug-ins'
+    // registrations go before the models they point into.
+    host.loader.reset();
+    host.notifiers.reset();
+    host.annotators.reset();
+    host.tools.reset();
+    host.menus.reset();
+    host.workspace.reset();
+    host.input.reset();
+    host.adm.reset();
+    host.document.reset();
+    host.prefs = std::move(prefs);
+    host.strings.reset();
+    make_session_models(host);
 }
 
 } // namespace host

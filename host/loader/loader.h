@@ -4,6 +4,7 @@
 
 #include "core/handles.h"
 #include "core/status.h"
+#include "loader/stderr_tee.h"
 #include "SPBasic.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -86,6 +87,10 @@ public:
     // sets activePlugin, captures standard error and holds the preferences like send. Calls nest.
     void begin_call(SPPluginRef plugin, SPPluginRef* saved);
     void end_call(SPPluginRef saved);
+    // Between these, what plug-ins write to standard error is captured once for all their calls and
+    // then dropped, neither echoed nor kept (a state rebuilt for undo: it was said the first time).
+    void begin_quiet();
+    void end_quiet();
 
     LoadedPlugin* find(SPPluginRef plugin);
     const LoadedPlugin* find(SPPluginRef plugin) const;
@@ -128,11 +133,9 @@ private:
     std::string lastError_;
     bool shutDown_ = false;
 
-    // Standard error capture: fd 2 goes to captureFd_ during a call; realStderr_ is the saved one.
-    int captureFd_ = -1;
-    int realStderr_ = -1;
-    int captureDepth_ = 0;
-    std::string captureBuffer_; // reused; only grows when a plug-in wrote something
+    // Standard error during calls: to the terminal as it is written, and a copy for the dump.
+    StderrTee stderr_;
+    bool quiet_ = false; // a replay: what the calls write is dropped
 };
 
 } // namespace host
