@@ -30,6 +30,7 @@ class ToolPalette;    // tools/tools.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
 class PluginLoader;   // loader/loader.h
+class DocumentFiles;  // files/document_files.h
 
 // What the user was shown or given, in order: the dump's alerts, sounds, urls, cursor and the lines
 // plug-ins wrote to standard error.
@@ -60,6 +61,8 @@ struct HostOptions {
     bool workspace = true;            // restore palettes' visibility and place after start-up
     std::filesystem::path workspaceFile; // empty: beside prefsFile ("workspace")
     int screenWidth = 1280, screenHeight = 800;
+    std::filesystem::path documentsFolder; // empty: the XDG documents folder's Tetrax
+    std::filesystem::path recoveryFolder;  // empty: no recovery files
 };
 
 // Sends a message to a plug-in through its PluginMain: fills the header (check word, self, the
@@ -112,6 +115,9 @@ public:
     std::unique_ptr<Annotators> annotators;
     std::unique_ptr<Notifiers> notifiers;
     std::unique_ptr<PluginLoader> loader;
+    // The document's file and its recovery: it outlives a rebuilt state (undo), following the new
+    // document, and goes first.
+    std::unique_ptr<DocumentFiles> files;
 };
 
 // The host of this thread's session; aborts when there is none.

@@ -8,6 +8,7 @@
 #include "annotate/annotators.h"
 #include "document/document.h"
 #include "document/view.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
@@ -46,6 +47,9 @@ void build_models(Host& host) {
     host.view = std::make_unique<View>();
     host.resources = std::make_unique<Resources>(&host.log);
     make_session_models(host);
+    // The document's file outlives a rebuilt state (undo): it follows the new document.
+    host.files = std::make_unique<DocumentFiles>(
+        *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder});
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);
@@ -88,6 +92,7 @@ void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
     host.prefs = std::move(prefs);
     host.strings.reset();
     make_session_models(host);
+    if (host.files) host.files->rebind(*host.document);
 }
 
 } // namespace host
