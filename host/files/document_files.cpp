@@ -182,7 +182,7 @@ void DocumentFiles::start() {
     offered_ = recovery_->find_orphan();
 }
 
-bool DocumentFiles::recover(std::string* error) {
+bool DocumentFiles::recover(std::string* error, std::string* undo) {
     if (!offered_) {
         *error = "aucun document à récupérer";
         return false;
@@ -194,6 +194,7 @@ bool DocumentFiles::recover(std::string* error) {
     }
     doc_->replace_with(in.document);
     file_ = offered_->document;
+    if (undo) *undo = std::move(offered_->undo);
     savedRevision_.reset(); // unsaved: it is written to its own recovery file at the next idle
     Recovery::remove(offered_->file);
     offered_.reset();
@@ -209,10 +210,16 @@ void DocumentFiles::decline_recovery() {
 void DocumentFiles::forget_changes() { saved_now(); }
 
 void DocumentFiles::write_recovery(Clock::time_point now) {
-    recovery_->write(file_.string(), document_svg(*doc_));
+    recoveredUndo_ = undoState_.version ? undoState_.version() : 0;
+    recovery_->write(file_.string(), document_svg(*doc_), undoState_.text ? undoState_.text() : std::string());
     recoveredRevision_ = doc_->revision();
     recoveryOnDisk_ = true;
     lastRecovery_ = now;
+}
+
+bool DocumentFiles::recovery_current() const {
+    return recoveryOnDisk_ && recoveredRevision_ == doc_->revision() &&
+           (!undoState_.version || recoveredUndo_ == undoState_.version());
 }
 
 std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_point now) {
@@ -221,7 +228,7 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
         if (recoveryOnDisk_) saved_now();
         return std::nullopt;
     }
-    if (recoveryOnDisk_ && recoveredRevision_ == doc_->revision()) return std::nullopt;
+    if (recovery_current()) return std::nullopt;
     Clock::time_point due = lastRecovery_ + options_.recoveryDelay;
     if (now < due) return due;
     write_recovery(now);
@@ -231,7 +238,7 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
 void DocumentFiles::finish() {
     if (!recovery_) return;
     if (!dirty()) saved_now();
-    else if (!recoveryOnDisk_ || recoveredRevision_ != doc_->revision()) write_recovery(Clock::now());
+    else if (!recovery_current()) write_recovery(Clock::now());
     recovery_->flush();
 }
 

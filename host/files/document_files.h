@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,7 +57,16 @@ public:
     // or declined.
     void start();
     bool offers_recovery() const { return offered_.has_value(); }
-    bool recover(std::string* error);
+    // *undo: the undo history the file kept beside the document ("" for none, or an old file).
+    bool recover(std::string* error, std::string* undo = nullptr);
+    // What the recovery file keeps beside the document: the session's undo history, asked for only
+    // when a write is due; a new version() is itself a reason to write, even with the document as it
+    // was (a step taken back and made again).
+    struct UndoState {
+        std::function<uint64_t()> version;
+        std::function<std::string()> text;
+    };
+    void keep_undo_state(UndoState state) { undoState_ = std::move(state); }
     void decline_recovery();
     // "Ne pas enregistrer": the changes are let go (no recovery file is left for them).
     void forget_changes();
@@ -74,6 +84,7 @@ public:
 private:
     void saved_now();
     void write_recovery(Clock::time_point now);
+    bool recovery_current() const; // the file on disk holds the document and history as they are
 
     Document* doc_;
     DocumentFileOptions options_;
@@ -84,6 +95,8 @@ private:
     std::unique_ptr<Recovery> recovery_;
     std::optional<RecoveredDocument> offered_;
     uint64_t recoveredRevision_ = 0;
+    UndoState undoState_;
+    uint64_t recoveredUndo_ = 0;
     bool recoveryOnDisk_ = false;
     Clock::time_point lastRecovery_{};
 };

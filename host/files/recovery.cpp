@@ -1,8 +1,10 @@
-// Recovery files: a header ("Tetrax recovery 1", "document: PATH", a blank line) then the SVG.
+// Recovery files: a header ("Tetrax recovery 2", "document: PATH", "undo: BYTES", a blank line), the
+// undo history's BYTES, then the SVG. Files of the first form (no undo line) are read still.
 #include "files/recovery.h"
 
 #include "files/file_io.h"
 
+#include <charconv>
 #include <cstdlib>
 
 #include <fcntl.h>
@@ -15,7 +17,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kMagic = "Tetrax recovery 1\n";
+constexpr std::string_view kMagic = "Tetrax recovery 2\n";
+constexpr std::string_view kMagicWithoutUndo = "Tetrax recovery 1\n";
 
 // Held while the session runs; a second open description cannot take it.
 int take_lock(const fs::path& file) {
@@ -83,11 +86,13 @@ void Recovery::run() {
     }
 }
 
-void Recovery::write(std::string document, std::string svg) {
+void Recovery::write(std::string document, std::string svg, std::string_view undo) {
     std::string text;
-    text.reserve(svg.size() + document.size() + 40);
+    text.reserve(svg.size() + undo.size() + document.size() + 60);
     text += kMagic;
-    text += "document: " + document + "\n\n";
+    text += "document: " + document + "\n";
+    text += "undo: " + std::to_string(undo.size()) + "\n\n";
+    text += undo;
     text += svg;
     {
         std::lock_guard lock(mutex_);
@@ -113,14 +118,31 @@ void Recovery::discard() {
 
 std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
     std::string text;
-    if (!read_file(file, &text) || !text.starts_with(kMagic)) return std::nullopt;
+    if (!read_file(file, &text)) return std::nullopt;
+    bool withUndo = text.starts_with(kMagic);
+    if (!withUndo && !text.starts_with(kMagicWithoutUndo)) return std::nullopt;
     size_t line = kMagic.size();
-    size_t end = text.find("\n\n", line);
+    size_t end = text.find(withUndo ? "\n" : "\n\n", line);
     if (end == std::string::npos || text.compare(line, 10, "document: ") != 0) return std::nullopt;
     RecoveredDocument r;
     r.file = file;
     r.document = text.substr(line + 10, end - line - 10);
-    r.svg = text.substr(end + 2);
+    size_t body = end + 2;
+    if (withUndo) {
+        // "undo: BYTES", the blank line, then exactly BYTES of history before the SVG.
+        line = end + 1;
+        end = text.find("\n\n", line);
+        if (end == std::string::npos || text.compare(line, 6, "undo: ") != 0) return std::nullopt;
+        std::string_view digits = std::string_view(text).substr(line + 6, end - line - 6);
+        size_t bytes = 0;
+        auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
+        body = end + 2;
+        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || bytes > text.size() - body)
+            return std::nullopt;
+        r.undo = text.substr(body, bytes);
+        body += bytes;
+    }
+    r.svg = text.substr(body);
     struct stat st{};
     if (::stat(file.c_str(), &st) == 0) r.modified = st.st_mtime;
     return r;

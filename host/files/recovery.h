@@ -19,6 +19,7 @@ struct RecoveredDocument {
     std::filesystem::path file; // the recovery file
     std::string document;       // the path of the document it was made from ("" for a new one)
     std::string svg;            // the document
+    std::string undo;           // the session's undo history, as the session wrote it ("" for none)
     std::time_t modified = 0;   // when the recovery file was last written
 };
 
@@ -41,9 +42,9 @@ public:
     // Removes a recovery file (after it was restored or declined).
     static void remove(const std::filesystem::path& file);
 
-    // Hands the document to the writer thread, which writes it atomically; a newer one replaces a
-    // write still waiting. Host thread.
-    void write(std::string document, std::string svg);
+    // Hands the document (and the session's undo history, opaque here) to the writer thread, which
+    // writes them atomically in one file; a newer one replaces a write still waiting. Host thread.
+    void write(std::string document, std::string svg, std::string_view undo = {});
     // Waits until every handed document is on the disk. 0, or the errno of the last failed write.
     int flush();
     // Removes this session's file (the document was saved, or the user chose not to keep it).

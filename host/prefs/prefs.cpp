@@ -335,4 +335,23 @@ nlohmann::json PrefStore::to_json() const {
     return out;
 }
 
+std::optional<PrefStore> PrefStore::from_json(const nlohmann::json& values) {
+    if (!values.is_object()) return std::nullopt;
+    PrefStore store;
+    store.entries_.clear();
+    for (const auto& [key, e] : values.items()) {
+        if (!e.is_object() || !e.contains("type") || !e.contains("value")) return std::nullopt;
+        const nlohmann::json& type = e["type"];
+        const nlohmann::json& v = e["value"];
+        Value value;
+        if (type == kJsonType[0] && v.is_boolean()) value = v.get<bool>();
+        else if (type == kJsonType[1] && v.is_number_integer()) value = v.get<int32_t>();
+        else if (type == kJsonType[2] && v.is_number()) value = v.get<double>();
+        else if (type == kJsonType[3] && v.is_string()) value = v.get<std::string>();
+        else return std::nullopt;
+        store.entries_[key] = {std::move(value), false};
+    }
+    return store;
+}
+
 } // namespace host

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -66,6 +67,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Every stored key, the host's own included: {"key": {"type": "boolean", "value": true}, ...}.
     nlohmann::json to_json() const;
+    // A store that writes no file, holding the values of to_json()'s form; nullopt for another form.
+    static std::optional<PrefStore> from_json(const nlohmann::json& values);
 
 private:
     using Value = std::variant<bool, int32_t, double, std::string>;

@@ -171,11 +171,7 @@ Outcome Session::document_action(const Words& w) {
         }
         return Outcome::refused("aucune image " + quote(w[2]) + " dans le document");
     }
-    if (action == "recover" && w.size() == 2) {
-        if (!files.recover(&error)) return Outcome::refused(error);
-        document_replaced();
-        return Outcome::done();
-    }
+    if (action == "recover" && w.size() == 2) return recover_document();
     if (action == "decline-recovery" && w.size() == 2) {
         files.decline_recovery();
         return Outcome::done();

@@ -27,6 +27,7 @@ bool History::commit(std::string name) {
     steps_.push_back(Step{std::move(name), lines_.size()});
     redo_.clear();
     lastRunKey_.clear();
+    ++version_;
     return true;
 }
 
@@ -44,6 +45,7 @@ bool History::undo() {
     lines_.resize(begin);
     redo_.push_back(std::move(undone));
     lastRunKey_.clear();
+    ++version_;
     return true;
 }
 
@@ -55,6 +57,7 @@ bool History::redo() {
     for (std::string& line : undone.lines) lines_.push_back(std::move(line));
     steps_.push_back(Step{std::move(undone.name), lines_.size()});
     lastRunKey_.clear();
+    ++version_;
     return true;
 }
 
@@ -63,6 +66,30 @@ void History::reset() {
     steps_.clear();
     redo_.clear();
     lastRunKey_.clear();
+    ++version_;
+}
+
+std::vector<std::pair<std::string, size_t>> History::steps() const {
+    std::vector<std::pair<std::string, size_t>> out;
+    for (const Step& s : steps_) out.emplace_back(s.name, s.end);
+    return out;
+}
+
+bool History::restore(std::vector<std::string> lines, std::vector<std::pair<std::string, size_t>> steps, size_t floor) {
+    if (floor > lines.size()) return false;
+    size_t last = floor;
+    for (const auto& [name, end] : steps) {
+        if (end <= last || end > lines.size()) return false;
+        last = end;
+    }
+    lines_ = std::move(lines);
+    floor_ = floor;
+    steps_.clear();
+    for (auto& [name, end] : steps) steps_.push_back(Step{std::move(name), end});
+    redo_.clear();
+    lastRunKey_.clear();
+    ++version_;
+    return true;
 }
 
 size_t History::bytes() const {

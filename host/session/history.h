@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -51,6 +52,16 @@ public:
     // take back or bring again; the log so far becomes the floor.
     void reset();
 
+    // Bumped whenever the committed steps change (a commit, an undo, a redo, a reset); pending
+    // lines (a mouse that moves) leave it alone.
+    uint64_t version() const { return version_; }
+
+    // The log, the steps (name, end) and the floor as they stand, and a history taken up from them
+    // (a session recovered after a crash); the redo list is not kept. restore() refuses steps that
+    // do not fit the lines (ends in order, between the floor and the log's end).
+    std::vector<std::pair<std::string, size_t>> steps() const;
+    bool restore(std::vector<std::string> lines, std::vector<std::pair<std::string, size_t>> steps, size_t floor);
+
     // Memory held by the log and the steps, in bytes (for the benchmark's figures).
     size_t bytes() const;
     size_t step_count() const { return steps_.size(); }
@@ -71,6 +82,7 @@ private:
     std::vector<Step> steps_;
     std::vector<Undone> redo_; // the last taken back at the back
     size_t floor_ = 0;
+    uint64_t version_ = 0;
 };
 
 } // namespace host

@@ -144,6 +144,7 @@ void Session::start() {
     basePlaces_ = palette_places();
     // The menus are shown from now on: their items must say what the plug-ins make of them.
     h.menus->update();
+    h.files->keep_undo_state({[this] { return history_.version(); }, [this] { return undo_state_text(); }});
     h.files->start();
     idle();
 }

@@ -203,7 +203,9 @@ private:
     void show_history();
     void add_history_items();
     void run_deferred();
-    void rebuild();
+    // keepArrangement: the palettes' places and the tool stay as the user has them now (an undo); a
+    // recovered history brings back the dead session's own.
+    void rebuild(bool keepArrangement = true);
     // The start-up messages and the host's own menu items, on the present models.
     void bring_up();
     Outcome open(const Words& words);
@@ -255,6 +257,12 @@ private:
     std::vector<std::pair<size_t, std::string>> documentBases_;
     void document_replaced();
     void apply_document_base(size_t logPosition);
+    // The undo history as the recovery file keeps it (undo.cpp), and a recovered one taken up: the
+    // state rebuilt from it, with « Annuler » acting on the dead session's steps. false (nothing
+    // changed) for a text of another form.
+    std::string undo_state_text() const;
+    bool adopt_undo_state(const std::string& text);
+    Outcome recover_document();
 };
 
 } // namespace host

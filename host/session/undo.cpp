@@ -9,10 +9,13 @@
 // with no unique symbols really unloads, and the next dlopen starts from fresh globals).
 //
 // [SECTION] the log and the steps   [SECTION] step names   [SECTION] menu and verbs
-// [SECTION] rebuilding a state
+// [SECTION] rebuilding a state   [SECTION] the history in the recovery file
 #include "session/session.h"
 
 #include "adm/dialog_manager.h"
+#include "export/svg.h"
+#include "files/document_files.h"
+#include "files/svg_reader.h"
 #include "annotate/annotators.h"
 #include "document/document.h"
 #include "loader/loader.h"
@@ -22,6 +25,8 @@
 #include "session/words.h"
 #include "text/macroman.h"
 #include "tools/tools.h"
+
+#include <nlohmann/json.hpp>
 
 #include <utility>
 
@@ -269,7 +274,7 @@ void Session::put_places(const std::vector<Place>& places) {
     }
 }
 
-void Session::rebuild() {
+void Session::rebuild(bool keepArrangement) {
     Host& h = *host_;
     // What the user arranged, and the records of what was shown (history, not state): kept from the
     // live session. The view object itself is kept by rebuild_models.
@@ -322,10 +327,10 @@ void Session::rebuild() {
     h.prefs->adopt_file(live);
     h.options.screenWidth = screen[0];
     h.options.screenHeight = screen[1];
-    put_places(places);
+    if (keepArrangement) put_places(places);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
-    if (!tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
+    if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
         std::string line = "tool " + quoted_word(tool);
         if (execute(line).ok() == false) feed.count_failure();
     }
@@ -341,6 +346,105 @@ void Session::rebuild() {
     // Drawn now: a caller may look before the next idle step.
     idle();
     publisher_.models_replaced();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] the history in the recovery file
+//
+// Everything a rebuild starts from, as JSON: the log, the steps, the floor, the documents that
+// replaced the one before, the preferences, screen and palette places the plug-ins first met.
+// Asked for only when the recovery file is due for a write (at most once a second, and only after a
+// change of the document or of the steps).
+
+std::string Session::undo_state_text() const {
+    nlohmann::json steps = nlohmann::json::array(), bases = nlohmann::json::array(),
+                   places = nlohmann::json::array();
+    for (const auto& [name, end] : history_.steps()) steps.push_back({name, end});
+    for (const auto& [position, svg] : documentBases_) bases.push_back({position, svg});
+    for (const Place& p : basePlaces_) places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
+    nlohmann::json state = {{"lines", history_.lines()},
+                            {"steps", std::move(steps)},
+                            {"floor", history_.floor()},
+                            {"documents", std::move(bases)},
+                            {"preferences", basePrefs_ ? basePrefs_->to_json() : nlohmann::json::object()},
+                            {"screen", {baseScreen_[0], baseScreen_[1]}},
+                            {"places", std::move(places)}};
+    // A line that is not UTF-8 cannot have been typed by the page; it is kept readable, not thrown on.
+    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+bool Session::adopt_undo_state(const std::string& text) {
+    History history;
+    std::vector<std::pair<size_t, std::string>> bases;
+    std::vector<Place> places;
+    std::optional<PrefStore> prefs;
+    int screen[2];
+    try {
+        nlohmann::json state = nlohmann::json::parse(text);
+        std::vector<std::pair<std::string, size_t>> steps;
+        for (const auto& s : state.at("steps")) steps.emplace_back(s.at(0).get<std::string>(), s.at(1).get<size_t>());
+        if (!history.restore(state.at("lines").get<std::vector<std::string>>(), std::move(steps),
+                             state.at("floor").get<size_t>()))
+            return false;
+        for (const auto& b : state.at("documents")) {
+            size_t position = b.at(0).get<size_t>();
+            if (position > history.size()) return false;
+            bases.emplace_back(position, b.at(1).get<std::string>());
+        }
+        for (const auto& p : state.at("places"))
+            places.push_back({utf8_to_macroman(p.at(0).get<std::string>()), p.at(1).get<bool>(),
+                              p.at(2).get<int16_t>(), p.at(3).get<int16_t>()});
+        prefs = PrefStore::from_json(state.at("preferences"));
+        screen[0] = state.at("screen").at(0).get<int>();
+        screen[1] = state.at("screen").at(1).get<int>();
+    } catch (const nlohmann::json::exception&) {
+        return false;
+    }
+    if (!prefs) return false;
+    history_ = std::move(history);
+    documentBases_ = std::move(bases);
+    basePlaces_ = std::move(places);
+    basePrefs_ = std::make_shared<const PrefStore>(std::move(*prefs));
+    baseScreen_[0] = screen[0];
+    baseScreen_[1] = screen[1];
+    return true;
+}
+
+Outcome Session::recover_document() {
+    DocumentFiles& files = *host_->files;
+    std::string error, undo;
+    if (!files.recover(&error, &undo)) return Outcome::refused(error);
+    // The document as the file kept it; with its history, the state is rebuilt from the dead
+    // session's log, and that must give the same document back (else the document is what counts,
+    // and its history starts here, as for a file without one).
+    std::string kept = document_svg(*host_->document);
+    if (undo.empty()) {
+        document_replaced();
+        return Outcome::done();
+    }
+    // What the rebuild starts from, should the history not give the document back.
+    History history = history_;
+    auto bases = documentBases_;
+    auto places = basePlaces_;
+    auto prefs = basePrefs_;
+    int screen[2] = {baseScreen_[0], baseScreen_[1]};
+    if (adopt_undo_state(undo)) {
+        rebuild(false);
+        if (document_svg(*host_->document) == kept) return Outcome::done();
+        host_->log.warning("récupération : l'historique ne redonne pas le document ; il repart de celui-ci");
+    } else {
+        host_->log.warning("récupération : l'historique est illisible ; il repart du document récupéré");
+    }
+    history_ = std::move(history);
+    documentBases_ = std::move(bases);
+    basePlaces_ = std::move(places);
+    basePrefs_ = std::move(prefs);
+    baseScreen_[0] = screen[0];
+    baseScreen_[1] = screen[1];
+    SvgImport in;
+    if (read_svg(kept, "", &in, &error)) host_->document->replace_with(std::move(in.document));
+    document_replaced();
+    return Outcome::done();
 }
 
 } // namespace host

@@ -153,6 +153,22 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
         ASSERT_TRUE(mine);
         EXPECT_EQ(mine->document, "/d/plan.svg");
         EXPECT_EQ(mine->svg, "<svg>deux</svg>");
+        EXPECT_EQ(mine->undo, "");
+        // The session's history beside the document, any bytes in it (blank lines too).
+        r.write("/d/plan.svg", "<svg>trois</svg>", "{\"l\":\"a\\n\n\nb\"}");
+        EXPECT_EQ(r.flush(), 0);
+        mine = Recovery::read(r.file());
+        ASSERT_TRUE(mine);
+        EXPECT_EQ(mine->undo, "{\"l\":\"a\\n\n\nb\"}");
+        EXPECT_EQ(mine->svg, "<svg>trois</svg>");
+        // A length that does not fit the file, or is no number, makes it unreadable.
+        for (const char* bad : {"Tetrax recovery 2\ndocument: \nundo: 99\n\n<svg/>",
+                                "Tetrax recovery 2\ndocument: \nundo: x\n\n<svg/>",
+                                "Tetrax recovery 2\ndocument: \n\n<svg/>"}) {
+            put(dir / "recovery-bad.tetrax", bad);
+            EXPECT_FALSE(Recovery::read(dir / "recovery-bad.tetrax")) << bad;
+        }
+        fs::remove(dir / "recovery-bad.tetrax");
         r.discard();
         EXPECT_FALSE(fs::exists(r.file()));
         r.write("", "<svg>trois</svg>");

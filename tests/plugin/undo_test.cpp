@@ -4,8 +4,12 @@
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
+#include "files/recovery.h"
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -218,6 +222,77 @@ TEST(Undo, AnOpenedDocumentIsWhereTheHistoryStartsAndIsNotReadAgain) {
     EXPECT_EQ(back["file"]["name"], "plan.svg");
     EXPECT_TRUE(back["file"]["dirty"].get<bool>());
     EXPECT_EQ(s.run("undo").status, host::Outcome::Refused) << "nothing before the opened document";
+    fs::remove_all(dir);
+}
+
+// A session that ended with unsaved changes, as a crash leaves it (its recovery file, no lock held
+// for it), is taken up by the next one with its history: the same document, panel and plug-in state,
+// and « Annuler » takes back the dead session's last step. A file written before recovery files kept
+// a history gives its document alone.
+TEST(Undo, ARecoveredDocumentComesBackWithItsHistory) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-recover-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    PluginSessionOptions o;
+    o.recoveryFolder = dir;
+    // Another session's file: one process runs both here, and its own file is never offered.
+    const fs::path dead = dir / "recovery-4000009.tetrax";
+    auto leave_file = [&] {
+        fs::rename(dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax"), dead);
+    };
+    json drawn, typed;
+    {
+        PluginSession s(o);
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        ShowPanel(s);
+        s.run_all({"click 0 0", "click " + kCm7 + " 0", "click " + kCm7 + " 100", "click 0 100", "move 300 300"});
+        s.run_all({"click 200 200", "click 260 200", "click 260 250", "click 200 250"});
+        drawn = s.dump();
+        s.run_ok("item Tetrax 3 set 5");
+        typed = s.dump();
+        ASSERT_EQ(typed["history"]["undo"], "Saisie de longueur");
+    }
+    leave_file();
+    auto kept = host::Recovery::read(dead);
+    ASSERT_TRUE(kept);
+    EXPECT_FALSE(kept->undo.empty());
+    std::cout << "fichier de récupération : " << fs::file_size(dead) << " octets, dont " << kept->undo.size()
+              << " d'historique\n";
+    const std::string svg = kept->svg;
+    {
+        PluginSession s(o);
+        s.start();
+        ASSERT_TRUE(s.dump()["file"]["recovery"].is_object());
+        auto began = std::chrono::steady_clock::now();
+        s.run_ok("document recover");
+        std::cout << "récupéré en "
+                  << std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count()
+                  << " ms\n";
+        json recovered = s.dump();
+        ExpectSameMembers(typed, recovered, "recovered");
+        EXPECT_EQ(recovered["history"]["undo"], "Saisie de longueur");
+        EXPECT_TRUE(recovered["file"]["dirty"].get<bool>());
+        EXPECT_EQ(recovered["file"]["recovery"], nullptr);
+        EXPECT_FALSE(fs::exists(dead));
+
+        s.run_ok("undo");
+        ExpectSameMembers(drawn, s.dump(), "the typed side taken back");
+        s.run_ok("item Tetrax 5 set 3"); // the panel acts on the figure given back
+        EXPECT_NEAR(PanelValue(s.dump(), 3), PanelValue(drawn, 3), 1e-4);
+        s.run_ok("undo");
+        s.run_ok("undo");
+        EXPECT_EQ(Figures(s.dump()).size(), 1u) << "the dead session's steps, one by one";
+    }
+    {
+        std::ofstream(dead, std::ios::binary) << "Tetrax recovery 1\ndocument: \n\n" << svg;
+        PluginSession s(o);
+        s.start();
+        s.run_ok("document recover");
+        json recovered = s.dump();
+        EXPECT_EQ(recovered["document"], typed["document"]);
+        EXPECT_EQ(recovered["history"]["undo"], "") << "no history to take up";
+    }
     fs::remove_all(dir);
 }
 

@@ -62,6 +62,7 @@ PluginSession::PluginSession(PluginSessionOptions options) : options_(std::move(
     so.pluginDir = options_.pluginDir.empty() ? default_plugin_dir() : options_.pluginDir;
     so.host.prefsFile = prefsFile_;
     so.host.workspace = options_.workspace;
+    so.host.recoveryFolder = options_.recoveryFolder;
     if (!tempDir_.empty()) so.host.workspaceFile = tempDir_ / "workspace";
     so.publish = false;
     session_ = std::make_unique<host::Session>(std::move(so));

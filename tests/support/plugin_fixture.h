@@ -57,6 +57,7 @@ struct PluginSessionOptions {
     // Text written into the preferences file before start (only when it is the fixture's own file).
     std::string prefsText;
     bool workspace = false; // off: the plug-in's own Show choices stand
+    std::filesystem::path recoveryFolder; // empty: no recovery files
     bool strict = true;
 };
 
