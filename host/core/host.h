@@ -25,6 +25,7 @@ class DialogManager;  // adm/dialog_manager.h
 class Workspace;      // adm/workspace.h
 class MenuBar;        // menus/menus.h
 class ToolPalette;    // tools/tools.h
+class Editor;         // tools/editor.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
 class PluginLoader;   // loader/loader.h
@@ -76,6 +77,7 @@ public:
     std::shared_ptr<Workspace> workspace;
     std::shared_ptr<MenuBar> menus;
     std::shared_ptr<ToolPalette> tools;
+    std::shared_ptr<Editor> editor; // the host tools at work, the clipboard, « Édition »
     std::shared_ptr<Annotators> annotators;
     std::shared_ptr<Notifiers> notifiers;
     std::shared_ptr<PluginLoader> loader;

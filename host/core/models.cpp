@@ -13,6 +13,7 @@
 #include "resources/resources.h"
 #include "suites/suites.h"
 #include "text/unicode_strings.h"
+#include "tools/editor.h"
 #include "tools/tools.h"
 
 namespace host {
@@ -27,6 +28,7 @@ void build_models(Host& host) {
     host.workspace = std::make_shared<Workspace>(host);
     host.menus = std::make_shared<MenuBar>(host);
     host.tools = std::make_shared<ToolPalette>(host);
+    host.editor = std::make_shared<Editor>(host);
     host.annotators = std::make_shared<Annotators>();
     host.notifiers = std::make_shared<Notifiers>(host);
     host.loader = std::make_shared<PluginLoader>(host);

@@ -287,6 +287,41 @@ ASErr Document::guide(AIArtHandle handle, bool* guide) const {
     return kNoErr;
 }
 
+ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
+    ASErr err = kNoErr;
+    Art* a = path_mut(handle, &err);
+    if (!a) return err;
+    if (!std::isfinite(width)) return kNotFiniteErr;
+    if (width < 0) return kBadParameterErr;
+    a->strokeColor = color;
+    a->strokeWidth = width;
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::move_to_group(AIArtHandle handle, AIArtHandle group) {
+    Art* art = find_mut(handle);
+    Art* into = find_mut(group);
+    if (!art || !into) return kBadHandleErr;
+    if (!art->parent || into->type != kGroupArt) return kBadParameterErr;
+    // Not into itself or one of its own groups.
+    for (HandleId g = from_handle(group); g; g = arts_.find(g)->parent)
+        if (g == from_handle(handle)) return kBadParameterErr;
+    auto& sib = arts_.find(art->parent)->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
+    art->parent = from_handle(group);
+    into->children.insert(into->children.begin(), from_handle(handle));
+    std::vector<HandleId> todo{from_handle(handle)};
+    while (!todo.empty()) {
+        Art* a = arts_.find(todo.back());
+        todo.pop_back();
+        a->layer = into->layer;
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    touch();
+    return kNoErr;
+}
+
 // [transform] ----------------------------------------------------------------------------------------
 
 ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineScale) {
@@ -366,6 +401,30 @@ ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHand
     return kNoErr;
 }
 
+ASErr Document::delete_layer(AILayerHandle layer) {
+    int32_t i = layer_index(layer);
+    if (i < 0) return kBadHandleErr;
+    if (order_.size() == 1) return kBadParameterErr;
+    HandleId id = from_handle(layer);
+    erase_tree(layers_.find(id)->group);
+    layers_.erase(id);
+    order_.erase(order_.begin() + i);
+    if (current_ == id) current_ = order_[static_cast<size_t>(std::min<int32_t>(i, layer_count() - 1))];
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::move_layer(AILayerHandle layer, int32_t index) {
+    int32_t i = layer_index(layer);
+    if (i < 0) return kBadHandleErr;
+    if (index < 0 || index >= layer_count()) return kOutOfRangeErr;
+    HandleId id = order_[static_cast<size_t>(i)];
+    order_.erase(order_.begin() + i);
+    order_.insert(order_.begin() + index, id);
+    touch();
+    return kNoErr;
+}
+
 ASErr Document::layer_title(AILayerHandle layer, std::string* utf8) const {
     const Layer* l = find(layer);
     if (!l) return kBadHandleErr;
@@ -439,7 +498,10 @@ nlohmann::json Document::art_json(HandleId id) const {
     nlohmann::json segs = nlohmann::json::array();
     auto pt = [](const AIRealPoint& p) { return nlohmann::json::array({tidy(p.h), tidy(p.v)}); };
     for (const AIPathSegment& s : a.segments) segs.push_back({{"p", pt(s.p)}, {"in", pt(s.in)}, {"out", pt(s.out)}});
-    return {{"kind", "path"}, {"name", a.name}, {"closed", a.closed}, {"guide", a.guide}, {"segments", std::move(segs)}};
+    nlohmann::json stroke = {{"color", {a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}},
+                             {"width", tidy(a.strokeWidth)}};
+    return {{"kind", "path"},         {"name", a.name},           {"closed", a.closed},
+            {"guide", a.guide},       {"stroke", std::move(stroke)}, {"segments", std::move(segs)}};
 }
 
 nlohmann::json Document::to_json() const {

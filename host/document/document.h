@@ -17,6 +17,8 @@
 
 namespace host {
 
+using Rgb = std::array<uint8_t, 3>;
+
 struct Art {
     int16_t type = 0;            // kGroupArt or kPathArt
     std::string name;            // UTF-8; empty: the art has no name of its own
@@ -26,7 +28,8 @@ struct Art {
     std::vector<AIPathSegment> segments; // paths
     bool closed = false;
     bool guide = false;
-    float strokeWidth = 1;       // points; paths are stroked black, guides in the guide colour
+    float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
+    Rgb strokeColor{0, 0, 0};
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
 
@@ -83,6 +86,10 @@ public:
     ASErr closed(AIArtHandle path, bool* closed) const;
     ASErr set_guide(AIArtHandle path, bool guide);
     ASErr guide(AIArtHandle path, bool* guide) const;
+    // Width in points (finite, ≥ 0) and colour of a path's stroke.
+    ASErr set_stroke(AIArtHandle path, Rgb color, float width);
+    // Moves the art (not a layer's own group) to the top of another group, in whatever layer.
+    ASErr move_to_group(AIArtHandle art, AIArtHandle group);
 
     // [transform] Row-vector matrix (h' = a·h + c·v + tx, v' = b·h + d·v + ty) on every anchor and
     // handle, children included. lineScale ≠ 0 scales stroke widths. A non-finite matrix or result is
@@ -99,6 +106,11 @@ public:
     // kPlaceAbove/kPlaceBelow relative to base, kPlaceAboveAll/kPlaceBelowAll (base may be null).
     // The new layer is editable, visible, titled "Calque N", and does not become current.
     ASErr insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHandle* out);
+    // Removes the layer and its art; the last layer cannot go (kBadParameterErr). When it was current,
+    // the layer that takes its place (or the one above) becomes current.
+    ASErr delete_layer(AILayerHandle layer);
+    // Puts the layer at index (0: top) of the stack; kOutOfRangeErr past the end.
+    ASErr move_layer(AILayerHandle layer, int32_t index);
     ASErr layer_title(AILayerHandle layer, std::string* utf8) const;
     ASErr set_layer_title(AILayerHandle layer, std::string_view utf8);
     ASErr layer_editable(AILayerHandle layer, bool* editable) const;

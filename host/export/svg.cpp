@@ -6,6 +6,7 @@
 #include "document/numbers.h"
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <string_view>
 
@@ -127,7 +128,9 @@ public:
         }
         out += pad + "<path";
         if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "trace")) + "\"";
-        out += " d=\"" + d + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + float_text(a.strokeWidth) +
+        char color[8];
+        std::snprintf(color, sizeof color, "#%02x%02x%02x", a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]);
+        out += " d=\"" + d + "\" fill=\"none\" stroke=\"" + color + "\" stroke-width=\"" + float_text(a.strokeWidth) +
                "\" vector-effect=\"non-scaling-stroke\"/>\n";
     }
 

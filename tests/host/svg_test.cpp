@@ -96,7 +96,7 @@ TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreLeftOut) {
     EXPECT_NE(svg.find("<g id=\"Carré\">"), std::string::npos);
     EXPECT_NE(svg.find("<g id=\"Carré-2\">"), std::string::npos);
     EXPECT_NE(svg.find("<title>Carré</title>"), std::string::npos);
-    EXPECT_NE(svg.find("d=\"M 0 0 L 72 0 L 72 72 L 0 72 Z\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\""),
+    EXPECT_NE(svg.find("d=\"M 0 0 L 72 0 L 72 72 L 0 72 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\""),
               std::string::npos);
     EXPECT_NE(svg.find("d=\"M 0 0 C 5 5 10 0 10 0\""), std::string::npos);
     EXPECT_EQ(svg.find("<path", svg.find("<path", svg.find("<path") + 1) + 1), std::string::npos); // the guide is not there
