@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "text/macroman.h"
 
+#include "ADMItem.h"
 #include "ADMNotifier.h"
 #include "ADMTracker.h"
 
@@ -41,9 +42,11 @@ UserResult wrong_verb(std::string_view dialog, const AdmItem& it, const char* ve
                                verb + " ».");
 }
 
+// A point item holds a document coordinate: it stops at the pasteboard as at its own limits.
 float clamp_to_limits(const AdmItem& it, double v) {
     if (it.hasMin && v < it.min) v = it.min;
     if (it.hasMax && v > it.max) v = it.max;
+    if (it.units == kADMPointUnits) v = std::clamp(v, -double{kAIPasteboardLimit}, double{kAIPasteboardLimit});
     return static_cast<float>(v);
 }
 
@@ -160,6 +163,9 @@ UserResult DialogManager::type_text(std::string_view dialog, int32_t itemID, std
     auto points = parse_item_number(text, it.units);
     if (!points || !std::isfinite(static_cast<float>(*points)))
         return UserResult::refused("Valeur incorrecte : \"" + std::string(text) + "\"");
+    if (it.units == kADMPointUnits && std::fabs(*points) > kAIPasteboardLimit)
+        return UserResult::refused("Valeur incorrecte : \"" + std::string(text) +
+                                   "\" (hors de la table de montage, de -16383 à 16383 pt)");
     const float v = static_cast<float>(*points);
     if ((it.hasMin && v < it.min) || (it.hasMax && v > it.max)) {
         std::string range;

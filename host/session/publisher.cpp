@@ -79,7 +79,10 @@ std::vector<size_t> Publisher::refresh_sections() {
         s.present = true;
         changed.push_back(i);
     };
-    auto put_json = [&](size_t i, const nlohmann::json& j) { put(i, j.dump()); };
+    // As the dump: a bad byte that got past the edges shows as U+FFFD.
+    auto put_json = [&](size_t i, const nlohmann::json& j) {
+        put(i, j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    };
     auto absent = [&](size_t i) {
         Section& s = sections_[i];
         if (!s.present) return;

@@ -166,8 +166,8 @@ Outcome Session::mouse(const Words& w) {
     auto x = parse_number(w[1]);
     auto y = parse_number(w[2]);
     if (!x || !y) return Outcome::invalid("coordonnées incorrectes : " + quote(w[1]) + " " + quote(w[2]));
-    AIRealPoint p{static_cast<AIReal>(*x), static_cast<AIReal>(*y)};
-    if (!std::isfinite(p.h) || !std::isfinite(p.v)) return Outcome::invalid("coordonnées hors limites");
+    if (!std::isfinite(*x) || !std::isfinite(*y)) return Outcome::invalid("coordonnées hors limites");
+    const AIRealPoint p = ToolPalette::on_pasteboard(*x, *y);
     uint32_t mods = 0;
     std::string_view bad;
     if (!parse_modifiers(w, 3, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));

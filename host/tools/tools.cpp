@@ -207,7 +207,13 @@ ASErr ToolPalette::edit_options() {
     return send_tool(selected_, kSelectorAIEditToolOptions, position_, 0);
 }
 
+AIRealPoint ToolPalette::on_pasteboard(double h, double v) {
+    constexpr double limit = kAIPasteboardLimit;
+    return {static_cast<AIReal>(std::clamp(h, -limit, limit)), static_cast<AIReal>(std::clamp(v, -limit, limit))};
+}
+
 ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
+    point = on_pasteboard(point.h, point.v);
     position_ = point;
     hasPosition_ = true;
     const Tool* t = table_.find(selected_);

@@ -75,7 +75,9 @@ public:
     // tracking option) or "AI Mouse Drag" (button down). Down/Up: "AI Mouse Down"/"AI Mouse Up".
     // A host tool's input goes to the host's Editor instead.
     // modifiers: kAIEvent...Key bits. No allocation.
+    // The point is clamped to the pasteboard first: no document holds a point beyond it.
     ASErr mouse(Mouse kind, AIRealPoint point, uint32_t modifiers);
+    static AIRealPoint on_pasteboard(double h, double v);
     bool button_down() const { return buttonDown_; }
     // The mouse position last given (valid once has_position()).
     bool has_position() const { return hasPosition_; }
