@@ -324,6 +324,8 @@ void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t m
         case Tool::Measure: drag_ = Drag::Measure; break;
         case Tool::Hand:
             drag_ = Drag::Hand;
+            handH_ = host_.view->center().h;
+            handV_ = host_.view->center().v;
             break;
         case Tool::Zoom: drag_ = Drag::Zoom; break;
         case Tool::None: break;
@@ -358,13 +360,12 @@ void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t m
         case Drag::Rectangle: rectangle_drag(p, modifiers); break;
         case Drag::Measure: set_measure(start_, p); break;
         case Drag::Hand: {
-            // The centre moves so that the point taken hold of comes under the pointer again (the
-            // pointer's point is read in the view of the moment).
-            double h = host_.view->center().h - (p.h - start_.h), v = host_.view->center().v - (p.v - start_.v);
-            h = std::clamp(h, 0.0, Document::kArtboardWidth);
-            v = std::clamp(v, 0.0, Document::kArtboardHeight);
+            // The point taken hold of comes under the pointer again. Points are read in the view of
+            // the press: the page, which scrolls as it goes, sends them so, and a change of the view
+            // on its way back cannot make the hand run ahead.
+            double h = std::clamp(handH_ - (p.h - start_.h), 0.0, Document::kArtboardWidth);
+            double v = std::clamp(handV_ - (p.v - start_.v), 0.0, Document::kArtboardHeight);
             moved_ |= host_.view->move_by_host(host_.view->zoom(), h, v);
-            p = start_;
             break;
         }
         case Drag::None: break;

@@ -115,6 +115,7 @@ private:
     Drag drag_ = Drag::None;
     bool dragShift_ = false, moved_ = false;
     AIRealPoint start_{0, 0}, last_{0, 0}, pointer_{0, 0};
+    double handH_ = 0, handV_ = 0; // the view's centre when the hand took hold
     bool rectShown_ = false;
     float rect_[4] = {0, 0, 0, 0}; // left, bottom, right, top: rectangle, marquee or zoom preview
     bool measured_ = false;

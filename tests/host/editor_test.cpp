@@ -198,14 +198,14 @@ TEST_F(EditorTest, TheMeasureShowsDistanceAngleAndOffsetsUntilTheNextAction) {
 TEST_F(EditorTest, HandAndZoomMoveTheHostsView) {
     host::View& v = *session.host().view;
     run({"view 1 300 400 900 700", "tool Outil Main", "down 300 400", "drag 250 450", "drag 200 400", "up 200 400"});
-    // Each point is read in the view of its moment: the second drag goes on from the first.
-    EXPECT_DOUBLE_EQ(v.center().h, 450);
-    EXPECT_DOUBLE_EQ(v.center().v, 350);
+    // Points are read in the view of the press: the last one decides.
+    EXPECT_DOUBLE_EQ(v.center().h, 400);
+    EXPECT_DOUBLE_EQ(v.center().v, 400);
     EXPECT_EQ(edit()["viewMoves"], 2);
     struct Case { const char* lines; double zoom, h, v; };
     const Case cases[] = {
-        {"click 300 400", 1.5, 400, 366.667},           // about the point: it stays under the pointer
-        {"click 300 400 option", 1, 450, 350},
+        {"click 300 400", 1.5, 366.667, 400},           // about the point: it stays under the pointer
+        {"click 300 400 option", 1, 400, 400},
         {"down 100 100|drag 190 130|up 190 130", 10, 145, 115}, // 900/90: the rectangle fills the view
         {"key ctrl+1", 1, 145, 115},
     };

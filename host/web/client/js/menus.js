@@ -6,6 +6,12 @@ import { word } from "./net.js";
 // Host groups and the menu of the bar each lives in, when the snapshot does not say.
 const GROUP_MENUS = { "About": "Aide", "Tool Palettes": "Fenêtre" };
 
+// The keys of the host's commands, shown beside them (the keyboard itself is main.js's).
+const SHORTCUTS = {
+  "Couper": "Ctrl+X", "Copier": "Ctrl+C", "Coller": "Ctrl+V", "Dupliquer": "Ctrl+D", "Supprimer": "Suppr",
+  "Tout sélectionner": "Ctrl+A", "Désélectionner": "Maj+Ctrl+A",
+};
+
 let openMenu = null; // {close()}
 
 export function closeMenus() {
@@ -45,6 +51,12 @@ function buildList(entries, choose, level = 0) {
     li.className = "item";
     li.setAttribute("role", "menuitem");
     li.textContent = entry.text ?? "";
+    if (!entry.plugin && SHORTCUTS[entry.text]) {
+      const k = document.createElement("span");
+      k.className = "shortcut";
+      k.textContent = SHORTCUTS[entry.text];
+      li.appendChild(k);
+    }
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
     const enabled = entry.enabled !== false;
