@@ -135,5 +135,9 @@ test("« Calques »: the layers with a hidden and a locked one", async () => {
   await page.waitForTimeout(200);
   st = await h.state(page);
   assert.deepEqual(st.edit.selection, [], "nothing selectable on the locked layer");
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await page.waitForTimeout(200);
+  assert.ok(await palette.isVisible());
+  await h.screenshot(page, "editing-layers-1920");
   assert.deepEqual(page.problems, []);
 });
