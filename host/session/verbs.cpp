@@ -482,6 +482,7 @@ Outcome Session::layer(const Words& w) {
     if (a == "rename") {
         if (w.size() < 4) return usage(w);
         std::string title = w.join(3);
+        if (title.find_first_not_of(' ') == std::string::npos) return Outcome::invalid("un calque a besoin d'un nom");
         doc.set_layer_title(l, title);
         ed.step("Nom du calque");
         return Outcome::done();
@@ -506,6 +507,9 @@ Outcome Session::layer(const Words& w) {
         if (doc.delete_layer(l) != kNoErr) return Outcome::refused("le dernier calque ne peut pas être supprimé");
         ed.step("Suppression de calque");
     } else if (a == "selection") {
+        const Layer* target = doc.find(l);
+        if (!target->visible || !target->editable)
+            return Outcome::refused("le calque " + quote(target->title) + " est masqué ou verrouillé");
         if (!ed.move_selection_to(l)) return Outcome::refused("rien n'est sélectionné");
     } else {
         return usage(w);

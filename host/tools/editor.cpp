@@ -657,7 +657,8 @@ bool Editor::duplicate() {
 bool Editor::move_selection_to(AILayerHandle layer) {
     prune();
     const Layer* l = doc().find(layer);
-    if (!l || selection_.empty()) return false;
+    // A locked or hidden layer takes no art, as it takes no drawing.
+    if (!l || selection_.empty() || !l->visible || !l->editable) return false;
     bool any = false;
     for (auto it = selection_.rbegin(); it != selection_.rend(); ++it)
         any |= doc().move_to_group(to_handle<AIArtHandle>(*it), to_handle<AIArtHandle>(l->group)) == kNoErr;

@@ -268,9 +268,15 @@ TEST_F(EditorTest, LayersAreMadeRenamedReorderedRemovedAndTakeTheSelection) {
     EXPECT_EQ(session.execute("layer 0 delete").status, host::Outcome::Refused) << "the last layer stays";
     EXPECT_EQ(session.execute("layer 3 hide").status, host::Outcome::Invalid);
     EXPECT_EQ(session.execute("layer 0 move 4").status, host::Outcome::Invalid);
+    EXPECT_EQ(session.execute("layer 0 rename \"\"").status, host::Outcome::Invalid);
     EXPECT_EQ(edit()["lastStep"], "Suppression de calque");
     run({"command Calques"});
     EXPECT_TRUE(edit()["layersPalette"]);
+    rectangle(100, 100, 50, 50);
+    run({"layer new", "layer 0 lock", "tool Outil Sélection", "select 125 100"});
+    ASSERT_EQ(edit()["selection"].size(), 1u);
+    EXPECT_EQ(session.execute("layer 0 selection").status, host::Outcome::Refused) << "a locked layer takes no art";
+    EXPECT_EQ(titles(), "Calque 3(0) Calque 1(1) ");
 }
 
 } // namespace
