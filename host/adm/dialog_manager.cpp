@@ -171,6 +171,9 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
         result = kADMCancelItemID;
     }
     std::erase(modalStack_, hid);
+    if (AdmDialog* dd = dialog(hid)) lastModalTitle_ = dd->title.empty() ? dd->name : dd->title;
+    lastModalResult_ = result;
+    ++modalsRun_;
     if (dialog(hid)) destroy(hid);
     return result;
 }

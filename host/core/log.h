@@ -18,6 +18,12 @@ public:
     const std::vector<std::string>& misuses() const { return misuses_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
     void clear() { misuses_.clear(); warnings_.clear(); }
+    // Back to the first `misuses` and `warnings` lines (a rebuilt session's replay repeats lines
+    // already kept).
+    void truncate(size_t misuses, size_t warnings) {
+        if (misuses < misuses_.size()) misuses_.resize(misuses);
+        if (warnings < warnings_.size()) warnings_.resize(warnings);
+    }
     bool quiet = false; // tests that provoke misuse on purpose silence standard error
 
 private:

@@ -45,6 +45,7 @@ nlohmann::json Publisher::state() const {
     j["annotations"] = h.annotators->to_json();
     j["plugins"] = h.loader->to_json();
     j["log"] = {{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}};
+    j["history"] = {{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}};
     return j;
 }
 
@@ -52,11 +53,11 @@ namespace {
 
 // The members of state() in the order its object prints them (sorted by key).
 enum Member : size_t {
-    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kEdit, kLog, kMenus, kModal,
+    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kEdit, kHistory, kLog, kMenus, kModal,
     kPlugins, kPreferences, kScreen, kSounds, kStderr, kTools, kUrls, kView, kMemberCount
 };
 constexpr const char* kMemberKeys[kMemberCount] = {
-    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "edit", "log", "menus",
+    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "edit", "history", "log", "menus",
     "modal", "plugins", "preferences", "screen", "sounds", "stderr", "tools", "urls", "view"};
 
 void append_quoted(std::string& out, const char* key) {
@@ -128,6 +129,7 @@ std::vector<size_t> Publisher::refresh_sections() {
     put_json(kAnnotations, h.annotators->to_json());
     put_json(kPlugins, h.loader->to_json());
     put_json(kLog, nlohmann::json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}});
+    put_json(kHistory, nlohmann::json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}});
     std::sort(changed.begin(), changed.end());
     return changed;
 }

@@ -27,6 +27,9 @@ public:
     nlohmann::json state() const;
     // A new snapshot and its delta when any member changed since the last one; listeners told.
     void publish();
+    // The host's models were built anew (a session rebuilt for undo): their change counters start
+    // again, so the next publication reads every member.
+    void models_replaced() { revisionsKnown_ = false; }
 
     std::shared_ptr<const std::string> snapshot(uint64_t* seq) const;
     int subscribe(SessionPort::Listener listener);

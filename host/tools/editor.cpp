@@ -123,17 +123,26 @@ Editor::Tool Editor::tool_of(std::string_view macName) {
     return Tool::None;
 }
 
-Editor::Editor(Host& host) : host_(host) {
+Editor::Editor(Host& host) : host_(host) {}
+
+void Editor::add_menu_items() {
     if (!host_.menus) return;
     MenuBar& m = *host_.menus;
     const std::string edit = utf8_to_macroman("Édition"); // the group is named in Mac Roman
-    m.add_host_item(edit.c_str(), "Couper", [this] { cut(); });
-    m.add_host_item(edit.c_str(), "Copier", [this] { copy(); });
-    m.add_host_item(edit.c_str(), "Coller", [this] { paste(); });
-    m.add_host_item(edit.c_str(), "Dupliquer", [this] { duplicate(); });
-    m.add_host_item(edit.c_str(), "Supprimer", [this] { remove_selection(); });
-    m.add_host_item(edit.c_str(), "Tout sélectionner", [this] { select_all(); });
-    m.add_host_item(edit.c_str(), "Désélectionner", [this] { deselect(); });
+    struct Command { const char* text; const char* keys; void (*run)(Editor&); };
+    static constexpr Command kCommands[] = {
+        {"Couper", "Ctrl+X", [](Editor& e) { e.cut(); }},
+        {"Copier", "Ctrl+C", [](Editor& e) { e.copy(); }},
+        {"Coller", "Ctrl+V", [](Editor& e) { e.paste(); }},
+        {"Dupliquer", "Ctrl+D", [](Editor& e) { e.duplicate(); }},
+        {"Supprimer", "Suppr", [](Editor& e) { e.remove_selection(); }},
+        {"Tout sélectionner", "Ctrl+A", [](Editor& e) { e.select_all(); }},
+        {"Désélectionner", "Ctrl+Maj+A", [](Editor& e) { e.deselect(); }},
+    };
+    for (const Command& c : kCommands) {
+        AIMenuItemHandle item = m.add_host_item(edit.c_str(), c.text, [this, run = c.run] { run(*this); });
+        m.set_item_shortcut(item, c.keys);
+    }
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
@@ -240,7 +249,7 @@ Editor::Copy Editor::copy_of(HandleId id) const {
 void Editor::step(std::string_view name) {
     ++steps_;
     lastStep_ = name;
-    if (onStep) onStep(name);
+    if (host_.stepDone) host_.stepDone(std::string(name));
 }
 
 // ---------------------------------------------------------------------------------------------------

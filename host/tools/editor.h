@@ -25,7 +25,6 @@ public:
     // The host tool with that internal name (Mac Roman); None for another.
     static Tool tool_of(std::string_view macName);
 
-    // Adds the commands of « Édition » and Fenêtre › Calques to the menu bar.
     explicit Editor(Host& host);
     ~Editor();
     Editor(const Editor&) = delete;
@@ -66,9 +65,12 @@ public:
     bool layers_palette() const { return layersPalette_; }
     void show_layers_palette(bool shown);
 
-    // One call per user action, named as « Annuler » will name it ("Déplacement", "Rectangle"...).
+    // The commands of « Édition » (after Annuler and Rétablir) and Fenêtre › Calques, in the menu bar.
+    void add_menu_items();
+
+    // One call per user action: it makes one undo step, named as « Annuler » names it
+    // ("Déplacement", "Rectangle"...), through the host's stepDone.
     void step(std::string_view name);
-    std::function<void(std::string_view name)> onStep;
 
     // The dump's "edit" member.
     nlohmann::json to_json() const;

@@ -10,6 +10,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -277,6 +278,52 @@ TEST_F(EditorTest, LayersAreMadeRenamedReorderedRemovedAndTakeTheSelection) {
     ASSERT_EQ(edit()["selection"].size(), 1u);
     EXPECT_EQ(session.execute("layer 0 selection").status, host::Outcome::Refused) << "a locked layer takes no art";
     EXPECT_EQ(titles(), "Calque 3(0) Calque 1(1) ");
+}
+
+// Each action of the host's tools is one step: « Annuler » gives back the document and the selection
+// as they were before it, « Rétablir » as they were after, member by member.
+TEST_F(EditorTest, EachActionIsOneUndoStepThatUndoAndRedoGiveBackExactly) {
+    struct Case { std::vector<const char*> lines; const char* step; };
+    const Case cases[] = {
+        {{"tool Outil Rectangle", "down 100 100", "drag 150 120", "drag 200 200", "up 200 200"}, "Rectangle"},
+        {{"tool Outil Sélection", "down 150 100", "drag 160 110", "drag 170 120", "up 170 120"}, "Déplacement"},
+        {{"key shift+left"}, "Déplacement"},
+        {{"key ctrl+d"}, "Dupliquer"},
+        {{"tool Outil Sélection directe", "down 220 210", "drag 250 260", "up 250 260"}, "Déplacement de point"},
+        {{"tool Outil Plume", "click 400 400", "click 450 400", "click 450 450", "key return"}, "Tracé à la plume"},
+        {{"tool Outil Sélection", "select 160 120", "edit cut"}, "Couper"},
+        {{"layer new"}, "Nouveau calque"},
+        {{"key ctrl+v"}, "Coller"},
+        {{"layer 0 rename Esquisse"}, "Nom du calque"},
+        {{"layer 0 move 1"}, "Ordre des calques"},
+        {{"edit all", "layer 1 selection"}, "Déplacement vers un calque"},
+        {{"layer 0 hide"}, "Masquage du calque"},
+        {{"layer 0 delete"}, "Suppression de calque"},
+        {{"edit all", "key delete"}, "Suppression"},
+    };
+    auto seen = [&] {
+        J st = session.state();
+        return J{{"document", st["document"]}, {"selection", st["edit"]["selection"]}};
+    };
+    host::View& v = *session.host().view;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.step);
+        J before = seen();
+        for (const char* line : c.lines) run({line});
+        J after = seen();
+        ASSERT_NE(after, before);
+        EXPECT_EQ(session.state()["history"]["undo"], c.step);
+        // A zoom of the host's in between stays: the view is no part of a step.
+        run({"tool Outil Zoom", "click 300 300"});
+        double zoom = v.zoom();
+        run({"key ctrl+z"});
+        EXPECT_EQ(seen(), before);
+        EXPECT_EQ(v.zoom(), zoom);
+        run({"key ctrl+shift+z"});
+        EXPECT_EQ(seen(), after);
+        run({"key ctrl+1"});
+    }
+    EXPECT_EQ(session.execute("key ctrl+y").status, host::Outcome::Refused) << "nothing to bring again";
 }
 
 } // namespace

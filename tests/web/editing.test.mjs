@@ -1,5 +1,5 @@
 // A new user edits with the host's tools: selects an earlier figure and moves it with the arrows,
-// deletes it, draws a rectangle and a pen path, measures, zooms and pans, and hides and locks a layer
+// deletes it and takes the deletion back, draws a rectangle and a pen path, measures, zooms and pans, and hides and locks a layer
 // in « Calques ».
 
 import { test, before, after } from "node:test";
@@ -46,6 +46,14 @@ test("an earlier figure: selected, moved with the arrows, deleted", async () => 
   st = await h.until(page, (st) => !JSON.stringify(st.document.layers).includes('"closed":true'));
   assert.equal(st.edit.lastStep, "Suppression");
   assert.deepEqual(st.edit.selection, []);
+  assert.equal(st.history.undo, "Suppression");
+  // « Annuler Suppression »: the figure is back where the arrows left it, selected again.
+  await page.keyboard.press("Control+z");
+  st = await h.until(page, (st) => JSON.stringify(st.document.layers).includes('"closed":true') && st.edit.selection.length === 1);
+  assert.deepEqual([st.edit.bounds[0] - l, st.edit.bounds[1] - b].map((x) => Math.round(x * 1000) / 1000), [1, 10]);
+  assert.equal(st.history.redo, "Suppression");
+  await page.keyboard.press("Delete");
+  await h.until(page, (st) => !JSON.stringify(st.document.layers).includes('"closed":true'));
 });
 
 test("a rectangle, a square, a pen path and a measure", async () => {

@@ -133,8 +133,9 @@ export function editKeyLine(e, state) {
   if (hostTool && e.key === "Escape") return "key escape";
   if (hostTool && e.key === "Enter" && state?.edit?.preview?.kind === "pen") return "key return";
   if (ctrl && !e.altKey) {
-    if (e.shiftKey && (key === "a" || key === "z")) return `key ctrl+shift+${key}`;
-    if (!e.shiftKey && ["x", "c", "v", "d", "a", "z", "y"].includes(key)) return `key ctrl+${key}`;
+    // (Ctrl+Z and Ctrl+Y are main.js's: undo and redo.)
+    if (e.shiftKey && key === "a") return "key ctrl+shift+a";
+    if (!e.shiftKey && ["x", "c", "v", "d", "a"].includes(key)) return `key ctrl+${key}`;
   }
   return null;
 }

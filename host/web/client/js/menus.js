@@ -51,12 +51,8 @@ function buildList(entries, choose, level = 0) {
     li.className = "item";
     li.setAttribute("role", "menuitem");
     li.textContent = entry.text ?? "";
-    if (!entry.plugin && SHORTCUTS[entry.text]) {
-      const k = document.createElement("span");
-      k.className = "shortcut";
-      k.textContent = SHORTCUTS[entry.text];
-      li.appendChild(k);
-    }
+    // Drawn by the style sheet: the keys are not part of the entry's text.
+    if (entry.shortcut) li.dataset.shortcut = entry.shortcut;
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
     const enabled = entry.enabled !== false;
