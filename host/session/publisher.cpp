@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "document/document.h"
 #include "document/view.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
@@ -25,6 +26,7 @@ nlohmann::json Publisher::state() const {
     nlohmann::json j;
     j["screen"] = {{"width", h.options.screenWidth}, {"height", h.options.screenHeight}};
     j["document"] = h.document->to_json();
+    j["file"] = h.files->to_json();
     j["view"] = h.view->to_json();
     j["edit"] = h.editor->to_json();
     nlohmann::json adm = h.adm->to_json();
@@ -53,11 +55,11 @@ namespace {
 
 // The members of state() in the order its object prints them (sorted by key).
 enum Member : size_t {
-    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kEdit, kHistory, kLog, kMenus, kModal,
+    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kEdit, kFile, kHistory, kLog, kMenus, kModal,
     kPlugins, kPreferences, kScreen, kSounds, kStderr, kTools, kUrls, kView, kMemberCount
 };
 constexpr const char* kMemberKeys[kMemberCount] = {
-    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "edit", "history", "log", "menus",
+    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "edit", "file", "history", "log", "menus",
     "modal", "plugins", "preferences", "screen", "sounds", "stderr", "tools", "urls", "view"};
 
 void append_quoted(std::string& out, const char* key) {
@@ -98,6 +100,7 @@ std::vector<size_t> Publisher::refresh_sections() {
         documentRevision_ = h.document->revision();
         put_json(kDocument, h.document->to_json());
     }
+    put_json(kFile, h.files->to_json());
     if (!known || h.view->revision() != viewRevision_ || !sections_[kView].present) {
         viewRevision_ = h.view->revision();
         put_json(kView, h.view->to_json());

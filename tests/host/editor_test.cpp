@@ -67,7 +67,8 @@ TEST_F(EditorTest, TheRectangleToolDrawsWithShiftAndOptionAsUsersExpect) {
         EXPECT_EQ(path["kind"], "path");
         EXPECT_TRUE(path["closed"]);
         EXPECT_EQ(path["segments"].size(), 4u);
-        EXPECT_EQ(path["stroke"], (J{{"color", {0, 0, 0}}, {"width", 1}}));
+        EXPECT_EQ(path["stroke"], J::array({0, 0, 0}));
+        EXPECT_EQ(path["strokeWidth"], 1);
         EXPECT_EQ(bounds(), c.rect) << "the new rectangle is selected";
         EXPECT_EQ(edit()["lastStep"], "Rectangle");
     }
@@ -178,8 +179,8 @@ TEST_F(EditorTest, TheEyedropperCopiesAStrokeToTheSelectedPaths) {
     doc.first_child(group, &source); // the front one
     ASSERT_EQ(doc.set_stroke(source, {200, 10, 20}, 3.5f), kNoErr);
     run({"tool Outil Sélection", "select 100 125", "tool Outil Pipette", "click 300 325"});
-    J expected = {{"color", {200, 10, 20}}, {"width", 3.5}};
-    EXPECT_EQ(layers()[0]["art"][1]["stroke"], expected);
+    EXPECT_EQ(layers()[0]["art"][1]["stroke"], J::array({200, 10, 20}));
+    EXPECT_EQ(layers()[0]["art"][1]["strokeWidth"], 3.5);
     EXPECT_EQ(edit()["lastStep"], "Pipette");
     std::string svg = host::document_svg(doc);
     EXPECT_NE(svg.find("stroke=\"#c80a14\" stroke-width=\"3.5\""), std::string::npos) << svg;

@@ -8,6 +8,7 @@ import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
+import { Files } from "./files.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -141,6 +142,7 @@ function render() {
     drawnTools = state.tools;
     artboard.setState(state);
     layersPalette.update(state);
+    files.update(state);
   }
   if (fresh || forceDialogs) {
     dialogs.update(state);
@@ -240,15 +242,6 @@ const layersPalette = new LayersPalette($("layers"), { conn });
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
 
-function saveDocument() {
-  const a = document.createElement("a");
-  a.href = "/document.svg";
-  a.download = "tetrax.svg";
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-}
-
 function quit() {
   conn.quit();
   const b = document.createElement("div");
@@ -257,13 +250,8 @@ function quit() {
   document.body.appendChild(b);
 }
 
-const menubar = new MenuBar($("menubar"), {
-  conn,
-  fileMenu: [
-    { text: "Enregistrer", action: saveDocument },
-    { text: "Quitter", action: quit },
-  ],
-});
+const files = new Files({ conn, getState: () => state, quit, debug });
+const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries() });
 
 // Zoom controls.
 $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
@@ -322,10 +310,7 @@ window.addEventListener("keydown", (e) => {
       return;
     }
   }
-  if ((e.ctrlKey || e.metaKey) && e.key === "s") {
-    e.preventDefault();
-    saveDocument();
-  }
+  if (files.key(e)) return;
   if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
@@ -350,4 +335,5 @@ debug.conn = conn;
 debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
+debug.files = files;
 conn.connect();
