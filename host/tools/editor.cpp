@@ -35,9 +35,16 @@ using Poly = std::vector<AIRealPoint>;
 
 bool same(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h && a.v == b.v; }
 
-// The path as straight pieces: curved sides cut in 16.
+// The path as straight pieces: curved sides cut in 16. A placed image: its outline.
 Poly flatten(const Art& a) {
     Poly out;
+    if (a.type == kImageArt) {
+        const AIRealMatrix& m = a.image.placement;
+        const float w = static_cast<float>(a.image.width), h = static_cast<float>(a.image.height);
+        for (auto [x, y] : {std::pair{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}, {0.0f, 0.0f}})
+            out.push_back({m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty});
+        return out;
+    }
     const auto& s = a.segments;
     if (s.empty()) return out;
     out.push_back(s[0].p);
@@ -175,13 +182,13 @@ bool Editor::hit(HandleId id, AIRealPoint p, float tol) const {
             if (hit(c, p, tol)) return true;
         return false;
     }
-    if (a->guide || a->type != kPathArt) return false;
+    if (a->guide || (a->type != kPathArt && a->type != kImageArt)) return false;
     Poly poly = flatten(*a);
     if (poly.empty()) return false;
     if (poly.size() == 1) return std::hypot(p.h - poly[0].h, p.v - poly[0].v) <= tol;
     for (size_t i = 1; i < poly.size(); ++i)
         if (distance_to_piece(p, poly[i - 1], poly[i]) <= tol) return true;
-    return a->closed && inside(poly, p);
+    return (a->closed || a->type == kImageArt) && inside(poly, p);
 }
 
 HandleId Editor::top_at(AIRealPoint p) const {
@@ -226,8 +233,10 @@ HandleId Editor::drawing_group() {
 HandleId Editor::make(const Copy& c, HandleId group, bool top) {
     Document& d = doc();
     AIArtHandle out = nullptr;
-    if (d.new_art(c.type, top ? kPlaceInsideOnTop : kPlaceInsideOnBottom, to_handle<AIArtHandle>(group), &out) != kNoErr)
-        return 0;
+    int16_t order = top ? kPlaceInsideOnTop : kPlaceInsideOnBottom;
+    ASErr err = c.type == kImageArt ? d.new_image(order, to_handle<AIArtHandle>(group), c.image, &out)
+                                    : d.new_art(c.type, order, to_handle<AIArtHandle>(group), &out);
+    if (err != kNoErr) return 0;
     if (!c.name.empty()) d.set_art_name(out, c.name);
     if (c.type == kPathArt) {
         d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
@@ -240,7 +249,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, {}};
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.image, {}};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;

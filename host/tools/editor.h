@@ -83,6 +83,7 @@ private:
         bool closed = false;
         Rgb color{0, 0, 0};
         float width = 1;
+        PlacedImage image;
         std::vector<Copy> children;
     };
     enum class Drag : uint8_t { None, Move, Marquee, Anchor, Rectangle, Measure, Hand, Zoom };

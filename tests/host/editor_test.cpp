@@ -4,11 +4,13 @@
 #include "document/view.h"
 #include "export/svg.h"
 #include "session/session.h"
+#include "AIArt.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,25 @@ TEST_F(EditorTest, TheEyedropperCopiesAStrokeToTheSelectedPaths) {
     EXPECT_EQ(edit()["lastStep"], "Pipette");
     std::string svg = host::document_svg(doc);
     EXPECT_NE(svg.find("stroke=\"#c80a14\" stroke-width=\"3.5\""), std::string::npos) << svg;
+}
+
+TEST_F(EditorTest, APlacedImageIsSelectedMovedDuplicatedAndDeletedLikeAnyArt) {
+    host::PlacedImage image;
+    image.mime = "image/png";
+    image.data = std::make_shared<const std::string>("\x89PNG");
+    image.width = 10;
+    image.height = 10;
+    image.placement = {2, 0, 0, -2, 100, 120}; // 20 × 20 pt, its top edge at 120
+    AIArtHandle art = nullptr;
+    ASSERT_EQ(session.host().document->new_image(kPlaceAboveAll, nullptr, image, &art), kNoErr);
+    run({"tool Outil Sélection", "click 110 110"});
+    EXPECT_EQ(bounds(), J::array({100, 100, 120, 120})) << "inside its outline";
+    run({"key up", "key ctrl+d"});
+    EXPECT_EQ(bounds(), J::array({110, 91, 130, 111}));
+    EXPECT_EQ(layers()[0]["art"].size(), 2u);
+    EXPECT_EQ(layers()[0]["art"][0]["kind"], "image");
+    run({"edit all", "key delete"});
+    EXPECT_TRUE(layers()[0]["art"].empty());
 }
 
 TEST_F(EditorTest, TheMeasureShowsDistanceAngleAndOffsetsUntilTheNextAction) {
