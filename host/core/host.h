@@ -27,6 +27,7 @@ class DialogInput;    // adm/dialog_input.h
 class Workspace;      // adm/workspace.h
 class MenuBar;        // menus/menus.h
 class ToolPalette;    // tools/tools.h
+class Editor;         // tools/editor.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
 class PluginLoader;   // loader/loader.h
@@ -112,6 +113,7 @@ public:
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<MenuBar> menus;
     std::unique_ptr<ToolPalette> tools;
+    std::unique_ptr<Editor> editor; // the host tools at work, the clipboard, « Édition »
     std::unique_ptr<Annotators> annotators;
     std::unique_ptr<Notifiers> notifiers;
     std::unique_ptr<PluginLoader> loader;

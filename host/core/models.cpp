@@ -16,6 +16,7 @@
 #include "resources/resources.h"
 #include "suites/suites.h"
 #include "text/unicode_strings.h"
+#include "tools/editor.h"
 #include "tools/tools.h"
 
 namespace host {
@@ -31,6 +32,7 @@ void make_session_models(Host& host) {
     host.workspace = std::make_unique<Workspace>(host);
     host.menus = std::make_unique<MenuBar>(host);
     host.tools = std::make_unique<ToolPalette>(host);
+    host.editor = std::make_unique<Editor>(host);
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);
     host.loader = std::make_unique<PluginLoader>(host);
@@ -83,6 +85,7 @@ void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
     host.loader.reset();
     host.notifiers.reset();
     host.annotators.reset();
+    host.editor.reset();
     host.tools.reset();
     host.menus.reset();
     host.workspace.reset();

@@ -303,13 +303,36 @@ ASErr Document::guide(AIArtHandle handle, bool* guide) const {
 }
 
 ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
-    ASErr err;
-    Art* p = path_mut(handle, &err);
-    if (!p) return err;
+    ASErr err = kNoErr;
+    Art* a = path_mut(handle, &err);
+    if (!a) return err;
     if (!std::isfinite(width)) return kNotFiniteErr;
     if (width < 0) return kBadParameterErr;
-    p->strokeColor = color;
-    p->strokeWidth = width;
+    a->strokeColor = color;
+    a->strokeWidth = width;
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::move_to_group(AIArtHandle handle, AIArtHandle group) {
+    Art* art = find_mut(handle);
+    Art* into = find_mut(group);
+    if (!art || !into) return kBadHandleErr;
+    if (!art->parent || into->type != kGroupArt) return kBadParameterErr;
+    // Not into itself or one of its own groups.
+    for (HandleId g = from_handle(group); g; g = arts_.find(g)->parent)
+        if (g == from_handle(handle)) return kBadParameterErr;
+    auto& sib = arts_.find(art->parent)->children;
+    sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
+    art->parent = from_handle(group);
+    into->children.insert(into->children.begin(), from_handle(handle));
+    std::vector<HandleId> todo{from_handle(handle)};
+    while (!todo.empty()) {
+        Art* a = arts_.find(todo.back());
+        todo.pop_back();
+        a->layer = into->layer;
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
     touch();
     return kNoErr;
 }
@@ -469,7 +492,18 @@ ASErr Document::delete_layer(AILayerHandle layer) {
     erase_tree(layers_.find(id)->group);
     layers_.erase(id);
     order_.erase(order_.begin() + i);
-    if (current_ == id) current_ = order_[static_cast<size_t>(std::min(i, layer_count() - 1))];
+    if (current_ == id) current_ = order_[static_cast<size_t>(std::min<int32_t>(i, layer_count() - 1))];
+    touch();
+    return kNoErr;
+}
+
+ASErr Document::move_layer(AILayerHandle layer, int32_t index) {
+    int32_t i = layer_index(layer);
+    if (i < 0) return kBadHandleErr;
+    if (index < 0 || index >= layer_count()) return kOutOfRangeErr;
+    HandleId id = order_[static_cast<size_t>(i)];
+    order_.erase(order_.begin() + i);
+    order_.insert(order_.begin() + index, id);
     touch();
     return kNoErr;
 }

@@ -118,6 +118,8 @@ public:
     ASErr guide(AIArtHandle path, bool* guide) const;
     // Width in points (finite, ≥ 0) and colour of a path's stroke.
     ASErr set_stroke(AIArtHandle path, Rgb color, float width);
+    // Moves the art (not a layer's own group) to the top of another group, in whatever layer.
+    ASErr move_to_group(AIArtHandle art, AIArtHandle group);
 
     // [images] Placed like new_art; kBadParameterErr without data or size, kNotFiniteErr for a
     // non-finite placement.
@@ -141,6 +143,8 @@ public:
     // Removes the layer and its art; the last layer cannot go (kBadParameterErr). When it was current,
     // the layer that takes its place (or the one above) becomes current.
     ASErr delete_layer(AILayerHandle layer);
+    // Puts the layer at index (0: top) of the stack; kOutOfRangeErr past the end.
+    ASErr move_layer(AILayerHandle layer, int32_t index);
     ASErr layer_title(AILayerHandle layer, std::string* utf8) const;
     ASErr set_layer_title(AILayerHandle layer, std::string_view utf8);
     ASErr layer_editable(AILayerHandle layer, bool* editable) const;

@@ -39,6 +39,12 @@ bool View::set(double zoom, double centerH, double centerV, int32_t width, int32
     return true;
 }
 
+bool View::move_by_host(double zoom, double centerH, double centerV) {
+    if (!set(zoom, centerH, centerV)) return false;
+    ++hostMoves_;
+    return true;
+}
+
 ASErr View::artwork_to_view(const AIRealPoint& p, AIPoint* out) const {
     if (!out) return kBadParameterErr;
     if (!std::isfinite(p.h) || !std::isfinite(p.v)) return kNotFiniteErr;

@@ -40,6 +40,11 @@ public:
     // Bumped by every change of zoom, centre or size (the annotations are then redrawn).
     uint64_t revision() const { return revision_; }
 
+    // A change the host made (the zoom and hand tools, 100 %, fit): counted apart, so that the page,
+    // which otherwise owns the view and reports it, takes the host's up (the dump's edit.viewMoves).
+    bool move_by_host(double zoom, double centerH, double centerV);
+    uint64_t host_moves() const { return hostMoves_; }
+
     // The "view" part of the snapshot, with the defaults it starts from (the page fits a view that
     // still has them to its window).
     nlohmann::json to_json() const;
@@ -50,6 +55,7 @@ private:
     double cx_, cy_;
     int32_t width_ = kDefaultWidth, height_ = kDefaultHeight;
     uint64_t revision_ = 0;
+    uint64_t hostMoves_ = 0;
 };
 
 } // namespace host

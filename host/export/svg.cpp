@@ -8,6 +8,7 @@
 #include "files/image_info.h"
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <string_view>
 

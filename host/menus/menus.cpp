@@ -134,6 +134,7 @@ ASErr MenuBar::set_item_checked(AIMenuItemHandle itemHandle, bool checked) {
 }
 
 void MenuBar::update() {
+    if (hostUpdate) hostUpdate();
     if (!host_.send) return;
     std::vector<HandleId> wanting;
     for (HandleId gid : groupOrder_)

@@ -60,8 +60,10 @@ public:
     ASErr set_item_checked(AIMenuItemHandle item, bool checked);
     ASErr set_item_shortcut(AIMenuItemHandle item, std::string shortcut);
 
-    // As opening the menus: "AI Menu" / "AI Update" to every item added with the update option.
+    // As opening the menus: the host's own items brought up to date (hostUpdate), then "AI Menu" /
+    // "AI Update" to every item added with the update option.
     void update();
+    std::function<void()> hostUpdate;
     // Chooses the item with that text (UTF-8): "AI Go" for a plug-in item, the action for a host
     // item. Leaves found as the outcome; error gets a French text for the last three.
     enum class Choice { Done, NotFound, Disabled, Submenu };

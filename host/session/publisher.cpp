@@ -12,6 +12,7 @@
 #include "menus/menus.h"
 #include "prefs/prefs.h"
 #include "resources/resources.h"
+#include "tools/editor.h"
 #include "tools/tools.h"
 
 #include <nlohmann/json.hpp>
@@ -27,6 +28,7 @@ nlohmann::json Publisher::state() const {
     j["document"] = h.document->to_json();
     j["file"] = h.files->to_json();
     j["view"] = h.view->to_json();
+    j["edit"] = h.editor->to_json();
     nlohmann::json adm = h.adm->to_json();
     j["dialogs"] = adm.value("dialogs", nlohmann::json::array());
     j["modal"] = adm.value("modal", nlohmann::json());
@@ -53,11 +55,11 @@ namespace {
 
 // The members of state() in the order its object prints them (sorted by key).
 enum Member : size_t {
-    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kFile, kHistory, kLog, kMenus, kModal,
+    kAbout, kAlert, kAlerts, kAnnotations, kCursor, kCursorHotspot, kDialogs, kDocument, kEdit, kFile, kHistory, kLog, kMenus, kModal,
     kPlugins, kPreferences, kScreen, kSounds, kStderr, kTools, kUrls, kView, kMemberCount
 };
 constexpr const char* kMemberKeys[kMemberCount] = {
-    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "file", "history", "log", "menus",
+    "about", "alert", "alerts", "annotations", "cursor", "cursorHotspot", "dialogs", "document", "edit", "file", "history", "log", "menus",
     "modal", "plugins", "preferences", "screen", "sounds", "stderr", "tools", "urls", "view"};
 
 void append_quoted(std::string& out, const char* key) {
@@ -103,6 +105,8 @@ std::vector<size_t> Publisher::refresh_sections() {
         viewRevision_ = h.view->revision();
         put_json(kView, h.view->to_json());
     }
+    // The selection's bounds follow the document: printed each time, as small as the selection.
+    put_json(kEdit, h.editor->to_json());
     put_json(kScreen, nlohmann::json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}});
     nlohmann::json adm = h.adm->to_json();
     auto adm_member = [&](size_t i, const char* key, nlohmann::json fallback) {

@@ -17,6 +17,7 @@
 #include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
+#include "tools/editor.h"
 
 #include <nlohmann/json.hpp>
 
@@ -154,6 +155,7 @@ void Session::bring_up() {
     h.loader->start_all();
     h.loader->application_started();
     add_history_items();
+    h.editor->add_menu_items();
     for (LoadedPlugin* p : h.loader->plugins()) {
         if (p->state != LoadedPlugin::State::Started) continue;
         SPPluginRef ref = p->ref;

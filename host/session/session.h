@@ -184,6 +184,9 @@ private:
     Outcome view(const Words& words);
     Outcome screen(const Words& words);
     Outcome layer(const Words& words);
+    Outcome select(const Words& words);
+    Outcome marquee(const Words& words);
+    Outcome edit(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);

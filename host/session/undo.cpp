@@ -24,6 +24,8 @@
 #include "session/verbs.h"
 #include "session/words.h"
 #include "text/macroman.h"
+#include "document/view.h"
+#include "tools/editor.h"
 #include "tools/tools.h"
 
 #include <nlohmann/json.hpp>
@@ -110,9 +112,9 @@ std::string Session::step_tool_options(const Words& w) const {
 }
 
 std::string Session::step_layer(const Words& w) const {
-    if (w[2] == "lock") return "Verrouillage du calque";
-    if (w[2] == "unlock") return "Déverrouillage du calque";
-    return "Choix du calque courant";
+    // The layers' other actions are named by the editor, which knows whether they did anything.
+    if (w.size() == 3 && w[2] == "current") return "Choix du calque courant";
+    return {};
 }
 
 std::string Session::step_document(const Words& w) const {
@@ -282,6 +284,11 @@ void Session::rebuild(bool keepArrangement) {
     std::string tool;
     if (const ToolPalette::Tool* t = h.tools->selected_tool()) tool = macroman_to_utf8(t->title);
     Record record = h.record;
+    // The view and the « Calques » palette stay as they are, as the other palettes do: the host
+    // tools' zooms and scrolls are lines of the log too.
+    const double zoom = h.view->zoom();
+    const AIRealPoint center = h.view->center();
+    const bool layersPalette = h.editor->layers_palette();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
     Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
     std::vector<std::filesystem::path> files;
@@ -328,6 +335,9 @@ void Session::rebuild(bool keepArrangement) {
     h.options.screenWidth = screen[0];
     h.options.screenHeight = screen[1];
     if (keepArrangement) put_places(places);
+    h.editor->show_layers_palette(layersPalette);
+    if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
+        h.view->move_by_host(zoom, center.h, center.v);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {

@@ -11,10 +11,13 @@
 #include "menus/menus.h"
 #include "session/words.h"
 #include "text/macroman.h"
+#include "tools/editor.h"
 #include "tools/tools.h"
 #include "ADMDialog.h"
+#include "AIArt.h"
 
 #include <cmath>
+#include <optional>
 #include <fstream>
 
 namespace host {
@@ -83,14 +86,18 @@ std::span<const Verb> verbs() {
         {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &S::menus_open, false, nullptr, nullptr},
         {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
          &S::dialog_verb, true, nullptr, nullptr},
-        {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &S::key, true, nullptr,
-         &S::step_tool_options},
+        {"key", "key return|escape|delete|backspace|left|right|up|down (shift+ : 10 pt) | key ctrl+x|c|v|d|a|z|y|1|0 | key ctrl+shift+a|z",
+         2, 2, M::Taken, true, false, 0, &S::key, true, nullptr, &S::step_tool_options},
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &S::alert, true, nullptr, nullptr},
         {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &S::screen, true, &same_verb, nullptr},
         {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &S::view, false, nullptr,
          nullptr},
-        {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &S::layer, true, nullptr,
-         &S::step_layer},
+        {"layer", "layer new | layer N lock|unlock|show|hide|current|delete|selection | layer N rename TITRE | layer N move M",
+         2, any, M::Refused, true, false, 0, &S::layer, true, nullptr, &S::step_layer},
+        {"select", "select X Y [shift]", 3, 4, M::Refused, true, false, 0, &S::select, true, nullptr, nullptr},
+        {"marquee", "marquee X1 Y1 X2 Y2 [shift]", 5, 6, M::Refused, true, false, 0, &S::marquee, true, nullptr, nullptr},
+        {"edit", "edit cut|copy|paste|duplicate|delete|all|none", 2, 2, M::Refused, true, false, 0, &S::edit, true,
+         nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
         {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
@@ -354,18 +361,128 @@ Outcome Session::dialog_verb(const Words& w) {
     return Outcome::invalid("action inconnue sur une boîte de dialogue : " + quote(w[2]));
 }
 
+namespace {
+
+// "ctrl+shift+left" → modifiers and the key's name.
+struct KeyPress {
+    bool ctrl = false, shift = false, alt = false;
+    std::string_view name;
+};
+
+std::optional<KeyPress> parse_key(std::string_view word) {
+    KeyPress k;
+    for (;;) {
+        size_t plus = word.find('+');
+        if (plus == std::string_view::npos || plus + 1 == word.size()) break;
+        std::string_view mod = word.substr(0, plus);
+        if (mod == "ctrl" || mod == "command") k.ctrl = true;
+        else if (mod == "shift") k.shift = true;
+        else if (mod == "alt" || mod == "option") k.alt = true;
+        else return std::nullopt;
+        word.remove_prefix(plus + 1);
+    }
+    k.name = word;
+    return k;
+}
+
+} // namespace
+
 Outcome Session::key(const Words& w) {
-    if (w[1] != "return" && w[1] != "escape") return usage(w);
+    auto k = parse_key(w[1]);
+    if (!k) return usage(w);
+    bool plain = !k->ctrl && !k->shift && !k->alt;
     DialogInput& input = *host_->input;
-    if (modal_or_alert_open()) return from(w[1] == "return" ? input.key_return() : input.key_escape());
-    // Escape with no modal abandons a construction under way (nothing else to cancel).
-    if (w[1] == "escape") {
-        host_->tools->abandon_construction();
+    if (modal_or_alert_open()) {
+        if (plain && (k->name == "return" || k->name == "escape"))
+            return from(k->name == "return" ? input.key_return() : input.key_escape());
+        return Outcome::refused(quote(modal_title()) + " est ouvert : seules Entrée et Échap lui vont");
+    }
+    Editor& ed = *host_->editor;
+    auto done_if = [](bool did, const char* why) { return did ? Outcome::done() : Outcome::refused(why); };
+    const char* none = "rien n'est sélectionné";
+    if (plain && k->name == "escape") {
+        // The plug-in's construction under way first, then the pen's path, then the selection.
+        if (!host_->tools->abandon_construction()) ed.escape();
         return Outcome::done();
     }
-    // Return with no modal: the selected tool's options.
-    if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
+    if (plain && k->name == "return") {
+        if (ed.end_path()) return Outcome::done();
+        // Return otherwise: the selected tool's options.
+        if (host_->tools->edit_options() == kWrongPhaseErr)
+            return Outcome::refused("l'outil sélectionné n'a pas d'options");
+        return Outcome::done();
+    }
+    if (!k->ctrl && !k->alt && (k->name == "delete" || k->name == "backspace"))
+        return done_if(ed.remove_selection(), none);
+    static const struct { std::string_view name; float h, v; } kArrows[] = {
+        {"left", -1, 0}, {"right", 1, 0}, {"up", 0, 1}, {"down", 0, -1}};
+    for (const auto& a : kArrows)
+        if (!k->ctrl && !k->alt && k->name == a.name) {
+            float step = k->shift ? 10.0f : 1.0f;
+            return done_if(ed.nudge(a.h * step, a.v * step), none);
+        }
+    if (k->ctrl && !k->alt) {
+        std::string_view n = k->name;
+        // Undo and redo act once the line has returned, as from the menu: the key's line is no input
+        // to replay.
+        if (n == "z" || (n == "y" && !k->shift)) {
+            bool back = n == "z" && !k->shift;
+            if (back ? !history_.can_undo() : !history_.can_redo())
+                return Outcome::refused(back ? "il n'y a rien à annuler" : "il n'y a rien à rétablir");
+            deferred_ = back ? Deferred::Undo : Deferred::Redo;
+            return Outcome::done();
+        }
+        if (!k->shift) {
+            if (n == "x") return done_if(ed.cut(), none);
+            if (n == "c") return done_if(ed.copy(), none);
+            if (n == "v") return done_if(ed.paste(), "le presse-papiers est vide ou le calque ne peut rien recevoir");
+            if (n == "d") return done_if(ed.duplicate(), none);
+            if (n == "a") {
+                ed.select_all();
+                return Outcome::done();
+            }
+            if (n == "1") return ed.actual_size(), Outcome::done();
+            if (n == "0") return ed.fit_artboard(), Outcome::done();
+        } else if (n == "a") {
+            ed.deselect();
+            return Outcome::done();
+        }
+    }
+    return usage(w);
+}
+
+Outcome Session::select(const Words& w) {
+    auto x = parse_number(w[1]);
+    auto y = parse_number(w[2]);
+    if (!x || !y) return Outcome::invalid("coordonnées incorrectes : " + quote(w[1]) + " " + quote(w[2]));
+    if (w.size() == 4 && w[3] != "shift") return usage(w);
+    host_->editor->select_at({static_cast<AIReal>(*x), static_cast<AIReal>(*y)}, w.size() == 4);
     return Outcome::done();
+}
+
+Outcome Session::marquee(const Words& w) {
+    std::optional<double> c[4];
+    for (size_t i = 0; i < 4; ++i)
+        if (!(c[i] = parse_number(w[i + 1]))) return Outcome::invalid("coordonnée incorrecte : " + quote(w[i + 1]));
+    if (w.size() == 6 && w[5] != "shift") return usage(w);
+    auto f = [](std::optional<double> d) { return static_cast<float>(*d); };
+    host_->editor->select_in(f(c[0]), f(c[1]), f(c[2]), f(c[3]), w.size() == 6);
+    return Outcome::done();
+}
+
+Outcome Session::edit(const Words& w) {
+    Editor& ed = *host_->editor;
+    std::string_view a = w[1];
+    const char* none = "rien n'est sélectionné";
+    auto done_if = [](bool did, const char* why) { return did ? Outcome::done() : Outcome::refused(why); };
+    if (a == "cut") return done_if(ed.cut(), none);
+    if (a == "copy") return done_if(ed.copy(), none);
+    if (a == "paste") return done_if(ed.paste(), "le presse-papiers est vide ou le calque ne peut rien recevoir");
+    if (a == "duplicate") return done_if(ed.duplicate(), none);
+    if (a == "delete") return done_if(ed.remove_selection(), none);
+    if (a == "all") return ed.select_all(), Outcome::done();
+    if (a == "none") return ed.deselect(), Outcome::done();
+    return usage(w);
 }
 
 Outcome Session::view(const Words& w) {
@@ -399,14 +516,57 @@ Outcome Session::screen(const Words& w) {
 }
 
 Outcome Session::layer(const Words& w) {
-    auto n = parse_integer(w[1]);
     Document& doc = *host_->document;
+    Editor& ed = *host_->editor;
+    if (w[1] == "new") {
+        if (w.size() != 2) return usage(w);
+        // Above the current layer, and current: what a new layer is for is drawing on it.
+        AILayerHandle made = nullptr;
+        if (doc.insert_layer(doc.current_layer(), kPlaceAbove, &made) != kNoErr) return Outcome::refused("calque impossible");
+        doc.set_current_layer(made);
+        ed.step("Nouveau calque");
+        return Outcome::done();
+    }
+    if (w.size() < 3) return usage(w);
+    auto n = parse_integer(w[1]);
     AILayerHandle l = n ? doc.layer_at(*n) : nullptr;
     if (!l) return Outcome::invalid("calque inconnu : " + quote(w[1]));
-    if (w[2] == "lock") doc.set_layer_editable(l, false);
-    else if (w[2] == "unlock") doc.set_layer_editable(l, true);
-    else if (w[2] == "current") doc.set_current_layer(l);
-    else return usage(w);
+    std::string_view a = w[2];
+    if (a == "rename") {
+        if (w.size() < 4) return usage(w);
+        std::string title = w.join(3);
+        if (title.find_first_not_of(' ') == std::string::npos) return Outcome::invalid("un calque a besoin d'un nom");
+        doc.set_layer_title(l, title);
+        ed.step("Nom du calque");
+        return Outcome::done();
+    }
+    if (a == "move") {
+        auto to = w.size() == 4 ? parse_integer(w[3]) : std::nullopt;
+        if (!to) return usage(w);
+        if (doc.move_layer(l, *to) != kNoErr) return Outcome::invalid("place de calque inconnue : " + quote(w[3]));
+        if (*to != *n) ed.step("Ordre des calques");
+        return Outcome::done();
+    }
+    if (w.size() != 3) return usage(w);
+    if (a == "lock" || a == "unlock") {
+        doc.set_layer_editable(l, a == "unlock");
+        ed.step(a == "lock" ? "Verrouillage du calque" : "Déverrouillage du calque");
+    } else if (a == "show" || a == "hide") {
+        doc.set_layer_visible(l, a == "show");
+        ed.step(a == "show" ? "Affichage du calque" : "Masquage du calque");
+    } else if (a == "current") {
+        doc.set_current_layer(l);
+    } else if (a == "delete") {
+        if (doc.delete_layer(l) != kNoErr) return Outcome::refused("le dernier calque ne peut pas être supprimé");
+        ed.step("Suppression de calque");
+    } else if (a == "selection") {
+        const Layer* target = doc.find(l);
+        if (!target->visible || !target->editable)
+            return Outcome::refused("le calque " + quote(target->title) + " est masqué ou verrouillé");
+        if (!ed.move_selection_to(l)) return Outcome::refused("rien n'est sélectionné");
+    } else {
+        return usage(w);
+    }
     return Outcome::done();
 }
 

@@ -1,6 +1,8 @@
 // The tool palette model and the "AI Tool" messages.
 #include "tools/tools.h"
 
+#include "tools/editor.h"
+
 #include "core/host.h"
 #include "document/document.h"
 #include "loader/loader.h"
@@ -17,15 +19,26 @@ namespace host {
 ToolPalette::ToolPalette(Host& host) : host_(host) {
     order_.reserve(32);
     // Internal names are the titles, except for the eyedropper, which plug-ins look up by its host name.
-    AIToolHandle select = add_host_tool("Outil Sélection", "Outil Sélection");
+    // Tooltips say what the tool does and its key (the page's keyboard chooses it).
+    AIToolHandle select = add_host_tool("Outil Sélection", "Outil Sélection", kNoTool, kNoTool,
+        "Sélection (V) : un clic sélectionne un objet, Maj-clic en ajoute ou en retire ; glisser déplace la "
+        "sélection, ou sélectionne dans un rectangle hors des objets");
     const Tool* first = tool(select);
-    add_host_tool("Outil Sélection directe", "Outil Sélection directe", first->number, kNoTool);
-    add_host_tool("Outil Plume", "Outil Plume");
-    add_host_tool("Outil Rectangle", "Outil Rectangle");
-    AIToolHandle eyedropper = add_host_tool("Adobe Eyedropper Tool", "Outil Pipette");
-    add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number);
-    AIToolHandle hand = add_host_tool("Outil Main", "Outil Main");
-    add_host_tool("Outil Zoom", "Outil Zoom", tool(hand)->number, kNoTool);
+    add_host_tool("Outil Sélection directe", "Outil Sélection directe", first->number, kNoTool,
+                  "Sélection directe (A) : sélectionne et déplace un point d'ancrage d'un tracé");
+    add_host_tool("Outil Plume", "Outil Plume", kNoTool, kNoTool,
+                  "Plume (P) : chaque clic ajoute un point ; un clic sur le premier point ferme le tracé, "
+                  "Entrée ou Échap le termine ouvert");
+    add_host_tool("Outil Rectangle", "Outil Rectangle", kNoTool, kNoTool,
+                  "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre");
+    AIToolHandle eyedropper = add_host_tool("Adobe Eyedropper Tool", "Outil Pipette", kNoTool, kNoTool,
+        "Pipette (I) : un clic sur un tracé copie son contour (couleur et épaisseur) aux tracés sélectionnés");
+    add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number,
+                  "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy");
+    AIToolHandle hand = add_host_tool("Outil Main", "Outil Main", kNoTool, kNoTool,
+                                      "Main (H) : glisser fait défiler la vue");
+    add_host_tool("Outil Zoom", "Outil Zoom", tool(hand)->number, kNoTool,
+                  "Zoom (Z) : un clic agrandit autour du point, Alt-clic réduit, glisser agrandit le rectangle tracé");
     selected_ = from_handle(select);
 }
 
@@ -35,11 +48,13 @@ const ToolPalette::Tool* ToolPalette::by_number(int32_t number) const {
     return nullptr;
 }
 
-AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int32_t sameGroupAs, int32_t sameToolsetAs) {
+AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int32_t sameGroupAs, int32_t sameToolsetAs,
+                                       const char* tooltip) {
     AIToolHandle handle = nullptr;
     std::string macTitle = utf8_to_macroman(title ? title : "");
     std::string macName = utf8_to_macroman(name ? name : "");
-    if (add_tool(nullptr, macName.c_str(), macTitle.c_str(), macTitle.c_str(), 0, sameGroupAs, sameToolsetAs, 0, &handle) !=
+    std::string macTip = tooltip ? utf8_to_macroman(tooltip) : macTitle;
+    if (add_tool(nullptr, macName.c_str(), macTitle.c_str(), macTip.c_str(), 0, sameGroupAs, sameToolsetAs, 0, &handle) !=
         kNoErr)
         return nullptr;
     return handle;
@@ -132,6 +147,7 @@ ASErr ToolPalette::select(AIToolHandle handle) {
     if (id == selected_) return send_tool(id, kSelectorAIReselectTool, position_, 0);
     HandleId previous = selected_;
     selected_ = id;
+    if (host_.editor) host_.editor->tool_changed();
     host_.record.cursor = 0;
     // A tool change ends any press in progress: the old tool never sees its mouse-up.
     buttonDown_ = false;
@@ -183,6 +199,12 @@ ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
     position_ = point;
     hasPosition_ = true;
     const Tool* t = table_.find(selected_);
+    if (t && !t->plugin && host_.editor) {
+        if (kind != Mouse::Move) buttonDown_ = kind == Mouse::Down;
+        host_.editor->mouse(Editor::tool_of(t->name), kind, point, modifiers);
+        return kNoErr;
+    }
+    if (kind == Mouse::Down && host_.editor) host_.editor->press_elsewhere();
     switch (kind) {
     case Mouse::Move:
         if (buttonDown_) return send_tool(selected_, kSelectorAIToolMouseDrag, point, modifiers);

@@ -20,7 +20,7 @@ class Host;
 class ToolPalette {
 public:
     struct Tool {
-        SPPluginRef plugin = nullptr; // null: a host tool (it ignores the mouse)
+        SPPluginRef plugin = nullptr; // null: a host tool (the Editor takes its mouse input)
         std::string name;             // Mac Roman: the internal name ("Adobe Eyedropper Tool")
         std::string title;            // Mac Roman: what the palette shows ("Outil Pipette")
         std::string tooltip;          // Mac Roman
@@ -43,7 +43,7 @@ public:
     // A host tool (tests add sibling tools such as "Outil Cartouche" before plug-ins start).
     // sameGroupAs / sameToolsetAs: tool numbers or kNoTool, as for AddTool.
     AIToolHandle add_host_tool(const char* name, const char* title, int32_t sameGroupAs = kNoTool,
-                               int32_t sameToolsetAs = kNoTool);
+                               int32_t sameToolsetAs = kNoTool, const char* tooltip = nullptr);
 
     // AI Tool Suite operations. Group semantics: sameGroupAs kNoTool makes a new group; otherwise
     // the tool joins that tool's group. sameToolsetAs kNoTool makes a new toolset in the group;
@@ -74,6 +74,7 @@ public:
 
     // Mouse input at a document point. Move: "AI Track Cursor" (no button; only to tools with the
     // tracking option) or "AI Mouse Drag" (button down). Down/Up: "AI Mouse Down"/"AI Mouse Up".
+    // A host tool's input goes to the host's Editor instead.
     // modifiers: kAIEvent...Key bits. No allocation.
     // The point is clamped to the pasteboard first: no document holds a point beyond it.
     ASErr mouse(Mouse kind, AIRealPoint point, uint32_t modifiers);

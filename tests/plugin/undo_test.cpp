@@ -6,6 +6,7 @@
 
 #include "files/recovery.h"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -171,6 +172,8 @@ TEST(Undo, TheEditMenuNamesTheStepsAndRunsThem) {
         for (const json& g : d["menus"])
             if (g["menu"] == "Édition")
                 for (const json& it : g["items"]) out.emplace_back(it["text"], it["enabled"]);
+        // The commands of the host's tools follow these two.
+        out.resize(std::min<size_t>(out.size(), 2));
         return out;
     };
     using E = std::vector<std::pair<std::string, bool>>;

@@ -32,7 +32,8 @@ const editMenu = async (page) => {
 
 test("Ctrl+Z after a typed side gives back the figure, the fields, the drawing and the labels", async () => {
   const { page } = s;
-  assert.deepEqual(await editMenu(page), [
+  // (The commands of the host's tools follow these two.)
+  assert.deepEqual((await editMenu(page)).slice(0, 2), [
     { text: "Annuler", enabled: false, keys: "Ctrl+Z" },
     { text: "Rétablir", enabled: false, keys: "Ctrl+Maj+Z" },
   ]);

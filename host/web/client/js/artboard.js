@@ -4,6 +4,7 @@
 
 import { fitCanvas, image, replay } from "./draw.js";
 import { num } from "./net.js";
+import { hostToolCursor } from "./edit.js";
 
 const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
 const ZOOM_STEPS = [0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64];
@@ -78,12 +79,27 @@ export class Artboard {
       }
       this.postView();
     }
+    this.adoptHostView(state);
     // Another artboard (a document opened or made new): show it whole.
     const ab = state.document?.artboard;
     const size = ab ? `${ab.width}x${ab.height}` : "";
     if (this.artboardSeen !== undefined && size !== this.artboardSeen) this.fit();
     this.artboardSeen = size;
     this.dirty = true;
+  }
+
+  // The host moved the view (its zoom or hand tool, 100 %, fit): the page takes it up.
+  adoptHostView(state) {
+    const moves = state.edit?.viewMoves;
+    if (moves === undefined || moves === this.hostViewMoves) return;
+    const first = this.hostViewMoves === undefined;
+    this.hostViewMoves = moves;
+    // While the hand drags, the page scrolls by itself as the host does.
+    if (first || !state.view || this.handGrip) return;
+    this.zoom = state.view.zoom;
+    [this.cx, this.cy] = state.view.center;
+    this.clampCenter();
+    this.onViewChange?.(this.zoom);
   }
 
   // --- view changes ----------------------------------------------------------------------------
@@ -385,7 +401,8 @@ export class Artboard {
     else {
       const id = this.state?.cursor ?? 0;
       const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;
-      css = id ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair` : "default";
+      css = id ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair`
+        : hostToolCursor(this.state, { buttonDown: this.buttonDown, alt: this.altHeld }) ?? "default";
     }
     if (css !== this.cursorCss) {
       this.cursorCss = css;
@@ -415,6 +432,8 @@ export class Artboard {
       c.setPointerCapture(e.pointerId);
       this.buttonDown = true;
       const [h, v] = this.docPoint(e);
+      // The hand tool's points are read in the view of the press (PROTOCOL.md).
+      this.handGrip = this.state?.tools?.selected === "Outil Main" ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });
     c.addEventListener("pointermove", (e) => {
@@ -424,7 +443,8 @@ export class Artboard {
         this.scrollBy(-dx, -dy);
         return;
       }
-      const [h, v] = this.docPoint(e);
+      let [h, v] = this.docPoint(e);
+      if (this.handGrip && this.buttonDown) [h, v] = this.handDrag(e);
       this.onPointer?.(h, v);
       if (this.blocked()) return;
       const verb = this.buttonDown ? "drag" : "move";
@@ -437,7 +457,8 @@ export class Artboard {
       }
       if (!this.buttonDown || e.button !== 0) return;
       this.buttonDown = false;
-      const [h, v] = this.docPoint(e);
+      const [h, v] = this.handGrip ? this.handDrag(e) : this.docPoint(e);
+      this.handGrip = null;
       const line = `up ${num(h)} ${num(v)}${modifiers(e)}`;
       if (this.blocked()) this.pendingUp = line;
       else this.conn.send(line);
@@ -458,12 +479,14 @@ export class Artboard {
     }, { passive: false });
 
     window.addEventListener("keydown", (e) => {
+      this.altHeld = e.altKey;
       if (e.code === "Space" && !isTyping(e.target)) {
         this.spaceHeld = true;
         e.preventDefault();
       }
     });
     window.addEventListener("keyup", (e) => {
+      this.altHeld = e.altKey;
       if (e.code === "Space") this.spaceHeld = false;
     });
     window.addEventListener("blur", () => { this.spaceHeld = false; });
@@ -471,6 +494,20 @@ export class Artboard {
     this.bindScrollbar(this.hscroll, false);
     this.bindScrollbar(this.vscroll, true);
     new ResizeObserver(() => this.resize()).observe(c.parentElement);
+  }
+
+  // The pointer in the view of the hand's press; the page's view follows at once.
+  handDrag(e) {
+    const g = this.handGrip;
+    const r = this.canvas.getBoundingClientRect();
+    const x = e.clientX - r.left, y = e.clientY - r.top;
+    const h = (x - this.W / 2) / g.zoom + g.cx, v = g.cy - (y - this.H / 2) / g.zoom;
+    this.cx = g.cx - (h - g.h);
+    this.cy = g.cy - (v - g.v);
+    this.clampCenter();
+    this.dirty = true;
+    this.onViewChange?.(this.zoom);
+    return [h, v];
   }
 
   bindScrollbar(bar, vertical) {

@@ -6,6 +6,8 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
+import { EditLayer, editKeyLine } from "./edit.js";
+import { LayersPalette } from "./layers.js";
 import { Files } from "./files.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
@@ -139,6 +141,7 @@ function render() {
     drawnMenus = state.menus;
     drawnTools = state.tools;
     artboard.setState(state);
+    layersPalette.update(state);
     files.update(state);
   }
   if (fresh || forceDialogs) {
@@ -147,6 +150,7 @@ function render() {
     forceDialogs = false;
   }
   artboard.draw();
+  editLayer.draw(state);
   if (fresh) {
     drawnSeq = seq;
     debug.frames++;
@@ -232,6 +236,9 @@ const artboard = new Artboard({
   },
 });
 
+const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
+const layersPalette = new LayersPalette($("layers"), { conn });
+
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
 
@@ -262,6 +269,16 @@ $("zoom-field").addEventListener("blur", () => artboard.onViewChange(artboard.zo
 // tool for its options.
 window.addEventListener("keydown", (e) => {
   if (e.defaultPrevented) return;
+  // The host's tools and « Édition »: letters choose tools, arrows nudge, Delete removes...
+  if (!dialogs.hasModal() && !isTyping(e.target) &&
+      !((e.key === "Enter" || e.key === " ") && e.target instanceof HTMLButtonElement)) {
+    const line = editKeyLine(e, state);
+    if (line) {
+      e.preventDefault();
+      conn.send(line);
+      return;
+    }
+  }
   if (e.key === "Enter" || e.key === "Escape") {
     if (dialogs.hasModal()) {
       if (isTyping(e.target) && e.key === "Enter") return;
@@ -297,6 +314,7 @@ window.addEventListener("keydown", (e) => {
   if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
+  if ((e.ctrlKey || e.metaKey) && e.key === "1") { e.preventDefault(); artboard.setZoom(1); }
 });
 // The host keeps its dialogs on its screen: the page's window is that screen.
 function postScreen() {
@@ -316,5 +334,6 @@ Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10
 debug.conn = conn;
 debug.artboard = artboard;
 debug.dialogs = dialogs;
+debug.layers = layersPalette;
 debug.files = files;
 conn.connect();

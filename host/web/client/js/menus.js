@@ -6,6 +6,12 @@ import { word } from "./net.js";
 // Host groups and the menu of the bar each lives in, when the snapshot does not say.
 const GROUP_MENUS = { "About": "Aide", "Tool Palettes": "Fenêtre" };
 
+// The keys of the host's commands, shown beside them (the keyboard itself is main.js's).
+const SHORTCUTS = {
+  "Couper": "Ctrl+X", "Copier": "Ctrl+C", "Coller": "Ctrl+V", "Dupliquer": "Ctrl+D", "Supprimer": "Suppr",
+  "Tout sélectionner": "Ctrl+A", "Désélectionner": "Maj+Ctrl+A",
+};
+
 let openMenu = null; // {close()}
 
 export function closeMenus() {

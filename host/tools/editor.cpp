@@ -1,0 +1,780 @@
+// The host's tools and the commands of « Édition » over the document and the view.
+//
+// [SECTION] tools and hits   [SECTION] mouse   [SECTION] selection and clipboard   [SECTION] view
+// [SECTION] dump
+#include "tools/editor.h"
+
+#include "core/host.h"
+#include "document/numbers.h"
+#include "document/view.h"
+#include "menus/menus.h"
+#include "text/macroman.h"
+#include "AIArt.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace host {
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] tools and hits
+
+namespace {
+
+constexpr double kMinZoom = 0.05, kMaxZoom = 64;
+constexpr double kZoomSteps[] = {0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1,
+                                 1.5,  2,      3,     4,      6,    8,      12,  16,     24,   32, 64};
+constexpr float kDuplicateOffset = 10; // points, right and down
+
+using Poly = std::vector<AIRealPoint>;
+
+bool same(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h && a.v == b.v; }
+
+// The path as straight pieces: curved sides cut in 16. A placed image: its outline.
+Poly flatten(const Art& a) {
+    Poly out;
+    if (a.type == kImageArt) {
+        const AIRealMatrix& m = a.image.placement;
+        const float w = static_cast<float>(a.image.width), h = static_cast<float>(a.image.height);
+        for (auto [x, y] : {std::pair{0.0f, 0.0f}, {w, 0.0f}, {w, h}, {0.0f, h}, {0.0f, 0.0f}})
+            out.push_back({m.a * x + m.c * y + m.tx, m.b * x + m.d * y + m.ty});
+        return out;
+    }
+    const auto& s = a.segments;
+    if (s.empty()) return out;
+    out.push_back(s[0].p);
+    auto side = [&](const AIPathSegment& x, const AIPathSegment& y) {
+        if (same(x.out, x.p) && same(y.in, y.p)) {
+            out.push_back(y.p);
+            return;
+        }
+        for (int i = 1; i <= 16; ++i) {
+            float t = static_cast<float>(i) / 16, u = 1 - t;
+            float a0 = u * u * u, a1 = 3 * u * u * t, a2 = 3 * u * t * t, a3 = t * t * t;
+            out.push_back({a0 * x.p.h + a1 * x.out.h + a2 * y.in.h + a3 * y.p.h,
+                           a0 * x.p.v + a1 * x.out.v + a2 * y.in.v + a3 * y.p.v});
+        }
+    };
+    for (size_t i = 1; i < s.size(); ++i) side(s[i - 1], s[i]);
+    if (a.closed && s.size() > 1) side(s.back(), s.front());
+    return out;
+}
+
+double distance_to_piece(AIRealPoint p, AIRealPoint a, AIRealPoint b) {
+    double dx = b.h - a.h, dy = b.v - a.v, len = dx * dx + dy * dy;
+    double t = len > 0 ? std::clamp(((p.h - a.h) * dx + (p.v - a.v) * dy) / len, 0.0, 1.0) : 0.0;
+    return std::hypot(p.h - (a.h + t * dx), p.v - (a.v + t * dy));
+}
+
+bool inside(const Poly& poly, AIRealPoint p) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const AIRealPoint &a = poly[i], &b = poly[j];
+        if ((a.v > p.v) != (b.v > p.v) && p.h < (b.h - a.h) * (p.v - a.v) / (b.v - a.v) + a.h) in = !in;
+    }
+    return in;
+}
+
+struct Box {
+    float l = INFINITY, b = INFINITY, r = -INFINITY, t = -INFINITY;
+    bool empty() const { return l > r; }
+    void add(AIRealPoint p) {
+        l = std::min(l, p.h), r = std::max(r, p.h), b = std::min(b, p.v), t = std::max(t, p.v);
+    }
+    void add(const Box& o) {
+        if (!o.empty()) add(AIRealPoint{o.l, o.b}), add(AIRealPoint{o.r, o.t});
+    }
+    nlohmann::json json() const {
+        if (empty()) return nullptr;
+        return nlohmann::json::array({tidy(l), tidy(b), tidy(r), tidy(t)});
+    }
+};
+
+Box bounds(const Document& doc, HandleId id) {
+    Box box;
+    const Art* a = doc.find(id);
+    if (!a) return box;
+    if (a->type == kGroupArt) {
+        for (HandleId c : a->children) box.add(bounds(doc, c));
+    } else if (!a->guide) {
+        for (AIRealPoint p : flatten(*a)) box.add(p);
+    }
+    return box;
+}
+
+std::string cm(double points) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f cm", points * 2.54 / 72);
+    std::string s = buf;
+    std::replace(s.begin(), s.end(), '.', ',');
+    return s;
+}
+
+} // namespace
+
+Editor::Tool Editor::tool_of(std::string_view macName) {
+    std::string name = macroman_to_utf8(macName);
+    static const std::pair<const char*, Tool> kTools[] = {
+        {"Outil Sélection", Tool::Select},    {"Outil Sélection directe", Tool::Direct},
+        {"Outil Plume", Tool::Pen},           {"Outil Rectangle", Tool::Rectangle},
+        {"Adobe Eyedropper Tool", Tool::Eyedropper}, {"Outil Mesure", Tool::Measure},
+        {"Outil Main", Tool::Hand},           {"Outil Zoom", Tool::Zoom},
+    };
+    for (const auto& [n, t] : kTools)
+        if (name == n) return t;
+    return Tool::None;
+}
+
+Editor::Editor(Host& host) : host_(host) {}
+
+void Editor::add_menu_items() {
+    if (!host_.menus) return;
+    MenuBar& m = *host_.menus;
+    const std::string edit = utf8_to_macroman("Édition"); // the group is named in Mac Roman
+    struct Command { const char* text; const char* keys; void (*run)(Editor&); };
+    static constexpr Command kCommands[] = {
+        {"Couper", "Ctrl+X", [](Editor& e) { e.cut(); }},
+        {"Copier", "Ctrl+C", [](Editor& e) { e.copy(); }},
+        {"Coller", "Ctrl+V", [](Editor& e) { e.paste(); }},
+        {"Dupliquer", "Ctrl+D", [](Editor& e) { e.duplicate(); }},
+        {"Supprimer", "Suppr", [](Editor& e) { e.remove_selection(); }},
+        {"Tout sélectionner", "Ctrl+A", [](Editor& e) { e.select_all(); }},
+        {"Désélectionner", "Ctrl+Maj+A", [](Editor& e) { e.deselect(); }},
+    };
+    for (const Command& c : kCommands) {
+        AIMenuItemHandle item = m.add_host_item(edit.c_str(), c.text, [this, run = c.run] { run(*this); });
+        m.set_item_shortcut(item, c.keys);
+    }
+    m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
+    m.hostUpdate = [this] { refresh_menus(); };
+    refresh_menus();
+}
+
+Editor::~Editor() {
+    if (host_.menus) host_.menus->hostUpdate = nullptr;
+}
+
+Document& Editor::doc() const { return *host_.document; }
+
+float Editor::tolerance() const { return static_cast<float>(4 / (host_.view ? host_.view->zoom() : 1.0)); }
+
+bool Editor::selectable(HandleId id) const {
+    const Art* a = doc().find(id);
+    if (!a) return false;
+    const Layer* l = doc().find(to_handle<AILayerHandle>(a->layer));
+    return l && l->visible && l->editable;
+}
+
+void Editor::prune() const {
+    std::erase_if(selection_, [&](HandleId id) { return !selectable(id); });
+}
+
+bool Editor::hit(HandleId id, AIRealPoint p, float tol) const {
+    const Art* a = doc().find(id);
+    if (!a) return false;
+    if (a->type == kGroupArt) {
+        for (HandleId c : a->children)
+            if (hit(c, p, tol)) return true;
+        return false;
+    }
+    if (a->guide || (a->type != kPathArt && a->type != kImageArt)) return false;
+    Poly poly = flatten(*a);
+    if (poly.empty()) return false;
+    if (poly.size() == 1) return std::hypot(p.h - poly[0].h, p.v - poly[0].v) <= tol;
+    for (size_t i = 1; i < poly.size(); ++i)
+        if (distance_to_piece(p, poly[i - 1], poly[i]) <= tol) return true;
+    return (a->closed || a->type == kImageArt) && inside(poly, p);
+}
+
+HandleId Editor::top_at(AIRealPoint p) const {
+    const Document& d = doc();
+    for (int32_t i = 0; i < d.layer_count(); ++i) {
+        const Layer* l = d.find(d.layer_at(i));
+        if (!l->visible || !l->editable) continue;
+        for (HandleId c : d.find(l->group)->children)
+            if (hit(c, p, tolerance())) return c;
+    }
+    return 0;
+}
+
+HandleId Editor::path_at(AIRealPoint p) const {
+    HandleId top = top_at(p);
+    // Down through the groups to the front-most path that is hit.
+    for (HandleId id = top; id;) {
+        const Art* a = doc().find(id);
+        if (a->type != kGroupArt) return id;
+        HandleId next = 0;
+        for (HandleId c : a->children)
+            if (hit(c, p, tolerance())) {
+                next = c;
+                break;
+            }
+        id = next;
+    }
+    return 0;
+}
+
+HandleId Editor::drawing_group() {
+    Document& d = doc();
+    const Layer* l = d.find(d.current_layer());
+    if (!l) return 0;
+    if (!l->visible || !l->editable) {
+        info_ = "Le calque « " + l->title + " » est " + (l->visible ? "verrouillé" : "masqué") + " : rien n'y est tracé.";
+        return 0;
+    }
+    return l->group;
+}
+
+HandleId Editor::make(const Copy& c, HandleId group, bool top) {
+    Document& d = doc();
+    AIArtHandle out = nullptr;
+    int16_t order = top ? kPlaceInsideOnTop : kPlaceInsideOnBottom;
+    ASErr err = c.type == kImageArt ? d.new_image(order, to_handle<AIArtHandle>(group), c.image, &out)
+                                    : d.new_art(c.type, order, to_handle<AIArtHandle>(group), &out);
+    if (err != kNoErr) return 0;
+    if (!c.name.empty()) d.set_art_name(out, c.name);
+    if (c.type == kPathArt) {
+        d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
+        d.set_closed(out, c.closed);
+        d.set_stroke(out, c.color, c.width);
+    }
+    for (const Copy& child : c.children) make(child, from_handle(out), false);
+    return from_handle(out);
+}
+
+Editor::Copy Editor::copy_of(HandleId id) const {
+    const Art& a = *doc().find(id);
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.image, {}};
+    for (HandleId ch : a.children)
+        if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
+    return c;
+}
+
+void Editor::step(std::string_view name) {
+    ++steps_;
+    lastStep_ = name;
+    if (host_.stepDone) host_.stepDone(std::string(name));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] mouse
+
+void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
+    using M = ToolPalette::Mouse;
+    bool shift = (modifiers & kAIEventShiftKey) != 0, alt = (modifiers & kAIEventOptionKey) != 0;
+    pointer_ = p;
+    if (kind == M::Down) {
+        clear_measure();
+        start_ = last_ = p;
+        moved_ = false;
+        dragShift_ = shift;
+        drag_ = Drag::None;
+        switch (tool) {
+        case Tool::Select: {
+            prune();
+            HandleId hitArt = top_at(p);
+            auto it = std::find(selection_.begin(), selection_.end(), hitArt);
+            if (!hitArt) {
+                if (!shift) selection_.clear();
+                drag_ = Drag::Marquee;
+            } else if (shift && it != selection_.end()) {
+                selection_.erase(it);
+            } else {
+                if (it == selection_.end()) {
+                    if (!shift) selection_.clear();
+                    selection_.push_back(hitArt);
+                }
+                drag_ = Drag::Move;
+            }
+            anchorPath_ = 0;
+            break;
+        }
+        case Tool::Direct: {
+            anchorPath_ = 0;
+            anchorIndex_ = -1;
+            double best = tolerance();
+            const Document& d = doc();
+            for (int32_t i = d.layer_count() - 1; i >= 0; --i) {
+                const Layer* l = d.find(d.layer_at(i));
+                if (!l->visible || !l->editable) continue;
+                std::vector<HandleId> todo{l->group};
+                while (!todo.empty()) {
+                    const Art* a = d.find(todo.back());
+                    HandleId id = todo.back();
+                    todo.pop_back();
+                    todo.insert(todo.end(), a->children.begin(), a->children.end());
+                    if (a->type != kPathArt || a->guide) continue;
+                    for (size_t k = 0; k < a->segments.size(); ++k) {
+                        double dist = std::hypot(p.h - a->segments[k].p.h, p.v - a->segments[k].p.v);
+                        if (dist <= best) best = dist, anchorPath_ = id, anchorIndex_ = static_cast<int>(k);
+                    }
+                }
+            }
+            if (anchorPath_) drag_ = Drag::Anchor;
+            break;
+        }
+        case Tool::Pen: pen_click(p); break;
+        case Tool::Rectangle: drag_ = Drag::Rectangle; break;
+        case Tool::Eyedropper: {
+            HandleId from = path_at(p);
+            prune();
+            if (!from) break;
+            const Art* src = doc().find(from);
+            Rgb color = src->strokeColor;
+            float width = src->strokeWidth;
+            bool any = false;
+            std::vector<HandleId> todo(selection_.begin(), selection_.end());
+            while (!todo.empty()) {
+                const Art* a = doc().find(todo.back());
+                HandleId id = todo.back();
+                todo.pop_back();
+                todo.insert(todo.end(), a->children.begin(), a->children.end());
+                if (a->type == kPathArt && !a->guide && id != from) any |= doc().set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
+            }
+            if (any) step("Pipette");
+            break;
+        }
+        case Tool::Measure: drag_ = Drag::Measure; break;
+        case Tool::Hand:
+            drag_ = Drag::Hand;
+            handH_ = host_.view->center().h;
+            handV_ = host_.view->center().v;
+            break;
+        case Tool::Zoom: drag_ = Drag::Zoom; break;
+        case Tool::None: break;
+        }
+        return;
+    }
+    if (kind == M::Move) {
+        if (drag_ == Drag::None) return;
+        float dh = p.h - last_.h, dv = p.v - last_.v;
+        switch (drag_) {
+        case Drag::Move:
+            if (dh != 0 || dv != 0) {
+                for (HandleId id : selection_) doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
+                moved_ = true;
+            }
+            break;
+        case Drag::Anchor: {
+            AIPathSegment s{};
+            AIArtHandle path = to_handle<AIArtHandle>(anchorPath_);
+            if (doc().segments(path, static_cast<int16_t>(anchorIndex_), 1, &s) == kNoErr) {
+                for (AIRealPoint* q : {&s.p, &s.in, &s.out}) q->h += dh, q->v += dv;
+                moved_ |= doc().set_segments(path, static_cast<int16_t>(anchorIndex_), 1, &s) == kNoErr;
+            }
+            break;
+        }
+        case Drag::Marquee:
+        case Drag::Zoom:
+            rectShown_ = true;
+            rect_[0] = std::min(start_.h, p.h), rect_[1] = std::min(start_.v, p.v);
+            rect_[2] = std::max(start_.h, p.h), rect_[3] = std::max(start_.v, p.v);
+            break;
+        case Drag::Rectangle: rectangle_drag(p, modifiers); break;
+        case Drag::Measure: set_measure(start_, p); break;
+        case Drag::Hand: {
+            // The point taken hold of comes under the pointer again. Points are read in the view of
+            // the press: the page, which scrolls as it goes, sends them so, and a change of the view
+            // on its way back cannot make the hand run ahead.
+            double h = std::clamp(handH_ - (p.h - start_.h), 0.0, Document::kArtboardWidth);
+            double v = std::clamp(handV_ - (p.v - start_.v), 0.0, Document::kArtboardHeight);
+            moved_ |= host_.view->move_by_host(host_.view->zoom(), h, v);
+            break;
+        }
+        case Drag::None: break;
+        }
+        last_ = p;
+        return;
+    }
+    // Up
+    Drag drag = drag_;
+    drag_ = Drag::None;
+    switch (drag) {
+    case Drag::Move:
+        if (moved_) step("Déplacement");
+        break;
+    case Drag::Anchor:
+        if (moved_) step("Déplacement de point");
+        break;
+    case Drag::Marquee:
+        if (rectShown_) select_in(rect_[0], rect_[1], rect_[2], rect_[3], dragShift_);
+        rectShown_ = false;
+        break;
+    case Drag::Rectangle:
+        rectangle_drag(p, modifiers);
+        finish_rectangle();
+        break;
+    case Drag::Zoom: {
+        double z = host_.view->zoom();
+        bool dragged = rectShown_ && (rect_[2] - rect_[0]) * z > 4 && (rect_[3] - rect_[1]) * z > 4;
+        rectShown_ = false;
+        if (!dragged) {
+            zoom_about(p, alt);
+            break;
+        }
+        double fit = std::min(host_.view->width() / static_cast<double>(rect_[2] - rect_[0]),
+                              host_.view->height() / static_cast<double>(rect_[3] - rect_[1]));
+        host_.view->move_by_host(std::clamp(fit, kMinZoom, kMaxZoom), (rect_[0] + rect_[2]) / 2.0,
+                                 (rect_[1] + rect_[3]) / 2.0);
+        break;
+    }
+    case Drag::Measure:
+        set_measure(start_, p);
+        break;
+    case Drag::Hand:
+    case Drag::None: break;
+    }
+}
+
+void Editor::rectangle_drag(AIRealPoint p, uint32_t modifiers) {
+    float dh = p.h - start_.h, dv = p.v - start_.v;
+    if (modifiers & kAIEventShiftKey) {
+        float side = std::max(std::fabs(dh), std::fabs(dv));
+        dh = std::copysign(side, dh);
+        dv = std::copysign(side, dv);
+    }
+    float h0 = start_.h, v0 = start_.v;
+    if (modifiers & kAIEventOptionKey) h0 -= dh, v0 -= dv;
+    float h1 = start_.h + dh, v1 = start_.v + dv;
+    rect_[0] = std::min(h0, h1), rect_[1] = std::min(v0, v1);
+    rect_[2] = std::max(h0, h1), rect_[3] = std::max(v0, v1);
+    rectShown_ = true;
+}
+
+void Editor::finish_rectangle() {
+    bool shown = rectShown_;
+    rectShown_ = false;
+    if (!shown || rect_[2] <= rect_[0] || rect_[3] <= rect_[1]) return;
+    HandleId group = drawing_group();
+    if (!group) return;
+    Copy c;
+    c.type = kPathArt;
+    c.closed = true;
+    // Counter-clockwise from the bottom-left corner.
+    for (AIRealPoint q : {AIRealPoint{rect_[0], rect_[1]}, AIRealPoint{rect_[2], rect_[1]},
+                          AIRealPoint{rect_[2], rect_[3]}, AIRealPoint{rect_[0], rect_[3]}})
+        c.segments.push_back({q, q, q, true});
+    HandleId id = make(c, group, true);
+    if (!id) return;
+    selection_ = {id};
+    step("Rectangle");
+}
+
+void Editor::pen_click(AIRealPoint p) {
+    Document& d = doc();
+    AIArtHandle path = to_handle<AIArtHandle>(penPath_);
+    const Art* a = d.find(path);
+    if (a && a->type == kPathArt && !a->segments.empty()) {
+        const AIRealPoint first = a->segments.front().p;
+        if (a->segments.size() >= 2 && std::hypot(p.h - first.h, p.v - first.v) <= tolerance()) {
+            d.set_closed(path, true);
+            penPath_ = 0;
+            selection_ = {from_handle(path)};
+            step("Tracé à la plume");
+            return;
+        }
+        AIPathSegment s{p, p, p, true};
+        d.set_segments(path, static_cast<int16_t>(a->segments.size()), 1, &s);
+        return;
+    }
+    penPath_ = 0;
+    HandleId group = drawing_group();
+    if (!group) return;
+    Copy c;
+    c.type = kPathArt;
+    c.segments.push_back({p, p, p, true});
+    penPath_ = make(c, group, true);
+    prune();
+    selection_.clear();
+}
+
+bool Editor::end_path() {
+    const Art* a = doc().find(penPath_);
+    HandleId id = penPath_;
+    penPath_ = 0;
+    if (!a) return false;
+    // A single point draws nothing: it is no path.
+    if (a->segments.size() < 2) {
+        doc().dispose(to_handle<AIArtHandle>(id));
+        return true;
+    }
+    selection_ = {id};
+    step("Tracé à la plume");
+    return true;
+}
+
+void Editor::tool_changed() {
+    end_path();
+    drag_ = Drag::None;
+    rectShown_ = false;
+    anchorPath_ = 0;
+}
+
+bool Editor::escape() {
+    if (end_path()) return true;
+    bool any = measured_ || !selection_.empty() || anchorPath_;
+    clear_measure();
+    selection_.clear();
+    anchorPath_ = 0;
+    return any;
+}
+
+void Editor::set_measure(AIRealPoint a, AIRealPoint b) {
+    measured_ = true;
+    measureFrom_ = a;
+    measureTo_ = b;
+    double dh = b.h - a.h, dv = b.v - a.v;
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.1f°", std::atan2(dv, dh) * 180 / std::numbers::pi);
+    std::string ang = angle;
+    std::replace(ang.begin(), ang.end(), '.', ',');
+    info_ = "Distance : " + cm(std::hypot(dh, dv)) + "   Angle : " + ang + "   Δx : " + cm(dh) + "   Δy : " + cm(dv);
+}
+
+void Editor::clear_measure() {
+    measured_ = false;
+    info_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] selection and clipboard
+
+std::vector<HandleId> Editor::selection() const {
+    prune();
+    return selection_;
+}
+
+bool Editor::select_at(AIRealPoint p, bool shift) {
+    prune();
+    HandleId id = top_at(p);
+    auto it = std::find(selection_.begin(), selection_.end(), id);
+    if (!shift) {
+        bool changed = !(id && selection_.size() == 1 && it != selection_.end()) && !(!id && selection_.empty());
+        selection_.clear();
+        if (id) selection_.push_back(id);
+        return changed;
+    }
+    if (!id) return false;
+    if (it != selection_.end()) selection_.erase(it);
+    else selection_.push_back(id);
+    return true;
+}
+
+void Editor::select_in(float h1, float v1, float h2, float v2, bool shift) {
+    prune();
+    if (!shift) selection_.clear();
+    Box m{std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2)};
+    const Document& d = doc();
+    for (int32_t i = 0; i < d.layer_count(); ++i) {
+        const Layer* l = d.find(d.layer_at(i));
+        if (!l->visible || !l->editable) continue;
+        for (HandleId c : d.find(l->group)->children) {
+            Box b = bounds(d, c);
+            if (b.empty() || b.r < m.l || b.l > m.r || b.t < m.b || b.b > m.t) continue;
+            if (std::find(selection_.begin(), selection_.end(), c) == selection_.end()) selection_.push_back(c);
+        }
+    }
+}
+
+bool Editor::select_all() {
+    size_t before = selection().size();
+    selection_.clear();
+    const Document& d = doc();
+    for (int32_t i = 0; i < d.layer_count(); ++i) {
+        const Layer* l = d.find(d.layer_at(i));
+        if (!l->visible || !l->editable) continue;
+        for (HandleId c : d.find(l->group)->children)
+            if (!bounds(d, c).empty()) selection_.push_back(c);
+    }
+    return selection_.size() != before;
+}
+
+bool Editor::deselect() {
+    bool any = !selection().empty() || anchorPath_;
+    selection_.clear();
+    anchorPath_ = 0;
+    return any;
+}
+
+bool Editor::nudge(float dh, float dv) {
+    prune();
+    if (selection_.empty()) return false;
+    for (HandleId id : selection_) doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
+    step("Déplacement");
+    return true;
+}
+
+bool Editor::remove_selection() {
+    prune();
+    if (selection_.empty()) return false;
+    for (HandleId id : selection_) doc().dispose(to_handle<AIArtHandle>(id));
+    selection_.clear();
+    step("Suppression");
+    return true;
+}
+
+bool Editor::copy() {
+    prune();
+    if (selection_.empty()) return false;
+    clipboard_.clear();
+    // Back-most first, so that pasting them one on top of the other keeps their order.
+    std::vector<HandleId> order = selection_;
+    const Document& d = doc();
+    auto rank = [&](HandleId id) {
+        const Art* a = d.find(id);
+        int32_t layer = d.layer_index(to_handle<AILayerHandle>(a->layer));
+        const auto& sib = d.find(a->parent)->children;
+        return std::pair(-layer, -(std::find(sib.begin(), sib.end(), id) - sib.begin()));
+    };
+    std::sort(order.begin(), order.end(), [&](HandleId a, HandleId b) { return rank(a) < rank(b); });
+    for (HandleId id : order) clipboard_.push_back(copy_of(id));
+    return true;
+}
+
+bool Editor::cut() {
+    if (!copy()) return false;
+    for (HandleId id : selection_) doc().dispose(to_handle<AIArtHandle>(id));
+    selection_.clear();
+    step("Couper");
+    return true;
+}
+
+bool Editor::paste() {
+    if (clipboard_.empty()) return false;
+    HandleId group = drawing_group();
+    if (!group) return false;
+    selection_.clear();
+    for (const Copy& c : clipboard_)
+        if (HandleId id = make(c, group, true)) selection_.push_back(id);
+    step("Coller");
+    return true;
+}
+
+bool Editor::duplicate() {
+    prune();
+    if (selection_.empty()) return false;
+    std::vector<HandleId> made;
+    for (HandleId id : selection_) {
+        Copy c = copy_of(id);
+        const Art* a = doc().find(id);
+        HandleId copy = make(c, a->parent, true);
+        if (!copy) continue;
+        doc().transform(to_handle<AIArtHandle>(copy), {1, 0, 0, 1, kDuplicateOffset, -kDuplicateOffset}, 0);
+        made.push_back(copy);
+    }
+    selection_ = made;
+    step("Dupliquer");
+    return true;
+}
+
+bool Editor::move_selection_to(AILayerHandle layer) {
+    prune();
+    const Layer* l = doc().find(layer);
+    // A locked or hidden layer takes no art, as it takes no drawing.
+    if (!l || selection_.empty() || !l->visible || !l->editable) return false;
+    bool any = false;
+    for (auto it = selection_.rbegin(); it != selection_.rend(); ++it)
+        any |= doc().move_to_group(to_handle<AIArtHandle>(*it), to_handle<AIArtHandle>(l->group)) == kNoErr;
+    if (any) step("Déplacement vers un calque");
+    return any;
+}
+
+void Editor::show_layers_palette(bool shown) {
+    layersPalette_ = shown;
+    refresh_menus();
+}
+
+void Editor::refresh_menus() {
+    MenuBar& m = *host_.menus;
+    bool some = !selection().empty();
+    auto enable = [&](const char* text, bool on) {
+        if (AIMenuItemHandle it = m.find_item(text)) m.set_item_enabled(it, on);
+    };
+    for (const char* t : {"Couper", "Copier", "Dupliquer", "Supprimer", "Désélectionner"}) enable(t, some);
+    enable("Coller", !clipboard_.empty());
+    if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] view
+
+void Editor::zoom_about(AIRealPoint p, bool out) {
+    View& v = *host_.view;
+    double z = v.zoom(), next = z;
+    if (out) {
+        for (double s : kZoomSteps)
+            if (s < z / 1.001) next = s;
+    } else {
+        for (auto it = std::rbegin(kZoomSteps); it != std::rend(kZoomSteps); ++it)
+            if (*it > z * 1.001) next = *it;
+    }
+    // The point under the pointer stays there.
+    double h = p.h + (v.center().h - p.h) * z / next, vv = p.v + (v.center().v - p.v) * z / next;
+    v.move_by_host(next, h, vv);
+}
+
+void Editor::actual_size() { host_.view->move_by_host(1, host_.view->center().h, host_.view->center().v); }
+
+void Editor::fit_artboard() {
+    View& v = *host_.view;
+    double z = std::min((v.width() - 40) / Document::kArtboardWidth, (v.height() - 40) / Document::kArtboardHeight);
+    z = std::clamp(std::round(z * 10000) / 10000, kMinZoom, kMaxZoom);
+    v.move_by_host(z, Document::kArtboardWidth / 2, Document::kArtboardHeight / 2);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] dump
+
+nlohmann::json Editor::address(HandleId id) const {
+    const Document& d = doc();
+    std::vector<int> path;
+    const Art* a = d.find(id);
+    if (!a) return nullptr;
+    for (HandleId at = id; d.find(at) && d.find(at)->parent; at = d.find(at)->parent) {
+        const auto& sib = d.find(d.find(at)->parent)->children;
+        path.insert(path.begin(), static_cast<int>(std::find(sib.begin(), sib.end(), at) - sib.begin()));
+    }
+    path.insert(path.begin(), d.layer_index(to_handle<AILayerHandle>(a->layer)));
+    return path;
+}
+
+nlohmann::json Editor::to_json() const {
+    prune();
+    nlohmann::json sel = nlohmann::json::array();
+    Box all;
+    for (HandleId id : selection_) {
+        Box b = bounds(doc(), id);
+        all.add(b);
+        sel.push_back({{"art", address(id)}, {"bounds", b.json()}});
+    }
+    nlohmann::json anchor = nullptr;
+    if (const Art* a = doc().find(anchorPath_);
+        a && anchorIndex_ >= 0 && static_cast<size_t>(anchorIndex_) < a->segments.size() && selectable(anchorPath_)) {
+        nlohmann::json points = nlohmann::json::array();
+        for (const AIPathSegment& s : a->segments) points.push_back({tidy(s.p.h), tidy(s.p.v)});
+        anchor = {{"art", address(anchorPath_)}, {"index", anchorIndex_}, {"points", std::move(points)}};
+    }
+    nlohmann::json preview = nullptr;
+    auto rect = [&] { return nlohmann::json::array({tidy(rect_[0]), tidy(rect_[1]), tidy(rect_[2]), tidy(rect_[3])}); };
+    if (rectShown_) {
+        const char* kind = drag_ == Drag::Marquee ? "marquee" : drag_ == Drag::Zoom ? "zoom" : "rectangle";
+        preview = {{"kind", kind}, {"rect", rect()}};
+    } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
+        const AIRealPoint last = a->segments.back().p;
+        preview = {{"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};
+    }
+    nlohmann::json measure = nullptr;
+    if (measured_)
+        measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
+    return {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
+            {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", info_},
+            {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_}, {"steps", steps_},
+            {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()}};
+}
+
+} // namespace host

@@ -1,0 +1,141 @@
+// What the host's tools show over the artwork: the selection's bounding box and handles, the anchors
+// of the direct selection, the rectangle, marquee and zoom being dragged, the pen's next side and the
+// measuring line; the information line below the page; the cursor of each host tool.
+
+import { fitCanvas } from "./draw.js";
+
+const SELECTION = "#1a73e8";
+const HANDLE = 6; // px
+
+// The cursor of each host tool (CSS), by its title.
+const TOOL_CURSORS = {
+  "Outil Sélection": "default",
+  "Outil Sélection directe": "default",
+  "Outil Plume": "crosshair",
+  "Outil Rectangle": "crosshair",
+  "Outil Pipette": "copy",
+  "Outil Mesure": "crosshair",
+  "Outil Main": "grab",
+  "Outil Zoom": "zoom-in",
+};
+
+export function hostToolCursor(state, { buttonDown = false, alt = false } = {}) {
+  const title = state?.tools?.selected;
+  const css = TOOL_CURSORS[title];
+  if (!css) return null;
+  if (title === "Outil Main" && buttonDown) return "grabbing";
+  if (title === "Outil Zoom" && alt) return "zoom-out";
+  return css;
+}
+
+export class EditLayer {
+  constructor({ canvas, info, artboard }) {
+    this.canvas = canvas;
+    this.info = info;
+    this.artboard = artboard;
+    this.sig = "";
+  }
+
+  draw(state) {
+    const a = this.artboard;
+    const edit = state?.edit;
+    const text = edit?.info ?? "";
+    if (this.info.textContent !== text) {
+      this.info.textContent = text;
+      this.info.title = text;
+    }
+    const sig = JSON.stringify([a.zoom, a.cx, a.cy, a.W, a.H, edit?.bounds, edit?.selection, edit?.anchor,
+                                edit?.preview, edit?.measure]);
+    if (sig === this.sig) return;
+    this.sig = sig;
+    const ctx = fitCanvas(this.canvas, a.W || 1, a.H || 1);
+    ctx.clearRect(0, 0, a.W, a.H);
+    if (!edit) return;
+    const P = (h, v) => a.toView(h, v);
+    ctx.lineWidth = 1;
+    // Each piece of the selection framed thinly, the whole with its eight handles.
+    ctx.strokeStyle = SELECTION;
+    if ((edit.selection?.length ?? 0) > 1) {
+      ctx.globalAlpha = 0.5;
+      for (const s of edit.selection) if (s.bounds) this.frame(ctx, s.bounds);
+      ctx.globalAlpha = 1;
+    }
+    if (edit.bounds) {
+      const [l, t, r, b] = this.frame(ctx, edit.bounds);
+      ctx.fillStyle = "#ffffff";
+      for (const [x, y] of [[l, t], [(l + r) / 2, t], [r, t], [r, (t + b) / 2], [r, b], [(l + r) / 2, b], [l, b], [l, (t + b) / 2]]) {
+        ctx.fillRect(Math.round(x - HANDLE / 2) + 0.5, Math.round(y - HANDLE / 2) + 0.5, HANDLE, HANDLE);
+        ctx.strokeRect(Math.round(x - HANDLE / 2) + 0.5, Math.round(y - HANDLE / 2) + 0.5, HANDLE, HANDLE);
+      }
+    }
+    if (edit.anchor) {
+      edit.anchor.points.forEach(([h, v], i) => {
+        const [x, y] = P(h, v);
+        ctx.fillStyle = i === edit.anchor.index ? SELECTION : "#ffffff";
+        ctx.fillRect(Math.round(x) - 3.5, Math.round(y) - 3.5, 7, 7);
+        ctx.strokeRect(Math.round(x) - 3.5, Math.round(y) - 3.5, 7, 7);
+      });
+    }
+    const pv = edit.preview;
+    if (pv?.rect) {
+      ctx.setLineDash(pv.kind === "rectangle" ? [] : [4, 3]);
+      ctx.strokeStyle = pv.kind === "rectangle" ? SELECTION : "#333333";
+      this.frame(ctx, pv.rect);
+      ctx.setLineDash([]);
+    } else if (pv?.kind === "pen") {
+      ctx.strokeStyle = SELECTION;
+      this.line(ctx, P(...pv.from), P(...pv.to));
+    }
+    if (edit.measure) {
+      const from = P(...edit.measure.from), to = P(...edit.measure.to);
+      ctx.strokeStyle = "#d03000";
+      this.line(ctx, from, to);
+      for (const [x, y] of [from, to]) {
+        this.line(ctx, [x - 5, y], [x + 5, y]);
+        this.line(ctx, [x, y - 5], [x, y + 5]);
+      }
+    }
+  }
+
+  // The document rectangle [l, b, r, t] framed; its view corners [l, t, r, b] returned.
+  frame(ctx, [l, b, r, t]) {
+    const [x0, y0] = this.artboard.toView(l, t);
+    const [x1, y1] = this.artboard.toView(r, b);
+    ctx.strokeRect(Math.round(x0) + 0.5, Math.round(y0) + 0.5, Math.round(x1 - x0), Math.round(y1 - y0));
+    return [x0, y0, x1, y1];
+  }
+
+  line(ctx, [x0, y0], [x1, y1]) {
+    ctx.beginPath();
+    ctx.moveTo(x0, y0);
+    ctx.lineTo(x1, y1);
+    ctx.stroke();
+  }
+}
+
+// The keys of the host's tools and of « Édition » as input lines, when no field has the keyboard.
+const TOOL_KEYS = {
+  v: "Outil Sélection", a: "Outil Sélection directe", p: "Outil Plume", m: "Outil Rectangle",
+  i: "Outil Pipette", u: "Outil Mesure", h: "Outil Main", z: "Outil Zoom",
+};
+const ARROWS = { ArrowLeft: "left", ArrowRight: "right", ArrowUp: "up", ArrowDown: "down" };
+
+// The line for a key press, or null when the key is not the host tools'.
+export function editKeyLine(e, state) {
+  const ctrl = e.ctrlKey || e.metaKey;
+  const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
+  const selected = state?.tools?.selected;
+  const hostTool = !!TOOL_CURSORS[selected];
+  if (!ctrl && !e.altKey && TOOL_KEYS[key] && !e.shiftKey) return `tool "${TOOL_KEYS[key]}"`;
+  const some = (state?.edit?.selection?.length ?? 0) > 0;
+  if (some && !ctrl && !e.altKey && ARROWS[e.key]) return `key ${e.shiftKey ? "shift+" : ""}${ARROWS[e.key]}`;
+  if (some && !ctrl && (e.key === "Delete" || e.key === "Backspace")) return `key ${e.key.toLowerCase()}`;
+  if (hostTool && e.key === "Escape") return "key escape";
+  if (hostTool && e.key === "Enter" && state?.edit?.preview?.kind === "pen") return "key return";
+  if (ctrl && !e.altKey) {
+    // (Ctrl+Z and Ctrl+Y are main.js's: undo and redo.)
+    if (e.shiftKey && key === "a") return "key ctrl+shift+a";
+    if (!e.shiftKey && ["x", "c", "v", "d", "a"].includes(key)) return `key ctrl+${key}`;
+  }
+  return null;
+}
