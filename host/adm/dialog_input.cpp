@@ -147,8 +147,8 @@ void DialogManager::button_up(AdmItem& it, uint32_t modifiers) {
     const bool go = track(it, kADMButtonUpAction, modifiers);
     AdmItem* again = item(iid);
     if (!go || !again) return;
-    if (again->type == ItemType::TextCheckBox) again->boolean = !again->boolean;
-    if (again->type == ItemType::PictureRadioButton) again->boolean = true;
+    if (again->type == ItemType::TextCheckBox) put(*again, again->boolean, !again->boolean);
+    if (again->type == ItemType::PictureRadioButton) put(*again, again->boolean, true);
     notify_item(*again, kADMUserChangedNotifier);
 }
 
@@ -174,6 +174,7 @@ UserResult DialogManager::type_text(std::string_view dialog, int32_t itemID, std
     set_float(it, v);
     it.selectAll = false;
     t.dialog->focus = it.self;
+    touch(*t.dialog);
     notify_item(it, kADMUserChangedNotifier);
     return UserResult::done();
 }
@@ -259,6 +260,7 @@ UserResult DialogManager::menu(std::string_view dialog, int32_t position) {
                                    std::to_string(position) + ".");
     if (!e->enabled) return UserResult::refused("L'entrée " + std::to_string(position) + " du menu est désactivée.");
     l->active = from_handle(index_entry(*l, position));
+    touch_list(*l);
     notify_item(*it, kADMUserChangedNotifier);
     return UserResult::done();
 }
@@ -268,6 +270,7 @@ UserResult DialogManager::focus(std::string_view dialog, int32_t itemID) {
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     activate(*t.item, true);
     t.item->selectAll = false;
+    touch(*t.dialog);
     return UserResult::done();
 }
 
@@ -304,6 +307,7 @@ UserResult DialogManager::key_escape() {
 UserResult DialogManager::dismiss_alert() {
     if (alerts_.empty()) return UserResult::refused("Aucune alerte n'est ouverte.");
     alerts_.pop_back();
+    touch_shell();
     return UserResult::done();
 }
 

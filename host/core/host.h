@@ -37,6 +37,9 @@ struct Record {
     std::vector<std::string> urls;        // addresses opened
     int32_t cursor = 0;                   // cursor resource ID in force (0: the arrow)
     std::vector<std::string> pluginStderr;
+    // Bumped by every change of the above: whoever writes one calls touch().
+    uint64_t revision = 0;
+    void touch() { ++revision; }
 };
 
 // Runs a nested event loop on the host thread until done() answers true; modal dialogs and alerts

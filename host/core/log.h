@@ -17,12 +17,18 @@ public:
 
     const std::vector<std::string>& misuses() const { return misuses_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
-    void clear() { misuses_.clear(); warnings_.clear(); }
+    void clear() {
+        misuses_.clear();
+        warnings_.clear();
+        ++revision_;
+    }
+    uint64_t revision() const { return revision_; }
     bool quiet = false; // tests that provoke misuse on purpose silence standard error
 
 private:
     std::vector<std::string> misuses_;
     std::vector<std::string> warnings_;
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

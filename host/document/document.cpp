@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace host {
 namespace {
@@ -27,7 +28,27 @@ Document::Document() {
     AILayerHandle first = nullptr;
     insert_layer(nullptr, kPlaceAboveAll, &first);
     current_ = from_handle(first);
+    // A new document starts at revision 0, and so does everything in it.
     revision_ = 0;
+    layersRevision_ = 0;
+    layers_.find(current_)->revision = 0;
+    Art& group = *arts_.find(layers_.find(current_)->group);
+    group.revision = 0;
+    changedArt_.clear();
+    group.listed = 0;
+}
+
+void Document::touch(Art& art, HandleId id) {
+    art.revision = ++revision_;
+    if (art.listed != changeList_) {
+        art.listed = changeList_;
+        changedArt_.push_back(id);
+    }
+}
+
+std::vector<HandleId> Document::take_changed_art() {
+    ++changeList_;
+    return std::exchange(changedArt_, {});
 }
 
 // [art] ----------------------------------------------------------------------------------------------
@@ -85,7 +106,8 @@ ASErr Document::new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIAr
     auto& children = arts_.find(parentId)->children;
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), id);
     *out = to_handle<AIArtHandle>(id);
-    touch();
+    touch(*arts_.find(parentId), parentId);
+    touch(*arts_.find(id), id);
     return kNoErr;
 }
 
@@ -101,10 +123,11 @@ ASErr Document::dispose(AIArtHandle handle) {
     Art* art = find_mut(handle);
     if (!art) return kBadHandleErr;
     if (!art->parent) return kBadParameterErr;
-    auto& sib = arts_.find(art->parent)->children;
+    HandleId parentId = art->parent;
+    auto& sib = arts_.find(parentId)->children;
     sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
     erase_tree(from_handle(handle));
-    touch();
+    touch(*arts_.find(parentId), parentId);
     return kNoErr;
 }
 
@@ -145,7 +168,7 @@ ASErr Document::set_art_name(AIArtHandle handle, std::string_view utf8) {
     Art* art = find_mut(handle);
     if (!art) return kBadHandleErr;
     art->name.assign(utf8);
-    touch();
+    touch(*art, from_handle(handle));
     return kNoErr;
 }
 
@@ -183,7 +206,7 @@ ASErr Document::set_segment_count(AIArtHandle handle, int16_t count) {
     } else {
         segs.resize(static_cast<size_t>(count));
     }
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -209,7 +232,7 @@ ASErr Document::set_segments(AIArtHandle handle, int16_t first, int16_t count, c
         if (!finite(in[i])) return kNotFiniteErr;
     if (end > segs.size()) segs.resize(end);
     std::copy(in, in + count, segs.begin() + first);
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -229,7 +252,7 @@ ASErr Document::set_closed(AIArtHandle handle, bool closed) {
     if (!p) return err;
     if (p->closed != closed) {
         p->closed = closed;
-        touch();
+        touch(*p, from_handle(handle));
     }
     return kNoErr;
 }
@@ -248,7 +271,7 @@ ASErr Document::set_guide(AIArtHandle handle, bool guide) {
     Art* p = path_mut(handle, &err);
     if (!p) return err;
     p->guide = guide;
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -269,26 +292,28 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         if (!std::isfinite(x)) return kNotFiniteErr;
 
     // Every path under the art, depth first; then a dry run so that a refusal changes nothing.
-    std::vector<Art*> paths;
+    std::vector<std::pair<HandleId, Art*>> paths;
     std::vector<HandleId> todo{from_handle(handle)};
     while (!todo.empty()) {
-        Art* a = arts_.find(todo.back());
+        HandleId id = todo.back();
+        Art* a = arts_.find(id);
         todo.pop_back();
-        if (a->type == kPathArt) paths.push_back(a);
+        if (a->type == kPathArt) paths.emplace_back(id, a);
         todo.insert(todo.end(), a->children.begin(), a->children.end());
     }
-    for (const Art* a : paths) {
+    for (const auto& [id, a] : paths) {
         for (const AIPathSegment& s : a->segments)
             if (!finite(apply(m, s.p)) || !finite(apply(m, s.in)) || !finite(apply(m, s.out))) return kNotFiniteErr;
         if (lineScale != 0 && !std::isfinite(a->strokeWidth * lineScale)) return kNotFiniteErr;
     }
-    for (Art* a : paths) {
+    for (auto& [id, a] : paths) {
         for (AIPathSegment& s : a->segments) {
             s.p = apply(m, s.p);
             s.in = apply(m, s.in);
             s.out = apply(m, s.out);
         }
         if (lineScale != 0) a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
+        touch(*a, id);
     }
     touch();
     return kNoErr;
@@ -310,7 +335,7 @@ ASErr Document::set_current_layer(AILayerHandle layer) {
     if (!find(layer)) return kBadHandleErr;
     if (current_ != from_handle(layer)) {
         current_ = from_handle(layer);
-        touch();
+        touch_layers();
     }
     return kNoErr;
 }
@@ -336,7 +361,8 @@ ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHand
     layer->group = add_art(kGroupArt, 0, id);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), id);
     *out = to_handle<AILayerHandle>(id);
-    touch();
+    touch_layers();
+    layer->revision = revision_;
     return kNoErr;
 }
 
@@ -351,7 +377,8 @@ ASErr Document::set_layer_title(AILayerHandle layer, std::string_view utf8) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->title.assign(utf8);
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -367,7 +394,8 @@ ASErr Document::set_layer_editable(AILayerHandle layer, bool editable) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->editable = editable;
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -383,7 +411,8 @@ ASErr Document::set_layer_visible(AILayerHandle layer, bool visible) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->visible = visible;
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -416,15 +445,14 @@ nlohmann::json Document::art_json(HandleId id) const {
     return {{"kind", "path"}, {"name", a.name}, {"closed", a.closed}, {"guide", a.guide}, {"segments", std::move(segs)}};
 }
 
+nlohmann::json Document::layer_json(HandleId id) const {
+    const Layer& l = *layers_.find(id);
+    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
+}
+
 nlohmann::json Document::to_json() const {
     nlohmann::json layers = nlohmann::json::array();
-    for (HandleId id : order_) {
-        const Layer& l = *layers_.find(id);
-        layers.push_back({{"title", l.title},
-                          {"editable", l.editable},
-                          {"visible", l.visible},
-                          {"art", art_json(l.group)["children"]}});
-    }
+    for (HandleId id : order_) layers.push_back(layer_json(id));
     auto c = guide_color();
     return {{"artboard", {{"width", kArtboardWidth}, {"height", kArtboardHeight}}},
             {"currentLayer", layer_index(current_layer())},

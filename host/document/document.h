@@ -27,6 +27,8 @@ struct Art {
     bool closed = false;
     bool guide = false;
     float strokeWidth = 1;       // points; paths are stroked black, guides in the guide colour
+    uint64_t revision = 0;       // the document's revision at its last change (children included)
+    uint64_t listed = 0;         // the change list it was last put on (see changed_art)
 };
 
 struct Layer {
@@ -34,6 +36,7 @@ struct Layer {
     bool editable = true;
     bool visible = true;
     HandleId group = 0; // the layer's own group
+    uint64_t revision = 0; // the document's revision at its last change of title or flags
 };
 
 class Document {
@@ -100,7 +103,20 @@ public:
 
     // Bumped by every change; the annotation layer and the page redraw when it moves.
     uint64_t revision() const { return revision_; }
+    // Bumped by changes of the layer stack, a layer's title or flags, or the current layer.
+    uint64_t layers_revision() const { return layersRevision_; }
     size_t art_count() const { return arts_.size(); }
+    // The art changed since the last take_changed_art() (its own fields, or the list of its
+    // children), each once, in the order of their first change; disposed art may be among them.
+    // The publisher takes them so that the cost of a publication follows what changed, not the
+    // size of the document.
+    std::vector<HandleId> take_changed_art();
+    const std::vector<HandleId>& layer_order() const { return order_; }
+    const Layer* layer(HandleId id) const { return layers_.find(id); }
+    // The dump's form of one art object (its children included).
+    nlohmann::json art_json(HandleId id) const;
+    // The dump's form of one layer (its art included).
+    nlohmann::json layer_json(HandleId id) const;
 
     // 0..255 from the host's smart-guide colour preferences ("snapomatic/Color/*").
     std::array<int, 3> guide_color() const;
@@ -115,15 +131,18 @@ private:
     Layer* layer_mut(AILayerHandle layer) { return layers_.find(from_handle(layer)); }
     HandleId add_art(int16_t type, HandleId parent, HandleId layer);
     void erase_tree(HandleId id);
-    nlohmann::json art_json(HandleId id) const;
     void touch() { ++revision_; }
+    void touch(Art& art, HandleId id);
+    void touch_layers() { layersRevision_ = ++revision_; }
 
     HandleTable<Art> arts_{Kind::Art};
     HandleTable<Layer> layers_{Kind::Layer};
     std::vector<HandleId> order_; // layers, top first
     HandleId current_ = 0;
     int layersMade_ = 0;
-    uint64_t revision_ = 0;
+    uint64_t revision_ = 0, layersRevision_ = 0;
+    std::vector<HandleId> changedArt_;
+    uint64_t changeList_ = 1;
 };
 
 } // namespace host

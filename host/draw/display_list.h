@@ -35,6 +35,7 @@ struct DrawCommand {
     float width = 0;                         // LineWidth
     int8_t hAlign = 0, vAlign = 0;           // TextInRect
     std::string text;                        // UTF-8
+    bool operator==(const DrawCommand&) const = default;
 };
 
 using DisplayList = std::vector<DrawCommand>;

@@ -108,6 +108,8 @@ public:
 
     // "plugins" of the dump: name, file, state (and the libraries that could not be loaded).
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     struct Access { SPPluginRef plugin; };
@@ -125,6 +127,7 @@ private:
     uint32_t nextContext_ = 1;
     std::string lastError_;
     bool shutDown_ = false;
+    uint64_t revision_ = 0;
 
     // Standard error capture: fd 2 goes to captureFd_ during a call; realStderr_ is the saved one.
     int captureFd_ = -1;

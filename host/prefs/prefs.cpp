@@ -92,6 +92,7 @@ void PrefStore::warning(const std::string& what) const {
 }
 
 void PrefStore::load() {
+    ++revision_;
     std::error_code ec;
     if (!std::filesystem::exists(file_, ec) && !ec) return; // first run
     std::ifstream in(file_, std::ios::binary);
@@ -213,6 +214,7 @@ const PrefStore::Entry* PrefStore::lookup(const char* prefix, const char* suffix
 }
 
 ASErr PrefStore::put(const char* prefix, const char* suffix, Value value) {
+    ++revision_;
     if (!suffix) return kBadParameterErr;
     char buf[256];
     std::string spill;

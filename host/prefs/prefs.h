@@ -44,6 +44,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Every stored key, the host's own included: {"key": {"type": "boolean", "value": true}, ...}.
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     using Value = std::variant<bool, int32_t, double, std::string>;
@@ -60,6 +62,7 @@ private:
     std::filesystem::path file_;
     std::map<std::string, Entry, std::less<>> entries_;
     bool loadedAny_ = false;
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

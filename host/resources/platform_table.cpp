@@ -26,6 +26,7 @@ int16_t play_sound(TXSoundChannelPtr, TXResourceHandle sound, ASBoolean) {
         return -1;
     }
     current().record.sounds.push_back(id);
+    current().record.touch();
     return 0;
 }
 

@@ -123,16 +123,16 @@ void DefaultDraw(ADMItemRef item, ADMDrawerRef drawer) {
 }
 
 void SetTipString(ADMItemRef item, const char* tip) {
-    with_item(item, "SetTipString", [&](AdmItem& it) { it.tip = tip ? tip : ""; });
+    with_item(item, "SetTipString", [&](AdmItem& it) { adm().put(it, it.tip, std::string(tip ? tip : "")); });
 }
 void EnableTip(ADMItemRef item, ASBoolean enable) {
-    with_item(item, "EnableTip", [&](AdmItem& it) { it.tipEnabled = enable != 0; });
+    with_item(item, "EnableTip", [&](AdmItem& it) { adm().put(it, it.tipEnabled, enable != 0); });
 }
 void SetPictureID(ADMItemRef item, int32_t id) {
-    with_item(item, "SetPictureID", [&](AdmItem& it) { it.picture = id; });
+    with_item(item, "SetPictureID", [&](AdmItem& it) { adm().put(it, it.picture, id); });
 }
 void SetSelectedPictureID(ADMItemRef item, int32_t id) {
-    with_item(item, "SetSelectedPictureID", [&](AdmItem& it) { it.pressedPicture = id; });
+    with_item(item, "SetSelectedPictureID", [&](AdmItem& it) { adm().put(it, it.pressedPicture, id); });
 }
 
 void SetBooleanValue(ADMItemRef item, ASBoolean value) {
@@ -160,25 +160,25 @@ AIReal GetFloatValue(ADMItemRef item) {
 void SetMinFloatValue(ADMItemRef item, AIReal value) {
     with_item(item, "SetMinFloatValue", [&](AdmItem& it) {
         if (!finite(value, "SetMinFloatValue")) return;
-        it.min = value;
-        it.hasMin = true;
+        adm().put(it, it.min, value);
+        adm().put(it, it.hasMin, true);
     });
 }
 void SetMaxFloatValue(ADMItemRef item, AIReal value) {
     with_item(item, "SetMaxFloatValue", [&](AdmItem& it) {
         if (!finite(value, "SetMaxFloatValue")) return;
-        it.max = value;
-        it.hasMax = true;
+        adm().put(it, it.max, value);
+        adm().put(it, it.hasMax, true);
     });
 }
 void SetSmallIncrement(ADMItemRef item, AIReal v) {
     with_item(item, "SetSmallIncrement", [&](AdmItem& it) {
-        if (finite(v, "SetSmallIncrement")) it.smallStep = v;
+        if (finite(v, "SetSmallIncrement")) adm().put(it, it.smallStep, v);
     });
 }
 void SetLargeIncrement(ADMItemRef item, AIReal v) {
     with_item(item, "SetLargeIncrement", [&](AdmItem& it) {
-        if (finite(v, "SetLargeIncrement")) it.largeStep = v;
+        if (finite(v, "SetLargeIncrement")) adm().put(it, it.largeStep, v);
     });
 }
 void SetPrecision(ADMItemRef item, int32_t decimals) {
@@ -188,10 +188,10 @@ void SetUnits(ADMItemRef item, int32_t units) {
     with_item(item, "SetUnits", [&](AdmItem& it) { adm().set_units(it, units); });
 }
 void SetJustify(ADMItemRef item, int32_t justify) {
-    with_item(item, "SetJustify", [&](AdmItem& it) { it.justify = justify; });
+    with_item(item, "SetJustify", [&](AdmItem& it) { adm().put(it, it.justify, justify); });
 }
 void SetFont(ADMItemRef item, int32_t font) {
-    with_item(item, "SetFont", [&](AdmItem& it) { it.font = font; });
+    with_item(item, "SetFont", [&](AdmItem& it) { adm().put(it, it.font, font); });
 }
 void SetText(ADMItemRef item, const char* text) {
     with_item(item, "SetText", [&](AdmItem& it) { adm().set_text(it, text); });
@@ -202,13 +202,13 @@ int32_t GetText(ADMItemRef item, char* text, int32_t maxLength) {
 }
 
 void Enable(ADMItemRef item, ASBoolean enable) {
-    with_item(item, "Enable", [&](AdmItem& it) { it.enabled = enable != 0; });
+    with_item(item, "Enable", [&](AdmItem& it) { adm().put(it, it.enabled, enable != 0); });
 }
 ASBoolean IsEnabled(ADMItemRef item) {
     return item_value(item, "IsEnabled", false, [&](AdmItem& it) { return it.enabled; });
 }
 void Show(ADMItemRef item, ASBoolean show) {
-    with_item(item, "Show", [&](AdmItem& it) { it.visible = show != 0; });
+    with_item(item, "Show", [&](AdmItem& it) { adm().put(it, it.visible, show != 0); });
 }
 ASBoolean IsVisible(ADMItemRef item) {
     return item_value(item, "IsVisible", false, [&](AdmItem& it) { return it.visible; });
@@ -297,7 +297,10 @@ AdmList* checked_list(ADMListRef ref, const char* op) {
 
 template <class F> void with_list(ADMListRef list, const char* op, F&& f) {
     if (current().faults.check(kList, op) != kNoErr) return;
-    if (AdmList* l = checked_list(list, op)) f(*l);
+    if (AdmList* l = checked_list(list, op)) {
+        f(*l);
+        adm().touch_list(*l);
+    }
 }
 template <class R, class F> R list_value(ADMListRef list, const char* op, R fallback, F&& f) {
     if (current().faults.check(kList, op) != kNoErr) return fallback;
@@ -309,7 +312,9 @@ ASErr SetMenuID(ADMListRef list, int32_t menuID) {
     HOST_FAULT(kList, "SetMenuID");
     AdmList* l = checked_list(list, "SetMenuID");
     if (!l) return kBadHandleErr;
-    return adm().set_menu(*l, menuID) ? kNoErr : kNotFoundErr;
+    bool found = adm().set_menu(*l, menuID);
+    adm().touch_list(*l);
+    return found ? kNoErr : kNotFoundErr;
 }
 int32_t NumberOfEntries(ADMListRef list) {
     return list_value(list, "NumberOfEntries", 0, [&](AdmList& l) { return static_cast<int32_t>(l.entries.size()); });
@@ -318,6 +323,7 @@ ADMEntryRef InsertEntry(ADMListRef list, int32_t index) {
     return list_value(list, "InsertEntry", ADMEntryRef{}, [&](AdmList& l) {
         ADMEntryRef e = adm().insert_entry(l, index);
         if (!e) current().log.misuse(kList, "InsertEntry", "index out of range");
+        adm().touch_list(l);
         return e;
     });
 }
@@ -351,9 +357,13 @@ AdmEntry* checked_entry(ADMEntryRef ref, const char* op) {
     return e;
 }
 
+// Entries change rarely (menus built once, a choice now and then): every write counts as a change.
 template <class F> void with_entry(ADMEntryRef entry, const char* op, F&& f) {
     if (current().faults.check(kEntry, op) != kNoErr) return;
-    if (AdmEntry* e = checked_entry(entry, op)) f(*e);
+    if (AdmEntry* e = checked_entry(entry, op)) {
+        f(*e);
+        adm().touch_entry(*e);
+    }
 }
 template <class R, class F> R entry_value(ADMEntryRef entry, const char* op, R fallback, F&& f) {
     if (current().faults.check(kEntry, op) != kNoErr) return fallback;

@@ -39,6 +39,7 @@ ASErr OpenURL(const char* url) {
         return kBadParameterErr;
     }
     h.record.urls.emplace_back(u);
+    h.record.touch();
     return kNoErr;
 }
 

@@ -93,6 +93,7 @@ ASErr ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* ti
         if (o && o->toolset == toolset) pos = it + 1;
     }
     order_.insert(pos, id);
+    ++revision_;
     if (out) *out = to_handle<AIToolHandle>(id);
     return kNoErr;
 }
@@ -122,6 +123,7 @@ ASErr ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
         return kBadHandleErr;
     }
     t->secondIcon = icon;
+    ++revision_;
     return kNoErr;
 }
 
@@ -149,7 +151,11 @@ ASErr ToolPalette::select(AIToolHandle handle) {
     if (id == selected_) return send_tool(id, kSelectorAIReselectTool, position_, 0);
     HandleId previous = selected_;
     selected_ = id;
-    host_.record.cursor = 0;
+    ++revision_;
+    if (host_.record.cursor != 0) {
+        host_.record.cursor = 0;
+        host_.record.touch();
+    }
     // A tool change ends any press in progress: the old tool never sees its mouse-up.
     buttonDown_ = false;
     send_tool(previous, kSelectorAIDeselectTool, position_, 0);
@@ -201,6 +207,7 @@ void ToolPalette::remove_plugin(SPPluginRef plugin) {
         table_.erase(id);
         return true;
     });
+    ++revision_;
     if (!table_.find(selected_)) {
         selected_ = order_.empty() ? 0 : order_.front();
         buttonDown_ = false;
