@@ -1,9 +1,11 @@
-// Calls into a plug-in's procedures: with the host's active plug-in set to it for the call, and no
-// exception ever coming back into the host (one is logged as misuse instead).
+// Calls into a plug-in's procedures: with the host's active plug-in set to it for the call, its
+// preference writes held until the call ends (as for a message), and no exception ever coming back
+// into the host (one is logged as misuse instead).
 #pragma once
 
 #include "ASTypes.h"
 #include "core/host.h"
+#include "prefs/prefs.h"
 
 #include <exception>
 #include <string>
@@ -15,6 +17,7 @@ template <class F> bool call_plugin(SPPluginRef plugin, const char* what, F&& f)
     Host& h = current();
     const SPPluginRef previous = h.activePlugin;
     h.activePlugin = plugin;
+    if (h.prefs) h.prefs->hold();
     bool ok = true;
     try {
         f();
@@ -25,6 +28,7 @@ template <class F> bool call_plugin(SPPluginRef plugin, const char* what, F&& f)
         ok = false;
         h.log.misuse("ADM", what, "exception from the plug-in");
     }
+    if (h.prefs) h.prefs->release();
     h.activePlugin = previous;
     return ok;
 }

@@ -1,18 +1,14 @@
 // The workspace file: one line per palette, "palette VISIBLE TOP LEFT NAME" (name last, UTF-8, may
-// hold spaces), read tolerantly and written atomically.
+// hold spaces), read tolerantly and replaced atomically under its lock.
 #include "adm/workspace.h"
 
 #include "adm/dialog_manager.h"
+#include "core/atomic_file.h"
 #include "core/host.h"
 #include "text/macroman.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <algorithm>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace host {
 namespace fs = std::filesystem;
@@ -23,22 +19,10 @@ void warn(const std::string& what) {
     if (has_current()) current().log.warning(what);
 }
 
-bool write_all(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
-Workspace::Workspace(const HostOptions& options) : enabled_(options.workspace) {
+Workspace::Workspace(const HostOptions& options)
+    : enabled_(options.workspace), screenWidth_(options.screenWidth), screenHeight_(options.screenHeight) {
     if (!options.workspaceFile.empty())
         file_ = options.workspaceFile;
     else if (!options.prefsFile.empty())
@@ -47,10 +31,8 @@ Workspace::Workspace(const HostOptions& options) : enabled_(options.workspace) {
 
 Workspace::Workspace(const Host& host) : Workspace(host.options) {}
 
-void Workspace::read() {
-    read_ = true;
-    std::ifstream in(file_);
-    if (!in) return; // first session: nothing remembered yet
+void Workspace::parse(const std::string& text, std::map<std::string, Place>* into, bool loud) const {
+    std::istringstream in(text);
     std::string line;
     int number = 0;
     while (std::getline(in, line)) {
@@ -66,10 +48,28 @@ void Workspace::read() {
         if (!words.fail() && !words.bad() && tag == "palette" && (visible == 0 || visible == 1) && !name.empty() &&
             p.top > -32768 && p.top < 32768 && p.left > -32768 && p.left < 32768) {
             p.visible = visible == 1;
-            known_[name] = p;
-        } else {
-            warn(file_.string() + ":" + std::to_string(number) + ": unreadable line skipped");
+            // A place from another screen, or written by hand, must not hide the palette.
+            p.top = std::clamp(p.top, 0, std::max(0, screenHeight_ - 1));
+            p.left = std::clamp(p.left, 0, std::max(0, screenWidth_ - 1));
+            (*into)[name] = p;
+        } else if (loud) {
+            warn("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée");
         }
+    }
+}
+
+void Workspace::read() {
+    read_ = true;
+    LockedFile file(file_);
+    std::string text, why;
+    switch (file.read(&text, &why)) {
+    case LockedFile::Read::Missing: return; // first session: nothing remembered yet
+    case LockedFile::Read::Unreadable:
+        unreadable_ = true;
+        warn("espace de travail : fichier illisible " + file_.string() + " (" + why +
+             ") : les palettes gardent leur place par défaut et le fichier n'est pas modifié");
+        return;
+    case LockedFile::Read::Ok: parse(text, &known_, true); break;
     }
 }
 
@@ -84,8 +84,10 @@ void Workspace::restore(DialogManager& adm) {
             adm.show(*d, true); // a new user must find the palette on screen
             continue;
         }
-        adm.set_place(*d, it->second.top, it->second.left);
-        adm.show(*d, it->second.visible);
+        const Place& p = it->second;
+        adm.set_place(*d, std::clamp(p.top, 0, std::max(0, screenHeight_ - d->height)),
+                      std::clamp(p.left, 0, std::max(0, screenWidth_ - d->width)));
+        adm.show(*d, p.visible);
     }
 }
 
@@ -100,32 +102,35 @@ bool Workspace::save() {
 bool Workspace::save(const DialogManager& adm) {
     if (!enabled()) return true;
     if (!read_) read();
+    if (unreadable_) return false;
+    std::map<std::string, Place> mine;
     for (HandleId id : adm.dialog_order()) {
         const AdmDialog* d = adm.dialog(id);
         if (!d || !d->palette()) continue;
-        known_[macroman_to_utf8(d->name)] = Place{d->visible, d->top, d->left};
+        mine[macroman_to_utf8(d->name)] = Place{d->visible, d->top, d->left};
     }
+
+    // Under the lock: the palettes as the file holds them now (another session may have ended
+    // since we read it), ours over them.
+    LockedFile file(file_, true);
+    std::string now, why;
+    std::map<std::string, Place> merged;
+    bool ok = true;
+    switch (file.read(&now, &why)) {
+    case LockedFile::Read::Unreadable: ok = false; break;
+    case LockedFile::Read::Ok: parse(now, &merged, false); break;
+    case LockedFile::Read::Missing: break;
+    }
+    for (auto& [name, p] : mine) merged[name] = p;
     std::string text = "# Tetrax workspace: palette VISIBLE TOP LEFT NAME\n";
-    for (const auto& [name, p] : known_)
+    for (const auto& [name, p] : merged)
         text += "palette " + std::to_string(p.visible ? 1 : 0) + " " + std::to_string(p.top) + " " +
                 std::to_string(p.left) + " " + name + "\n";
-
-    std::error_code ec;
-    if (file_.has_parent_path()) fs::create_directories(file_.parent_path(), ec);
-    const fs::path tmp = file_.string() + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        warn("workspace not saved: " + tmp.string() + ": " + std::strerror(errno));
+    if (!ok || !file.replace(text, &why)) {
+        warn("espace de travail non enregistré dans " + file_.string() + " (" + why + ")");
         return false;
     }
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    const int err = errno;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(tmp.c_str(), file_.c_str()) != 0) {
-        warn("workspace not saved: " + file_.string() + ": " + std::strerror(ok ? errno : err));
-        ::unlink(tmp.c_str());
-        return false;
-    }
+    known_ = std::move(merged);
     return true;
 }
 

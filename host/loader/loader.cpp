@@ -6,6 +6,7 @@
 #include "core/host.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
+#include "prefs/prefs.h"
 #include "suites/suites.h"
 #include "text/macroman.h"
 #include "tools/tools.h"
@@ -224,11 +225,15 @@ ASErr PluginLoader::send(SPPluginRef plugin, const char* caller, const char* sel
 void PluginLoader::begin_call(SPPluginRef plugin, SPPluginRef* saved) {
     *saved = host_.activePlugin;
     host_.activePlugin = plugin;
+    // What a plug-in stores during one call reaches the preference file in one piece: a session
+    // killed half-way through never leaves half of a set of settings (the factory ones included).
+    if (host_.prefs) host_.prefs->hold();
     begin_capture();
 }
 
 void PluginLoader::end_call(SPPluginRef saved) {
     end_capture();
+    if (host_.prefs) host_.prefs->release();
     host_.activePlugin = saved;
 }
 

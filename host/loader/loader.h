@@ -71,8 +71,9 @@ public:
     void shutdown_all();
 
     // Sends one message through PluginMain: fills the header (check word, self, globals, the basic
-    // suite), sets host.activePlugin for the call, captures standard error, never lets an exception
-    // through (it is answered 'CANT' with a misuse line), keeps the globals slot.
+    // suite), sets host.activePlugin for the call, captures standard error, holds the preference
+    // store (its writes reach the file together when the outermost call ends), never lets an
+    // exception through (it is answered 'CANT' with a misuse line), keeps the globals slot.
     ASErr send(SPPluginRef plugin, const char* caller, const char* selector, SPMessageData* message);
 
     // Test and host-menu entries: "SP Access" / "Unload" and "Reload", "SP Interface" / "About".
@@ -81,7 +82,7 @@ public:
     ASErr about(SPPluginRef plugin);
 
     // Around a call of a plug-in's procedure that does not go through PluginMain (dialog procedures):
-    // sets activePlugin and captures standard error like send. Calls nest.
+    // sets activePlugin, captures standard error and holds the preferences like send. Calls nest.
     void begin_call(SPPluginRef plugin, SPPluginRef* saved);
     void end_call(SPPluginRef saved);
 

@@ -1,7 +1,8 @@
 // Preference store: lookups without allocation for the keys read at each redraw, a tolerant reader,
-// and an atomic writer (temporary file in the same folder, fsync, rename) that never truncates.
+// and writes that lay this session's changes over the file under its lock, never truncating it.
 #include "prefs/prefs.h"
 
+#include "core/atomic_file.h"
 #include "core/host.h"
 
 #include <nlohmann/json.hpp>
@@ -10,12 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <sstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace host {
 namespace {
@@ -93,19 +90,30 @@ void PrefStore::warning(const std::string& what) const {
 
 void PrefStore::load() {
     ++revision_;
-    std::error_code ec;
-    if (!std::filesystem::exists(file_, ec) && !ec) return; // first run
-    std::ifstream in(file_, std::ios::binary);
-    if (!in || std::filesystem::is_directory(file_, ec)) {
-        warning("préférences : fichier illisible " + file_.string() + ", valeurs par défaut");
+    LockedFile file(file_);
+    std::string text, why;
+    switch (file.read(&text, &why)) {
+    case LockedFile::Read::Missing: return; // first run
+    case LockedFile::Read::Unreadable:
+        unreadable_ = true;
+        warning("préférences : fichier illisible " + file_.string() + " (" + why +
+                ") : valeurs par défaut, les réglages de cette session restent en mémoire et le fichier "
+                "n'est pas modifié");
         return;
+    case LockedFile::Read::Ok: break;
     }
+    loadedAny_ = parse(text, &entries_, true);
+}
+
+bool PrefStore::parse(const std::string& text, Entries* into, bool warn) const {
+    bool any = false;
+    std::istringstream in(text);
     std::string line;
     for (int n = 1; std::getline(in, line); ++n) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         auto skip = [&](const std::string& why) {
-            warning("préférences : ligne " + std::to_string(n) + " ignorée (" + why + ")");
+            if (warn) warning("préférences : ligne " + std::to_string(n) + " ignorée (" + why + ")");
         };
         size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
         if (t2 == std::string::npos || line.find('\t', t2 + 1) != std::string::npos) {
@@ -142,17 +150,27 @@ void PrefStore::load() {
             skip("valeur illisible pour le type " + std::string(type));
             continue;
         }
-        entries_[*key] = {std::move(*value), false};
-        loadedAny_ = true;
+        (*into)[*key] = {std::move(*value), false};
+        any = true;
     }
-    if (in.bad()) warning("préférences : lecture interrompue de " + file_.string());
+    return any;
 }
 
-bool PrefStore::save(std::string* why) const {
-    if (file_.empty()) return true;
+// Under the lock: what the file holds now (another session may have written it since we read it),
+// this session's changes over it, then the whole file at once.
+bool PrefStore::save(std::string* why) {
+    LockedFile file(file_, true);
+    std::string now;
+    Entries merged;
+    switch (file.read(&now, why)) {
+    case LockedFile::Read::Unreadable: return false; // never written over
+    case LockedFile::Read::Ok: parse(now, &merged, false); break;
+    case LockedFile::Read::Missing: break;
+    }
+    for (const auto& [key, value] : pending_) merged[key] = {value, false};
+
     std::string text;
-    for (const auto& [key, e] : entries_) {
-        if (e.hostDefault) continue;
+    for (const auto& [key, e] : merged) {
         text += escape(key);
         text += '\t';
         text += kFileType[e.value.index()];
@@ -165,45 +183,34 @@ bool PrefStore::save(std::string* why) const {
         }
         text += '\n';
     }
-
-    std::error_code ec;
-    std::filesystem::path dir = file_.parent_path();
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
-    std::filesystem::path tmp = file_;
-    tmp += ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    for (size_t done = 0; ok && done < text.size();) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) ok = false;
-        else done += static_cast<size_t>(n);
-    }
-    if (ok && ::fsync(fd) != 0) ok = false;
-    if (!ok) *why = std::strerror(errno);
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        *why = std::strerror(errno);
-    }
-    if (ok && std::rename(tmp.c_str(), file_.c_str()) != 0) {
-        ok = false;
-        *why = std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    // The rename itself must reach the disk for the new file to survive a crash.
-    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (!file.replace(text, why)) return false;
+    pending_.clear();
+    // What the other sessions wrote is ours to read now; host defaults stay where no file value is.
+    for (auto it = entries_.begin(); it != entries_.end();)
+        it = it->second.hostDefault ? std::next(it) : entries_.erase(it);
+    for (auto& [key, e] : merged) entries_[key] = std::move(e);
+    ++revision_;
     return true;
+}
+
+bool PrefStore::flush() {
+    if (file_.empty() || unreadable_) {
+        pending_.clear();
+        return true;
+    }
+    if (pending_.empty()) return true;
+    std::string why;
+    if (save(&why)) {
+        failing_ = false;
+        return true;
+    }
+    if (!failing_) warning("préférences : écriture impossible dans " + file_.string() + " (" + why + ")");
+    failing_ = true;
+    return false;
+}
+
+void PrefStore::release() {
+    if (holds_ > 0 && --holds_ == 0) flush();
 }
 
 const PrefStore::Entry* PrefStore::lookup(const char* prefix, const char* suffix) const {
@@ -222,11 +229,22 @@ ASErr PrefStore::put(const char* prefix, const char* suffix, Value value) {
     auto it = entries_.find(key);
     std::optional<Entry> old;
     if (it != entries_.end()) old = it->second;
-    entries_[key] = {std::move(value), false};
+    auto waiting = pending_.find(key);
+    std::optional<Value> oldPending;
+    if (waiting != pending_.end()) oldPending = waiting->second;
+    entries_[key] = {value, false};
+    if (file_.empty() || unreadable_) return kNoErr; // memory is all there is
+    pending_[key] = std::move(value);
+    if (holds_ > 0) return kNoErr;
     std::string why;
-    if (save(&why)) return kNoErr;
+    if (save(&why)) {
+        failing_ = false;
+        return kNoErr;
+    }
     if (old) entries_[key] = std::move(*old);
     else entries_.erase(key);
+    if (oldPending) pending_[key] = std::move(*oldPending);
+    else pending_.erase(key);
     warning("préférences : écriture impossible dans " + file_.string() + " (" + why + ")");
     return kFileErr;
 }

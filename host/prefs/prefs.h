@@ -1,5 +1,6 @@
 // The host's preference store: typed values addressed by prefix and suffix, persisted in one text file
-// (`key<TAB>type<TAB>value` a line) rewritten atomically on every write. Host thread only.
+// (`key<TAB>type<TAB>value` a line) replaced atomically, under a lock, with only this session's
+// changes laid over what the file holds then. Host thread only.
 #pragma once
 
 #include "ASTypes.h"
@@ -20,8 +21,10 @@ public:
     // The host's smart-guide colour, its own keys "snapomatic/Color/red|green|blue" (0..1).
     static constexpr double kGuideRed = 0.29, kGuideGreen = 0.66, kGuideBlue = 1.0;
 
-    // Loads file (empty: in memory only). A missing file is a first run; an unreadable file or line
-    // is a warning in the host's log; nothing is written back until a value is put.
+    // Loads file (empty: in memory only). A missing file is a first run; an unreadable line is a
+    // warning in the host's log; nothing is written back until a value is put. A file that exists
+    // but cannot be read is said once, and never written over: the session keeps its values in
+    // memory only.
     explicit PrefStore(std::filesystem::path file = {});
 
     // Gets: kNotFoundErr for an absent key or one of another type, *value untouched. A null prefix
@@ -32,12 +35,22 @@ public:
     ASErr get_real(const char* prefix, const char* suffix, double* value) const;
     ASErr get_string(const char* prefix, const char* suffix, std::string* utf8) const;
 
-    // Puts persist at once. When the file cannot be written the old file stays, the value is not
-    // taken, a warning is logged and the answer is kFileErr. kNotFiniteErr for a non-finite real.
+    // Outside a hold, puts persist at once: when the file cannot be written the old file stays, the
+    // value is not taken, a warning is logged and the answer is kFileErr. While held, the value is
+    // taken and waits for release(). kNotFiniteErr for a non-finite real.
     ASErr put_bool(const char* prefix, const char* suffix, bool value);
     ASErr put_int(const char* prefix, const char* suffix, int32_t value);
     ASErr put_real(const char* prefix, const char* suffix, double value);
     ASErr put_string(const char* prefix, const char* suffix, std::string_view utf8);
+
+    // Puts made while held reach the file together, in one replacement, when the outermost hold is
+    // released (the loader holds the store around every call of a plug-in). A write that fails
+    // keeps its values waiting for the next release or flush(), with one warning until it works.
+    void hold() { ++holds_; }
+    void release();
+    // Writes what waits now, held or not. true when nothing is left waiting (nothing to do, or a
+    // file that is left alone because it could not be read).
+    bool flush();
 
     // Some key came from the file.
     bool loaded_any() const { return loadedAny_; }
@@ -54,13 +67,20 @@ private:
         bool hostDefault = false; // not written to the file until changed
     };
     const Entry* lookup(const char* prefix, const char* suffix) const;
+    using Entries = std::map<std::string, Entry, std::less<>>;
     ASErr put(const char* prefix, const char* suffix, Value value);
     void load();
-    bool save(std::string* why) const;
+    // The lines of text into *into; warns about bad lines when asked.
+    bool parse(const std::string& text, Entries* into, bool warn) const;
+    bool save(std::string* why);
     void warning(const std::string& what) const;
 
     std::filesystem::path file_;
-    std::map<std::string, Entry, std::less<>> entries_;
+    Entries entries_;
+    std::map<std::string, Value, std::less<>> pending_; // put by this session, not in the file yet
+    int holds_ = 0;
+    bool unreadable_ = false; // the file exists but could not be read: it is left alone
+    bool failing_ = false;    // the last write failed (and said so)
     bool loadedAny_ = false;
     uint64_t revision_ = 0;
 };

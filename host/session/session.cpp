@@ -9,6 +9,7 @@
 #include "annotate/annotators.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
+#include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
 
@@ -138,6 +139,8 @@ void Session::stop() {
     // Before the shut-down notifier: plug-ins destroy their palettes there.
     if (h.workspace) h.workspace->save();
     h.loader->shutdown_all();
+    // Anything a failed write kept waiting gets its last chance.
+    if (h.prefs) h.prefs->flush();
     flush_replies();
     // Lines still queued get an answer: nothing will run them now.
     quit_ = true;

@@ -1,4 +1,5 @@
-// The workspace: palettes get their place and visibility back in the next session.
+// The workspace: palettes get their place and visibility back in the next session, on the screen;
+// a file that cannot be read is left alone; sessions that end one after the other lose nothing.
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "core/host.h"
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace {
 
@@ -116,6 +119,110 @@ TEST(Workspace, OffUnreadableAndUnwritable) {
     }
     EXPECT_EQ(slurp(dir / "ws"), before);
     EXPECT_FALSE(Workspace(HostOptions{}).enabled());
+}
+
+// Places from another screen or written by hand come back within the screen (1280 × 800 here),
+// the whole palette when it fits.
+TEST(Workspace, PlacesComeBackWithinTheScreen) {
+    const fs::path dir = scratch("clamp");
+    struct Case {
+        int top, left;
+        int16_t wantTop, wantLeft;
+    };
+    const Case cases[] = {
+        {30000, 30000, 800 - 300, 1280 - 200}, // far off to the bottom right
+        {-500, -20, 0, 0},
+        {120, 300, 120, 300},                  // on the screen: as it was
+        {700, 1200, 500, 1080},                // its corner on the screen, the rest not
+    };
+    HostOptions o;
+    o.workspaceFile = dir / "ws";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.top) + " " + std::to_string(c.left));
+        std::ofstream(dir / "ws") << "palette 1 " << c.top << " " << c.left << " Tetrax\n";
+        Session s(o);
+        AdmDialog& panel = s.make("Tetrax");
+        s.host.adm->set_size(panel, 200, 300);
+        s.host.workspace->restore();
+        EXPECT_EQ(panel.top, c.wantTop);
+        EXPECT_EQ(panel.left, c.wantLeft);
+        const Workspace::Place& known = s.host.workspace->known().at("Tetrax");
+        EXPECT_TRUE(known.top >= 0 && known.top < 800 && known.left >= 0 && known.left < 1280);
+        EXPECT_TRUE(s.host.log.warnings().empty());
+    }
+}
+
+// A file that exists but cannot be read is said once and never written over. Root reads a mode 000
+// file: that case is then skipped.
+TEST(Workspace, AnUnreadableFileIsLeftAloneAndSaidOnce) {
+    const fs::path dir = scratch("unreadable");
+    const fs::path file = dir / "ws";
+    const std::string old = "palette 1 10 20 Tetrax\n";
+    struct Case {
+        const char* name;
+        bool (*make)(const fs::path& file, const std::string& old);
+    };
+    const Case cases[] = {
+        {"mode 000",
+         [](const fs::path& f, const std::string& text) {
+             std::ofstream(f) << text;
+             fs::permissions(f, fs::perms::none);
+             return ::geteuid() != 0;
+         }},
+        {"loop of links",
+         [](const fs::path& f, const std::string&) {
+             fs::create_symlink(f.filename(), f);
+             return true;
+         }},
+    };
+    HostOptions o;
+    o.workspaceFile = file;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        if (!c.make(file, old)) continue;
+        {
+            Session s(o);
+            AdmDialog& panel = s.make("Tetrax");
+            s.host.workspace->restore();
+            EXPECT_TRUE(panel.visible); // as for a palette never seen
+            ASSERT_EQ(s.host.log.warnings().size(), 1u);
+            EXPECT_NE(s.host.log.warnings()[0].find("fichier illisible"), std::string::npos) << s.host.log.warnings()[0];
+            s.host.adm->set_place(panel, 50, 60);
+            EXPECT_FALSE(s.host.workspace->save());
+            EXPECT_EQ(s.host.log.warnings().size(), 1u);
+        }
+        if (fs::is_symlink(file)) {
+            EXPECT_EQ(fs::read_symlink(file), "ws");
+        } else {
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms::none);
+            fs::permissions(file, fs::perms::owner_read);
+            EXPECT_EQ(slurp(file), old);
+        }
+    }
+}
+
+// Two sessions on one workspace: the one that ends last keeps what the first one wrote of the
+// palettes it did not have.
+TEST(Workspace, SessionsThatEndInTurnLoseNothing) {
+    const fs::path dir = scratch("sessions");
+    HostOptions o;
+    o.workspaceFile = dir / "ws";
+    std::ofstream(dir / "ws") << "palette 1 10 10 Autre\npalette 1 10 10 Tetrax\n";
+    Session s(o); // one host a thread: the second session is its own dialogs and workspace
+    AdmDialog& panel = s.make("Tetrax");
+    DialogManager otherDialogs;
+    AdmDialog& other = *otherDialogs.dialog(otherDialogs.create(kPlugin, "Autre", 1, kADMFloatingDialogStyle, nullptr, nullptr, 0));
+    Workspace first(o), second(o);
+    first.restore(*s.host.adm);
+    second.restore(otherDialogs);
+    s.host.adm->set_place(panel, 200, 300);
+    otherDialogs.set_place(other, 400, 500);
+    ASSERT_TRUE(first.save(*s.host.adm));
+    ASSERT_TRUE(second.save(otherDialogs));
+    EXPECT_EQ(slurp(dir / "ws"), "# Tetrax workspace: palette VISIBLE TOP LEFT NAME\n"
+                                 "palette 1 400 500 Autre\npalette 1 200 300 Tetrax\n");
 }
 
 } // namespace
