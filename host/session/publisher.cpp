@@ -85,6 +85,17 @@ const Publisher::Member kMembers[] = {
 
 std::string index_path(const std::string& base, size_t i) { return base + '/' + std::to_string(i); }
 
+// A member's key as a step of a JSON pointer (RFC 6901): preference keys hold "/".
+std::string key_path(const std::string& base, std::string_view key) {
+    std::string out = base + '/';
+    for (char c : key) {
+        if (c == '~') out += "~0";
+        else if (c == '/') out += "~1";
+        else out += c;
+    }
+    return out;
+}
+
 } // namespace
 
 json Publisher::state() const {
@@ -125,11 +136,35 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
     ops_.push_back(std::move(o));
 }
 
+// A deep comparison that keeps the patch short: an array of numbers or texts (a point, a rectangle)
+// and an object most of whose members changed (a segment) go whole, as one operation.
 void Publisher::emit_diff(const json& was, const json& now, const std::string& path) {
     if (was == now) return;
-    json d = json::diff(was, now, path);
-    for (json& o : d) emit(o["op"].get_ref<const std::string&>().c_str(), o["path"].get<std::string>(),
-                           o.contains("value") ? std::move(o["value"]) : json(nullptr));
+    if (was.type() != now.type() || was.is_primitive()) return emit("replace", path, now);
+    if (was.is_object()) {
+        size_t differ = 0;
+        for (auto& [key, value] : now.items())
+            if (!was.contains(key) || was[key] != value) ++differ;
+        for (auto& [key, value] : was.items())
+            if (!now.contains(key)) ++differ;
+        if (2 * differ > now.size()) return emit("replace", path, now);
+        std::vector<std::string> gone;
+        for (auto& [key, value] : was.items())
+            if (!now.contains(key)) gone.push_back(key);
+        for (const std::string& key : gone) emit("remove", key_path(path, key));
+        for (auto& [key, value] : now.items()) {
+            const json& old = at(path);
+            if (!old.contains(key)) emit("add", key_path(path, key), value);
+            else emit_diff(old[key], value, key_path(path, key));
+        }
+        return;
+    }
+    const bool flat = std::all_of(now.begin(), now.end(), [](const json& e) { return e.is_primitive(); });
+    if (flat) return emit("replace", path, now);
+    const size_t common = std::min(was.size(), now.size());
+    for (size_t i = 0; i < common; ++i) emit_diff(at(path)[i], now[i], index_path(path, i));
+    for (size_t i = at(path).size(); i-- > now.size();) emit("remove", index_path(path, i));
+    for (size_t i = common; i < now.size(); ++i) emit("add", index_path(path, i), now[i]);
 }
 
 template <class Build>
