@@ -164,6 +164,7 @@ function onSnapshot(whole, n, patch) {
     const touched = applyPatch(state, patch);
     for (const m of touched.members) changedMembers.add(m);
     if (touched.art) artboard.artChanged();
+    state.seq = n;
     s = state;
   } else {
     changedMembers = new Set(["*"]);
