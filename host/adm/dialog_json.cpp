@@ -16,38 +16,54 @@ json rect_json(const ASRect& r) {
 
 } // namespace
 
-json DialogManager::item_json(const AdmItem& it) const {
-    std::string text = macroman_to_utf8(it.text);
+std::string DialogManager::shown_text(const AdmItem& it) const {
     if (it.type == ItemType::PopupList) {
         // A popup shows its chosen entry.
         const AdmList* l = lists_.find(it.list);
-        const AdmEntry* shown = l ? entries_.find(l->active) : nullptr;
-        if (shown) text = macroman_to_utf8(shown->text);
+        if (const AdmEntry* shown = l ? entries_.find(l->active) : nullptr) return macroman_to_utf8(shown->text);
     }
-    json j = {{"id", it.id},
-              {"type", item_type_name(it.type)},
-              {"rect", rect_json(it.rect)},
-              {"enabled", it.enabled},
-              {"visible", it.visible},
-              {"tip", macroman_to_utf8(it.tip)},
-              {"tipEnabled", it.tipEnabled},
-              {"text", std::move(text)},
-              {"value", it.value},
-              {"boolean", it.boolean},
-              {"integer", it.integer},
-              {"min", it.hasMin ? json(it.min) : json(nullptr)},
-              {"max", it.hasMax ? json(it.max) : json(nullptr)},
-              {"smallStep", it.smallStep},
-              {"largeStep", it.largeStep},
-              {"precision", it.precision},
-              {"units", it.units},
-              {"justify", it.justify},
-              {"font", it.font},
-              {"picture", it.picture},
-              {"pressedPicture", it.pressedPicture},
-              {"pressed", it.pressed},
-              {"customDraw", it.customDraw},
-              {"display", host::to_json(it.display)}};
+    return macroman_to_utf8(it.text);
+}
+
+namespace {
+
+using Field = DialogManager::ItemField;
+// An item's members in the dump, one row each; "display" (all items) and "entries" (popup lists)
+// come after them.
+const Field kItemFields[] = {
+    {"id", [](const DialogManager&, const AdmItem& it) { return json(it.id); }},
+    {"type", [](const DialogManager&, const AdmItem& it) { return json(item_type_name(it.type)); }},
+    {"rect", [](const DialogManager&, const AdmItem& it) { return rect_json(it.rect); }},
+    {"enabled", [](const DialogManager&, const AdmItem& it) { return json(it.enabled); }},
+    {"visible", [](const DialogManager&, const AdmItem& it) { return json(it.visible); }},
+    {"tip", [](const DialogManager&, const AdmItem& it) { return json(macroman_to_utf8(it.tip)); }},
+    {"tipEnabled", [](const DialogManager&, const AdmItem& it) { return json(it.tipEnabled); }},
+    {"text", [](const DialogManager& dm, const AdmItem& it) { return json(dm.shown_text(it)); }},
+    {"value", [](const DialogManager&, const AdmItem& it) { return json(it.value); }},
+    {"boolean", [](const DialogManager&, const AdmItem& it) { return json(it.boolean); }},
+    {"integer", [](const DialogManager&, const AdmItem& it) { return json(it.integer); }},
+    {"min", [](const DialogManager&, const AdmItem& it) { return it.hasMin ? json(it.min) : json(nullptr); }},
+    {"max", [](const DialogManager&, const AdmItem& it) { return it.hasMax ? json(it.max) : json(nullptr); }},
+    {"smallStep", [](const DialogManager&, const AdmItem& it) { return json(it.smallStep); }},
+    {"largeStep", [](const DialogManager&, const AdmItem& it) { return json(it.largeStep); }},
+    {"precision", [](const DialogManager&, const AdmItem& it) { return json(it.precision); }},
+    {"units", [](const DialogManager&, const AdmItem& it) { return json(it.units); }},
+    {"justify", [](const DialogManager&, const AdmItem& it) { return json(it.justify); }},
+    {"font", [](const DialogManager&, const AdmItem& it) { return json(it.font); }},
+    {"picture", [](const DialogManager&, const AdmItem& it) { return json(it.picture); }},
+    {"pressedPicture", [](const DialogManager&, const AdmItem& it) { return json(it.pressedPicture); }},
+    {"pressed", [](const DialogManager&, const AdmItem& it) { return json(it.pressed); }},
+    {"customDraw", [](const DialogManager&, const AdmItem& it) { return json(it.customDraw); }},
+};
+
+} // namespace
+
+std::span<const DialogManager::ItemField> DialogManager::item_fields() { return kItemFields; }
+
+json DialogManager::item_json(const AdmItem& it, bool withDisplay) const {
+    json j = json::object();
+    for (const ItemField& f : kItemFields) j[f.key] = f.get(*this, it);
+    if (withDisplay) j["display"] = host::to_json(it.display);
     if (it.type == ItemType::PopupList) j["entries"] = entries_json(it.list);
     return j;
 }

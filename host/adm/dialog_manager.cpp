@@ -604,7 +604,7 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         call_plugin(plugin, "dialog draw procedure", [&] { proc(ref, dref); });
         drawers_.erase(did);
     }
-    if (AdmDialog* d = dialog(hid); d && d->display != lastDisplay_) touch(*d);
+    if (AdmDialog* d = dialog(hid); d && d->display != lastDisplay_) d->displayRevision = ++revision_;
     // Items with a drawing procedure of their own; the page draws the others from their model.
     for (size_t i = 0;; ++i) {
         AdmDialog* d = dialog(hid);

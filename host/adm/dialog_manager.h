@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -119,6 +120,7 @@ struct AdmDialog {
     bool drawing = false, destroying = false;
     DisplayList display; // its drawing procedure's output, local coordinates
     uint64_t revision = 0; // the manager's revision at its last change, its items' aside
+    uint64_t displayRevision = 0; // the same, for its display list alone (redrawn at every move)
 
     ASRect bounds() const {
         return ASRect{top, left, static_cast<int16_t>(top + height), static_cast<int16_t>(left + width)};
@@ -289,7 +291,15 @@ public:
     nlohmann::json to_json() const;
     // One dialog's part without its items (they are in item_json), and one item's.
     nlohmann::json dialog_json(const AdmDialog& d) const;
-    nlohmann::json item_json(const AdmItem& it) const;
+    nlohmann::json item_json(const AdmItem& it, bool withDisplay = true) const;
+    // The members of item_json but its display list and entries, one row each: the dump and the
+    // publisher's patches read the same rows.
+    struct ItemField {
+        const char* key;
+        nlohmann::json (*get)(const DialogManager&, const AdmItem&);
+    };
+    static std::span<const ItemField> item_fields();
+    std::string shown_text(const AdmItem& it) const; // a popup list shows its chosen entry
     nlohmann::json modal_json() const;
     nlohmann::json alert_json() const;
     nlohmann::json about_json() const;

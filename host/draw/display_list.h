@@ -46,5 +46,6 @@ using DisplayList = std::vector<DrawCommand>;
 // {"op":"rect"|"frameRect"|"erase","rect":[l,t,r,b]}, {"op":"textInRect","text":"…","rect":[l,t,r,b],
 // "h":1,"v":1}, {"op":"textAt","text":"…","at":[x,y]}, {"op":"icon","id":1032,"at":[x,y]}.
 nlohmann::json to_json(const DisplayList& list);
+nlohmann::json to_json(const DrawCommand& command);
 
 } // namespace host

@@ -32,7 +32,7 @@ struct Publisher::Member {
     const char* key;
     json (*build)(const Host&);        // the member's value; null for an optional member means absent
     uint64_t (*revision)(const Host&); // moves whenever build() may give something else
-    enum Patch : uint8_t { Whole, Document, Dialogs } patch = Whole; // how its changes are found
+    enum Patch : uint8_t { Whole, Document, Dialogs, Annotations } patch = Whole; // how its changes are found
     bool optional = false;
 };
 
@@ -55,7 +55,7 @@ const Publisher::Member kMembers[] = {
     {"alert", [](const Host& h) { return h.adm->alert_json(); }, [](const Host& h) { return h.adm->shell_revision(); }},
     {"alerts", [](const Host& h) { return json(h.record.alerts); }, [](const Host& h) { return h.record.revision; }},
     {"annotations", [](const Host& h) { return h.annotators->to_json(); },
-     [](const Host& h) { return h.annotators->revision(); }},
+     [](const Host& h) { return h.annotators->revision(); }, Publisher::Member::Annotations},
     {"cursor", [](const Host& h) { return json(h.record.cursor); }, [](const Host& h) { return h.record.revision; }},
     {"cursorHotspot",
      [](const Host& h) {
@@ -113,58 +113,93 @@ json Publisher::state() const {
 
 json& Publisher::at(const std::string& path) { return mirror_[json::json_pointer(path)]; }
 
+void Publisher::record(const char* op, const std::string& path, const json* value) {
+    ops_ += ops_.empty() ? "[" : ",";
+    ops_ += "{\"op\":\"";
+    ops_ += op;
+    ops_ += "\",\"path\":";
+    ops_ += json(path).dump(-1, ' ', false, json::error_handler_t::replace);
+    if (value) {
+        ops_ += ",\"value\":";
+        ops_ += value->dump(-1, ' ', false, json::error_handler_t::replace);
+    }
+    ops_ += '}';
+}
+
 void Publisher::emit(const char* op, const std::string& path, json value) {
     json::json_pointer ptr(path);
     json& parent = mirror_[ptr.parent_pointer()];
     const std::string last = ptr.back();
     const std::string_view kind(op);
-    json o = {{"op", op}, {"path", path}};
+    record(op, path, kind == "remove" ? nullptr : &value);
     if (kind == "remove") {
         if (parent.is_array()) parent.erase(std::stoul(last));
         else parent.erase(last);
+    } else if (kind == "add" && parent.is_array()) {
+        size_t i = last == "-" ? parent.size() : std::stoul(last);
+        parent.insert(parent.begin() + static_cast<std::ptrdiff_t>(i), std::move(value));
+    } else if (parent.is_array()) {
+        parent[std::stoul(last)] = std::move(value);
     } else {
-        o["value"] = value;
-        if (kind == "add" && parent.is_array()) {
-            size_t i = last == "-" ? parent.size() : std::stoul(last);
-            parent.insert(parent.begin() + static_cast<std::ptrdiff_t>(i), std::move(value));
-        } else if (parent.is_array()) {
-            parent[std::stoul(last)] = std::move(value);
-        } else {
-            parent[last] = std::move(value);
-        }
+        parent[last] = std::move(value);
     }
-    ops_.push_back(std::move(o));
 }
 
-// A deep comparison that keeps the patch short: an array of numbers or texts (a point, a rectangle)
-// and an object most of whose members changed (a segment) go whole, as one operation.
-void Publisher::emit_diff(const json& was, const json& now, const std::string& path) {
+// A deep comparison of the mirror's node `was` (at path) with `now`, applied to the node as it
+// goes. It keeps the patch short: an array of numbers or texts (a point, a rectangle) and an object
+// most of whose members changed (a segment) go whole, as one operation.
+void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
     if (was == now) return;
-    if (was.type() != now.type() || was.is_primitive()) return emit("replace", path, now);
+    if (was.type() != now.type() || was.is_primitive()) {
+        record("replace", path, &now);
+        was = now;
+        return;
+    }
     if (was.is_object()) {
         size_t differ = 0;
         for (auto& [key, value] : now.items())
-            if (!was.contains(key) || was[key] != value) ++differ;
+            if (auto it = was.find(key); it == was.end() || *it != value) ++differ;
         for (auto& [key, value] : was.items())
             if (!now.contains(key)) ++differ;
-        if (2 * differ > now.size()) return emit("replace", path, now);
+        if (2 * differ > now.size()) {
+            record("replace", path, &now);
+            was = now;
+            return;
+        }
         std::vector<std::string> gone;
         for (auto& [key, value] : was.items())
             if (!now.contains(key)) gone.push_back(key);
-        for (const std::string& key : gone) emit("remove", key_path(path, key));
+        for (const std::string& key : gone) {
+            record("remove", key_path(path, key), nullptr);
+            was.erase(key);
+        }
         for (auto& [key, value] : now.items()) {
-            const json& old = at(path);
-            if (!old.contains(key)) emit("add", key_path(path, key), value);
-            else emit_diff(old[key], value, key_path(path, key));
+            auto it = was.find(key);
+            if (it == was.end()) {
+                record("add", key_path(path, key), &value);
+                was[key] = value;
+            } else if (*it != value) {
+                emit_diff(*it, value, key_path(path, key));
+            }
         }
         return;
     }
     const bool flat = std::all_of(now.begin(), now.end(), [](const json& e) { return e.is_primitive(); });
-    if (flat) return emit("replace", path, now);
+    if (flat) {
+        record("replace", path, &now);
+        was = now;
+        return;
+    }
     const size_t common = std::min(was.size(), now.size());
-    for (size_t i = 0; i < common; ++i) emit_diff(at(path)[i], now[i], index_path(path, i));
-    for (size_t i = at(path).size(); i-- > now.size();) emit("remove", index_path(path, i));
-    for (size_t i = common; i < now.size(); ++i) emit("add", index_path(path, i), now[i]);
+    for (size_t i = 0; i < common; ++i) emit_diff(was[i], now[i], index_path(path, i));
+    for (size_t i = was.size(); i-- > now.size();) {
+        record("remove", index_path(path, i), nullptr);
+        was.erase(i);
+    }
+    for (size_t i = common; i < now.size(); ++i) {
+        record("add", index_path(path, i), &now[i]);
+        was.push_back(now[i]);
+    }
 }
 
 template <class Build>
@@ -191,6 +226,18 @@ void Publisher::list_ops(const std::string& path, const std::vector<uint32_t>& w
         if (!inNow.count(was[i])) emit("remove", index_path(path, i));
     for (size_t i = 0; i < now.size(); ++i)
         if (!inWas.count(now[i])) emit("add", index_path(path, i), build(now[i]));
+}
+
+void Publisher::patch_display(json& was, const std::vector<DrawCommand>& now, const std::string& path, uint32_t key) {
+    auto shadow = displays_.find(key);
+    if (shadow == displays_.end() || shadow->second.size() != now.size() || !was.is_array() ||
+        was.size() != now.size()) {
+        emit_diff(was, to_json(now), path);
+    } else {
+        for (size_t i = 0; i < now.size(); ++i)
+            if (now[i] != shadow->second[i]) emit_diff(was[i], to_json(now[i]), index_path(path, i));
+    }
+    displays_[key] = now;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -335,6 +382,7 @@ void Publisher::patch_dialogs() {
         dialog_items(dm, d, s.items, &menu);
         s.revision = d.revision;
         s.menuRevision = menu ? menu->revision : 0;
+        s.displayRevision = d.displayRevision;
         s.itemRevisions.clear();
         for (uint32_t iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
     };
@@ -360,23 +408,29 @@ void Publisher::patch_dialogs() {
         if (s.revision != d.revision || s.menuRevision != menuRevision) {
             s.revision = d.revision;
             s.menuRevision = menuRevision;
+            s.displayRevision = d.displayRevision;
             // Member by member: its items are looked at below, one by one.
             json now = dm.dialog_json(d);
+            displays_[order[i]] = d.display;
             json& was = at(base);
             std::vector<std::string> gone;
             for (auto& [key, value] : was.items())
                 if (key != "items" && !now.contains(key)) gone.push_back(key);
             for (const std::string& key : gone) emit("remove", base + '/' + key);
             for (auto& [key, value] : now.items()) {
-                json& old = at(base);
-                if (!old.contains(key)) emit("add", base + '/' + key, value);
-                else emit_diff(old[key], value, base + '/' + key);
+                auto it = was.find(key);
+                if (it == was.end()) emit("add", base + '/' + key, value);
+                else emit_diff(*it, value, base + '/' + key);
             }
+        } else if (s.displayRevision != d.displayRevision) {
+            s.displayRevision = d.displayRevision;
+            patch_display(at(base)["display"], d.display, base + "/display", order[i]);
         }
         const std::string list = base + "/items";
         if (items != s.items) {
             std::vector<uint64_t> revisions;
             list_ops(list, s.items, items, [&](uint32_t iid) { return dm.item_json(*dm.item(iid)); });
+            for (uint32_t iid : items) displays_.erase(iid);
             for (uint32_t iid : items) revisions.push_back(dm.item(iid)->revision);
             s.items = items;
             s.itemRevisions = std::move(revisions);
@@ -389,7 +443,13 @@ void Publisher::patch_dialogs() {
             const AdmItem& it = *dm.item(items[k]);
             if (s.itemRevisions[k] == it.revision) continue;
             s.itemRevisions[k] = it.revision;
-            emit_diff(at(index_path(list, k)), dm.item_json(it), index_path(list, k));
+            // Field by field, its display list by command.
+            const std::string path = index_path(list, k);
+            json& was = at(path);
+            for (const DialogManager::ItemField& f : DialogManager::item_fields())
+                emit_diff(was[f.key], f.get(dm, it), path + '/' + f.key);
+            if (it.type == ItemType::PopupList) emit_diff(was["entries"], dm.entries_json(it.list), path + "/entries");
+            patch_display(was["display"], it.display, path + "/display", items[k]);
         }
     }
 }
@@ -410,6 +470,7 @@ void Publisher::start_shadows() {
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();
+    displays_.clear();
     const AdmItem* menu = nullptr;
     for (HandleId id : dm.dialog_order())
         if (const AdmDialog* d = dm.dialog(id)) {
@@ -418,6 +479,7 @@ void Publisher::start_shadows() {
             dialog_items(dm, *d, s.items, &menu);
             s.revision = d->revision;
             s.menuRevision = menu ? menu->revision : 0;
+            s.displayRevision = d->displayRevision;
             for (uint32_t iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
         }
 }
@@ -436,7 +498,7 @@ void Publisher::publish() {
             mirror_ = state();
             seq = seq_ = 1;
         } else {
-            ops_ = json::array();
+            ops_.clear();
             for (size_t i = 0; i < kCount; ++i) {
                 const Member& m = kMembers[i];
                 const uint64_t rev = m.revision(host_);
@@ -446,6 +508,7 @@ void Publisher::publish() {
                 switch (m.patch) {
                 case Member::Document: patch_document(); break;
                 case Member::Dialogs: patch_dialogs(); break;
+                case Member::Annotations: patch_display(mirror_["annotations"], host_.annotators->last(), path, 0); break;
                 case Member::Whole: {
                     json now = m.build(host_);
                     const bool had = mirror_.contains(m.key);
@@ -464,8 +527,9 @@ void Publisher::publish() {
             seq = ++seq_;
             delta = std::make_shared<SnapshotDelta>();
             delta->seq = seq;
-            delta->patch = ops_.dump(-1, ' ', false, json::error_handler_t::replace);
-            ops_ = nullptr;
+            ops_ += ']';
+            delta->patch = std::move(ops_);
+            ops_.clear();
         }
         delta_ = delta;
     }

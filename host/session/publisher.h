@@ -3,6 +3,7 @@
 // state() run on the host thread; the readers on any thread.
 #pragma once
 
+#include "draw/display_list.h"
 #include "session/session_port.h"
 
 #include <nlohmann/json.hpp>
@@ -45,7 +46,9 @@ private:
     // Appends one operation and applies it to the mirror at once: later operations are built
     // against the state that the earlier ones leave, as a tab applies them.
     void emit(const char* op, const std::string& path, json value = nullptr);
-    void emit_diff(const json& was, const json& now, const std::string& path);
+    void emit_diff(json& was, const json& now, const std::string& path);
+    // Appends one operation to the patch's text (the mirror is the caller's to change).
+    void record(const char* op, const std::string& path, const json* value);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
     template <class Build>
@@ -53,6 +56,9 @@ private:
                   Build&& build);
     json& at(const std::string& path);
 
+    // A display list by command, against the list it showed last (shadow); the whole list again
+    // when there is no shadow or the length changed.
+    void patch_display(json& was, const std::vector<DrawCommand>& now, const std::string& path, uint32_t key);
     void start_shadows();
     void patch_document();
     void patch_dialogs();
@@ -69,7 +75,7 @@ private:
     bool started_ = false;
     uint64_t seq_ = 0;
     std::vector<uint64_t> revisions_; // per member, as last published
-    json ops_;                        // the patch being built
+    std::string ops_;                 // the patch being built, as text
     mutable std::shared_ptr<const std::string> full_;
     mutable uint64_t fullSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
@@ -85,11 +91,12 @@ private:
     std::vector<uint32_t> layers_;
     std::unordered_map<uint32_t, uint64_t> layerRevisions_;
     struct DialogShadow {
-        uint64_t revision = 0, menuRevision = 0;
+        uint64_t revision = 0, menuRevision = 0, displayRevision = 0;
         std::vector<uint32_t> items;
         std::vector<uint64_t> itemRevisions;
     };
     std::vector<uint32_t> dialogs_;
+    std::unordered_map<uint32_t, std::vector<DrawCommand>> displays_; // by dialog or item; 0: annotations
     std::unordered_map<uint32_t, DialogShadow> dialogShadows_;
 };
 
