@@ -347,6 +347,7 @@ void DialogManager::format_value(AdmItem& it) {
     }
     // Compared before it is written: a value set again as it was is no change.
     std::string_view shown(buf, std::min(n, sizeof buf - 1));
+    it.formatted = true;
     if (it.text != shown) {
         it.text.assign(shown);
         touch(it);
@@ -356,6 +357,9 @@ void DialogManager::format_value(AdmItem& it) {
 void DialogManager::set_float(AdmItem& it, float value) {
     const int32_t integer =
         std::fabs(value) < 2.0e9f ? static_cast<int32_t>(std::lround(value)) : (value < 0 ? INT32_MIN : INT32_MAX);
+    // The same value again shows the same text: no formatting (the plug-in sets every field at
+    // every move).
+    if (it.formatted && it.hasValue && it.value == value && it.integer == integer) return;
     put(it, it.value, value);
     put(it, it.integer, integer);
     put(it, it.hasValue, true);
@@ -363,6 +367,7 @@ void DialogManager::set_float(AdmItem& it, float value) {
 }
 
 void DialogManager::set_integer(AdmItem& it, int32_t value) {
+    if (it.formatted && it.hasValue && it.integer == value && it.value == static_cast<float>(value)) return;
     put(it, it.integer, value);
     put(it, it.value, static_cast<float>(value));
     put(it, it.hasValue, true);
@@ -372,6 +377,7 @@ void DialogManager::set_integer(AdmItem& it, int32_t value) {
 void DialogManager::set_text(AdmItem& it, const char* text) {
     if (it.text != (text ? text : "")) {
         it.text = text ? text : "";
+        it.formatted = false;
         touch(it);
     }
     if (is_numeric(it)) {
@@ -381,11 +387,13 @@ void DialogManager::set_text(AdmItem& it, const char* text) {
 
 void DialogManager::set_units(AdmItem& it, int32_t units) {
     put(it, it.units, units);
+    it.formatted = false;
     format_value(it);
 }
 
 void DialogManager::set_precision(AdmItem& it, int32_t decimals) {
     put(it, it.precision, std::clamp<int32_t>(decimals, 0, 10));
+    it.formatted = false;
     format_value(it);
 }
 

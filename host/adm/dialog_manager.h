@@ -74,6 +74,7 @@ struct AdmItem {
     int32_t integer = 0;
     float value = 0;
     bool hasValue = false; // no value set yet: the text stays as it is
+    bool formatted = false; // the text is the value's, as format_value writes it
     float min = 0, max = 0;
     bool hasMin = false, hasMax = false;
     float smallStep = 1, largeStep = 10;
