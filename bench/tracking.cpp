@@ -54,6 +54,7 @@ void BM_TrackGeneralFigureD(benchmark::State& state) {
     Prepare(session, {"click 0 0", "click 100 0", "click 100 50"});
     int i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    state.counters["objectif_us"] = 2;
     session.stop();
 }
 BENCHMARK(BM_TrackGeneralFigureD);
@@ -106,6 +107,7 @@ void BM_MoveAndPublish(benchmark::State& state) {
     state.counters["publications"] = static_cast<double>(publications);
     state.counters["art"] = static_cast<double>(session.host().document->art_count());
     state.counters["objectif_us"] = figures >= 10000 ? 40 : 30;
+    state.counters["objectif_octets"] = 1024;
     session.stop();
 }
 BENCHMARK(BM_MoveAndPublish)->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
