@@ -1,6 +1,20 @@
 // Applies the session's patches (JSON Patch, RFC 6902: add, remove, replace) to the page's state in
 // place, and says what they touched, so that a frame redraws only that.
 
+// How many times each object of the state was changed inside by a patch: a widget redraws when its
+// model is another object or its count moved, never by comparing texts.
+const versions = new WeakMap();
+export function version(obj) {
+  return obj && typeof obj === "object" ? versions.get(obj) ?? 0 : 0;
+}
+// What a view of `model` needs to know whether to draw again: call with the key it kept.
+export function changeKey(model) {
+  return [model, version(model)];
+}
+export function sameKey(a, b) {
+  return !!a && !!b && a[0] === b[0] && a[1] === b[1];
+}
+
 // The state's member of each operation, and whether finished art (anything but a guide's points)
 // changed: the artwork layer is drawn again only then.
 export function applyPatch(state, ops) {
@@ -11,8 +25,10 @@ export function applyPatch(state, ops) {
     members.add(steps[0]);
     let parent = state;
     let inGuide = false;
+    versions.set(state, version(state) + 1);
     for (let i = 0; i < steps.length - 1; ++i) {
       parent = Array.isArray(parent) ? parent[Number(steps[i])] : parent[steps[i]];
+      versions.set(parent, version(parent) + 1);
       if (parent && parent.kind === "path") inGuide = parent.guide === true;
     }
     const last = steps[steps.length - 1];
