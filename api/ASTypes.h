@@ -42,6 +42,10 @@ typedef float AIReal;
 /* A real point: horizontal first. */
 typedef struct AIRealPoint { AIReal h; AIReal v; } AIRealPoint;
 
+/* The pasteboard around the artboard: no point of a document lies farther than this from its origin
+ * on either axis. The host clamps mouse input to it and refuses a typed point value beyond it. */
+#define kAIPasteboardLimit 16383.0f
+
 /* Integer view point (annotation drawing), y downward. */
 typedef struct AIPoint { int32_t h; int32_t v; } AIPoint;
 

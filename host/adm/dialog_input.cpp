@@ -8,6 +8,7 @@
 #include "core/host.h"
 #include "text/macroman.h"
 
+#include "ADMItem.h"
 #include "ADMNotifier.h"
 #include "ADMTracker.h"
 
@@ -41,9 +42,11 @@ UserResult wrong_verb(std::string_view dialog, const AdmItem& it, const char* ve
                                verb + " ».");
 }
 
+// A point item holds a document coordinate: it stops at the pasteboard as at its own limits.
 float clamp_to_limits(const AdmItem& it, double v) {
     if (it.hasMin && v < it.min) v = it.min;
     if (it.hasMax && v > it.max) v = it.max;
+    if (it.units == kADMPointUnits) v = std::clamp(v, -double{kAIPasteboardLimit}, double{kAIPasteboardLimit});
     return static_cast<float>(v);
 }
 
@@ -160,6 +163,9 @@ UserResult DialogManager::type_text(std::string_view dialog, int32_t itemID, std
     auto points = parse_item_number(text, it.units);
     if (!points || !std::isfinite(static_cast<float>(*points)))
         return UserResult::refused("Valeur incorrecte : \"" + std::string(text) + "\"");
+    if (it.units == kADMPointUnits && std::fabs(*points) > kAIPasteboardLimit)
+        return UserResult::refused("Valeur incorrecte : \"" + std::string(text) +
+                                   "\" (hors de la table de montage, de -16383 à 16383 pt)");
     const float v = static_cast<float>(*points);
     if ((it.hasMin && v < it.min) || (it.hasMax && v > it.max)) {
         std::string range;
@@ -278,6 +284,7 @@ UserResult DialogManager::move_dialog(std::string_view dialog, int32_t top, int3
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
     set_place(*t.dialog, top, left);
+    keep_on_screen(*t.dialog);
     notify_dialog(*t.dialog, kADMBoundsChangedNotifier);
     return UserResult::done();
 }
@@ -301,6 +308,20 @@ UserResult DialogManager::key_return() {
 UserResult DialogManager::key_escape() {
     if (!alerts_.empty()) return dismiss_alert();
     if (modalStack_.empty()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
+    AdmDialog* d = dialog(modalStack_.back());
+    if (d && !get_item(*d, kADMCancelItemID)) {
+        // A box with one button (the About box) closes through it, as a user expects of Escape.
+        AdmItem* only = nullptr;
+        int buttons = 0;
+        for (const auto& [id, hid] : d->items) {
+            AdmItem* it = item(hid);
+            if (it && it->visible && (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
+                only = it;
+                ++buttons;
+            }
+        }
+        if (buttons == 1) return click("modal", only->id, 0);
+    }
     return click("modal", kADMCancelItemID, 0);
 }
 

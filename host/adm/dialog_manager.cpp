@@ -148,6 +148,7 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
     d->modalEnded = false;
     d->visible = true;
     d->invalid = true;
+    keep_on_screen(*d);
     modalStack_.push_back(hid);
     touch(*d);
     touch_shell();
@@ -228,9 +229,23 @@ void DialogManager::forget_plugin(SPPluginRef plugin) {
 }
 
 void DialogManager::show(AdmDialog& d, bool on) {
-    if (on && !d.visible) d.invalid = true;
     if (d.visible != on) touch(d);
+    if (on && !d.visible) {
+        d.invalid = true;
+        keep_on_screen(d); // a dialog left off screen comes back into view
+    }
     d.visible = on;
+}
+
+void DialogManager::keep_on_screen(AdmDialog& d) {
+    const HostOptions& o = current().options;
+    const int32_t maxLeft = std::max(0, o.screenWidth - d.width);
+    const int32_t maxTop = std::max(0, o.screenHeight - d.height);
+    const auto top = static_cast<int16_t>(std::clamp<int32_t>(d.top, 0, maxTop));
+    const auto left = static_cast<int16_t>(std::clamp<int32_t>(d.left, 0, maxLeft));
+    if (top != d.top || left != d.left) touch(d);
+    d.top = top;
+    d.left = left;
 }
 
 void DialogManager::set_title(AdmDialog& d, const char* text) {

@@ -208,7 +208,15 @@ public:
     void set_title(AdmDialog& d, const char* text);
     void set_size(AdmDialog& d, int32_t width, int32_t height);
     void set_place(AdmDialog& d, int32_t top, int32_t left);
+    // Moves the dialog as little as needed for all of it to lie on the screen (its top-left corner
+    // when it is larger than the screen).
+    void keep_on_screen(AdmDialog& d);
     void invalidate(AdmDialog& d) { d.invalid = true; }
+    // Every dialog is drawn again at the next idle step (after user input that may change what
+    // their drawing procedures show).
+    void invalidate_all() {
+        for (auto& [id, d] : dialogs_) d.invalid = true;
+    }
     void update(AdmDialog& d);
     // Item by ID (the first created with it), or null. No allocation.
     ADMItemRef get_item(const AdmDialog& d, int32_t itemID) const;
@@ -285,6 +293,7 @@ public:
     // A notification of the plug-in's own asking (ADM Dialog SendNotify).
     void send_notify(AdmDialog& d, const char* type) { notify_dialog(d, type); }
     UserResult key_return();
+    // Escape: Annuler (item 2), or the only button of a dialog that has no item 2.
     UserResult key_escape();
     UserResult dismiss_alert();
 

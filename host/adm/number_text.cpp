@@ -122,9 +122,10 @@ std::optional<double> parse_item_number(std::string_view text, int32_t units) {
         double per = points_per_unit(units);
         return per > 0 ? value * per : value;
     }
+    // A plain number has no unit: "5 cm" there is not 5, it is a mistake.
     auto per = typed_unit(rest);
-    if (!per) return std::nullopt;
-    return points_per_unit(units) > 0 ? value * *per : value;
+    if (!per || (points_per_unit(units) == 0 && units != kADMPointUnits)) return std::nullopt;
+    return value * *per;
 }
 
 } // namespace host

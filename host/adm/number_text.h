@@ -16,7 +16,7 @@ size_t format_item_number(char* buf, size_t size, double points, int32_t units, 
 
 // The value in points of a text typed into an item of those units, or nullopt when the text is not
 // a number. Accepts a decimal comma or point and an optional unit ("3,5", "3.5", "3,5 cm", "35 mm",
-// "1 in", "10 pt"): a unit item converts to points, a plain item takes the number as it stands.
+// "1 in", "10 pt"): a unit or point item converts it to points; a plain item refuses a unit.
 std::optional<double> parse_item_number(std::string_view text, int32_t units);
 
 } // namespace host

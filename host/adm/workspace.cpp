@@ -6,6 +6,7 @@
 #include "core/atomic_file.h"
 #include "core/host.h"
 #include "text/macroman.h"
+#include "text/utf8.h"
 
 #include <algorithm>
 #include <sstream>
@@ -45,7 +46,9 @@ void Workspace::parse(const std::string& text, std::map<std::string, Place>* int
         words >> tag >> visible >> p.top >> p.left;
         std::string name;
         std::getline(words >> std::ws, name);
+        // A name that is not UTF-8 names no palette of ours, and would be written back as it is.
         if (!words.fail() && !words.bad() && tag == "palette" && (visible == 0 || visible == 1) && !name.empty() &&
+            is_utf8(name) &&
             p.top > -32768 && p.top < 32768 && p.left > -32768 && p.left < 32768) {
             p.visible = visible == 1;
             // A place from another screen, or written by hand, must not hide the palette.
@@ -53,7 +56,8 @@ void Workspace::parse(const std::string& text, std::map<std::string, Place>* int
             p.left = std::clamp(p.left, 0, std::max(0, screenWidth_ - 1));
             (*into)[name] = p;
         } else if (loud) {
-            warn("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée");
+            warn("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée : « " +
+                 printable(line, 40) + " »");
         }
     }
 }

@@ -58,8 +58,34 @@ HandleId Document::add_art(int16_t type, HandleId parent, HandleId layer) {
     art->type = type;
     art->parent = parent;
     art->layer = layer;
+    art->made = ++artMade_;
     if (type == kPathArt) art->segments.reserve(kPathReserve);
     return id;
+}
+
+bool Document::has_guide_since(uint64_t since) const {
+    for (const auto& [id, art] : arts_)
+        if (art.made > since && art.type == kPathArt && art.guide) return true;
+    return false;
+}
+
+bool Document::dispose_leftovers(uint64_t since) {
+    bool any = false;
+    // A group emptied by a disposal may itself be a leftover: go round until nothing goes.
+    for (bool again = true; again;) {
+        again = false;
+        std::vector<HandleId> gone;
+        for (const auto& [id, art] : arts_) {
+            if (art.made <= since || !art.parent) continue;
+            bool guide = art.type == kPathArt && art.guide;
+            bool empty = art.type == kGroupArt && art.children.empty();
+            if (guide || empty) gone.push_back(id);
+        }
+        for (HandleId id : gone) {
+            if (dispose(to_handle<AIArtHandle>(id)) == kNoErr) any = again = true;
+        }
+    }
+    return any;
 }
 
 ASErr Document::new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out) {

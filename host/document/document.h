@@ -29,6 +29,7 @@ struct Art {
     float strokeWidth = 1;       // points; paths are stroked black, guides in the guide colour
     uint64_t revision = 0;       // the document's revision at its last change (children included)
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
+    uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
 
 struct Layer {
@@ -54,6 +55,13 @@ public:
     ASErr new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out);
     // Removes the art and all it holds. A layer's own group cannot be disposed (kBadParameterErr).
     ASErr dispose(AIArtHandle art);
+    // How many art objects were ever made: art made later has a higher `made` rank.
+    uint64_t art_made() const { return artMade_; }
+    // A construction abandoned: disposes of the guides and of the groups left empty among the art
+    // made after rank `since`. Answers whether anything went.
+    bool dispose_leftovers(uint64_t since);
+    // A guide made after rank `since` is still there: a construction is under way.
+    bool has_guide_since(uint64_t since) const;
     bool valid(AIArtHandle art) const { return find(art) != nullptr; }
     const Art* find(AIArtHandle art) const { return arts_.find(from_handle(art)); }
     const Art* find(HandleId id) const { return arts_.find(id); }
@@ -141,6 +149,7 @@ private:
     HandleId current_ = 0;
     int layersMade_ = 0;
     uint64_t revision_ = 0, layersRevision_ = 0;
+    uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;
     uint64_t changeList_ = 1;
 };

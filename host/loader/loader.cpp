@@ -9,6 +9,7 @@
 #include "prefs/prefs.h"
 #include "suites/suites.h"
 #include "text/macroman.h"
+#include "text/utf8.h"
 #include "tools/tools.h"
 #include "AIContext.h"
 #include "AINotifier.h"
@@ -270,7 +271,7 @@ void PluginLoader::end_capture() {
         rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || host_line(line)) continue;
-        host_.record.pluginStderr.emplace_back(line);
+        host_.record.pluginStderr.push_back(repair_utf8(line));
         host_.record.touch();
     }
 }
@@ -420,11 +421,13 @@ nlohmann::json PluginLoader::to_json() const {
     nlohmann::json out = nlohmann::json::array();
     for (const LoadedPlugin* p : order_) {
         out.push_back({{"name", macroman_to_utf8(p->name)},
-                       {"file", p->file.filename().string()},
+                       {"file", repair_utf8(p->file.filename().string())},
                        {"state", state_name(p->state)}});
     }
     for (const LoadFailure& f : failures_)
-        out.push_back({{"name", ""}, {"file", f.file.filename().string()}, {"state", "unreadable"}, {"error", f.reason}});
+        out.push_back({{"name", ""}, {"file", repair_utf8(f.file.filename().string())},
+                       {"state", "unreadable"},
+                       {"error", repair_utf8(f.reason)}});
     return out;
 }
 

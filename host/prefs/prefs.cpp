@@ -4,6 +4,8 @@
 
 #include "core/atomic_file.h"
 #include "core/host.h"
+#include "text/macroman.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -17,10 +19,21 @@
 namespace host {
 namespace {
 
-// Key of (prefix, suffix) in buf when it fits, else in spill.
+bool ascii(const char* s, size_t n) {
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80) return false;
+    return true;
+}
+
+// Key of (prefix, suffix) in buf when it fits, else in spill. Keys arrive in the platform encoding
+// and are kept in UTF-8, as the file and the dump hold them.
 std::string_view make_key(const char* prefix, const char* suffix, char (&buf)[256], std::string& spill) {
+    size_t np = prefix ? std::strlen(prefix) : 0, ns = std::strlen(suffix);
+    if (!ascii(suffix, ns) || (prefix && !ascii(prefix, np))) {
+        spill = prefix ? macroman_to_utf8(prefix) + "/" + macroman_to_utf8(suffix) : macroman_to_utf8(suffix);
+        return spill;
+    }
     if (!prefix) return suffix;
-    size_t np = std::strlen(prefix), ns = std::strlen(suffix);
     if (np + 1 + ns <= sizeof buf) {
         std::memcpy(buf, prefix, np);
         buf[np] = '/';
@@ -113,8 +126,15 @@ bool PrefStore::parse(const std::string& text, Entries* into, bool warn) const {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty()) continue;
         auto skip = [&](const std::string& why) {
-            if (warn) warning("préférences : ligne " + std::to_string(n) + " ignorée (" + why + ")");
+            if (warn)
+                warning("préférences : ligne " + std::to_string(n) + " ignorée (" + why + ") : « " +
+                        printable(line, 40) + " »");
         };
+        // Keys and texts are UTF-8 (a file saved in another encoding, or not text at all).
+        if (!is_utf8(line)) {
+            skip("ce n'est pas du texte UTF-8");
+            continue;
+        }
         size_t t1 = line.find('\t'), t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
         if (t2 == std::string::npos || line.find('\t', t2 + 1) != std::string::npos) {
             skip("il faut trois champs séparés par des tabulations");

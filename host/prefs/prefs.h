@@ -21,14 +21,15 @@ public:
     // The host's smart-guide colour, its own keys "snapomatic/Color/red|green|blue" (0..1).
     static constexpr double kGuideRed = 0.29, kGuideGreen = 0.66, kGuideBlue = 1.0;
 
-    // Loads file (empty: in memory only). A missing file is a first run; an unreadable line is a
-    // warning in the host's log; nothing is written back until a value is put. A file that exists
-    // but cannot be read is said once, and never written over: the session keeps its values in
-    // memory only.
+    // Loads file (empty: in memory only). A missing file is a first run; an unreadable line (one that
+    // is not UTF-8 included) is a warning in the host's log that quotes the line's start; nothing is
+    // written back until a value is put. A file that exists but cannot be read is said once, and
+    // never written over: the session keeps its values in memory only.
     explicit PrefStore(std::filesystem::path file = {});
 
     // Gets: kNotFoundErr for an absent key or one of another type, *value untouched. A null prefix
     // addresses the host's own keys (key = suffix alone); otherwise the key is "prefix/suffix".
+    // Prefix and suffix are in the platform encoding, as plug-ins pass them; keys are kept in UTF-8.
     // kBadParameterErr for a null suffix or value.
     ASErr get_bool(const char* prefix, const char* suffix, bool* value) const;
     ASErr get_int(const char* prefix, const char* suffix, int32_t* value) const;

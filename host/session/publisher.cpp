@@ -75,7 +75,11 @@ const Publisher::Member kMembers[] = {
     {"plugins", [](const Host& h) { return h.loader->to_json(); }, [](const Host& h) { return h.loader->revision(); }},
     {"preferences", [](const Host& h) { return h.prefs->to_json(); }, [](const Host& h) { return h.prefs->revision(); }},
     {"screen", [](const Host& h) { return json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}}; },
-     [](const Host&) { return uint64_t{0}; }},
+     // Two 16-bit numbers: the pair itself moves exactly when the screen changes.
+     [](const Host& h) {
+         return static_cast<uint64_t>(static_cast<uint32_t>(h.options.screenWidth)) << 32 |
+                static_cast<uint32_t>(h.options.screenHeight);
+     }},
     {"sounds", [](const Host& h) { return json(h.record.sounds); }, [](const Host& h) { return h.record.revision; }},
     {"stderr", [](const Host& h) { return json(h.record.pluginStderr); }, [](const Host& h) { return h.record.revision; }},
     {"tools", [](const Host& h) { return h.tools->to_json(); }, [](const Host& h) { return h.tools->revision(); }},

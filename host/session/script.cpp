@@ -1,6 +1,8 @@
 // Running a script: its lines as the session's feed, errors with their line numbers.
 #include "session/script.h"
 
+#include "text/utf8.h"
+
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -19,7 +21,8 @@ public:
             if (nl == std::string_view::npos) nl = text.size();
             std::string_view line = text.substr(start, nl - start);
             if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            lines_.emplace_back(line);
+            // A script saved in another encoding: its bad bytes are U+FFFD from here on.
+            lines_.push_back(repair_utf8(line));
             start = nl + 1;
         }
     }
@@ -38,11 +41,12 @@ public:
             if (!outcome.text.empty()) out_ << outcome.text << '\n' << std::flush;
             break;
         case Outcome::Refused:
-            err_ << "script:" << input.lineNo << ": " << outcome.text << '\n' << std::flush;
+            // Why a line failed may quote its words: they reach the terminal printable.
+            err_ << "script:" << input.lineNo << ": " << printable(outcome.text) << '\n' << std::flush;
             exit_ = 2;
             break;
         case Outcome::Invalid:
-            err_ << "script:" << input.lineNo << ": " << outcome.text << '\n' << std::flush;
+            err_ << "script:" << input.lineNo << ": " << printable(outcome.text) << '\n' << std::flush;
             exit_ = 2;
             fatal_ = true;
             session_.abort();
@@ -52,7 +56,7 @@ public:
 
     void left_open(const std::string& what) override {
         if (fatal_) return; // the script stopped on an error: closing what it left open says nothing new
-        err_ << "script: avertissement : le script se termine alors que « " << what
+        err_ << "script: avertissement : le script se termine alors que « " << printable(what)
              << " » est ouvert ; fermé comme par Annuler\n"
              << std::flush;
     }
@@ -86,7 +90,7 @@ int run_script_text(SessionOptions options, std::string_view text, std::ostream&
 int run_script(SessionOptions options, const std::filesystem::path& script, std::ostream& out, std::ostream& err) {
     std::ifstream in(script, std::ios::binary);
     if (!in) {
-        err << "tetrax : impossible de lire le script « " << script.string() << " »\n";
+        err << "tetrax : impossible de lire le script « " << printable(script.string()) << " »\n";
         return 1;
     }
     std::ostringstream text;

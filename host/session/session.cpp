@@ -129,6 +129,8 @@ void Session::start() {
                                [this, ref] { host_->loader->about(ref); });
     }
     if (h.workspace) h.workspace->restore();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
     idle();
 }
 
@@ -239,7 +241,9 @@ void Session::post(std::string line, Reply reply) { queue_.push(Input{std::move(
 
 nlohmann::json Session::state() const { return publisher_.state(); }
 
-std::string Session::dump_text() const { return state().dump(2); }
+// Texts are repaired where they enter; a bad byte that got past them all shows as U+FFFD rather than
+// abort the session.
+std::string Session::dump_text() const { return state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 std::shared_ptr<const std::string> Session::snapshot(uint64_t* seq) const { return publisher_.snapshot(seq); }
 

@@ -157,10 +157,12 @@ private:
     Outcome item(const Words& words);
     Outcome menu(const Words& words);
     Outcome command(const Words& words);
+    Outcome menus_open(const Words& words);
     Outcome dialog_verb(const Words& words);
     Outcome key(const Words& words);
     Outcome alert(const Words& words);
     Outcome view(const Words& words);
+    Outcome screen(const Words& words);
     Outcome layer(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);

@@ -47,7 +47,7 @@ bool write_file(const std::string& path, const std::string& text, std::string* w
 std::span<const Verb> verbs() {
     using M = Verb::Modal;
     constexpr uint8_t any = Words::kMax;
-    // name, usage, words min..max, modal, refreshes menus, invalidates annotations, path word, handler
+    // name, usage, words min..max, modal, refreshes menus, redraws, path word, handler
     static constexpr Verb kVerbs[] = {
         {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &Session::tool},
         {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &Session::tool_options},
@@ -59,11 +59,13 @@ std::span<const Verb> verbs() {
         {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
          true, 0, &Session::item},
         {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &Session::menu},
-        {"command", "command TEXTE", 2, any, M::Refused, true, false, 0, &Session::command},
+        {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &Session::command},
+        {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &Session::menus_open},
         {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
          &Session::dialog_verb},
         {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &Session::key},
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
+        {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &Session::screen},
         {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
         {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
         {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
@@ -115,7 +117,10 @@ Outcome Session::execute(std::string_view line) {
     if (modal_or_alert_open() && !taken_while_modal(*verb, words))
         return Outcome::refused(quote(modal_title()) +
                                 " est ouvert : seules les lignes qui lui sont adressées sont acceptées");
-    if (verb->invalidatesAnnotations) host_->annotators->invalidate_all();
+    if (verb->redraws) {
+        host_->annotators->invalidate_all();
+        host_->adm->invalidate_all();
+    }
     Outcome outcome = words.size() < verb->minWords || words.size() > verb->maxWords ? usage(words)
                                                                                       : (this->*verb->run)(words);
     // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
@@ -154,8 +159,8 @@ Outcome Session::mouse(const Words& w) {
     auto x = parse_number(w[1]);
     auto y = parse_number(w[2]);
     if (!x || !y) return Outcome::invalid("coordonnées incorrectes : " + quote(w[1]) + " " + quote(w[2]));
-    AIRealPoint p{static_cast<AIReal>(*x), static_cast<AIReal>(*y)};
-    if (!std::isfinite(p.h) || !std::isfinite(p.v)) return Outcome::invalid("coordonnées hors limites");
+    if (!std::isfinite(*x) || !std::isfinite(*y)) return Outcome::invalid("coordonnées hors limites");
+    const AIRealPoint p = ToolPalette::on_pasteboard(*x, *y);
     uint32_t mods = 0;
     std::string_view bad;
     if (!parse_modifiers(w, 3, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
@@ -267,6 +272,13 @@ Outcome Session::command(const Words& w) {
     return Outcome::done();
 }
 
+// A menu of the bar opens: the plug-ins bring their items up to date, as before any menu is shown.
+Outcome Session::menus_open(const Words& w) {
+    if (w[1] != "open") return usage(w);
+    host_->menus->update();
+    return Outcome::done();
+}
+
 Outcome Session::dialog_verb(const Words& w) {
     DialogManager& dm = *host_->adm;
     if (!dm.find(w[1])) {
@@ -291,7 +303,11 @@ Outcome Session::key(const Words& w) {
     if (w[1] != "return" && w[1] != "escape") return usage(w);
     DialogManager& dm = *host_->adm;
     if (modal_or_alert_open()) return from(w[1] == "return" ? dm.key_return() : dm.key_escape());
-    if (w[1] == "escape") return Outcome::done(); // nothing to cancel
+    // Escape with no modal abandons a construction under way (nothing else to cancel).
+    if (w[1] == "escape") {
+        host_->tools->abandon_construction();
+        return Outcome::done();
+    }
     // Return with no modal: the selected tool's options.
     if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
     return Outcome::done();
@@ -313,6 +329,17 @@ Outcome Session::view(const Words& w) {
         ok = host_->view->set(*zoom, *cx, *cy);
     }
     if (!ok) return Outcome::invalid("vue incorrecte : le zoom et la taille doivent être positifs");
+    return Outcome::done();
+}
+
+Outcome Session::screen(const Words& w) {
+    auto width = parse_integer(w[1]);
+    auto height = parse_integer(w[2]);
+    // Dialog places are 16-bit: so is the screen.
+    if (!width || !height || *width < 1 || *height < 1 || *width > INT16_MAX || *height > INT16_MAX)
+        return Outcome::invalid("taille d'écran incorrecte : " + quote(w[1]) + " " + quote(w[2]));
+    host_->options.screenWidth = static_cast<int>(*width);
+    host_->options.screenHeight = static_cast<int>(*height);
     return Outcome::done();
 }
 

@@ -24,7 +24,9 @@ struct Verb {
     uint8_t minWords, maxWords; // the verb included
     Modal modal;
     bool refreshesMenus;         // the plug-ins update their menu items afterwards (no modal open)
-    bool invalidatesAnnotations; // the labels are drawn again (what they show may change without the document)
+    // The labels and the dialogs are drawn again: what the plug-in draws there may change with its
+    // own state, without the document or a field.
+    bool redraws;
     // The word (by index) that names a file on this machine, when the line has it; 0: none. Such a
     // line is for scripts, not for the page.
     uint8_t pathWord;

@@ -2,6 +2,7 @@
 #include "tools/tools.h"
 
 #include "core/host.h"
+#include "document/document.h"
 #include "loader/loader.h"
 #include "text/macroman.h"
 #include "SPCallers.h"
@@ -159,7 +160,23 @@ ASErr ToolPalette::select(AIToolHandle handle) {
     // A tool change ends any press in progress: the old tool never sees its mouse-up.
     buttonDown_ = false;
     send_tool(previous, kSelectorAIDeselectTool, position_, 0);
+    // The construction of the tool left can never go on (selecting it again starts afresh): its
+    // guide and its empty group would only clutter the document and the saved file.
+    const Tool* old = table_.find(previous);
+    if (old && old->plugin && host_.document) host_.document->dispose_leftovers(selectedSince_);
+    if (host_.document) selectedSince_ = host_.document->art_made();
     return send_tool(id, kSelectorAISelectTool, position_, 0);
+}
+
+bool ToolPalette::abandon_construction() {
+    const Tool* t = table_.find(selected_);
+    if (!t || !t->plugin || !host_.document || !host_.document->has_guide_since(selectedSince_)) return false;
+    buttonDown_ = false;
+    send_tool(selected_, kSelectorAIDeselectTool, position_, 0);
+    host_.document->dispose_leftovers(selectedSince_);
+    selectedSince_ = host_.document->art_made();
+    send_tool(selected_, kSelectorAISelectTool, position_, 0);
+    return true;
 }
 
 AIToolHandle ToolPalette::find(std::string_view utf8) const {
@@ -180,7 +197,13 @@ ASErr ToolPalette::edit_options() {
     return send_tool(selected_, kSelectorAIEditToolOptions, position_, 0);
 }
 
+AIRealPoint ToolPalette::on_pasteboard(double h, double v) {
+    constexpr double limit = kAIPasteboardLimit;
+    return {static_cast<AIReal>(std::clamp(h, -limit, limit)), static_cast<AIReal>(std::clamp(v, -limit, limit))};
+}
+
 ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
+    point = on_pasteboard(point.h, point.v);
     position_ = point;
     hasPosition_ = true;
     const Tool* t = table_.find(selected_);

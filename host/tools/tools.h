@@ -66,10 +66,17 @@ public:
     // "AI Edit Options" to the selected tool. kWrongPhaseErr when it is a host tool.
     ASErr edit_options();
 
+    // Escape: a construction under way with the selected plug-in tool (a guide it made since it was
+    // selected) is abandoned as choosing the tool again abandons it, "AI Deselect" then "AI Select",
+    // and its guide and empty group go at once. False when there was none.
+    bool abandon_construction();
+
     // Mouse input at a document point. Move: "AI Track Cursor" (no button; only to tools with the
     // tracking option) or "AI Mouse Drag" (button down). Down/Up: "AI Mouse Down"/"AI Mouse Up".
     // modifiers: kAIEvent...Key bits. No allocation.
+    // The point is clamped to the pasteboard first: no document holds a point beyond it.
     ASErr mouse(Mouse kind, AIRealPoint point, uint32_t modifiers);
+    static AIRealPoint on_pasteboard(double h, double v);
     bool button_down() const { return buttonDown_; }
     // The mouse position last given (valid once has_position()).
     bool has_position() const { return hasPosition_; }
@@ -94,6 +101,7 @@ private:
     HandleId selected_ = 0;
     int32_t nextNumber_ = 0, nextGroup_ = 0, nextToolset_ = 0;
     bool buttonDown_ = false;
+    uint64_t selectedSince_ = 0; // the document's art rank when the selected tool was chosen
     bool hasPosition_ = false;
     AIRealPoint position_{0, 0};
     uint64_t revision_ = 0;

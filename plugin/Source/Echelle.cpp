@@ -46,7 +46,8 @@ AIReal sNumAvant = 0, sDenAvant = 0;
 void CreeChampTerme(ADMDialogRef dialog, int32_t id, ASRect rect, AIReal valeur, ADMItemNotifyProc notification) {
     ADMItemRef champ = CreeItem(dialog, id, kADMSpinEditType, rect);
     sADMItem->SetUnits(champ, kADMNoUnits);
-    sADMItem->SetMinFloatValue(champ, 0.0001f); // keeps both terms, and so the scale, above zero
+    sADMItem->SetMinFloatValue(champ, kTermeEchelleMin); // keeps both terms, and so the scale, above zero
+    sADMItem->SetMaxFloatValue(champ, kTermeEchelleMax);
     sADMItem->SetSmallIncrement(champ, 0.1f);
     sADMItem->SetLargeIncrement(champ, 1.0f);
     sADMItem->SetPrecision(champ, 6);

@@ -29,13 +29,13 @@ bool PremierDemarrage() {
     return true;
 }
 
-// A scale term below its bound (an absent key reads as 0) becomes 1; so does one that is not a
-// number the drawing could use.
+// A scale term below its bound (an absent key reads as 0) becomes 1; so does one above what a custom
+// term may be, or one that is not a number the drawing could use.
 void LitEchelle(const char* cle, AIReal* terme, double borne) {
     double valeur = 0;
     sAIPreference->GetRealPreference(kPrefixe, cle, &valeur);
     *terme = static_cast<AIReal>(valeur);
-    if (static_cast<double>(*terme) < borne || !std::isfinite(*terme)) *terme = 1;
+    if (static_cast<double>(*terme) < borne || *terme > kTermeEchelleMax || !std::isfinite(*terme)) *terme = 1;
 }
 
 } // namespace
@@ -51,8 +51,8 @@ void LitPrefs() {
 
     LitEchelle("EchelleNum", &EchelleNumDefaut, 1.0);
     LitEchelle("EchelleDen", &EchelleDenDefaut, 1.0);
-    LitEchelle("EchelleNumPersoReal", &EchelleNumPerso, 0.0001);
-    LitEchelle("EchelleDenPersoReal", &EchelleDenPerso, 0.0001);
+    LitEchelle("EchelleNumPersoReal", &EchelleNumPerso, kTermeEchelleMin);
+    LitEchelle("EchelleDenPersoReal", &EchelleDenPerso, kTermeEchelleMin);
 }
 
 void EcritPrefs() {

@@ -9,6 +9,9 @@ namespace sommets {
 inline constexpr AIReal kPi = 3.1415927f;
 inline constexpr AIReal kDemiPi = 1.57079637f; // the float nearest to pi / 2
 
+// The host's pasteboard around the artboard: no point of a document lies farther from its origin.
+inline constexpr AIReal kLimiteDocument = kAIPasteboardLimit;
+
 inline AIPathSegment& A() { return Sommet[0]; }
 inline AIPathSegment& B() { return Sommet[1]; }
 inline AIPathSegment& C() { return Sommet[2]; }

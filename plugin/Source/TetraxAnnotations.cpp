@@ -15,6 +15,10 @@ namespace {
 
 const AIRGBColor kFondEtiquette = {65000, 65000, 65000};
 
+// No view reaches this far from its origin (view pixels): a label centred beyond it is not seen, and
+// the host's coordinates there may be its extremes, on which the box's sums would overflow.
+constexpr int32_t kHorsVue = 1 << 24;
+
 // The six labels differ only in the length they show and the segment they sit on.
 struct Etiquette {
     const AIReal* longueur;
@@ -59,6 +63,7 @@ void TraceEtiquette(const Etiquette& etiquette, AIAnnotatorMessage* message, AIR
     const AIRealPoint& p2 = Sommet[etiquette.sommet2].p;
     AIRealPoint milieu = {(p1.h + p2.h) / 2, (p1.v + p2.v) / 2};
     AIPoint centre = EnVue(message, milieu);
+    if (centre.h > kHorsVue || centre.h < -kHorsVue || centre.v > kHorsVue || centre.v < -kHorsVue) return;
 
     valeur = static_cast<AIReal>(std::floor((static_cast<double>(valeur) + 0.005) * 100) / 100);
 
@@ -70,6 +75,10 @@ void TraceEtiquette(const Etiquette& etiquette, AIAnnotatorMessage* message, AIR
 
     AIRect boite = {0, 0, 0, 0};
     sAIAnnotatorDrawer->GetTextBounds(drawer, libelle.handle(), &boite);
+    // A text's box is a few tens of pixels; anything else from the host would not fit a label.
+    if (boite.left < -kHorsVue || boite.left > kHorsVue || boite.top < -kHorsVue || boite.top > kHorsVue ||
+        boite.right < 0 || boite.right > kHorsVue || boite.bottom < 0 || boite.bottom > kHorsVue)
+        return;
     const int32_t w = boite.right, h = boite.bottom;
     boite.left = boite.left + centre.h - 2 - w / 2;
     boite.right = boite.left + w + 4;

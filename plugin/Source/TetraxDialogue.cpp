@@ -18,6 +18,7 @@ constexpr int16_t kCotePanneau = 206;   // the panel is square until the help wi
 constexpr int32_t kMenuPanneau = 128;
 constexpr int32_t kUniteCm = kADMCentimeterUnits;
 constexpr int32_t kUniteDegres = kADMPointUnits;
+constexpr int32_t kUnitePoints = kADMPointUnits;
 constexpr int32_t kPoliceAire = kADMPaletteSmallFont;
 constexpr AIReal kPetitPasCm = 2.8346457f;  // 0.1 cm
 constexpr AIReal kGrandPasCm = 28.346457f;  // 1 cm
@@ -225,9 +226,10 @@ ASErr TetraxDialogue::Init() {
     sADMItem->Show(indicateur, static_cast<double>(Echelle) != 1.0);
     sADMItem->SetTipString(indicateur, MR("Indique que l'échelle n'est pas 1."));
 
-    // Vertex A's coordinates arrive with the first click of the tool: no value here.
+    // Vertex A's coordinates arrive with the first click of the tool: no value here. They are
+    // document points: the host converts "5 cm" typed there and keeps them on its pasteboard.
     ADMItemRef positionH = CreeItem(dialog, kItemPositionH, kADMSpinEditType, {5, 20, 24, 60});
-    sADMItem->SetUnits(positionH, kADMNoUnits);
+    sADMItem->SetUnits(positionH, kUnitePoints);
     sADMItem->SetNotifyProc(positionH, PositionHorizontaleCBP);
     sADMItem->SetTipString(positionH, MR("Position horizontale du quadrilatère."));
     sADMItem->SetSmallIncrement(positionH, 1.0f);
@@ -236,7 +238,7 @@ ASErr TetraxDialogue::Init() {
     CreeZone(dialog, kZonePositionH, {5, 0, 24, 20}, MR("Position horizontale du quadrilatère."));
 
     ADMItemRef positionV = CreeItem(dialog, kItemPositionV, kADMSpinEditType, {5, 70, 24, 110});
-    sADMItem->SetUnits(positionV, kADMNoUnits);
+    sADMItem->SetUnits(positionV, kUnitePoints);
     sADMItem->SetSmallIncrement(positionV, 1.0f);
     sADMItem->SetLargeIncrement(positionV, 10.0f);
     sADMItem->SetPrecision(positionV, 0);

@@ -255,7 +255,7 @@ enum PositionMenu : int {
 };
 constexpr int32_t kEntreeTracer = 6, kEntreeAide = 10; // entry IDs: position + 1
 
-using CalculSommets = ASErr (*)(AIReal, AIReal);
+using CalculSommets = void (*)(AIReal, AIReal);
 
 // What ticking a shape does to the panel and to the figure.
 struct Forme {
@@ -268,22 +268,21 @@ struct Forme {
 };
 
 const Forme kFormes[4] = {
-    {&EstCarre, {0}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 27, 28}, true, CalculeSommetsRectangleOuCarre, true},
-    {&EstRectangle, {5, 6, 0}, {7, 8, 9, 10, 11, 12, 13, 14, 27, 28}, false, CalculeSommetsRectangleOuCarre, true},
-    {&EstLosange, {5, 6, 11, 12, 13, 14}, {7, 8, 9, 10}, true, CalculeSommetsParallelogrammeOuLosange, false},
-    {&EstParallelogramme, {5, 6, 11, 12, 13, 14}, {7, 8, 9, 10}, false, CalculeSommetsParallelogrammeOuLosange,
-     false},
+    {&EstCarre, {0}, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 27, 28}, true, SommetsRectangleOuCarre, true},
+    {&EstRectangle, {5, 6, 0}, {7, 8, 9, 10, 11, 12, 13, 14, 27, 28}, false, SommetsRectangleOuCarre, true},
+    {&EstLosange, {5, 6, 11, 12, 13, 14}, {7, 8, 9, 10}, true, SommetsParallelogrammeOuLosange, false},
+    {&EstParallelogramme, {5, 6, 11, 12, 13, 14}, {7, 8, 9, 10}, false, SommetsParallelogrammeOuLosange, false},
 };
 
 void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
     const Forme& forme = kFormes[position];
-    *forme.drapeau = !*forme.drapeau;
+    const bool coche = !*forme.drapeau;
 
-    if (*forme.drapeau) {
-        for (int32_t id : forme.actives)
-            if (id != 0) Active(dialog, id, true);
-        for (int32_t id : forme.inactives)
-            if (id != 0) Active(dialog, id, false);
+    // The figure in the document takes the shape; with none yet the shape waits for the next one.
+    // A shape the figure cannot take (it would leave the pasteboard) is refused, and stays unticked.
+    const bool figure = coche && FigureCourante();
+    if (figure) {
+        const EtatFigure avant = FigureSauvee();
         if (forme.tousEgaux) {
             CoteDeux = CoteTrois = CoteQuatre = CoteUn;
         } else {
@@ -291,7 +290,22 @@ void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
             CoteQuatre = CoteDeux;
         }
         forme.calcul(CoteUn, CoteDeux);
-        TraceTetrax();
+        if (!FigureConstructible()) {
+            RefuseConstruction(avant);
+            return;
+        }
+    }
+
+    *forme.drapeau = coche;
+    if (coche) {
+        for (int32_t id : forme.actives)
+            if (id != 0) Active(dialog, id, true);
+        for (int32_t id : forme.inactives)
+            if (id != 0) Active(dialog, id, false);
+        if (figure) {
+            AfficheLongueurs();
+            TraceTetrax();
+        }
     } else {
         // Back to the arbitrary figure: the figure itself stays as it is.
         for (int32_t id = 5; id <= 14; ++id) Active(dialog, id, true);
@@ -504,24 +518,23 @@ const ChampLongueur kCoteQuatre{&CoteQuatre, {N, N, N, N},
 const ChampLongueur kDiagoUn{&DiagoUn, {N, N, N, N}, {kDiagoUnGlisse, kDiagoUnGlisse}};
 const ChampLongueur kDiagoDeux{&DiagoDeux, {N, N, N, N}, {kDiagoDeuxGlisse, kDiagoDeuxGlisse}};
 
-void PlaceSurArcs(const Arc& arc) {
+// False when the circles do not meet (the vertex stays where it was).
+bool PlaceSurArcs(const Arc& arc) {
     AIPathSegment& x = Sommet[arc.sommet];
     AIRealPoint resultat = x.p;
     PointIntersectionArcs(Sommet[arc.p].p, Sommet[arc.q].p, x.p, *arc.l1 * Echelle, *arc.l2 * Echelle, &resultat);
     Pose(x, resultat);
+    return TracePossible != 0;
 }
 
+// The field is written once the whole figure is accepted.
 void RafraichitDiagonale(Diagonale d) {
-    if (d == Diagonale::AC) {
-        DiagoUn = sAIRealMath->PointDistance(&Sommet[kA].p, &Sommet[kC].p) / Echelle;
-        EcritChamp(kItemDiagoUn, DiagoUn);
-    } else {
-        DiagoDeux = sAIRealMath->PointDistance(&Sommet[kB].p, &Sommet[kD].p) / Echelle;
-        EcritChamp(kItemDiagoDeux, DiagoDeux);
-    }
+    if (d == Diagonale::AC) DiagoUn = sAIRealMath->PointDistance(&Sommet[kA].p, &Sommet[kC].p) / Echelle;
+    else DiagoDeux = sAIRealMath->PointDistance(&Sommet[kB].p, &Sommet[kD].p) / Echelle;
 }
 
-void Construit(const Construction& c) {
+// False when a vertex could not be placed: every placement counts, not only the last one.
+bool Construit(const Construction& c) {
     if (c.glisse) {
         const AIReal angle = sAIRealMath->PointAngle(&Sommet[c.fixe].p, &Sommet[c.mobile].p);
         AIRealPoint vecteur, place;
@@ -529,8 +542,10 @@ void Construit(const Construction& c) {
         sAIRealMath->PointAdd(&Sommet[c.fixe].p, &vecteur, &place);
         Pose(Sommet[c.mobile], place);
     }
-    for (int i = 0; i < c.nbArcs; ++i) PlaceSurArcs(c.arcs[i]);
+    bool place = true;
+    for (int i = 0; i < c.nbArcs; ++i) place = PlaceSurArcs(c.arcs[i]) && place;
     RafraichitDiagonale(c.rafraichie);
+    return place;
 }
 
 // The shape whose case the callback takes: the first flag set, in menu order.
@@ -542,16 +557,27 @@ int FormeCourante() {
     return -1;
 }
 
+// The whole new figure is computed and checked before any of it is kept: a length it cannot be built
+// with is refused, and the figure, its fields and the document stay as they were.
 void ChangeLongueur(const ChampLongueur& champ, ADMItemRef item, ADMNotifierRef notifier) {
     if (!Modifie(notifier)) return;
     sADMItem->DefaultNotify(item, notifier);
-    *champ.variable = sADMItem->GetFloatValue(item);
+    const AIReal valeur = sADMItem->GetFloatValue(item);
+    // No figure yet: the value waits in its field for the next one, which the clicks will measure.
+    if (!FigureCourante()) {
+        *champ.variable = valeur;
+        InvalidePanneau();
+        return;
+    }
+    const EtatFigure avant = FigureSauvee();
+    *champ.variable = valeur;
     TracePossible = true;
 
+    bool place = true;
     const int forme = FormeCourante();
     const Copie copie = forme >= 0 ? champ.regulier[forme] : Copie::Aucune;
     switch (copie) {
-    case Copie::Aucune: Construit(champ.quelconque[DiagoUnActive ? 0 : 1]); break;
+    case Copie::Aucune: place = Construit(champ.quelconque[DiagoUnActive ? 0 : 1]); break;
     case Copie::DeuxPuisTous: CoteUn = CoteDeux; [[fallthrough]];
     case Copie::TousEgaux: CoteDeux = CoteTrois = CoteQuatre = CoteUn; break;
     case Copie::Opposes:
@@ -560,10 +586,20 @@ void ChangeLongueur(const ChampLongueur& champ, ADMItemRef item, ADMNotifierRef 
         break;
     }
     if (copie != Copie::Aucune) {
-        if (forme <= 1) CalculeSommetsRectangleOuCarre(CoteUn, CoteDeux);
-        else CalculeSommetsParallelogrammeOuLosange(CoteUn, CoteDeux);
+        if (forme <= 1) SommetsRectangleOuCarre(CoteUn, CoteDeux);
+        else SommetsParallelogrammeOuLosange(CoteUn, CoteDeux);
+    }
+    if (!place || !FigureConstructible()) {
+        // Drawn at once, the change is refused whole. Drawn on demand, it waits like any other edit:
+        // the Tracer button then reports it and writes nothing.
+        if (TraceImmediat) {
+            RefuseConstruction(avant);
+            return;
+        }
+        TracePossible = false;
     }
 
+    AfficheLongueurs();
     InvalidePanneau();
     if (TraceImmediat) TraceTetrax();
 }
@@ -620,15 +656,38 @@ void TetraxDialogue::ActiveZoneDiagoDeuxCBP(ADMItemRef item, ADMNotifierRef noti
 namespace {
 
 // Positions are document coordinates: the whole figure is translated, no scale applies.
+// With no figure there is nothing to move: the next figure's first click fills the fields. A move that
+// would take a vertex off the pasteboard is refused.
 void Deplace(ADMItemRef item, ADMNotifierRef notifier, bool horizontal) {
     if (!Modifie(notifier)) return;
     sADMItem->DefaultNotify(item, notifier);
+    if (!FigureCourante()) return;
+    const EtatFigure avant = FigureSauvee();
     const AIReal valeur = sADMItem->GetFloatValue(item);
     const AIReal decalage = valeur - (horizontal ? Sommet[kA].p.h : Sommet[kA].p.v);
     for (AIPathSegment& s : Sommet) {
         AIRealPoint p = s.p;
         (horizontal ? p.h : p.v) += decalage;
         Pose(s, p);
+    }
+    if (!FigureConstructible()) {
+        RefuseConstruction(avant);
+        return;
+    }
+    TraceTetrax();
+}
+
+// A new angle for the figure: kept and drawn when the turned figure stays on the pasteboard, else
+// refused with the slider back at the old angle. With no figure the angle waits for the next one.
+void Tourne(AIReal radians) {
+    const EtatFigure avant = FigureSauvee();
+    AngleRotation = radians;
+    InvalidePanneau();
+    if (!FigureCourante()) return;
+    if (!FigureConstructible()) {
+        RefuseConstruction(avant);
+        EcritChamp(kItemRotation, static_cast<AIReal>(DegresRotation()));
+        return;
     }
     TraceTetrax();
 }
@@ -642,11 +701,9 @@ ASBoolean TourneParBouton(ADMItemRef item, ADMTrackerRef tracker, bool augmente)
         else
             d += augmente ? 1.0 : -1.0;
         const AIReal degres = static_cast<AIReal>(d);
-        AngleRotation = sAIRealMath->DegreeToRadian(degres);
         EcritChamp(kItemRotation, degres);
-        InvalidePanneau();
+        Tourne(sAIRealMath->DegreeToRadian(degres));
         if (PaletteFlo != nullptr) sADMDialog->Update(PaletteFlo);
-        TraceTetrax();
     }
     return sADMItem->DefaultTrack(item, tracker);
 }
@@ -663,11 +720,7 @@ void TetraxDialogue::PositionVerticaleCBP(ADMItemRef item, ADMNotifierRef notifi
 
 // Acts on every notification of the slider, whatever its type.
 void TetraxDialogue::RotationGlobaleCBP(ADMItemRef item, ADMNotifierRef) {
-    ai::Guarded([&] {
-        AngleRotation = sAIRealMath->DegreeToRadian(sADMItem->GetFloatValue(item));
-        InvalidePanneau();
-        TraceTetrax();
-    });
+    ai::Guarded([&] { Tourne(sAIRealMath->DegreeToRadian(sADMItem->GetFloatValue(item))); });
 }
 
 ASBoolean TetraxDialogue::AngleAugmenteTrackProc(ADMItemRef item, ADMTrackerRef tracker) {

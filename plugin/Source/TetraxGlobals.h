@@ -31,6 +31,9 @@ extern ASBoolean PanneauVisible, PanneauGrand;
 
 // --- The drawing scale ----------------------------------------------------------------------------
 extern AIReal EchelleNum, EchelleDen, Echelle; // Echelle == EchelleNum / EchelleDen
+// The terms of a custom scale. Bounded on both sides so that every length and area of a figure on the
+// pasteboard stays a finite float, whatever scale it is read through.
+inline constexpr AIReal kTermeEchelleMin = 0.0001f, kTermeEchelleMax = 10000.0f;
 
 // --- The panel and its dialogs --------------------------------------------------------------------
 extern ADMDialogRef PaletteFlo;          // the panel's dialog

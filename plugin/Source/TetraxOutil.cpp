@@ -237,6 +237,26 @@ ASErr TetraxPlugIn::ToolMouseUp(AIToolMessage* /*message*/) {
         return kNoErr;
     }
 
+    if (EstCarre) {
+        Pose(C(), Depuis(B().p, CoteUn * Echelle, Angle(A(), B()) + kDemiPi));
+    } else if (EstLosange) {
+        Pose(C(), Depuis(B().p, CoteUn * Echelle, Angle(B(), C())));
+    }
+
+    // A figure that cannot be built (two clicks on one point, three in a line) is refused before it
+    // reaches the document: no path, and its group goes with the guide. The panel then has no figure
+    // to edit: the previous one is no longer what its fields show.
+    if (!TetraxExiste && !FigureConstructible()) {
+        AHTetrax = nullptr;
+        GroupeCree = false;
+        DetruitTrace(&AHGuide);
+        AIArtHandle enfant = nullptr;
+        if (sAIArt->ValidArt(AHGroupe, kASTrue) && sAIArt->GetArtFirstChild(AHGroupe, &enfant) == kNoErr && !enfant)
+            DetruitTrace(&AHGroupe);
+        sADMBasic->ErrorAlert("Construction impossible !");
+        return kNoErr;
+    }
+
     if (!TetraxExiste) {
         // A failed creation must not leave the previous figure's handle for TraceTetrax to rewrite.
         AHTetrax = nullptr;
@@ -244,12 +264,6 @@ ASErr TetraxPlugIn::ToolMouseUp(AIToolMessage* /*message*/) {
         sAIPath->SetPathSegmentCount(AHTetrax, 4);
         sAIPath->SetPathClosed(AHTetrax, kASTrue);
         TetraxExiste = true;
-    }
-
-    if (EstCarre) {
-        Pose(C(), Depuis(B().p, CoteUn * Echelle, Angle(A(), B()) + kDemiPi));
-    } else if (EstLosange) {
-        Pose(C(), Depuis(B().p, CoteUn * Echelle, Angle(B(), C())));
     }
 
     ASErr err = TraceTetrax();

@@ -19,9 +19,19 @@ namespace {
 constexpr double kCm2ParPoint2Num = 6.4516; // (2.54 / 72)² as 6.4516 / 5184
 constexpr double kCm2ParPoint2Den = 5184.0;
 
-bool SommetsFinis() {
-    for (const AIPathSegment& s : Sommet)
-        if (!std::isfinite(s.p.h) || !std::isfinite(s.p.v)) return false;
+// Finite and on the pasteboard: a document holds no point beyond it.
+bool SurPlanDeTravail(AIRealPoint p) {
+    return std::isfinite(p.h) && std::isfinite(p.v) && std::fabs(p.h) <= kLimiteDocument &&
+           std::fabs(p.v) <= kLimiteDocument;
+}
+
+// The turn about A that brings D - A to AngleRotation; false when the angle cannot be had.
+bool MatriceRotation(AIRealMatrix* m) {
+    const AIReal tour = AngleRotation - Angle(A(), D());
+    if (!std::isfinite(tour)) return false;
+    sAIRealMath->MatrixSetTranslate(m, -A().p.h, -A().p.v);
+    sAIRealMath->MatrixConcatRotate(m, tour);
+    sAIRealMath->MatrixConcatTranslate(m, A().p.h, A().p.v);
     return true;
 }
 
@@ -105,14 +115,17 @@ void ActualiseAire() {
 // ---------------------------------------------------------------------------------------------------------
 // Regular shapes
 
-ASErr CalculeSommetsRectangleOuCarre(AIReal width, AIReal height) {
+void SommetsRectangleOuCarre(AIReal width, AIReal height) {
     Pose(B(), Depuis(A().p, width * Echelle, Angle(A(), B())));
     Pose(C(), Depuis(B().p, height * Echelle, Angle(A(), B()) + kDemiPi));
     Pose(D(), Depuis(A().p, height * Echelle, Angle(B(), C())));
 
     DiagoUn = Distance(A(), C()) / Echelle;
     DiagoDeux = DiagoUn;
+}
 
+ASErr CalculeSommetsRectangleOuCarre(AIReal width, AIReal height) {
+    SommetsRectangleOuCarre(width, height);
     EcritChamp(kItemCoteDeux, CoteDeux);
     EcritChamp(kItemCoteTrois, CoteTrois);
     EcritChamp(kItemCoteQuatre, CoteQuatre);
@@ -121,21 +134,85 @@ ASErr CalculeSommetsRectangleOuCarre(AIReal width, AIReal height) {
     return kNoErr;
 }
 
-ASErr CalculeSommetsParallelogrammeOuLosange(AIReal first, AIReal second) {
+void SommetsParallelogrammeOuLosange(AIReal first, AIReal second) {
     Pose(B(), Depuis(A().p, first * Echelle, Angle(A(), B())));
     Pose(C(), Depuis(B().p, second * Echelle, Angle(B(), C())));
     Pose(D(), Depuis(A().p, second * Echelle, Angle(B(), C())));
 
     DiagoUn = Distance(A(), C()) / Echelle;
     DiagoDeux = Distance(B(), D()) / Echelle;
+}
 
+ASErr CalculeSommetsParallelogrammeOuLosange(AIReal first, AIReal second) {
+    SommetsParallelogrammeOuLosange(first, second);
+    AfficheLongueurs();
+    return kNoErr;
+}
+
+void AfficheLongueurs() {
     EcritChamp(kItemCoteUn, CoteUn);
     EcritChamp(kItemCoteDeux, CoteDeux);
     EcritChamp(kItemCoteTrois, CoteTrois);
     EcritChamp(kItemCoteQuatre, CoteQuatre);
     EcritChamp(kItemDiagoUn, DiagoUn);
     EcritChamp(kItemDiagoDeux, DiagoDeux);
-    return kNoErr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Checks, and the figure kept for a refusal
+
+bool FigureCourante() { return NbPoints == 0 && sAIArt->ValidArt(AHTetrax, kASTrue); }
+
+bool FigureConstructible() {
+    // The vertices come first: one computed from impossible lengths (or a zero scale) is no figure,
+    // and the host would refuse it anyway.
+    bool ok = true;
+    TracePossible = true;
+    for (const AIPathSegment& s : Sommet) ok = ok && SurPlanDeTravail(s.p);
+    // Two vertices on one point make no figure, whatever the lengths say (two clicks without a move
+    // between them leave the lengths of the last tracking).
+    for (int i = 0; i < 4 && ok; ++i)
+        for (int j = i + 1; j < 4 && ok; ++j) ok = Sommet[i].p.h != Sommet[j].p.h || Sommet[i].p.v != Sommet[j].p.v;
+    // Flat triangles are refused, and with them every zero side or diagonal.
+    if (ok) {
+        CalculeAngles(CoteDeux, DiagoUn, CoteUn);
+        if (TracePossible) CalculeAngles(CoteQuatre, DiagoDeux, CoteUn);
+        ok = TracePossible != 0;
+    }
+    // Turned to its angle, the figure must stay on the pasteboard too.
+    AIRealMatrix m;
+    ok = ok && MatriceRotation(&m);
+    for (const AIPathSegment& s : Sommet) {
+        if (!ok) break;
+        AIRealPoint tourne;
+        sAIRealMath->MatrixTransformPoint(&m, &s.p, &tourne);
+        ok = SurPlanDeTravail(tourne);
+    }
+    TracePossible = ok;
+    return ok;
+}
+
+EtatFigure FigureSauvee() {
+    EtatFigure e;
+    for (int i = 0; i < 4; ++i) e.sommets[i] = Sommet[i];
+    e.cotes[0] = CoteUn, e.cotes[1] = CoteDeux, e.cotes[2] = CoteTrois, e.cotes[3] = CoteQuatre;
+    e.diagos[0] = DiagoUn, e.diagos[1] = DiagoDeux;
+    e.angle = AngleRotation;
+    e.possible = TracePossible;
+    return e;
+}
+
+void RefuseConstruction(const EtatFigure& avant) {
+    for (int i = 0; i < 4; ++i) Sommet[i] = avant.sommets[i];
+    CoteUn = avant.cotes[0], CoteDeux = avant.cotes[1], CoteTrois = avant.cotes[2], CoteQuatre = avant.cotes[3];
+    DiagoUn = avant.diagos[0], DiagoDeux = avant.diagos[1];
+    AngleRotation = avant.angle;
+    TracePossible = avant.possible;
+    AfficheLongueurs();
+    EcritChamp(kItemPositionH, A().p.h);
+    EcritChamp(kItemPositionV, A().p.v);
+    if (PaletteFlo) sADMDialog->Invalidate(PaletteFlo);
+    AlerteImpossible();
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -143,31 +220,19 @@ ASErr CalculeSommetsParallelogrammeOuLosange(AIReal first, AIReal second) {
 
 ASErr TraceTetrax() {
     // The path is written only while it is the current figure. There may be none yet (the panel
-    // edits without asking), and during a construction Sommet holds the new figure's vertices: the
-    // previous figure must not jump to them. Then only the lengths are checked: the flag may be
-    // stale (false since load, before any click) and would report a failure that is not there.
-    const bool chemin = NbPoints == 0 && sAIArt->ValidArt(AHTetrax, kASTrue);
+    // edits without asking: the values wait for the next figure), and during a construction Sommet
+    // holds the new figure's vertices: the previous figure must not jump to them.
+    if (!FigureCourante()) return kNoErr;
 
-    // A vertex computed from impossible lengths (or a zero scale) is no figure either, and the host
-    // would refuse it anyway.
-    if (chemin && (!TracePossible || !SommetsFinis())) {
+    // Checked whole before anything is written: a refused figure leaves the document as it was.
+    if (!TracePossible || !FigureConstructible()) {
         TracePossible = false;
         AlerteImpossible();
         return kNoErr;
     }
 
     ASErr err = kNoErr;
-    if (chemin)
-        for (int16_t i = 0; i < 4; ++i) err = sAIPath->SetPathSegments(AHTetrax, i, 1, &Sommet[i]);
-
-    TracePossible = true; // from here on the lengths decide
-    CalculeAngles(CoteDeux, DiagoUn, CoteUn);
-    if (TracePossible) CalculeAngles(CoteQuatre, DiagoDeux, CoteUn);
-    if (!TracePossible) {
-        AlerteImpossible();
-        return err;
-    }
-    if (!chemin) return err;
+    for (int16_t i = 0; i < 4; ++i) err = sAIPath->SetPathSegments(AHTetrax, i, 1, &Sommet[i]);
 
     // The sum of triangles ABC and ABD is the area only for a parallelogram; the vertices give the
     // area of every figure.
@@ -175,15 +240,8 @@ ASErr TraceTetrax() {
                                kCm2ParPoint2Den);
     ActualiseAire();
 
-    AIReal theta = Angle(A(), D());
-    AIReal tour = AngleRotation - theta;
-    if (std::isfinite(tour)) {
-        AIRealMatrix m;
-        sAIRealMath->MatrixSetTranslate(&m, -A().p.h, -A().p.v);
-        sAIRealMath->MatrixConcatRotate(&m, tour);
-        sAIRealMath->MatrixConcatTranslate(&m, A().p.h, A().p.v);
-        err = sAITransformArt->TransformArt(AHTetrax, &m, 0, kTransformObjects);
-    }
+    AIRealMatrix m;
+    if (MatriceRotation(&m)) err = sAITransformArt->TransformArt(AHTetrax, &m, 0, kTransformObjects);
 
     for (int16_t i = 0; i < 4; ++i) err = sAIPath->GetPathSegments(AHTetrax, i, 1, &Sommet[i]);
     return err;

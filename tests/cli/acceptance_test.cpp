@@ -53,7 +53,7 @@ TEST_F(Acceptance, TheStartedSessionsDumpHoldsEveryMemberWithUtf8Texts) {
     // Texts that cross the interface as Mac Roman come out as the French the user reads.
     std::string all = d.dump();
     for (const char* seen : {"Carré", "Préférences…", "Éch. Perso…", "Longueur de la diagonale 1.", "MRV•Outils",
-                             "Masquer MRV•Tetrax", "Outil Tetrax 2.3", "Calque 1"})
+                             "Afficher MRV•Tetrax", "Outil Tetrax 2.3", "Calque 1"})
         EXPECT_NE(all.find(seen), std::string::npos) << seen;
 }
 

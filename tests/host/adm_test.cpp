@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <stdexcept>
@@ -169,13 +170,52 @@ TEST_F(AdmTest, CentimetreFieldShowsAndTakesTypedLengths) {
     }
 }
 
+// A plain number has no unit; a point item (a document coordinate) converts a typed length to points
+// and holds only what the pasteboard holds, typed or stepped.
+TEST_F(AdmTest, UnitsTypedIntoPlainAndPointItems) {
+    ADMDialogRef d = palette();
+    ADMItemRef plain = make(d, 10, kADMSpinEditType);
+    sItem->SetUnits(plain, kADMNoUnits);
+    ADMItemRef point = make(d, 23, kADMSpinEditType);
+    sItem->SetUnits(point, kADMPointUnits);
+    sItem->SetPrecision(point, 0);
+    sItem->SetLargeIncrement(point, 10);
+    struct Case {
+        int32_t id;
+        const char* typed;
+        float points; // NAN: refused with "Valeur incorrecte"
+    } cases[] = {
+        {10, "12", 12},         {10, "12 cm", NAN},       {10, "3 pt", NAN},
+        {23, "5 cm", 141.7323f}, {23, "35 mm", 99.2126f}, {23, "1 in", 72},    {23, "-12,5 pt", -12.5f},
+        {23, "16383", 16383},    {23, "-16383", -16383},  {23, "16384", NAN}, {23, "-600 cm", NAN},
+        {23, "5 kg", NAN},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const ADMItemRef it = c.id == 10 ? plain : point;
+        sItem->SetFloatValue(it, 7);
+        UserResult r = adm().type_text("Tetrax", c.id, c.typed);
+        if (std::isnan(c.points)) {
+            EXPECT_FALSE(r.ok);
+            EXPECT_EQ(r.error.rfind("Valeur incorrecte", 0), 0u) << r.error;
+            EXPECT_FLOAT_EQ(sItem->GetFloatValue(it), 7);
+        } else {
+            EXPECT_TRUE(r.ok) << r.error;
+            EXPECT_NEAR(sItem->GetFloatValue(it), c.points, 1e-3);
+        }
+    }
+    sItem->SetFloatValue(point, 16380);
+    ASSERT_TRUE(adm().step("Tetrax", 23, 1, true));
+    EXPECT_FLOAT_EQ(sItem->GetFloatValue(point), 16383) << "a step stops at the pasteboard";
+}
+
 TEST_F(AdmTest, PlainNumbersStaticIntegersAndTheTextBufferStaysPut) {
     ADMDialogRef d = palette();
     ADMItemRef pos = make(d, 23, kADMSpinEditType);
     sItem->SetUnits(pos, kADMNoUnits);
     sItem->SetPrecision(pos, 0);
     EXPECT_EQ(text(pos), "");                            // no value yet
-    ASSERT_TRUE(adm().type_text("Tetrax", 23, "12 cm")); // a plain item takes the number
+    ASSERT_TRUE(adm().type_text("Tetrax", 23, "12"));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(pos), 12.0f);
     sItem->SetFloatValue(pos, -0.2f);
     EXPECT_EQ(text(pos), "0");

@@ -115,6 +115,7 @@ protected:
     void TearDown() override {
         unsetenv("ECHO_FAIL_STARTUP");
         unsetenv("ECHO_THROW");
+        unsetenv("ECHO_SAY");
     }
     std::unique_ptr<host::Session> start() {
         auto s = std::make_unique<host::Session>(options(folder.path()));
@@ -136,7 +137,9 @@ TEST_F(EchoTest, StartsNamesItselfAndHearsTheStartedNotifier) {
     EXPECT_TRUE(has_line(lines, "echo: AI Notifier / AI Notify AI Application Started Notifier")) << ::testing::PrintToString(lines);
     EXPECT_FALSE(has_line(lines, "lost globals"));
     EXPECT_NE(h.tools->find("Outil Écho"), nullptr);
-    EXPECT_NE(h.menus->find_item("Écho…"), nullptr);
+    // Its menu item asks for update messages: the first came before any menu was shown.
+    EXPECT_EQ(h.menus->find_item("Écho…"), nullptr);
+    EXPECT_NE(h.menus->find_item("Écho mis à jour"), nullptr);
     EXPECT_EQ(s->state()["plugins"][0]["state"], "started");
 }
 
@@ -176,6 +179,15 @@ TEST_F(EchoTest, AnExceptionIsAnsweredCant) {
     EXPECT_EQ(h.send(echo(*s).ref, kCallerAITool, kSelectorAIEditToolOptions, &msg.d), kCantHappenErr);
     EXPECT_TRUE(has_line(h.log.misuses(), "exception"));
     EXPECT_EQ(h.activePlugin, nullptr); // restored on the way out
+}
+
+// A plug-in that writes Latin-1 (or any bytes): the dump keeps its line with U+FFFD for the bad byte.
+TEST_F(EchoTest, BytesAPluginWritesThatAreNotUtf8ReachTheDumpRepaired) {
+    setenv("ECHO_SAY", "Caf\xE9 cr\xE9\xE9", 1);
+    auto s = start();
+    EXPECT_TRUE(has_line(s->host().record.pluginStderr, "Caf\xEF\xBF\xBD cr\xEF\xBF\xBD\xEF\xBF\xBD"));
+    const nlohmann::json d = nlohmann::json::parse(s->dump_text()); // strict UTF-8
+    EXPECT_NE(d["stderr"].dump().find("Caf\xEF\xBF\xBD"), std::string::npos);
 }
 
 TEST_F(EchoTest, UnloadAndReloadKeepTheGlobals) {

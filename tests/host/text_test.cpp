@@ -1,6 +1,7 @@
-// Text metrics from the page's font, and the Unicode string store.
+// Text metrics from the page's font, the Unicode string store, and UTF-8 repaired at the edges.
 #include "text/metrics.h"
 #include "text/unicode_strings.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -43,4 +44,41 @@ TEST(UnicodeStrings, HandlesGoStaleOnDestroy) {
     EXPECT_EQ(strings.utf8(a), "");
     EXPECT_NE(strings.make("x"), a);
     EXPECT_EQ(strings.size(), 2u);
+}
+
+// Every form of ill-formed UTF-8 the JSON writer refuses, each shown as U+FFFD (one for each byte
+// that cannot start or continue a sequence), and what stays as it is.
+TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
+    const std::string r = "\xEF\xBF\xBD";
+    struct Case {
+        const char* name;
+        std::string in, out;
+    } cases[] = {
+        {"ascii and accents", "Carré • 3,00 cm", "Carré • 3,00 cm"},
+        {"four-byte form", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"Latin-1 byte", "Caf\xE9\tbool", "Caf" + r + "\tbool"},
+        {"lone continuation", "a\x80" "b", "a" + r + "b"},
+        {"truncated at the end", "a\xE2\x82", "a" + r},
+        {"truncated before ascii", "\xE2\x82z", r + "z"},
+        {"overlong slash", "\xC0\xAF", r + r},
+        {"overlong three bytes", "\xE0\x80\xAF", r + r + r},
+        {"surrogate", "\xED\xA0\x80", r + r + r},
+        {"above U+10FFFF", "\xF4\x90\x80\x80", r + r + r + r},
+        {"invalid lead", "\xFF\xFE", r + r},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(repair_utf8(c.in), c.out);
+        EXPECT_EQ(is_utf8(c.in), c.in == c.out);
+        EXPECT_TRUE(is_utf8(repair_utf8(c.in)));
+    }
+}
+
+TEST(Utf8, PrintableEscapesControlsAndCutsLongTexts) {
+    EXPECT_EQ(printable("a\tb\r\n\x1B[2J\x7F"), "a\\tb\\r\\n\\x1B[2J\\x7F");
+    EXPECT_EQ(printable("\xC2\x9B" "31m"), "\\u009B31m") << "C1 controls act on terminals too";
+    EXPECT_EQ(printable("Caf\xE9"), "Caf\xEF\xBF\xBD");
+    EXPECT_EQ(printable("éèàç", 2), "éè…") << "cut by characters, not bytes";
+    EXPECT_EQ(printable("éè", 2), "éè");
+    EXPECT_EQ(printable(std::string(3000, 'x'), 40).size(), 40 + std::string("…").size());
 }

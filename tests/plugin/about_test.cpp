@@ -79,6 +79,14 @@ TEST_F(AboutTest, OpensCentredAThirdDownShowsItsTextsAndAnswersZero) {
     EXPECT_TRUE(picture) << box["display"].dump();
 }
 
+// It has no Annuler: Escape closes it through its only button, as Return does.
+TEST_F(AboutTest, EscapeClosesItThroughItsOnlyButton) {
+    EXPECT_EQ(Open({"key escape"}), kNoErr);
+    EXPECT_TRUE(s.then_refusals().empty());
+    EXPECT_TRUE(s.auto_closed().empty());
+    EXPECT_EQ(s.dialog("modal"), nullptr);
+}
+
 TEST_F(AboutTest, OpensAtTheSameSpotEvenAfterBeingMoved) {
     EXPECT_EQ(Open({"dialog modal move 10 10", "item modal 1 click"}), kNoErr);
     EXPECT_EQ(Open({"dump " + snapshot.string(), "key return"}), kNoErr);

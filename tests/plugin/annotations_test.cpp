@@ -172,6 +172,36 @@ TEST(Annotations, TheBoxIsCentredOnTheMidpointAtAnyZoom) {
     }
 }
 
+// A view far from the figure, or zoomed so far in that the host's view pixels reach their extremes:
+// the labels out of sight are skipped, and no box wraps around (the sanitizer build would stop on the
+// overflow).
+TEST(Annotations, LabelsFarOutOfTheViewAreSkipped) {
+    PluginSession s;
+    Begin(s);
+    s.run_all({"click -16383 -16383", "click 16383 -16383", "click 16383 16383", "click -16383 16383"});
+    struct Cas {
+        const char* view;
+        size_t labels;
+    } cas[] = {
+        {"view 1 1e12 -1e12", 0},
+        {"view 1e9 16383 16383", 0}, // a corner: every midpoint is far away
+        {"view 1e9 0 16383", 1},     // on side 3's midpoint
+        {"view 0.01 0 0", 5},        // the whole figure in sight
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.view);
+        s.run_ok(c.view);
+        const std::vector<Label> labels = Labels(s.dump());
+        EXPECT_EQ(labels.size(), c.labels);
+        for (const Label& l : labels) {
+            EXPECT_GT(l.rect[2] - l.rect[0], 4) << l.text;
+            EXPECT_LT(l.rect[2] - l.rect[0], 200) << l.text;
+            EXPECT_GT(l.rect[3] - l.rect[1], 4) << l.text;
+            EXPECT_LT(l.rect[3] - l.rect[1], 100) << l.text;
+        }
+    }
+}
+
 TEST(Annotations, ALabelIsALightBoxWithTextInTheSmartGuideColour) {
     PluginSession s;
     Begin(s);

@@ -4,6 +4,7 @@
 #include "plugin_fixture.h"
 #include "prefs/prefs.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,22 @@ struct Session {
     }
     PluginSession s;
 };
+
+// A click beyond what a document can hold lands on the pasteboard's edge: the figure is drawn there,
+// and nothing infinite reaches the panel (strict mode fails on the host's "non-finite value" refusal).
+TEST(Clicks, ClicksBeyondThePasteboardLandOnItsEdge) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 1e30 1e30", "move 3e38 0", "click 3e38 0", "move -3e38 -1e300", "click -3e38 -1e300",
+               "move 0 1e30", "click 0 1e30"});
+    EXPECT_TRUE(s.alerts().empty());
+    const json d = s.dump();
+    ASSERT_EQ(Figures(d).size(), 1u);
+    ExpectSegments(Figures(d)[0], {{16383, 16383}, {16383, 0}, {-16383, -16383}, {0, 16383}});
+    for (int id : {3, 5, 7, 9, 11, 13, 15, 23, 25})
+        EXPECT_TRUE((*Item(d, "Tetrax", id))["value"].is_number()) << "field " << id;
+    EXPECT_NEAR(PanelValue(d, 11), 32766 * std::sqrt(2.0), 0.1) << "AC, corner to corner";
+}
 
 TEST(Clicks, FourClicksMakeOneClosedFigureInAQuadrilateralGroup) {
     Session t;
@@ -188,6 +205,75 @@ TEST(Clicks, AnAbandonedConstructionLeavesNoEmptyGroupBehind) {
     ASSERT_EQ(groups.size(), 1u) << d["document"].dump();
     ExpectSegments(groups[0]["children"][0], {{10, 10}, {110, 10}, {110, 60}, {10, 60}});
     EXPECT_TRUE(Guides(d).empty());
+}
+
+// Clicks that give no figure (two on one point, three in a line) are refused at the last one: the
+// previous figure stays as it was, and neither a path nor an empty group is left for the refused one.
+TEST(Clicks, AFigureThatCannotBeBuiltLeavesNothingInTheDocument) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    for (const char* clics : {"click 200 0|click 200 0|click 300 0|click 300 50",
+                              "click 200 0|click 300 0|click 400 0|click 250 50"}) {
+        SCOPED_TRACE(clics);
+        s.then("alert ok");
+        std::string rest = clics;
+        for (size_t bar; (bar = rest.find('|')) != std::string::npos; rest.erase(0, bar + 1))
+            s.run_ok(rest.substr(0, bar));
+        s.run_ok(rest);
+        ASSERT_FALSE(s.alerts().empty());
+        EXPECT_EQ(s.alerts().back(), "Construction impossible !");
+        const json d = s.dump();
+        std::vector<json> groups = Groups(d["document"]["layers"][0]);
+        ASSERT_EQ(groups.size(), 1u) << d["document"].dump();
+        ExpectSegments(groups[0]["children"][0], {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+        EXPECT_TRUE(Guides(d).empty());
+    }
+    EXPECT_EQ(s.alerts().size(), 2u);
+    // The panel has no figure to edit now: a length waits, without an alert.
+    ShowPanel(s);
+    s.run_ok("item Tetrax 3 set \"3 cm\"");
+    EXPECT_EQ(s.alerts().size(), 2u);
+    ExpectSegments(Groups(s.dump()["document"]["layers"][0])[0]["children"][0], {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+}
+
+// Escape during a construction abandons it as choosing the tool again does, and a change of tool
+// leaves nothing of it: the guide and the empty group go at once, from the document and the file.
+TEST(Clicks, EscapeOrAToolChangeTakesTheConstructionAwayAtOnce) {
+    for (const char* way : {"key escape", "tool \"Outil Sélection\""}) {
+        Session t;
+        PluginSession& s = t.s;
+        s.run_all({"click 0 0", "click 100 0", "move 100 60"});
+        ASSERT_EQ(Guides(s.dump()).size(), 1u);
+        s.run_ok(way);
+        json d = s.dump();
+        EXPECT_TRUE(Guides(d).empty()) << way;
+        EXPECT_TRUE(Groups(d["document"]["layers"][0]).empty()) << way << ": " << d["document"].dump();
+        host::Outcome svg = s.run("svg");
+        EXPECT_EQ(svg.text.find("Quadrilatère"), std::string::npos) << way;
+
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 10 10", "click 110 10", "click 110 60", "click 10 60"});
+        d = s.dump();
+        ASSERT_EQ(Figures(d).size(), 1u) << way;
+        ExpectSegments(Figures(d)[0], {{10, 10}, {110, 10}, {110, 60}, {10, 60}});
+        EXPECT_EQ(Groups(d["document"]["layers"][0]).size(), 1u) << way;
+        EXPECT_TRUE(Guides(d).empty()) << way;
+    }
+}
+
+// With no construction under way Escape changes nothing: the finished figure, the shape chosen.
+TEST(Clicks, EscapeWithNoConstructionLeavesEverythingAsItWas) {
+    Session t;
+    PluginSession& s = t.s;
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    ShowPanel(s);
+    s.run_ok("menu Tetrax 0"); // square
+    const json before = s.dump();
+    s.run_ok("key escape");
+    const json after = s.dump();
+    EXPECT_EQ(after["document"], before["document"]);
+    EXPECT_EQ((*Dialog(after, "Tetrax"))["menu"], (*Dialog(before, "Tetrax"))["menu"]);
 }
 
 } // namespace

@@ -73,6 +73,35 @@ TEST(CustomScale, OkDefinesTheLastEntryWhichThenAppliesIt) {
     EXPECT_TRUE((*Item(d, "Tetrax", 20))["visible"].get<bool>());
 }
 
+// The custom terms stay within 0,0001 and 10000, typed or stored: through the smallest scale they
+// allow, the largest figure the pasteboard holds still has finite lengths and area (strict mode fails
+// on the host's refusal of a non-finite field value).
+TEST(CustomScale, TermsAreBoundedSoThatEveryLengthStaysFinite) {
+    {
+        PluginSession s(AvecEspaceDeTravail());
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 0 0", "click 16383 0", "click 16383 16383", "click 0 16383"});
+        for (const char* line : {"item modal 12 set 100000", "item modal 10 set 0,0001", "item modal 12 set 10000",
+                                 "item modal 1 click"})
+            s.then(line);
+        s.run_ok("item Tetrax 21 choose 20");
+        ASSERT_EQ(s.then_refusals().size(), 1u);
+        EXPECT_EQ(s.then_refusals()[0].text.rfind("Valeur hors limites", 0), 0u) << s.then_refusals()[0].text;
+        s.run_ok("item Tetrax 21 choose 21");
+        const json d = s.dump();
+        EXPECT_EQ(Entree(d, 21)["text"], "0.0001/10000");
+        for (int id : {3, 5, 7, 9, 11, 13}) EXPECT_TRUE((*Item(d, "Tetrax", id))["value"].is_number()) << id;
+        EXPECT_EQ((*Item(d, "Tetrax", 18))["text"].get<std::string>().find("340282"), std::string::npos);
+    }
+
+    PluginSessionOptions o;
+    o.prefsText = "MRVTetrax/EchelleDenPersoReal\treal\t1e35\n";
+    PluginSession stored(o);
+    stored.start();
+    EXPECT_EQ(Entree(stored.dump(), 21)["text"], "1/1") << "a stored term out of bounds reads as 1";
+}
+
 TEST(CustomScale, TheFactoryThreeSeventhsApplies) {
     Session t;
     t.s.run_ok("item Tetrax 21 choose 21");

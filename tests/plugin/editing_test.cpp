@@ -1,12 +1,14 @@
 // Retyping the sides and diagonals of the last figure in the panel: regular shapes keep their shape,
 // an arbitrary figure moves one vertex about the fixed diagonal, an impossible length is refused with
-// one alert, and with the Tracer button the document waits for it.
+// one alert and leaves figure, fields and document as they were, with the Tracer button the document
+// waits, and with no figure yet the panel's choices wait for the next one.
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
 #include <cmath>
 #include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -96,7 +98,90 @@ TEST(Editing, AnImpossibleSideIsRefusedOnceAndChangesNothing) {
     EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
     ExpectSegments(f.Chemin(), {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
     EXPECT_EQ(Texte(d, 13), Texte(avant, 13)) << "BD measured on the unchanged figure";
-    EXPECT_EQ(Texte(d, 3), "6,00 cm");
+    EXPECT_EQ(Texte(d, 3), Texte(avant, 3)) << "the field shows the side the figure has";
+}
+
+std::vector<Pt> Sommets(const json& chemin) {
+    std::vector<Pt> out;
+    for (int i = 0; i < 4; ++i) out.push_back(Anchor(chemin, i));
+    return out;
+}
+
+// Whatever part of the construction fails (either vertex of a diagonal, the triangles, a zero length,
+// a vertex off the pasteboard), the change is refused whole: one alert, the document's figure, the
+// panel's fields and the figure the next edit starts from are all as they were.
+TEST(Editing, ARefusedChangeLeavesTheFigureTheFieldsAndTheDocumentAsTheyWere) {
+    const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6);
+    const std::initializer_list<Pt> carre = {{100, 100}, {100 + 60 * c30, 100 + 60 * s30},
+                                             {100 + 60 * c30 - 60 * s30, 100 + 60 * s30 + 60 * c30},
+                                             {100 - 60 * s30, 100 + 60 * c30}};
+    const std::initializer_list<Pt> quelconque = {{0, 0}, {100, 0}, {100, 50}, {-100, 20}};
+    struct Cas {
+        const char* what;
+        std::initializer_list<Pt> sommets;
+        const char* forme; // a panel menu line first, or null
+        const char* ligne;
+    } cas[] = {
+        // AC 200 pt: B's circles (100 and 50 about A and C) cannot meet, D's can.
+        {"diagonal 1: B cannot be placed, D can", quelconque, nullptr, "item Tetrax 11 set \"7,06 cm\""},
+        // AC 60 pt: B can be placed, D's circles (102 and 202 about A and C) cannot meet.
+        {"diagonal 1: B can be placed, D cannot", quelconque, nullptr, "item Tetrax 11 set \"2,12 cm\""},
+        {"a side of a square typed as 0", carre, "menu Tetrax 0", "item Tetrax 3 set 0"},
+        {"a diagonal typed as 0", quelconque, nullptr, "item Tetrax 11 set 0"},
+        {"a square side beyond the pasteboard", carre, "menu Tetrax 0", "item Tetrax 3 set \"600 cm\""},
+        {"a position that takes B off the pasteboard", quelconque, nullptr, "item Tetrax 23 set 16350"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.what);
+        Figure f(c.sommets);
+        PluginSession& s = f.s;
+        if (c.forme) s.run_ok(c.forme);
+        const json avant = s.dump();
+        const std::vector<Pt> document = Sommets(f.Chemin());
+
+        s.then("alert ok");
+        s.run_ok(c.ligne);
+        EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
+        const json apres = s.dump();
+        for (int id : {3, 5, 7, 9, 11, 13, 18, 23, 25}) EXPECT_EQ(Texte(apres, id), Texte(avant, id)) << "field " << id;
+        const std::vector<Pt> refuse = Sommets(f.Chemin());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(refuse[i].h, document[i].h) << "vertex " << i;
+            EXPECT_EQ(refuse[i].v, document[i].v) << "vertex " << i;
+        }
+
+        // The next change starts from the figure as it was: the same position again draws it unchanged.
+        s.run_ok("item Tetrax 23 set \"" + Texte(avant, 23) + " pt\"");
+        EXPECT_EQ(s.alerts().size(), 1u);
+        const std::vector<Pt> redessine = Sommets(f.Chemin());
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(redessine[i].h, document[i].h, 1e-3) << "vertex " << i;
+            EXPECT_NEAR(redessine[i].v, document[i].v, 1e-3) << "vertex " << i;
+        }
+    }
+}
+
+// Before any figure a shape choice, a length or a position waits for the next figure: no alert, no
+// field rewritten behind the user's back, and the next figure takes the shape.
+TEST(Editing, WithNoFigureYetThePanelsChoicesWaitForTheNextOne) {
+    PluginSession s(AvecEspaceDeTravail());
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    const json avant = s.dump();
+    s.run_all({"menu Tetrax 2", "menu Tetrax 3", "item Tetrax 3 set \"4 cm\"", "item Tetrax 23 set 50",
+               "item Tetrax 15 slide 20 final"});
+    EXPECT_TRUE(s.alerts().empty());
+    const json d = s.dump();
+    EXPECT_EQ(Texte(d, 3), "4,00 cm");
+    for (int id : {5, 7, 9, 11, 13}) EXPECT_EQ(Texte(d, id), Texte(avant, id)) << "field " << id;
+    EXPECT_TRUE(Figures(d).empty());
+
+    s.run_all({"click 0 0", "click 100 0", "click 130 40"});
+    EXPECT_TRUE(s.alerts().empty());
+    const std::vector<json> figures = Figures(s.dump());
+    ASSERT_EQ(figures.size(), 1u);
+    ExpectSegments(figures[0], {{0, 0}, {100, 0}, {130, 40}, {30, 40}});
+    EXPECT_EQ(Groups(s.dump()["document"]["layers"][0])[0]["name"], "Parallélogramme");
 }
 
 TEST(Editing, DiagonalOneMovesCAlongACWithAFixed) {
@@ -146,6 +231,15 @@ TEST(Editing, WithTheTracerButtonTheDocumentWaits) {
     EXPECT_NEAR(Dist(Anchor(chemin, 2), Anchor(chemin, 3)), 4 * kPointsParCm, 1e-3);
     EXPECT_NEAR(Dist(Anchor(chemin, 3), Anchor(chemin, 0)), 2 * kPointsParCm, 1e-3);
     EXPECT_TRUE(s.alerts().empty());
+
+    // An impossible length waits like any other edit; the button reports it and writes nothing.
+    const json drawn = f.Chemin();
+    s.run_ok("item Tetrax 3 set \"50 cm\"");
+    EXPECT_TRUE(s.alerts().empty());
+    EXPECT_EQ(Texte(s.dump(), 3), "50,00 cm");
+    s.run_ok("item Tetrax 19 click");
+    EXPECT_EQ(s.alerts(), std::vector<std::string>{"Construction impossible !"});
+    EXPECT_EQ(f.Chemin(), drawn);
 
     // Back to immediate redrawing: the button closes again.
     s.run_ok("menu Tetrax 5");

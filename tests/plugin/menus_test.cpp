@@ -50,7 +50,8 @@ TEST(Menus, TheFirstPlugInOfTheFamilyCreatesBothSubmenus) {
     EXPECT_EQ(Openers(about, "À propos des MRV•Outils…"), 1) << about.dump();
     EXPECT_EQ(SubmenuTexts(about, "À propos des MRV•Outils…"), std::vector<std::string>{"MRV•Tetrax…"});
     EXPECT_EQ(Openers(palettes, "MRV•Outils"), 1) << palettes.dump();
-    EXPECT_EQ(SubmenuTexts(palettes, "MRV•Outils"), std::vector<std::string>{"Masquer MRV•Tetrax"});
+    // Without a workspace the panel starts hidden: the item offers to show it.
+    EXPECT_EQ(SubmenuTexts(palettes, "MRV•Outils"), std::vector<std::string>{"Afficher MRV•Tetrax"});
 }
 
 TEST(Menus, ALaterPlugInOfTheFamilyOnlyAddsItsItems) {
@@ -68,7 +69,7 @@ TEST(Menus, ALaterPlugInOfTheFamilyOnlyAddsItsItems) {
     const nlohmann::json palettes = Group(s, "Tool Palettes");
     EXPECT_EQ(Openers(palettes, "MRV•Outils"), 1) << palettes.dump();
     EXPECT_EQ(SubmenuTexts(palettes, "MRV•Outils"),
-              (std::vector<std::string>{"Masquer MRV•Autre", "Masquer MRV•Tetrax"}));
+              (std::vector<std::string>{"Masquer MRV•Autre", "Afficher MRV•Tetrax"}));
     const nlohmann::json about = Group(s, "About");
     EXPECT_EQ(Openers(about, "À propos des MRV•Outils…"), 1) << about.dump();
     EXPECT_EQ(SubmenuTexts(about, "À propos des MRV•Outils…"), std::vector<std::string>{"MRV•Tetrax…"});
@@ -98,6 +99,27 @@ TEST(Menus, TheShowHideCommandTogglesThePanelAndItsText) {
     const nlohmann::json prefs = s.dump()["preferences"];
     ASSERT_TRUE(prefs.contains("MRVTetrax/PanneauVisible")) << prefs.dump();
     EXPECT_EQ(prefs["MRVTetrax/PanneauVisible"]["value"], shownAtStart);
+}
+
+// The host asks for the item's text before it shows any menu: from the start it reads what choosing it
+// does, and choosing what it reads is a known command, whether the panel starts hidden or shown.
+TEST(Menus, TheShowHideItemReadsRightFromTheStart) {
+    std::vector<bool> starts;
+    for (bool workspace : {false, true}) {
+        tetrax_test::PluginSessionOptions options;
+        options.workspace = workspace;
+        PluginSession s(options);
+        s.start();
+        ASSERT_NE(s.dialog("Tetrax"), nullptr);
+        const bool shown = s.dialog("Tetrax")->visible;
+        starts.push_back(shown);
+        const std::string text = shown ? "Masquer MRV•Tetrax" : "Afficher MRV•Tetrax";
+        EXPECT_EQ(SubmenuTexts(Group(s, "Tool Palettes"), "MRV•Outils"), std::vector<std::string>{text})
+            << "workspace " << workspace;
+        s.run_ok("command \"" + text + "\"");
+        EXPECT_EQ(s.dialog("Tetrax")->visible, !shown) << "workspace " << workspace;
+    }
+    EXPECT_NE(starts[0], starts[1]) << "one start shows the panel, the other hides it";
 }
 
 TEST(Menus, WithoutThePanelTheCommandReadsAfficherAndDoesNothing) {

@@ -99,4 +99,31 @@ TEST(PanelDrawing, TheBoxFollowsTheDiagonalThatIsNotEdited) {
     EXPECT_EQ(TexteDans(d, kBoiteDiagoDeux), "<none>");
 }
 
+// A length as the panel writes it ("16,5 cm", "7,07 cm"), in centimetres.
+double Cm(const std::string& text) {
+    std::string t = text;
+    for (char& c : t)
+        if (c == ',') c = '.';
+    return std::stod(t);
+}
+
+// The panel is drawn again after every input to it and every menu choice: the box always shows the
+// diagonal that its field holds, whatever changed it.
+TEST(PanelDrawing, TheBoxFollowsEveryInputAndMenuChoice) {
+    PluginSession s(AvecEspaceDeTravail());
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    s.run_all({"click 0 0", "click 200 0", "click 260 150", "click 20 120"});
+    for (const char* line : {"menu Tetrax 0", "item Tetrax 21 choose 7", "item Tetrax 21 choose 21",
+                             "item Tetrax 23 set 150", "item Tetrax 25 set 40", "menu Tetrax 0"}) {
+        s.run_ok(line);
+        const json d = s.dump();
+        ASSERT_TRUE(d["alerts"].empty()) << line << ": " << d["alerts"];
+        const std::string box = TexteDans(d, kBoiteDiagoDeux);
+        ASSERT_NE(box, "<none>") << line;
+        EXPECT_NEAR(Cm(box), Cm((*Item(d, "Tetrax", 13))["text"]), 0.006)
+            << line << ": the box shows " << box << ", the field " << (*Item(d, "Tetrax", 13))["text"];
+    }
+}
+
 } // namespace

@@ -124,7 +124,7 @@ TEST(Panel, FieldsShowTheStartingLengthsInCentimetres) {
     EXPECT_EQ(slider["value"], 0);
     for (int id : {23, 25}) {
         const json& it = *Item(d, "Tetrax", id);
-        EXPECT_EQ(it["units"], 0);
+        EXPECT_EQ(it["units"], 1) << "document points: a length typed there is converted";
         EXPECT_EQ(it["precision"], 0);
         EXPECT_EQ(it["smallStep"], 1);
         EXPECT_EQ(it["largeStep"], 10);

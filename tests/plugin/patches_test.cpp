@@ -84,7 +84,7 @@ const Case kCases[] = {
     {"tools and view",
      {"tool \"Outil Plume\"", "click 10 10", "tool \"Outil Tetrax\"", "view 2 100 100 640 480", "move 50 50",
       "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close",
-      "click 5 5 option"}},
+      "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
 };
 

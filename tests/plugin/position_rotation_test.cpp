@@ -47,6 +47,48 @@ TEST(PositionRotation, PositionFieldsTranslateTheWholeFigure) {
     EXPECT_TRUE(s.alerts().empty());
 }
 
+// Positions are document points: a length in another unit is converted, a point beyond the pasteboard
+// is refused as a value, and a figure it would push off the pasteboard as a construction.
+TEST(PositionRotation, PositionFieldsTakeTheUnitsOfLengthsAndStayOnThePasteboard) {
+    Figure f;
+    PluginSession& s = f.s;
+    s.run_ok("item Tetrax 23 set \"5 cm\"");
+    s.run_ok("item Tetrax 25 set \"1 in\"");
+    const double cinq = 5 * 72 / 2.54;
+    ExpectSegments(f.Chemin(), {{cinq, 72}, {cinq + 100, 72}, {cinq + 100, 122}, {cinq, 122}});
+    EXPECT_EQ((*Item(s.dump(), "Tetrax", 23))["text"], "142");
+
+    for (const char* typed : {"20000", "-600 cm", "5 kg"}) {
+        host::Outcome o = s.run(std::string("item Tetrax 25 set \"") + typed + "\"");
+        EXPECT_EQ(o.status, host::Outcome::Refused) << typed;
+        EXPECT_EQ(o.text.rfind("Valeur incorrecte", 0), 0u) << o.text;
+    }
+    ExpectSegments(f.Chemin(), {{cinq, 72}, {cinq + 100, 72}, {cinq + 100, 122}, {cinq, 122}});
+    EXPECT_TRUE(s.alerts().empty());
+
+    // A can go to 16383, but the rest of the figure would not fit.
+    s.then("alert ok");
+    s.run_ok("item Tetrax 25 set 16383");
+    EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
+    EXPECT_EQ((*Item(s.dump(), "Tetrax", 25))["text"], "72");
+    ExpectSegments(f.Chemin(), {{cinq, 72}, {cinq + 100, 72}, {cinq + 100, 122}, {cinq, 122}});
+}
+
+// A turn that would carry a vertex off the pasteboard is refused; the slider goes back to the angle the
+// figure has.
+TEST(PositionRotation, ATurnOffThePasteboardIsRefused) {
+    PluginSession s(AvecEspaceDeTravail());
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    s.run_all({"click 0 0", "click 16000 0", "click 16000 16000", "click 0 16000"});
+    ASSERT_TRUE(s.alerts().empty());
+    s.then("alert ok");
+    s.run_ok("item Tetrax 15 slide 45 final");
+    EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
+    EXPECT_NEAR(PanelValue(s.dump(), 15), 90, 1e-3);
+    ExpectSegments(Figures(s.dump()).at(0), {{0, 0}, {16000, 0}, {16000, 16000}, {0, 16000}});
+}
+
 TEST(PositionRotation, TheSliderTurnsTheFigureAboutA) {
     Figure f;
     PluginSession& s = f.s;

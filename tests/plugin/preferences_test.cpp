@@ -149,4 +149,26 @@ TEST(Preferences, ReopensWhereItWasLeft) {
     EXPECT_EQ(t.Modal("1")["bounds"], json::array({50, 60, 222, 354}));
 }
 
+// The dialog (294 × 172) is kept wholly on the 1280 × 800 screen, while open and when it reopens at
+// the place it was left: a move beyond the screen, or beyond the 16-bit range, stops at its edge.
+TEST(Preferences, MovesStopAtTheEdgesOfTheScreen) {
+    struct {
+        const char* move;
+        std::vector<int> bounds;
+    } kCas[] = {
+        {"40000 40000", {628, 986, 800, 1280}},
+        {"-40000 -3", {0, 0, 172, 294}},
+        {"700 100", {628, 100, 800, 394}},
+    };
+    int n = 0;
+    for (const auto& c : kCas) {
+        Session t(kUsine);
+        const std::string open = std::to_string(++n) + "o", reopened = std::to_string(n) + "r";
+        t.Ouvre({std::string("dialog modal move ") + c.move, t.Dump(open), "item modal 1 click"});
+        t.Ouvre({t.Dump(reopened), "item modal 2 click"});
+        EXPECT_EQ(t.Modal(open)["bounds"], json(c.bounds)) << c.move;
+        EXPECT_EQ(t.Modal(reopened)["bounds"], json(c.bounds)) << c.move << ", reopened";
+    }
+}
+
 } // namespace

@@ -221,13 +221,17 @@ TEST_F(TraceTetraxTest, AnImpossibleFlagShowsTheAlertAndWritesNothing) {
     EXPECT_EQ(Aire, 1.5f);
 }
 
-TEST_F(TraceTetraxTest, AFailedTriangleShowsTheAlertAfterTheSegmentsAreWritten) {
+// Checked before anything is written: the path keeps what it had (its segments are still at the origin).
+TEST_F(TraceTetraxTest, AFailedCheckShowsTheAlertAndWritesNothing) {
     struct Cas {
         const char* what;
         void (*spoil)();
     } cas[] = {
         {"ABC", [] { DiagoUn = CoteUn + CoteDeux; }},
         {"ABD", [] { CoteQuatre = 10; DiagoDeux = CoteUn - 10; }},
+        {"a zero side", [] { CoteUn = 0; }},
+        {"a vertex off the pasteboard", [] { SetVertex(2, 16384, 10); }},
+        {"off the pasteboard once turned", [] { AngleRotation = -3.1415926f / 4; SetVertex(2, 16000, 16000); }},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.what);
@@ -242,12 +246,15 @@ TEST_F(TraceTetraxTest, AFailedTriangleShowsTheAlertAfterTheSegmentsAreWritten) 
         EXPECT_EQ(alerts()[0], "Construction impossible !");
         EXPECT_FALSE(TracePossible);
         EXPECT_EQ(Aire, 1.5f);
-        EXPECT_NEAR(Document(3).p.h, 0, kTol) << "written, not turned";
-        EXPECT_NEAR(Document(3).p.v, 10, kTol);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_EQ(Document(i).p.h, 0) << "segment " << i;
+            EXPECT_EQ(Document(i).p.v, 0) << "segment " << i;
+        }
     }
 }
 
-TEST_F(TraceTetraxTest, WithoutAFigurePathOnlyTheLengthsAreChecked) {
+// The panel's values wait for the next figure: nothing is checked or shown until there is one.
+TEST_F(TraceTetraxTest, WithoutAFigurePathNothingIsCheckedOrShown) {
     AIArtHandle path = AHTetrax;
     Figure({{0, 0}, {10, 0}, {10, 10}, {0, 10}});
     sAIArt->DisposeArt(path);
@@ -258,9 +265,9 @@ TEST_F(TraceTetraxTest, WithoutAFigurePathOnlyTheLengthsAreChecked) {
     EXPECT_EQ(Aire, 1.5f);
 
     AHTetrax = nullptr;
-    DiagoUn = 100; // impossible lengths are still reported
+    DiagoUn = 100; // impossible lengths, of no figure yet
     TraceTetrax();
-    EXPECT_EQ(alerts().size(), 1u);
+    EXPECT_TRUE(alerts().empty());
 }
 
 // The panel may act while the user is clicking a new figure: Sommet then holds the new vertices, and

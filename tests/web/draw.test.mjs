@@ -113,12 +113,20 @@ test("typing a side length into the panel changes the figure and its field", asy
   assert.equal(h.item(st, 3).text, "6,00 cm");
   assert.equal(await h.panelItem(page, 3).locator("input").inputValue(), "6,00 cm");
   assert.deepEqual(st.alerts, []);
-  // A text that is not a length is refused, and the field shows the figure's value again.
+  // A text that is not a length is refused: the field goes back to the figure's value at once, while
+  // it keeps the focus, and the reason shows beside the field, not in the status bar.
   await h.typeInto(page, 3, "abc");
   await page.waitForFunction(() => window.tetrax.replies.some((r) => /item Tetrax 3 set/.test(r.line) && !r.ok));
-  assert.match(await page.locator("#status").textContent(), /\S/);
-  await page.locator("#artboard").focus();
-  await page.waitForFunction(() => document.querySelector('.item[data-id="3"] input').value === "6,00 cm");
+  const input = h.panelItem(page, 3).locator("input");
+  assert.equal(await input.inputValue(), "6,00 cm");
+  assert.ok(await input.evaluate((el) => el === document.activeElement), "the field keeps the focus");
+  const message = page.locator(".field-message");
+  await message.waitFor({ state: "visible" });
+  assert.match(await message.textContent(), /Valeur incorrecte/);
+  const [f, m] = [await input.boundingBox(), await message.boundingBox()];
+  const gap = Math.max(m.x - (f.x + f.width), f.x - (m.x + m.width), 0);
+  assert.ok(gap < 20 && Math.abs((m.y + m.height / 2) - (f.y + f.height / 2)) < 20, `message beside the field: ${JSON.stringify({ f, m })}`);
+  assert.equal(await page.locator("#status").textContent(), "");
 });
 
 test("what the page built from the patches is the state a new tab receives whole", async () => {

@@ -3,7 +3,7 @@
 
 import { createRequire } from "node:module";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync, statSync } from "node:fs";
+import { mkdtempSync, rmSync, existsSync, statSync, writeFileSync, mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, delimiter } from "node:path";
 
@@ -31,11 +31,14 @@ export async function launchBrowser() {
 }
 
 // Starts `tetrax serve` as a new user would: fresh preferences, no browser opened by the program.
-export async function startTetrax({ extraArgs = [], port = 0 } = {}) {
+// `files` ({name: text}) are written beside the preferences first, as an earlier session left them
+// (the workspace file, say).
+export async function startTetrax({ extraArgs = [], port = 0, files = {} } = {}) {
   const bin = process.env.TETRAX_BIN;
   if (!bin) throw new Error("TETRAX_BIN n'est pas défini (chemin du programme tetrax)");
   const dir = mkdtempSync(join(tmpdir(), "tetrax-web-"));
   const prefs = join(dir, "preferences");
+  for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
   const proc = spawn(bin, ["serve", "--prefs", prefs, "--port", String(port), "--no-open", ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
     env: { ...process.env, XDG_CONFIG_HOME: dir },
@@ -89,10 +92,18 @@ export async function startTetrax({ extraArgs = [], port = 0 } = {}) {
   };
 }
 
+// Saves a picture of the page under $TETRAX_SCREENSHOTS (when set), for a person to look at.
+export async function screenshot(page, name) {
+  const dir = process.env.TETRAX_SCREENSHOTS;
+  if (!dir) return;
+  mkdirSync(dir, { recursive: true });
+  await page.screenshot({ path: join(dir, `${name}.png`) });
+}
+
 // Opens the page and waits for the first snapshot to be drawn.
-export async function openPage(browser, url, { acceptDownloads = false } = {}) {
+export async function openPage(browser, url, { acceptDownloads = false, viewport = VIEWPORT } = {}) {
   // The page forbids eval; the checks below evaluate their conditions in it.
-  const context = await browser.newContext({ viewport: VIEWPORT, acceptDownloads, bypassCSP: true });
+  const context = await browser.newContext({ viewport, acceptDownloads, bypassCSP: true });
   const page = await context.newPage();
   const problems = [];
   page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));

@@ -19,7 +19,9 @@ export function modifiers(event) {
 }
 
 export class Artboard {
-  constructor({ canvas, overlay, hscroll, vscroll, conn, onViewChange, onPointer }) {
+  constructor({ canvas, overlay, hscroll, vscroll, conn, onViewChange, onPointer, blocked = () => false }) {
+    this.blocked = blocked;
+    this.pendingUp = null;
     this.canvas = canvas;
     this.overlay = overlay;
     this.artSig = "";
@@ -73,8 +75,10 @@ export class Artboard {
       this.resize(false);
       if (pristine) this.fit(false);
       else {
+        // A tab opened on a running session (a reload, a second tab) takes up the session's view.
         this.zoom = v.zoom;
         [this.cx, this.cy] = v.center;
+        this.onViewChange?.(this.zoom);
       }
       this.postView();
     }
@@ -83,9 +87,12 @@ export class Artboard {
 
   // --- view changes ----------------------------------------------------------------------------
 
+  // The view fills the stage but for the scroll bars. The stage is measured, not the canvas: drawing
+  // gives the canvas a fixed size of its own, which would hide every later change of the window.
   resize(post = true) {
-    const r = this.canvas.getBoundingClientRect();
-    const W = Math.round(r.width), H = Math.round(r.height);
+    const stage = this.canvas.parentElement;
+    const W = Math.max(0, stage.clientWidth - this.vscroll.offsetWidth);
+    const H = Math.max(0, stage.clientHeight - this.hscroll.offsetHeight);
     this.hTrack = this.hscroll.clientWidth;
     this.vTrack = this.vscroll.clientHeight;
     this.scrollSig = "";
@@ -93,6 +100,7 @@ export class Artboard {
     this.W = W;
     this.H = H;
     this.dirty = true;
+    this.onViewChange?.(this.zoom);
     if (post) this.postView();
   }
 
@@ -152,6 +160,11 @@ export class Artboard {
   // the annotations, which change with every move.
   draw() {
     this.updateCursor();
+    // The release of a press that a dialog or an alert interrupted reaches the tool once it is gone.
+    if (this.pendingUp && !this.blocked()) {
+      this.conn.send(this.pendingUp);
+      this.pendingUp = null;
+    }
     if (!this.dirty || !this.W) return false;
     this.dirty = false;
     const doc = this.state?.document;
@@ -367,7 +380,7 @@ export class Artboard {
         this.panning = { x: e.clientX, y: e.clientY };
         return;
       }
-      if (e.button !== 0) return;
+      if (e.button !== 0 || this.blocked()) return;
       c.setPointerCapture(e.pointerId);
       this.buttonDown = true;
       const [h, v] = this.docPoint(e);
@@ -382,6 +395,7 @@ export class Artboard {
       }
       const [h, v] = this.docPoint(e);
       this.onPointer?.(h, v);
+      if (this.blocked()) return;
       const verb = this.buttonDown ? "drag" : "move";
       this.conn.sendCoalesced("pointer", `${verb} ${num(h)} ${num(v)}${modifiers(e)}`);
     });
@@ -393,7 +407,9 @@ export class Artboard {
       if (!this.buttonDown || e.button !== 0) return;
       this.buttonDown = false;
       const [h, v] = this.docPoint(e);
-      this.conn.send(`up ${num(h)} ${num(v)}${modifiers(e)}`);
+      const line = `up ${num(h)} ${num(v)}${modifiers(e)}`;
+      if (this.blocked()) this.pendingUp = line;
+      else this.conn.send(line);
     };
     c.addEventListener("pointerup", release);
     c.addEventListener("pointercancel", release);
@@ -423,7 +439,7 @@ export class Artboard {
 
     this.bindScrollbar(this.hscroll, false);
     this.bindScrollbar(this.vscroll, true);
-    new ResizeObserver(() => this.resize()).observe(c);
+    new ResizeObserver(() => this.resize()).observe(c.parentElement);
   }
 
   bindScrollbar(bar, vertical) {

@@ -6,7 +6,7 @@ import { changeKey, sameKey } from "./patch.js";
 import { fitCanvas, replay } from "./draw.js";
 import { word } from "./net.js";
 import { createItem, updateItem, isMenuItem } from "./items.js";
-import { openPopupMenu } from "./menus.js";
+import { openPopupMenu, closeMenus } from "./menus.js";
 
 const MENUBAR_H = 24;
 const PALETTE_TITLE_H = 16;
@@ -80,6 +80,8 @@ class DialogView {
       },
       dialogName: () => (this.isAddressedAsModal() ? "modal" : this.model.name),
       isModal: () => !!this.model.modal,
+      // The user put the keyboard on this item (the host is told): its echo is no move of the plug-in's.
+      focused: (id) => { this.userFocus = id; },
     };
     // A click may move the keyboard focus (label zones focus their field): look again after it.
     const send = this.host.conn.send;
@@ -107,9 +109,8 @@ class DialogView {
     });
     this.bar.addEventListener("pointermove", (e) => {
       if (!this.drag) return;
-      const left = Math.round(e.clientX - this.drag.dx);
-      const top = Math.round(Math.max(MENUBAR_H + this.titleHeight(), e.clientY - this.drag.dy));
-      this.localPos = { left, top };
+      // The place sent to the host is the one shown: wholly inside the window.
+      this.localPos = this.onScreen(Math.round(e.clientX - this.drag.dx), Math.round(e.clientY - this.drag.dy));
       this.place();
     });
     const end = () => {
@@ -139,6 +140,17 @@ class DialogView {
     return [w, h];
   }
 
+  // The nearest place at which the whole dialog, title bar included, lies in the window below the
+  // menu bar (its top-left corner when it is larger than the window).
+  onScreen(left, top) {
+    const [w, h] = this.size();
+    const th = this.titleHeight();
+    return {
+      left: Math.max(0, Math.min(left, window.innerWidth - w - 2)),
+      top: Math.max(MENUBAR_H + th, Math.min(top, window.innerHeight - h - 2)),
+    };
+  }
+
   // At the model's bounds (screen coordinates are the page's), kept inside the window.
   place() {
     const d = this.model;
@@ -152,9 +164,7 @@ class DialogView {
         top = (window.innerHeight - h) / 3;
       }
     }
-    const th = this.titleHeight();
-    left = Math.max(0, Math.min(left, window.innerWidth - Math.min(w, 60)));
-    top = Math.max(MENUBAR_H + th, Math.min(top, window.innerHeight - 30));
+    ({ left, top } = this.onScreen(left, top));
     const sig = `${left}|${top}|${w}|${h}`;
     if (sig === this.placeSig) return;
     this.placeSig = sig;
@@ -228,6 +238,27 @@ class DialogView {
     return null;
   }
 
+  // The widgets the keyboard reaches, in the order of the layout: top to bottom, then left to right.
+  tabOrder() {
+    const list = [];
+    for (const w of this.widgets.values()) {
+      const it = w.item;
+      if (!w.focusEl || !it || it.visible === false || it.enabled === false) continue;
+      if (w.el.offsetParent === null) continue; // not shown (hidden class, or outside the dialog's part)
+      list.push(w);
+    }
+    const width = this.size()[0];
+    const shown = list.filter((w) => w.item.rect[1] < width);
+    shown.sort((a, b) => a.item.rect[0] - b.item.rect[0] || a.item.rect[1] - b.item.rect[1]);
+    return shown;
+  }
+
+  // Keyboard focus to a widget as a user's Tab gives it: a field's text is selected.
+  focusWidget(w) {
+    if (w.focus) w.focus(true);
+    else w.focusEl.focus({ preventScroll: true });
+  }
+
   // The keyboard focus and select-all the model asks for: applied when they change, and after
   // a click that may have asked for them again.
   applyFocus(d) {
@@ -235,10 +266,18 @@ class DialogView {
     if (this.owner.blocked(this)) return;
     const sig = `${d.focus ?? ""}|${d.selectAll ? 1 : 0}`;
     if (sig === this.focusSig && !this.refocus) return;
+    const id = d.focus ?? null;
+    const moved = (id !== (this.focusId ?? null) && id !== this.userFocus) || this.refocus;
+    this.userFocus = undefined;
     this.focusSig = sig;
+    this.focusId = d.focus ?? null;
     this.refocus = false;
     if (d.focus === null || d.focus === undefined) return;
     const w = this.widget(d.focus);
+    // A widget of this dialog that the user gave the keyboard to (a slider, a button) keeps it
+    // unless the plug-in moved its focus.
+    const active = document.activeElement;
+    if (!moved && this.el.contains(active) && !(w && w.el.contains(active))) return;
     if (w?.focus && w.item?.visible !== false && w.item?.enabled !== false) w.focus(!!d.selectAll);
   }
 
@@ -259,7 +298,82 @@ export class Dialogs {
     this.alertText = null;
     this.backdrop = document.createElement("div");
     this.backdrop.className = "backdrop";
-    this.backdrop.addEventListener("pointerdown", (e) => e.preventDefault());
+    // A click beside a modal dialog or an alert draws the eye to it, as the platform does.
+    this.backdrop.addEventListener("pointerdown", (e) => {
+      e.preventDefault();
+      this.flash();
+    });
+    this.topShown = null;
+    window.addEventListener("keydown", (e) => { if (e.key === "Tab") this.tab(e); });
+  }
+
+  flash() {
+    const el = this.alertEl ?? this.topModal()?.el;
+    if (!el) return;
+    el.classList.remove("flash");
+    void el.offsetWidth; // restarts the animation
+    el.classList.add("flash");
+  }
+
+  // Tab and Shift-Tab go through the items in the order of their layout. A modal dialog or an alert
+  // keeps the keyboard: the focus goes round inside it.
+  tab(e) {
+    if (e.defaultPrevented) return;
+    const back = e.shiftKey;
+    if (this.alertEl) {
+      e.preventDefault();
+      this.alertEl.querySelector("button")?.focus();
+      return;
+    }
+    const top = this.topModal();
+    const view = top ?? [...this.views.values()].find((v) => v.el.contains(document.activeElement));
+    if (!view) return;
+    const order = view.tabOrder();
+    if (!order.length) {
+      if (top) e.preventDefault();
+      return;
+    }
+    const at = order.findIndex((w) => w.el.contains(document.activeElement));
+    let next = at < 0 ? (back ? order.length - 1 : 0) : at + (back ? -1 : 1);
+    if (next < 0 || next >= order.length) {
+      if (!top) {
+        // Out of a palette: back to the artboard.
+        e.preventDefault();
+        document.getElementById("artboard")?.focus({ preventScroll: true });
+        return;
+      }
+      next = (next + order.length) % order.length;
+    }
+    e.preventDefault();
+    view.focusWidget(order[next]);
+  }
+
+  // What lies under a modal dialog or an alert takes neither the keyboard nor the mouse.
+  updateInert() {
+    const top = this.topModal();
+    const alert = !!this.state?.alert;
+    const blocking = alert || top !== null;
+    for (const id of ["menubar", "workspace", "statusbar", "palettes"]) {
+      const el = document.getElementById(id);
+      if (el && el.inert !== blocking) el.inert = blocking;
+    }
+    for (const v of this.views.values()) {
+      if (!v.model.modal) continue;
+      const inert = alert || v !== top;
+      if (v.el.inert !== inert) v.el.inert = inert;
+    }
+    if (blocking) closeMenus();
+    // A dialog that opens takes the keyboard: the item the plug-in focused, else its first one, its
+    // text selected.
+    if (top !== this.topShown) {
+      this.topShown = top;
+      if (top && !alert) {
+        const order = top.tabOrder();
+        const inside = order.find((w) => w.el.contains(document.activeElement));
+        const w = inside ?? order[0];
+        if (w) top.focusWidget(w);
+      }
+    }
   }
 
   keyOf(d) {
@@ -311,6 +425,7 @@ export class Dialogs {
     }
     this.updateBackdrop();
     this.updateAlert(state.alert ?? null);
+    this.updateInert();
   }
 
   // One backdrop, just under the innermost modal dialog (or under the alert).

@@ -2,6 +2,8 @@
 // the images and the font they need. One list format for both: see host/draw/display_list.h.
 
 export const FONT_FAMILY = '"TetraxSans", sans-serif';
+// The dialogs' face (style.css): condensed, so that the texts fit the items' rectangles.
+export const DIALOG_FONT_FAMILY = '"TetraxDialog", "TetraxSans", sans-serif';
 
 // Dialog colour codes (kADMBlackColor...).
 export const ADM_COLORS = [
@@ -18,14 +20,15 @@ export const ADM_COLORS = [
 ];
 const BACKGROUND = ADM_COLORS[5];
 
-// Dialog font codes → canvas fonts. Sizes in pixels, the same as the host's text metrics use.
+// Dialog font codes → canvas fonts. Sizes in pixels, the same as the host's text metrics use
+// (host/text/metrics.cpp, dialog_font) and as the items' font classes in style.css.
 const ADM_FONTS = {
-  0: "11px", 1: "12px", 2: "11px", 3: "italic 12px", 4: "italic 11px",
-  5: "bold 12px", 6: "bold 11px", 13: "10px",
+  0: "10px", 1: "11px", 2: "10px", 3: "italic 11px", 4: "italic 10px",
+  5: "bold 11px", 6: "bold 10px", 13: "10px",
 };
 export function admFont(code) {
-  if (code === 7) return "11px monospace";
-  return `${ADM_FONTS[code] ?? "11px"} ${FONT_FAMILY}`;
+  if (code === 7) return "10px monospace";
+  return `${ADM_FONTS[code] ?? "10px"} ${DIALOG_FONT_FAMILY}`;
 }
 // Annotator font presets: 0 is the labels' 11 px.
 export function presetFont(code) {

@@ -114,7 +114,7 @@ function spin(item, host, arrows = true) {
   box.append(up, down);
   el.append(input, box);
 
-  const w = { el, input, dirty: false, programmatic: false };
+  const w = { el, input, focusEl: input, dirty: false, programmatic: false };
   const current = () => w.item;
   const commit = async (thenReturn = false) => {
     if (!w.dirty) {
@@ -124,16 +124,25 @@ function spin(item, host, arrows = true) {
     w.dirty = false;
     const text = input.value;
     const reply = await host.conn.send(line(host, current(), `set ${word(text)}`));
+    if (!reply.ok) {
+      // A refused text gives way to the field's last value at once, and the reason shows beside it.
+      if (!w.dirty) {
+        input.value = current().text ?? "";
+        if (document.activeElement === input) input.select();
+      }
+      showFieldMessage(el, reply.text);
+      return;
+    }
+    hideFieldMessage();
     if (!w.dirty && document.activeElement !== input) input.value = current().text ?? "";
-    if (!reply.ok && document.activeElement === input) input.select();
-    if (thenReturn && reply.ok) host.conn.send("key return");
+    if (thenReturn) host.conn.send("key return");
   };
   const step = (n, e) => {
     if (current().enabled === false) return;
     w.dirty = false;
     host.conn.send(line(host, current(), `step ${n}${e.shiftKey ? " shift" : ""}`));
   };
-  input.addEventListener("input", () => { w.dirty = true; });
+  input.addEventListener("input", () => { w.dirty = true; hideFieldMessage(); });
   input.addEventListener("keydown", (e) => {
     if (e.key === "Enter") {
       e.preventDefault();
@@ -158,6 +167,7 @@ function spin(item, host, arrows = true) {
   });
   input.addEventListener("focus", () => {
     if (w.programmatic) return;
+    host.focused?.(current().id);
     host.conn.send(line(host, current(), "focus"));
   });
   up.addEventListener("click", (e) => step(1, e));
@@ -180,6 +190,36 @@ function spin(item, host, arrows = true) {
   return w;
 }
 
+// One message at a time, beside the field whose text was refused; it goes with the next keystroke in
+// a field, or after a while.
+let fieldMessage = null;
+let fieldMessageTimer = 0;
+
+function showFieldMessage(field, text) {
+  hideFieldMessage();
+  const box = document.createElement("div");
+  box.className = "field-message";
+  box.setAttribute("role", "alert");
+  box.textContent = text || "Valeur refusée";
+  document.body.appendChild(box);
+  const r = field.getBoundingClientRect();
+  const b = box.getBoundingClientRect();
+  // Right of the field when there is room, else left of it; never outside the window.
+  let left = r.right + 6;
+  if (left + b.width > window.innerWidth - 4) left = Math.max(4, r.left - 6 - b.width);
+  const top = Math.max(4, Math.min(r.top + (r.height - b.height) / 2, window.innerHeight - b.height - 4));
+  box.style.left = `${Math.round(left)}px`;
+  box.style.top = `${Math.round(top)}px`;
+  fieldMessage = box;
+  fieldMessageTimer = setTimeout(hideFieldMessage, 4000);
+}
+
+function hideFieldMessage() {
+  clearTimeout(fieldMessageTimer);
+  fieldMessage?.remove();
+  fieldMessage = null;
+}
+
 // --- Slider ------------------------------------------------------------------------------------------
 
 function slider(item, host) {
@@ -190,7 +230,9 @@ function slider(item, host) {
   const thumb = document.createElement("div");
   thumb.className = "thumb";
   el.append(track, thumb);
-  const w = { el, dragging: false, value: 0 };
+  el.tabIndex = 0;
+  el.setAttribute("role", "slider");
+  const w = { el, focusEl: el, dragging: false, value: 0 };
   const range = () => {
     const min = w.item.min ?? 0;
     const max = w.item.max ?? min + 100;
@@ -233,7 +275,36 @@ function slider(item, host) {
   };
   el.addEventListener("pointerup", end);
   el.addEventListener("pointercancel", end);
-  w.update = (item) => { if (!w.dragging) place(item.value ?? 0); };
+  // The arrows step the value by 1, by 10 with Shift; Home and End go to the ends.
+  el.addEventListener("keydown", (e) => {
+    if (w.item.enabled === false || w.dragging) return;
+    const [min, max] = range();
+    const step = e.shiftKey ? 10 : 1;
+    const now = w.keyValue ?? w.item.value ?? 0;
+    let v;
+    if (e.key === "ArrowRight" || e.key === "ArrowUp") v = now + step;
+    else if (e.key === "ArrowLeft" || e.key === "ArrowDown") v = now - step;
+    else if (e.key === "Home") v = min;
+    else if (e.key === "End") v = max;
+    else return;
+    e.preventDefault();
+    v = Math.max(min, Math.min(max, Math.round(v * 1e4) / 1e4));
+    if (v === now) return;
+    // Keys that come faster than the model build on the value last sent, until the model moves.
+    w.keyValue = v;
+    w.keyFrom = w.item.value;
+    place(v);
+    host.conn.send(line(host, w.item, `slide ${num(v, 4)} final`)).then((reply) => {
+      if (!reply.ok && w.keyValue === v) w.keyValue = undefined;
+    });
+  });
+  w.update = (item) => {
+    if (w.keyValue !== undefined && item.value !== w.keyFrom) w.keyValue = undefined;
+    if (!w.dragging && w.keyValue === undefined) place(item.value ?? 0);
+    el.setAttribute("aria-valuenow", String(item.value ?? 0));
+    el.setAttribute("aria-valuemin", String(item.min ?? 0));
+    el.setAttribute("aria-valuemax", String(item.max ?? 0));
+  };
   return w;
 }
 
@@ -245,7 +316,7 @@ function popup(item, host) {
   el.tabIndex = 0;
   const label = document.createElement("span");
   el.append(label);
-  const w = { el };
+  const w = { el, focusEl: el };
   const open = () => {
     if (w.item.enabled === false) return;
     const r = el.getBoundingClientRect();
@@ -284,7 +355,7 @@ function button(item, host) {
   const el = document.createElement("button");
   el.type = "button";
   el.className = "button";
-  const w = { el };
+  const w = { el, focusEl: el };
   pressable(w, host, el);
   w.paint = () => el.classList.toggle("pressed", !!(w.pressed || w.item.pressed));
   w.update = (item) => {
@@ -352,7 +423,7 @@ function check(item, host, radio = false) {
   box.type = radio ? "radio" : "checkbox";
   const span = document.createElement("span");
   el.append(box, span);
-  const w = { el };
+  const w = { el, focusEl: box };
   el.addEventListener("click", (e) => {
     e.preventDefault(); // the model decides; the next snapshot shows it
     if (w.item.enabled === false) return;

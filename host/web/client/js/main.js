@@ -7,7 +7,7 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
-import { setImageListener, clearFontCache, FONT_FAMILY } from "./draw.js";
+import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -188,9 +188,16 @@ const conn = new Connection({
   onSnapshot,
   onReply: (reply) => {
     if (!reply.ok) {
-      status(reply.text || "refusé");
       debug.replies.push(reply);
       if (debug.replies.length > 50) debug.replies.shift();
+      // A refused field shows its reason beside the field; the words of the input lines are for
+      // scripts, and a line the page sends while a dialog holds the page is shown as a flash of it.
+      if (/^item /.test(reply.line ?? "")) return;
+      if (dialogs.hasModal() && !/^(item|key|alert|dialog) modal\b|^(key|alert) /.test(reply.line ?? "")) {
+        dialogs.flash();
+        return;
+      }
+      status(reply.text || "refusé");
     } else if (reply.line && !/^(move|drag|view) /.test(reply.line)) {
       status("");
     }
@@ -208,6 +215,7 @@ const conn = new Connection({
       soundsSeen = null;
       urlsSeen = null;
       drawnSeq = -1;
+      postScreen();
     }
   },
 });
@@ -223,6 +231,7 @@ const artboard = new Artboard({
     if (document.activeElement !== field) field.value = `${Math.round(zoom * 1000) / 10} %`.replace(".", ",");
     requestRender();
   },
+  blocked: () => dialogs.hasModal(),
   onPointer: (h, v) => {
     const cm = (x) => (x * 2.54 / 72).toFixed(2).replace(".", ",");
     $("position").textContent = `x : ${cm(h)} cm   y : ${cm(v)} cm`;
@@ -285,6 +294,11 @@ window.addEventListener("keydown", (e) => {
       e.preventDefault();
       conn.send("key return");
     }
+    // Escape abandons the selected tool's construction under way, if any.
+    if (e.key === "Escape" && selected?.plugin && !isTyping(e.target)) {
+      e.preventDefault();
+      conn.send("key escape");
+    }
   }
   if ((e.ctrlKey || e.metaKey) && e.key === "s") {
     e.preventDefault();
@@ -294,10 +308,15 @@ window.addEventListener("keydown", (e) => {
   if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
 });
-window.addEventListener("resize", () => { closeMenus(); forceDialogs = true; requestRender(); });
+// The host keeps its dialogs on its screen: the page's window is that screen.
+function postScreen() {
+  conn.sendCoalesced("screen", `screen ${Math.max(1, window.innerWidth)} ${Math.max(1, window.innerHeight)}`);
+}
+window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
 setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
-document.fonts.load(`11px ${FONT_FAMILY}`).then(() => {
+Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
+             document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
   forceDialogs = true;
   artboard.dirty = true;

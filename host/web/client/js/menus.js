@@ -129,9 +129,16 @@ export class MenuBar {
       if (list.length) list.push({ separator: true });
       list.push(...items);
     }
+    const reopen = this.openTitle;
     this.root.replaceChildren();
     this.addTitle("Tetrax", null, true);
     for (const [title, items] of bar) this.addTitle(title, items);
+    // A menu open while its items changed (the answers to its opening) shows them at once.
+    if (reopen) {
+      const b = [...this.root.children].find((c) => c.dataset.menu === reopen);
+      if (b && bar.has(reopen)) this.show(reopen, bar.get(reopen), b);
+      else closeMenus();
+    }
   }
 
   addTitle(title, items, brand = false) {
@@ -160,8 +167,15 @@ export class MenuBar {
     });
   }
 
+  // Opening a menu asks the plug-ins to bring their items up to date, as a host does before it
+  // shows a menu; the snapshot that follows redraws the open menu if anything changed.
   open(title, items, button) {
     if (!items || !button) return;
+    this.show(title, items, button);
+    this.conn.send("menus open");
+  }
+
+  show(title, items, button) {
     closeMenus();
     const ul = buildList(items, (entry) => {
       if (entry.action) entry.action();
