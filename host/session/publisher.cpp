@@ -118,16 +118,17 @@ json Publisher::state() const {
 json& Publisher::at(const std::string& path) { return mirror_[json::json_pointer(path)]; }
 
 void Publisher::record(const char* op, const std::string& path, const json* value) {
-    ops_ += ops_.empty() ? "[" : ",";
-    ops_ += "{\"op\":\"";
+    // [op, path, value]: the operation's members without their names, which would be half of a
+    // move's patch.
+    ops_ += ops_.empty() ? "[[\"" : ",[\"";
     ops_ += op;
-    ops_ += "\",\"path\":";
+    ops_ += "\",";
     ops_ += json(path).dump(-1, ' ', false, json::error_handler_t::replace);
     if (value) {
-        ops_ += ",\"value\":";
+        ops_ += ',';
         ops_ += value->dump(-1, ' ', false, json::error_handler_t::replace);
     }
-    ops_ += '}';
+    ops_ += ']';
 }
 
 void Publisher::emit(const char* op, const std::string& path, json value) {

@@ -13,9 +13,10 @@
 
 namespace host {
 
-// What one publication changed since the one before it (seq - 1): a JSON Patch (RFC 6902), the
-// text of an array of operations, that takes the state of seq - 1 to the state of seq. A front end
-// that holds seq - 1 applies it in order; one that missed a publication takes the full snapshot.
+// What one publication changed since the one before it (seq - 1): the text of an array of
+// operations [op, path, value] (RFC 6902's add, remove and replace, each written as an array) that
+// takes the state of seq - 1 to the state of seq. A front end that holds seq - 1 applies them in
+// order; one that missed a publication takes the full snapshot.
 struct SnapshotDelta {
     uint64_t seq = 0;
     std::string patch;

@@ -3,6 +3,7 @@
 #include "adm/dialog_manager.h"
 #include "session/session.h"
 #include "tools/tools.h"
+#include "patch_ops.h"
 #include "AITool.h"
 #include "SPCallers.h"
 
@@ -151,7 +152,7 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
         ASSERT_EQ(now, seq + 1);
         auto delta = session.delta(now);
         ASSERT_TRUE(delta);
-        nlohmann::json patch = nlohmann::json::parse(delta->patch);
+        nlohmann::json patch = tetrax_test::AsJsonPatch(delta->patch);
         ASSERT_TRUE(patch.is_array());
         EXPECT_FALSE(patch.empty());
         shown = shown.patch(patch);

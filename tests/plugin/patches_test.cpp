@@ -2,6 +2,7 @@
 // each line of sessions that draw, edit, open dialogs and alerts, switch tools, scale and fill the
 // document with figures.
 #include "dump_reading.h"
+#include "patch_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST_P(Patches, ATabThatAppliesEveryPatchHoldsTheDump) {
         if (held == 0 || !delta || held + 1 != seq) {
             tab = json::parse(*s.session().snapshot());
         } else {
-            tab = tab.patch(json::parse(delta->patch));
+            tab = tab.patch(AsJsonPatch(delta->patch));
             tab["seq"] = seq;
             ++patches;
         }

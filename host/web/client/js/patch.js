@@ -1,5 +1,6 @@
-// Applies the session's patches (JSON Patch, RFC 6902: add, remove, replace) to the page's state in
-// place, and says what they touched, so that a frame redraws only that.
+// Applies the session's patches to the page's state in place, and says what they touched, so that
+// a frame redraws only that. An operation is [op, path, value]: RFC 6902's add, remove and replace
+// written as arrays (PROTOCOL.md).
 
 // How many times each object of the state was changed inside by a patch: a widget redraws when its
 // model is another object or its count moved, never by comparing texts.
@@ -20,7 +21,8 @@ export function sameKey(a, b) {
 export function applyPatch(state, ops) {
   const members = new Set();
   let art = false;
-  for (const op of ops) {
+  for (const [kind, path, value] of ops) {
+    const op = { op: kind, path, value };
     const steps = op.path.split("/").slice(1).map((s) => s.replaceAll("~1", "/").replaceAll("~0", "~"));
     members.add(steps[0]);
     let parent = state;
