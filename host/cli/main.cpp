@@ -2,6 +2,7 @@
 // loopback address; `tetrax run SCRIPT` runs a session driven by a script, without a page.
 #include "session/script.h"
 #include "session/session.h"
+#include "web/http_util.h"
 #include "web/server.h"
 
 #include <CLI/CLI.hpp>
@@ -10,6 +11,7 @@
 #include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,24 +44,85 @@ fs::path preferences_file(const std::string& option) {
     return base / "tetrax" / "preferences";
 }
 
-bool loopback(const std::string& address) {
-    return address == "localhost" || address == "::1" || address.starts_with("127.");
-}
-
-// The user's browser, started directly (never through a shell); failure is not an error.
-void open_browser(const std::string& url) {
-    const char* argv[] = {"xdg-open", url.c_str(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
-        // Reaped in the background so that no zombie is left.
-        std::thread([pid] { int status; waitpid(pid, &status, 0); }).detach();
+// The file that the browser is opened on: it forwards to the page's address with the token. Any user
+// of the machine can read a command line (/proc/PID/cmdline) or a child's environment, so the token
+// never goes on one; this file is readable by the user alone (0600, in the user's runtime folder).
+// It goes when the session ends.
+class BrowserLauncher {
+public:
+    ~BrowserLauncher() {
+        std::error_code ec;
+        if (!file_.empty()) fs::remove(file_, ec);
+        if (!ownDir_.empty()) fs::remove(ownDir_, ec);
     }
-    posix_spawn_file_actions_destroy(&actions);
-}
+
+    // Writes the forwarding file; false (with a warning) when it cannot be made.
+    bool prepare(const std::string& url) {
+        fs::path dir;
+        if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run && fs::is_directory(run)) {
+            dir = run;
+        } else {
+            // No runtime folder: a private one of our own (mkdtemp makes it 0700).
+            std::string templ = (fs::temp_directory_path() / "tetrax-XXXXXX").string();
+            if (!::mkdtemp(templ.data())) return warn("dossier temporaire");
+            dir = ownDir_ = templ;
+        }
+        fs::path file = dir / ("tetrax-" + std::to_string(::getpid()) + "-ouvrir.html");
+        ::unlink(file.c_str()); // a stale one of an earlier process with our pid
+        // O_EXCL and O_NOFOLLOW: never through a link or a file that someone else placed there.
+        int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) return warn(file.string());
+        file_ = file;
+        const std::string page = "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">"
+                                 "<meta http-equiv=\"refresh\" content=\"0;url=" + html(url) + "\">"
+                                 "<title>Tetrax</title></head>\n<body><p><a href=\"" + html(url) +
+                                 "\">Ouvrir la page de dessin</a></p></body></html>\n";
+        bool ok = ::fchmod(fd, 0600) == 0;
+        for (size_t done = 0; ok && done < page.size();) {
+            ssize_t n = ::write(fd, page.data() + done, page.size() - done);
+            ok = n > 0;
+            if (ok) done += static_cast<size_t>(n);
+        }
+        ok = ::close(fd) == 0 && ok;
+        return ok || warn(file.string());
+    }
+
+    // The user's browser on the file, started directly (never through a shell); failure is not an error.
+    void open() const {
+        std::string target = "file://" + file_.string();
+        const char* argv[] = {"xdg-open", target.c_str(), nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
+            // Reaped in the background so that no zombie is left.
+            std::thread([pid] { int status; waitpid(pid, &status, 0); }).detach();
+        }
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+private:
+    static std::string html(const std::string& text) {
+        std::string out;
+        for (char c : text) {
+            if (c == '&') out += "&amp;";
+            else if (c == '"') out += "&quot;";
+            else if (c == '<') out += "&lt;";
+            else if (c == '>') out += "&gt;";
+            else out += c;
+        }
+        return out;
+    }
+    static bool warn(const std::string& what) {
+        std::cerr << "tetrax : impossible de préparer l'ouverture du navigateur (" << what
+                  << ") ; ouvrez l'adresse ci-dessus\n";
+        return false;
+    }
+
+    fs::path file_, ownDir_;
+};
 
 struct Common {
     std::string plugins, prefs;
@@ -77,7 +140,7 @@ host::SessionOptions session_options(const Common& c) {
 }
 
 int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen) {
-    if (!loopback(address)) {
+    if (!web::is_loopback_address(address)) {
         std::cerr << "tetrax : l'adresse « " << address << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
         return 1;
     }
@@ -109,7 +172,8 @@ int serve(const Common& common, const std::string& address, uint16_t port, bool 
     }
     if (port != 0 && server.port() != port) std::cout << "tetrax : le port " << port << " est pris, port " << server.port() << " choisi\n";
     std::cout << "tetrax : page de dessin sur " << server.url() << '\n' << std::flush;
-    if (!noOpen) open_browser(server.url());
+    BrowserLauncher launcher;
+    if (!noOpen && launcher.prepare(server.url())) launcher.open();
 
     std::thread waiter([&session, &signals] {
         int sig = 0;

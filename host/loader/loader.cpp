@@ -18,9 +18,6 @@
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -52,27 +49,10 @@ bool host_line(std::string_view line) {
     return line.starts_with("host: ") || line.starts_with("tetrax: ");
 }
 
-void write_all(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 } // namespace
 
 PluginLoader::PluginLoader(Host& host) : host_(host) {
     contexts_.reserve(16);
-    captureBuffer_.reserve(512);
-    // An unnamed file: nothing is left behind, whatever way the process ends.
-    char templ[] = "/tmp/tetrax-stderr-XXXXXX";
-    captureFd_ = ::mkstemp(templ);
-    if (captureFd_ >= 0) {
-        ::unlink(templ);
-        ::fcntl(captureFd_, F_SETFD, FD_CLOEXEC);
-    }
     host_.send = [this](SPPluginRef plugin, const char* caller, const char* selector, SPMessageData* message) {
         return send(plugin, caller, selector, message);
     };
@@ -81,7 +61,6 @@ PluginLoader::PluginLoader(Host& host) : host_(host) {
 PluginLoader::~PluginLoader() {
     host_.send = nullptr;
     for (LoadedPlugin* p : order_) close(*p);
-    if (captureFd_ >= 0) ::close(captureFd_);
 }
 
 size_t PluginLoader::load_folder(const std::filesystem::path& dir) {
@@ -238,33 +217,13 @@ void PluginLoader::end_call(SPPluginRef saved) {
     host_.activePlugin = saved;
 }
 
-void PluginLoader::begin_capture() {
-    if (captureDepth_++ > 0 || captureFd_ < 0) return;
-    std::fflush(stderr);
-    realStderr_ = ::dup(STDERR_FILENO);
-    if (realStderr_ < 0) return;
-    ::dup2(captureFd_, STDERR_FILENO);
-}
+void PluginLoader::begin_capture() { stderr_.begin(); }
 
 void PluginLoader::end_capture() {
-    if (--captureDepth_ > 0 || captureFd_ < 0 || realStderr_ < 0) return;
-    std::fflush(stderr);
-    ::dup2(realStderr_, STDERR_FILENO);
-    ::close(realStderr_);
-    realStderr_ = -1;
-
-    off_t size = ::lseek(captureFd_, 0, SEEK_CUR);
-    if (size <= 0) return; // the usual case: nothing written, nothing allocated
-    captureBuffer_.resize(static_cast<size_t>(size));
-    ssize_t got = ::pread(captureFd_, captureBuffer_.data(), captureBuffer_.size(), 0);
-    ::ftruncate(captureFd_, 0);
-    ::lseek(captureFd_, 0, SEEK_SET);
-    if (got <= 0) return;
-    captureBuffer_.resize(static_cast<size_t>(got));
-
-    // Echo everything to the real standard error; keep the plug-in's own lines for the dump.
-    write_all(STDERR_FILENO, captureBuffer_.data(), captureBuffer_.size());
-    std::string_view rest(captureBuffer_);
+    std::string text = stderr_.end();
+    if (text.empty()) return; // the usual case: nothing written, nothing allocated
+    // The terminal has had it all already; the plug-in's own lines are kept for the dump.
+    std::string_view rest(text);
     while (!rest.empty()) {
         size_t nl = rest.find('\n');
         std::string_view line = rest.substr(0, nl);

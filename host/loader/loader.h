@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "loader/stderr_tee.h"
 #include "SPBasic.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -130,11 +131,8 @@ private:
     bool shutDown_ = false;
     uint64_t revision_ = 0;
 
-    // Standard error capture: fd 2 goes to captureFd_ during a call; realStderr_ is the saved one.
-    int captureFd_ = -1;
-    int realStderr_ = -1;
-    int captureDepth_ = 0;
-    std::string captureBuffer_; // reused; only grows when a plug-in wrote something
+    // Standard error during calls: to the terminal as it is written, and a copy for the dump.
+    StderrTee stderr_;
 };
 
 } // namespace host

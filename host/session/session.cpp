@@ -159,7 +159,7 @@ void Session::run() {
         if (!feed_->pending()) idle();
         Input input;
         if (!feed_->next(input)) break;
-        Outcome outcome = execute(input.line);
+        Outcome outcome = execute(input.line, input.from);
         feed_->done(input, outcome);
     }
     idle();
@@ -188,7 +188,7 @@ void Session::run_until(const std::function<bool()>& done) {
             close_open_modal();
             continue;
         }
-        Outcome outcome = execute(input.line);
+        Outcome outcome = execute(input.line, input.from);
         feed_->done(input, outcome);
     }
     --modalDepth_;
@@ -237,7 +237,9 @@ void Session::flush_replies() {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] front ends
 
-void Session::post(std::string line, Reply reply) { queue_.push(Input{std::move(line), std::move(reply), 0}); }
+void Session::post(std::string line, Reply reply, Source from) {
+    queue_.push(Input{std::move(line), std::move(reply), 0, from});
+}
 
 nlohmann::json Session::state() const { return publisher_.state(); }
 

@@ -54,6 +54,7 @@ struct Input {
     std::string line;
     SessionPort::Reply reply; // may be empty
     int lineNo = 0;           // scripts: the line's number
+    Source from = Source::Script;
 };
 
 // Where the session's loops take their input: the page's queue, a script, a test's lines.
@@ -101,8 +102,9 @@ public:
     // then stop().
     void run();
     // Executes one line now, on the host thread (modal dialogs it opens take their input from the
-    // feed). Lines not addressed to an open modal are refused while it is open.
-    Outcome execute(std::string_view line);
+    // feed). Lines not addressed to an open modal are refused while it is open; lines from the page
+    // that name a file are refused.
+    Outcome execute(std::string_view line, Source from = Source::Script);
     // The idle step: invalid dialogs redrawn, annotations drawn if invalid, snapshot published (when
     // publishing and changed), waiting replies sent.
     void idle();
@@ -115,7 +117,8 @@ public:
     std::string dump_text() const; // state() as indented JSON text
 
     // SessionPort
-    void post(std::string line, Reply reply) override;
+    using SessionPort::post;
+    void post(std::string line, Reply reply, Source from) override;
     std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const override;
     int subscribe(Listener listener) override;
     void unsubscribe(int id) override;

@@ -22,6 +22,10 @@ struct SnapshotDelta {
     std::string patch;
 };
 
+// Who sent a line. A script acts with the user's full rights; the page's channel carries only what
+// the page itself sends, so its lines never name a file of this machine (see PROTOCOL.md).
+enum class Source : uint8_t { Script, Page };
+
 class SessionPort {
 public:
     virtual ~SessionPort() = default;
@@ -30,7 +34,8 @@ public:
     // ok false with an error text (in French) when the line was refused; for lines that produce
     // something (e.g. "svg"), text is the result.
     using Reply = std::function<void(bool ok, std::string text)>;
-    virtual void post(std::string line, Reply reply) = 0;
+    virtual void post(std::string line, Reply reply, Source from) = 0;
+    void post(std::string line, Reply reply) { post(std::move(line), std::move(reply), Source::Script); }
 
     // The latest snapshot (JSON text, see PROTOCOL.md) and its sequence number; null before the
     // first publication. The text is built when first asked for: call it when a tab needs it.

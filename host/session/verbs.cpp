@@ -106,7 +106,7 @@ bool Session::taken_while_modal(const Verb& verb, const Words& w) const {
     return false;
 }
 
-Outcome Session::execute(std::string_view line) {
+Outcome Session::execute(std::string_view line, Source from) {
     Words words;
     const char* error = nullptr;
     if (!split_words(line, words, &error)) return Outcome::invalid(error);
@@ -114,6 +114,11 @@ Outcome Session::execute(std::string_view line) {
     // An unknown verb is a mistake in the line, whatever is open.
     const Verb* verb = find_verb(words[0]);
     if (!verb) return Outcome::invalid("commande inconnue : " + quote(words[0]));
+    // Whoever holds the page must not write where the user can write: the page downloads the
+    // document through the server's own route.
+    if (from == Source::Page && verb->names_path(words))
+        return Outcome::refused("refusé depuis la page : « " + std::string(words[0]) +
+                                " FICHIER » nomme un fichier de cette machine, ce que seul un script peut faire");
     if (modal_or_alert_open() && !taken_while_modal(*verb, words))
         return Outcome::refused(quote(modal_title()) +
                                 " est ouvert : seules les lignes qui lui sont adressées sont acceptées");

@@ -1,5 +1,5 @@
 // The drawing page's server: HTTP for the page and its resources, one WebSocket per tab for input
-// lines up and snapshots down. Only server.cpp sees Beast and Asio; this header stays light.
+// lines up and snapshots down. Beast and Asio stay in the files of host/web; this header stays light.
 #pragma once
 
 #include "session/session_port.h"
@@ -18,6 +18,12 @@ struct ServerOptions {
     std::string token;                  // empty: 32 random hex characters
     std::filesystem::path clientDir;    // the page's files; nothing outside it is ever served
     size_t maxMessageBytes = 65536;     // larger WebSocket messages are refused, the tab goes on
+    // Connections that have not shown the token yet: past this many, the oldest is closed. Room for
+    // a few hundred tabs opening at once; far below the usual limit of descriptors.
+    size_t maxPendingConnections = 256;
+    // What may wait for one tab: its replies and messages not yet written, and its lines not yet
+    // answered. A tab past it is closed (it reads nothing); its lines wait to be read meanwhile.
+    size_t maxWaitingBytes = 1024 * 1024;
 };
 
 class Server {

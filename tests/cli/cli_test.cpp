@@ -1,11 +1,12 @@
 // The tetrax program as a user runs it: `run` with its exit codes and messages, a clean shut-down
-// after a bad line, `serve` refusing a foreign address and ending cleanly on SIGTERM, and the
-// launcher's script example from the README.
+// after a bad line, `serve` refusing a foreign address, opening the browser without showing its token
+// to other users, and ending cleanly on SIGTERM, and the launcher's script example from the README.
 #include "program.h"
 
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -71,6 +72,53 @@ TEST_F(CliTest, ServePrintsItsAddressAndEndsCleanlyOnSigterm) {
     EXPECT_EQ(wait(pid), 0) << err();
     EXPECT_NE(out().find("session terminée"), std::string::npos);
     EXPECT_NE(read(prefs).find("PanneauVisible"), std::string::npos) << read(prefs);
+}
+
+// Every user of the machine reads command lines and environments: the browser opener gets neither the
+// token in its arguments nor in its environment, but a file of the user's runtime folder that only
+// the user can read, which forwards to the address with the token; the file goes with the session.
+TEST_F(CliTest, ServeOpensTheBrowserWithoutShowingItsToken) {
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "run");
+    fs::permissions(dir / "run", fs::perms::owner_all);
+    const fs::path opener = dir / "bin" / "xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\n"
+                             "f=${1#file://}\n"
+                             "stat -c %a \"$f\" > \"$SEEN/mode\"\n"
+                             "cp \"$f\" \"$SEEN/content\"\n"
+                             "env > \"$SEEN/env\"\n"
+                             "printf '%s\\n' \"$@\" > \"$SEEN/args.tmp\" && mv \"$SEEN/args.tmp\" \"$SEEN/args\"\n";
+    fs::permissions(opener, fs::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin";
+    const char* oldRun = std::getenv("XDG_RUNTIME_DIR");
+    const std::string oldRunText = oldRun ? oldRun : "";
+    setenv("PATH", ((dir / "bin").string() + ":" + oldPath).c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    setenv("SEEN", dir.c_str(), 1);
+    pid_t pid = spawn({"serve", "--port", "0", "--no-workspace", "--prefs", prefs.string()});
+    setenv("PATH", oldPath.c_str(), 1);
+    if (oldRun) setenv("XDG_RUNTIME_DIR", oldRunText.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("SEEN");
+    for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::string printed = out();
+    size_t at = printed.find("http://");
+    ASSERT_NE(at, std::string::npos) << printed << err();
+    const std::string url = printed.substr(at, printed.find('\n', at) - at);
+    const std::string token = url.substr(url.find("token=") + 6);
+    ASSERT_EQ(token.size(), 32u) << url;
+
+    const std::string args = read(dir / "args");
+    EXPECT_EQ(args.find(token), std::string::npos) << args;
+    EXPECT_EQ(read(dir / "env").find(token), std::string::npos);
+    EXPECT_EQ(read(dir / "mode"), "600\n");
+    EXPECT_NE(read(dir / "content").find(url), std::string::npos) << read(dir / "content");
+    const fs::path file = args.substr(7, args.size() - 8); // "file://…\n"
+    EXPECT_EQ(file.parent_path(), dir / "run") << args;
+
+    kill(pid, SIGTERM);
+    EXPECT_EQ(wait(pid), 0) << err();
+    EXPECT_FALSE(fs::exists(file));
 }
 
 // Standard error as a terminal shows it: nothing but UTF-8 and line ends.

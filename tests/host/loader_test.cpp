@@ -14,12 +14,18 @@
 #include <nlohmann/json.hpp>
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -113,9 +119,9 @@ protected:
         folder.copy(echo, "libecho.so");
     }
     void TearDown() override {
-        unsetenv("ECHO_FAIL_STARTUP");
-        unsetenv("ECHO_THROW");
-        unsetenv("ECHO_SAY");
+        for (const char* name :
+             {"ECHO_FAIL_STARTUP", "ECHO_THROW", "ECHO_SAY", "ECHO_CRASH", "ECHO_HOLD", "ECHO_HOLD_FILE"})
+            unsetenv(name);
     }
     std::unique_ptr<host::Session> start() {
         auto s = std::make_unique<host::Session>(options(folder.path()));
@@ -155,6 +161,58 @@ TEST_F(EchoTest, MessagesCarryTheToolAndTheModifiers) {
     EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Mouse Down at 12.5 30 mods 2560")) << ::testing::PrintToString(lines);
     EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Update"));
     EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Go"));
+}
+
+// What a plug-in writes to standard error reaches the terminal while its call still runs (the call
+// waits here until the terminal shows its line), and the dump keeps a copy.
+TEST_F(EchoTest, StandardErrorReachesTheTerminalWhileTheCallRuns) {
+    const fs::path terminal = folder.path() / "terminal", release = folder.path() / "release";
+    setenv("ECHO_HOLD", "AI Go", 1);
+    setenv("ECHO_HOLD_FILE", release.c_str(), 1);
+    auto s = start();
+    auto shown = [&] {
+        std::ifstream in(terminal);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int fd = ::open(terminal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, STDERR_FILENO);
+    ::close(fd);
+    std::atomic<bool> seen{false};
+    std::thread watcher([&] {
+        for (int i = 0; i < 1000 && !seen; ++i) { // 10 s at most
+            seen = shown().find("echo: en attente dans AI Go") != std::string::npos;
+            if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::ofstream(release) << "";
+    });
+    const bool ok = s->execute("command \"Écho mis à jour\"").ok();
+    watcher.join();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(seen) << shown();
+    EXPECT_TRUE(has_line(s->host().record.pluginStderr, "echo: en attente dans AI Go"));
+}
+
+// A plug-in that crashes inside a call: what it wrote before (and a sanitizer's report) is on the
+// terminal all the same.
+TEST_F(EchoTest, ACrashInACallStillShowsWhatWasWrittenBeforeIt) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    setenv("ECHO_CRASH", "AI Go", 1);
+#ifdef __SANITIZE_ADDRESS__
+    const char* shown = "dernier mot avant la chute.*(runtime error|AddressSanitizer)";
+#else
+    const char* shown = "dernier mot avant la chute";
+#endif
+    EXPECT_DEATH(
+        {
+            auto s = start();
+            s->execute("command \"Écho mis à jour\"");
+        },
+        shown);
 }
 
 TEST_F(EchoTest, AFailedStartUpLeavesNothingBehind) {

@@ -8,12 +8,14 @@
 #include "SPCallers.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,42 @@ TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
         EXPECT_EQ(o.status, c.status) << c.line << ": " << o.text;
         EXPECT_NE(o.text.find(c.says), std::string::npos) << c.line << ": " << o.text;
     }
+}
+
+// The page's channel carries only what the page sends: a line of it that names a file is refused,
+// whatever the file, while a script's same line writes it; the page's other lines go on.
+TEST_F(SessionTest, LinesFromThePageNeverNameAFile) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-page-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    struct Case { std::string line; host::Source from; bool ok; fs::path written; };
+    const Case cases[] = {
+        {"save " + (dir / "page.svg").string(), host::Source::Page, false, dir / "page.svg"},
+        {"dump " + (dir / "page.json").string(), host::Source::Page, false, dir / "page.json"},
+        {"dump", host::Source::Page, true, {}},
+        {"svg", host::Source::Page, true, {}},
+        {"move 2 2", host::Source::Page, true, {}},
+        {"save " + (dir / "script.svg").string(), host::Source::Script, true, dir / "script.svg"},
+        {"dump " + (dir / "script.json").string(), host::Source::Script, true, dir / "script.json"},
+    };
+    for (const Case& c : cases)
+        session.post(c.line, [this, line = c.line](bool ok, std::string text) {
+            replies.push_back({line, ok, std::move(text)});
+        }, c.from);
+    post("quit");
+    session.run();
+    for (const Case& c : cases) {
+        const Reply* r = reply_to(c.line);
+        ASSERT_NE(r, nullptr) << c.line;
+        EXPECT_EQ(r->ok, c.ok) << c.line << ": " << r->text;
+        if (!c.ok) {
+            EXPECT_NE(r->text.find("refusé depuis la page"), std::string::npos) << r->text;
+        }
+        if (!c.written.empty()) {
+            EXPECT_EQ(fs::exists(c.written), c.ok) << c.line;
+        }
+    }
+    fs::remove_all(dir);
 }
 
 // A press elsewhere moves there first; with the button down, "move" and "drag" are both drags.

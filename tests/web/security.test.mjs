@@ -5,6 +5,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import * as h from "./lib/harness.mjs";
 
 let tetrax, browser;
@@ -140,6 +141,34 @@ test("malformed, unknown and oversized messages get an error and the connection 
   assert.equal(answers[5].id, 8);
   assert.equal(answers[5].ok, false);
   assert.match(answers[5].text, /\S/);
+  await page.context().close();
+});
+
+test("the page's channel never names a file of this machine; the download goes on", async () => {
+  const target = `${tetrax.dir}/ecrit-par-la-page`;
+  const page = await h.openPage(browser, tetrax.url);
+  const answers = await page.evaluate(async ({ port, token, target }) => {
+    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
+    const got = {};
+    ws.onmessage = (e) => { const m = JSON.parse(e.data); if (m.type === "reply") got[m.id] = m; };
+    await new Promise((r) => { ws.onopen = r; });
+    const lines = [`save ${target}.svg`, `dump ${target}.json`, `save "${target} 2.svg"`, "dump"];
+    lines.forEach((line, i) => ws.send(JSON.stringify({ id: i + 1, line })));
+    await new Promise((resolve) => {
+      const t = setInterval(() => { if (Object.keys(got).length >= lines.length) { clearInterval(t); resolve(); } }, 10);
+    });
+    ws.close();
+    return got;
+  }, { port: tetrax.port, token: tetrax.token, target });
+  for (const id of [1, 2, 3]) {
+    assert.equal(answers[id].ok, false);
+    assert.match(answers[id].text, /refusé depuis la page.*fichier de cette machine/);
+  }
+  assert.equal(answers[4].ok, true);
+  assert.ok(JSON.parse(answers[4].text).dialogs);
+  for (const f of [`${target}.svg`, `${target}.json`, `${target} 2.svg`]) assert.equal(existsSync(f), false, f);
+  const svg = await page.evaluate(async () => (await fetch("/document.svg")).text());
+  assert.match(svg, /<svg/);
   await page.context().close();
 });
 
