@@ -176,6 +176,9 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
     }
     std::erase(modalStack_, hid);
     touch_shell();
+    if (AdmDialog* dd = dialog(hid)) lastModalTitle_ = dd->title.empty() ? dd->name : dd->title;
+    lastModalResult_ = result;
+    ++modalsRun_;
     if (dialog(hid)) destroy(hid);
     return result;
 }

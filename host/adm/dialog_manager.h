@@ -166,6 +166,10 @@ struct UserResult {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] DialogManager
 class DialogManager {
+    uint64_t modalsRun_ = 0;
+    std::string lastModalTitle_;
+    int32_t lastModalResult_ = 0;
+
 public:
     DialogManager();
     ~DialogManager();
@@ -202,6 +206,11 @@ public:
     int32_t modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
                   ADMUserData userData, int32_t options);
     void end_modal(AdmDialog& d, int32_t result);
+    // Modal dialogs run so far, and the title (Mac Roman; the name when untitled) and result of the
+    // last one that ended: the session names an undo step after the dialog it was made in.
+    uint64_t modals_run() const { return modalsRun_; }
+    const std::string& last_modal_title() const { return lastModalTitle_; }
+    int32_t last_modal_result() const { return lastModalResult_; }
     // Destroy procedure first, then the dialog, its items, lists and entries.
     void destroy(HandleId dialog);
     void show(AdmDialog& d, bool show);

@@ -42,6 +42,13 @@ struct Record {
     void touch() { ++revision; }
 };
 
+// The names of the undo steps that « Annuler » and « Rétablir » would take back and bring again
+// ("" for none), as the session's history holds them; the dump's "history".
+struct UndoNames {
+    std::string undo, redo;
+    uint64_t revision = 0; // bumped by whoever sets them
+};
+
 // Runs a nested event loop on the host thread until done() answers true; modal dialogs and alerts
 // use it. The session installs one; tests may install their own.
 class ModalLoop {
@@ -69,6 +76,11 @@ public:
     Faults faults;
     Log log;
     Record record;
+    UndoNames undoNames;
+    // A model whose user action makes one undo step (a host tool's move, a deletion, a paste) names
+    // it here once the action is done; the session installs it. Lines of plug-in input name their
+    // steps in the session's verb table instead.
+    std::function<void(const std::string& name)> stepDone;
 
     std::shared_ptr<UnicodeStrings> strings;
     std::shared_ptr<Document> document;
@@ -99,5 +111,9 @@ bool has_current();
 
 // Creates every model and registers every suite (host/core/models.cpp).
 void build_models(Host& host);
+// Every model anew but the view and the resources, the preference store given in place of a new one
+// (a session rebuilt from its input log). The plug-ins must have been shut down; the suites stay
+// registered, since their tables reach the models through the host.
+void rebuild_models(Host& host, std::shared_ptr<PrefStore> prefs);
 
 } // namespace host

@@ -23,6 +23,13 @@ public:
         ++revision_;
     }
     uint64_t revision() const { return revision_; }
+    // Back to the first `misuses` and `warnings` lines (a rebuilt session's replay repeats lines
+    // already kept).
+    void truncate(size_t misuses, size_t warnings) {
+        if (misuses < misuses_.size()) misuses_.resize(misuses);
+        if (warnings < warnings_.size()) warnings_.resize(warnings);
+        ++revision_;
+    }
     bool quiet = false; // tests that provoke misuse on purpose silence standard error
 
 private:

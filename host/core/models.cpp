@@ -17,12 +17,12 @@
 
 namespace host {
 
-void build_models(Host& host) {
+namespace {
+
+// The models that follow the plug-ins' own state, in the order they may refer to each other.
+void make_session_models(Host& host) {
     host.strings = std::make_shared<UnicodeStrings>();
-    host.prefs = std::make_shared<PrefStore>(host.options.prefsFile);
     host.document = std::make_shared<Document>();
-    host.view = std::make_shared<View>();
-    host.resources = std::make_shared<Resources>();
     host.adm = std::make_shared<DialogManager>();
     host.workspace = std::make_shared<Workspace>(host);
     host.menus = std::make_shared<MenuBar>(host);
@@ -30,6 +30,15 @@ void build_models(Host& host) {
     host.annotators = std::make_shared<Annotators>();
     host.notifiers = std::make_shared<Notifiers>(host);
     host.loader = std::make_shared<PluginLoader>(host);
+}
+
+} // namespace
+
+void build_models(Host& host) {
+    host.prefs = std::make_shared<PrefStore>(host.options.prefsFile);
+    host.view = std::make_shared<View>();
+    host.resources = std::make_shared<Resources>();
+    make_session_models(host);
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);
@@ -55,6 +64,21 @@ void build_models(Host& host) {
     register_adm_dialog_suites(r);
     register_adm_item_suites(r);
     register_adm_misc_suites(r);
+}
+
+void rebuild_models(Host& host, std::shared_ptr<PrefStore> prefs) {
+    // As the host's destructor: plug-ins' registrations go before the models they point into.
+    host.loader.reset();
+    host.annotators.reset();
+    host.tools.reset();
+    host.menus.reset();
+    host.notifiers.reset();
+    host.workspace.reset();
+    host.adm.reset();
+    host.document.reset();
+    host.strings.reset();
+    host.prefs = std::move(prefs);
+    make_session_models(host);
 }
 
 } // namespace host

@@ -217,6 +217,20 @@ void PluginLoader::end_call(SPPluginRef saved) {
     host_.activePlugin = saved;
 }
 
+void PluginLoader::begin_quiet() {
+    if (quiet_) return;
+    quiet_ = true;
+    stderr_.set_quiet(true);
+    stderr_.begin();
+}
+
+void PluginLoader::end_quiet() {
+    if (!quiet_) return;
+    quiet_ = false;
+    stderr_.end(); // what the replayed calls wrote is dropped
+    stderr_.set_quiet(false);
+}
+
 void PluginLoader::begin_capture() { stderr_.begin(); }
 
 void PluginLoader::end_capture() {

@@ -86,6 +86,10 @@ public:
     // sets activePlugin, captures standard error and holds the preferences like send. Calls nest.
     void begin_call(SPPluginRef plugin, SPPluginRef* saved);
     void end_call(SPPluginRef saved);
+    // Between these, what plug-ins write to standard error is captured once for all their calls and
+    // then dropped, neither echoed nor kept (a state rebuilt for undo: it was said the first time).
+    void begin_quiet();
+    void end_quiet();
 
     LoadedPlugin* find(SPPluginRef plugin);
     const LoadedPlugin* find(SPPluginRef plugin) const;
@@ -133,6 +137,7 @@ private:
 
     // Standard error during calls: to the terminal as it is written, and a copy for the dump.
     StderrTee stderr_;
+    bool quiet_ = false; // a replay: what the calls write is dropped
 };
 
 } // namespace host

@@ -133,7 +133,7 @@ void StderrTee::drain() {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         int terminal = terminal_.load();
-        write_all(terminal >= 0 ? terminal : STDERR_FILENO, buffer, static_cast<size_t>(n));
+        if (!quiet_.load()) write_all(terminal >= 0 ? terminal : STDERR_FILENO, buffer, static_cast<size_t>(n));
         copy_.append(buffer, static_cast<size_t>(n));
     }
 }

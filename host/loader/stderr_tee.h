@@ -21,6 +21,8 @@ public:
     void begin();
     // What was written to standard error since the outermost begin().
     std::string end();
+    // Quiet: what is written goes nowhere but the copy (a replay of calls the terminal has seen).
+    void set_quiet(bool quiet) { quiet_ = quiet; }
 
     // A crash during a call: whatever the pipe still holds goes to the terminal at once, and
     // standard error is the terminal again. Async-signal-safe.
@@ -34,6 +36,7 @@ private:
     int wakeRead_ = -1, wakeWrite_ = -1; // tells the thread to end
     std::atomic<int> terminal_{-1};      // standard error as it was at begin(); -1 between calls
     int depth_ = 0;
+    std::atomic<bool> quiet_{false};
     std::mutex mutex_;
     std::string copy_;
     std::thread thread_;

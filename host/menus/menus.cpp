@@ -146,6 +146,14 @@ ASErr MenuBar::set_item_enabled(AIMenuItemHandle itemHandle, bool enabled) {
     return kNoErr;
 }
 
+ASErr MenuBar::set_item_shortcut(AIMenuItemHandle itemHandle, std::string shortcut) {
+    Item* it = items_.find(itemHandle);
+    if (!it) return kBadHandleErr;
+    if (it->shortcut != shortcut) ++revision_;
+    it->shortcut = std::move(shortcut);
+    return kNoErr;
+}
+
 ASErr MenuBar::set_item_checked(AIMenuItemHandle itemHandle, bool checked) {
     Item* it = items_.find(itemHandle);
     if (!it) return kBadHandleErr;
@@ -258,6 +266,7 @@ nlohmann::json MenuBar::group_json(HandleId gid) const {
             const Item* it = items_.find(iid);
             if (!it) continue;
             nlohmann::json j = {{"text", it->text}, {"enabled", it->enabled}, {"checked", it->checked}};
+            if (!it->shortcut.empty()) j["shortcut"] = it->shortcut;
             if (it->plugin && host_.loader) j["plugin"] = host_.loader->display_name(it->plugin);
             if (it->submenu) j["submenu"] = group_json(it->submenu);
             items.push_back(std::move(j));

@@ -28,6 +28,7 @@ public:
         bool checked = false;
         HandleId submenu = 0;          // group shown as this item's submenu
         std::function<void()> action;  // host items only
+        std::string shortcut;          // host items: the keys shown beside the text ("Ctrl+Z")
     };
     struct Group {
         std::string name;      // Mac Roman
@@ -56,6 +57,7 @@ public:
     // Host-side state of an item (enabled, checked) for tests and host items.
     ASErr set_item_enabled(AIMenuItemHandle item, bool enabled);
     ASErr set_item_checked(AIMenuItemHandle item, bool checked);
+    ASErr set_item_shortcut(AIMenuItemHandle item, std::string shortcut);
 
     // As opening the menus: "AI Menu" / "AI Update" to every item added with the update option.
     void update();

@@ -96,6 +96,23 @@ PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
     if (!file_.empty()) load();
 }
 
+PrefStore PrefStore::detached() const {
+    PrefStore copy(*this);
+    copy.file_.clear();
+    copy.pending_.clear();
+    copy.holds_ = 0;
+    copy.failing_ = false;
+    return copy;
+}
+
+void PrefStore::adopt_file(const PrefStore& from) {
+    file_ = from.file_;
+    unreadable_ = from.unreadable_;
+    failing_ = from.failing_;
+    loadedAny_ = from.loadedAny_;
+    pending_.clear();
+}
+
 void PrefStore::warning(const std::string& what) const {
     if (has_current()) current().log.warning(what);
     else std::fprintf(stderr, "tetrax: warning: %s\n", what.c_str());

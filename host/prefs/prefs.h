@@ -53,6 +53,12 @@ public:
     // file that is left alone because it could not be read).
     bool flush();
 
+    // A copy of the values that writes no file (a rebuilt session replays into one), and the file
+    // taken back from the store it replaces, with none of that store's values: what the replay left
+    // is what the session holds; the file changes again at the next put.
+    PrefStore detached() const;
+    void adopt_file(const PrefStore& from);
+
     // Some key came from the file.
     bool loaded_any() const { return loadedAny_; }
     const std::filesystem::path& file() const { return file_; }

@@ -68,6 +68,8 @@ const Publisher::Member kMembers[] = {
     // The guide colour is a preference: the document's member moves with either count.
     {"document", [](const Host& h) { return h.document->to_json(); },
      [](const Host& h) { return h.document->revision() + h.prefs->revision(); }, Publisher::Member::Document},
+    {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}}; },
+     [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
      [](const Host& h) { return h.log.revision(); }},
     {"menus", [](const Host& h) { return h.menus->to_json(); }, [](const Host& h) { return h.menus->revision(); }},
@@ -495,7 +497,34 @@ void Publisher::publish() {
     uint64_t seq = 0;
     {
         std::lock_guard lock(mutex_);
-        if (!started_) {
+        if (started_ && replaced_) {
+            // New models: their counts start again and their handles are new. Every member is
+            // compared whole with what the tabs hold, once, and the shadows start again.
+            replaced_ = false;
+            ops_.clear();
+            for (size_t i = 0; i < kCount; ++i) {
+                const Member& m = kMembers[i];
+                revisions_[i] = m.revision(host_);
+                json now = m.build(host_);
+                const std::string path = std::string("/") + m.key;
+                const bool had = mirror_.contains(m.key);
+                if (m.optional && now.is_null()) {
+                    if (had) emit("remove", path);
+                } else if (!had) {
+                    emit("add", path, std::move(now));
+                } else {
+                    emit_diff(mirror_[m.key], now, path);
+                }
+            }
+            start_shadows();
+            if (ops_.empty()) return;
+            seq = ++seq_;
+            delta = std::make_shared<SnapshotDelta>();
+            delta->seq = seq;
+            ops_ += ']';
+            delta->patch = std::move(ops_);
+            ops_.clear();
+        } else if (!started_) {
             started_ = true;
             revisions_.resize(kCount);
             for (size_t i = 0; i < kCount; ++i) revisions_[i] = kMembers[i].revision(host_);

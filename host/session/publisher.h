@@ -31,6 +31,9 @@ public:
     nlohmann::json state() const;
     // A new publication when anything changed since the last one: its patch, listeners told.
     void publish();
+    // The host's models were built anew (a session rebuilt for undo): their change counts start
+    // again, so the next publication compares every member whole, once.
+    void models_replaced() { replaced_ = true; }
 
     // The whole state of the latest publication as text (built when first asked for).
     std::shared_ptr<const std::string> snapshot(uint64_t* seq) const;
@@ -72,7 +75,7 @@ private:
     mutable std::mutex mutex_;
     // What a tab that applied every patch holds; guarded by mutex_ (the host thread writes it).
     json mirror_;
-    bool started_ = false;
+    bool started_ = false, replaced_ = false;
     uint64_t seq_ = 0;
     std::vector<uint64_t> revisions_; // per member, as last published
     std::string ops_;                 // the patch being built, as text

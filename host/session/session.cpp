@@ -89,6 +89,7 @@ Session::Session(SessionOptions options)
     : options_(std::move(options)), host_(std::make_unique<Host>(options_.host)), publisher_(*host_) {
     build_models(*host_);
     host_->modal = this;
+    host_->stepDone = [this](const std::string& name) { stepDone_ = name; };
 }
 
 Session::~Session() {
@@ -120,18 +121,29 @@ void Session::start() {
     load();
     started_ = true;
     Host& h = *host_;
+    // What the plug-ins read as they start: an undo replays their start-up against the same values.
+    basePrefs_ = std::make_shared<const PrefStore>(h.prefs->detached());
+    baseScreen_[0] = h.options.screenWidth;
+    baseScreen_[1] = h.options.screenHeight;
+    bring_up();
+    if (h.workspace) h.workspace->restore();
+    basePlaces_ = palette_places();
+    // The menus are shown from now on: their items must say what the plug-ins make of them.
+    h.menus->update();
+    idle();
+}
+
+void Session::bring_up() {
+    Host& h = *host_;
     h.loader->start_all();
     h.loader->application_started();
+    add_history_items();
     for (LoadedPlugin* p : h.loader->plugins()) {
         if (p->state != LoadedPlugin::State::Started) continue;
         SPPluginRef ref = p->ref;
         h.menus->add_host_item("Aide", "À propos du module « " + macroman_to_utf8(p->name) + " »…",
                                [this, ref] { host_->loader->about(ref); });
     }
-    if (h.workspace) h.workspace->restore();
-    // The menus are shown from now on: their items must say what the plug-ins make of them.
-    h.menus->update();
-    idle();
 }
 
 void Session::stop() {
@@ -220,6 +232,7 @@ void Session::idle() {
     Host& h = *host_;
     h.adm->redraw_invalid();
     if (h.annotators->invalid()) h.annotators->draw();
+    if (replaying_) return; // a state being rebuilt is not shown, and its replies wait for it
     if (options_.publish) publisher_.publish();
     flush_replies();
 }

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/host.h"
+#include "session/history.h"
 #include "session/publisher.h"
 #include "session/session_port.h"
 
@@ -25,6 +26,7 @@
 
 namespace host {
 
+class PrefStore;
 struct Verb;
 struct Words;
 
@@ -133,6 +135,16 @@ public:
     // Replies go out at the next idle step, after the snapshot that shows their effect.
     void queue_reply(Reply reply, Outcome outcome);
 
+    // Undo and redo (undo.cpp). « Annuler » rebuilds the state before the last step: the plug-ins
+    // are shut down without a trace, the models built anew, and the input log replayed into fresh
+    // instances with their outward effects held back; « Rétablir » rebuilds the state after the step
+    // taken back. false (and nothing changes) when there is nothing to take back or bring again.
+    bool undo();
+    bool redo();
+    // The history starts anew from the present state (a document opened, a new one).
+    void reset_history();
+    const History& history() const { return history_; }
+
 private:
     // The page's queue: lines posted from any thread; runs of queued moves are coalesced.
     class QueueFeed : public Feed {
@@ -171,6 +183,23 @@ private:
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);
     Outcome quit(const Words& words);
+    Outcome undo_verb(const Words& words);
+    Outcome redo_verb(const Words& words);
+    // Names of the undo steps the lines commit (the verbs' step column).
+    std::string step_mouse(const Words& words) const;
+    std::string step_item(const Words& words) const;
+    std::string step_menu(const Words& words) const;
+    std::string step_tool_options(const Words& words) const;
+    std::string step_layer(const Words& words) const;
+    // undo.cpp: the log and the steps after a logged line; the menu items and the dump's names.
+    void after_logged_line(const Verb& verb, const Words& words, std::string_view line, const std::string& runKey,
+                           size_t logSize, uint64_t modalsBefore, bool ok);
+    void show_history();
+    void add_history_items();
+    void run_deferred();
+    void rebuild();
+    // The start-up messages and the host's own menu items, on the present models.
+    void bring_up();
     bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;
@@ -188,6 +217,26 @@ private:
     int modalDepth_ = 0;
 
     std::vector<std::pair<Reply, Outcome>> replies_;
+
+    // Undo.
+    History history_;
+    std::shared_ptr<const PrefStore> basePrefs_; // the preferences as the plug-ins found them at start-up
+    struct Place {
+        std::string name; // Mac Roman
+        bool visible;
+        int16_t top, left;
+    };
+    std::vector<Place> basePlaces_; // the palettes as the workspace left them after start-up
+    int baseScreen_[2] = {0, 0};    // the screen the plug-ins were started on
+    std::vector<Place> palette_places() const;
+    void put_places(const std::vector<Place>& places);
+    int executeDepth_ = 0;
+    bool replaying_ = false;
+    bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document
+    std::string stepDone_;           // named by a model during the line (host.stepDone)
+    enum class Deferred : uint8_t { None, Undo, Redo };
+    Deferred deferred_ = Deferred::None; // chosen from the menu: done once the line has returned
+    AIMenuItemHandle undoItem_ = nullptr, redoItem_ = nullptr;
 };
 
 } // namespace host

@@ -44,34 +44,58 @@ bool write_file(const std::string& path, const std::string& text, std::string* w
 
 } // namespace
 
+namespace {
+
+// Run keys: a run of moves (or drags, or intermediate slides of one item) keeps its last line.
+std::string same_verb(const Words& w) { return std::string(w[0]); }
+std::string slide_of_item(const Words& w) {
+    if (w[3] != "slide" || w.size() != 5) return {};
+    return "item " + std::string(w[1]) + " " + std::string(w[2]);
+}
+
+} // namespace
+
 std::span<const Verb> verbs() {
     using M = Verb::Modal;
+    using S = Session;
     constexpr uint8_t any = Words::kMax;
-    // name, usage, words min..max, modal, refreshes menus, redraws, path word, handler
+    // name, usage, words min..max, modal, refreshes menus, redraws, path word, handler, logged, run key,
+    // step name
     static constexpr Verb kVerbs[] = {
-        {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &Session::tool},
-        {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &Session::tool_options},
-        {"move", "move X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
-        {"down", "down X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
-        {"up", "up X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
-        {"drag", "drag X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &Session::mouse},
-        {"click", "click X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &Session::mouse},
+        {"tool", "tool TITRE", 2, any, M::Refused, true, false, 0, &S::tool, true, nullptr, nullptr},
+        {"tool-options", "tool-options", 1, 1, M::Refused, true, false, 0, &S::tool_options, true, nullptr,
+         &S::step_tool_options},
+        {"move", "move X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &S::mouse, true,
+         &same_verb, nullptr},
+        {"down", "down X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &S::mouse, true,
+         nullptr, &S::step_mouse},
+        {"up", "up X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &S::mouse, true, nullptr,
+         &S::step_mouse},
+        {"drag", "drag X Y [option shift command control]", 3, any, M::Refused, false, false, 0, &S::mouse, true,
+         &same_verb, nullptr},
+        {"click", "click X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &S::mouse, true,
+         nullptr, &S::step_mouse},
         {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
-         true, 0, &Session::item},
-        {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &Session::menu},
-        {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &Session::command},
-        {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &Session::menus_open},
+         true, 0, &S::item, true, &slide_of_item, &S::step_item},
+        {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &S::menu, true, nullptr, &S::step_menu},
+        {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &S::command, true, nullptr, nullptr},
+        {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &S::menus_open, false, nullptr, nullptr},
         {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
-         &Session::dialog_verb},
-        {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &Session::key},
-        {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &Session::alert},
-        {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &Session::screen},
-        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &Session::view},
-        {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &Session::layer},
-        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &Session::save},
-        {"svg", "svg", 1, 1, M::Taken, false, false, 0, &Session::svg},
-        {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &Session::dump},
-        {"quit", "quit", 1, 1, M::Taken, false, false, 0, &Session::quit},
+         &S::dialog_verb, true, nullptr, nullptr},
+        {"key", "key return | key escape", 2, 2, M::Taken, true, false, 0, &S::key, true, nullptr,
+         &S::step_tool_options},
+        {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &S::alert, true, nullptr, nullptr},
+        {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &S::screen, true, &same_verb, nullptr},
+        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &S::view, false, nullptr,
+         nullptr},
+        {"layer", "layer N lock|unlock|current", 3, 3, M::Refused, true, false, 0, &S::layer, true, nullptr,
+         &S::step_layer},
+        {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
+        {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
+        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &S::save, false, nullptr, nullptr},
+        {"svg", "svg", 1, 1, M::Taken, false, false, 0, &S::svg, false, nullptr, nullptr},
+        {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &S::dump, false, nullptr, nullptr},
+        {"quit", "quit", 1, 1, M::Taken, false, false, 0, &S::quit, false, nullptr, nullptr},
     };
     return kVerbs;
 }
@@ -126,11 +150,25 @@ Outcome Session::execute(std::string_view line, Source from) {
         host_->annotators->invalidate_all();
         host_->adm->invalidate_all();
     }
-    Outcome outcome = words.size() < verb->minWords || words.size() > verb->maxWords ? usage(words)
-                                                                                      : (this->*verb->run)(words);
+    bool wellFormed = words.size() >= verb->minWords && words.size() <= verb->maxWords;
+    // Logged before it runs: the lines a modal it opens takes come after it, as a replay needs them.
+    std::string runKey = verb->runKey && wellFormed ? verb->runKey(words) : std::string();
+    bool logged = verb->logged && wellFormed && !replaying_;
+    size_t logSize = history_.size();
+    uint64_t modalsBefore = host_->adm->modals_run();
+    if (executeDepth_ == 0) stepDone_.clear();
+    if (logged && runKey.empty()) history_.record(line);
+    ++executeDepth_;
+    Outcome outcome = wellFormed ? (this->*verb->run)(words) : usage(words);
+    --executeDepth_;
+    if (logged) after_logged_line(*verb, words, line, runKey, logSize, modalsBefore, outcome.ok());
     // Menus show what the plug-ins last said of their items; after anything but a mouse move or a
     // look at the state, ask them again, so that an open menu never offers a stale command.
-    if (verb->refreshesMenus && !modal_or_alert_open()) host_->menus->update();
+    if (verb->refreshesMenus && !modal_or_alert_open() && !replaying_) {
+        host_->menus->update();
+        show_history();
+    }
+    if (executeDepth_ == 0 && deferred_ != Deferred::None) run_deferred();
     return outcome;
 }
 
@@ -173,6 +211,13 @@ Outcome Session::mouse(const Words& w) {
 
     ToolPalette& tools = *host_->tools;
     using M = ToolPalette::Mouse;
+    // A click sequence is finished when its last mouse-up writes the figure: that makes a step.
+    upChangedDocument_ = false;
+    auto up = [&] {
+        uint64_t before = host_->document->revision();
+        tools.mouse(M::Up, p, ev);
+        upChangedDocument_ = host_->document->revision() != before;
+    };
     auto elsewhere = [&] {
         return !tools.has_position() || tools.position().h != p.h || tools.position().v != p.v;
     };
@@ -185,13 +230,13 @@ Outcome Session::mouse(const Words& w) {
     } else if (verb == "up") {
         if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
         if (elsewhere()) tools.mouse(M::Move, p, ev);
-        tools.mouse(M::Up, p, ev);
+        up();
     } else { // down, click: a real mouse gets there first
         if (tools.button_down()) return Outcome::refused("le bouton de la souris est déjà enfoncé");
         if (elsewhere()) tools.mouse(M::Move, p, ev);
         tools.mouse(M::Down, p, ev);
         // (A tool change during the press ends it: then there is no mouse-up to send.)
-        if (verb == "click" && tools.button_down()) tools.mouse(M::Up, p, ev);
+        if (verb == "click" && tools.button_down()) up();
     }
     return Outcome::done();
 }

@@ -122,6 +122,7 @@ function spin(item, host, arrows = true) {
       return;
     }
     w.dirty = false;
+    delete input.dataset.edited;
     const text = input.value;
     const reply = await host.conn.send(line(host, current(), `set ${word(text)}`));
     if (!reply.ok) {
@@ -142,7 +143,8 @@ function spin(item, host, arrows = true) {
     w.dirty = false;
     host.conn.send(line(host, current(), `step ${n}${e.shiftKey ? " shift" : ""}`));
   };
-  input.addEventListener("input", () => { w.dirty = true; hideFieldMessage(); });
+  // "edited": typed in and not committed yet (Ctrl+Z then undoes the typing, not a step).
+  input.addEventListener("input", () => { w.dirty = true; input.dataset.edited = "true"; hideFieldMessage(); });
   input.addEventListener("keydown", (e) => {
     if (e.key === "Enter") {
       e.preventDefault();
@@ -153,6 +155,7 @@ function spin(item, host, arrows = true) {
     } else if (e.key === "Escape" && w.dirty) {
       e.stopPropagation();
       w.dirty = false;
+      delete input.dataset.edited;
       input.value = current().text ?? "";
       input.select();
     } else if (arrows && (e.key === "ArrowUp" || e.key === "ArrowDown")) {

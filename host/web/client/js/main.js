@@ -300,6 +300,19 @@ window.addEventListener("keydown", (e) => {
       conn.send("key escape");
     }
   }
+  // Undo and redo. A field being typed in keeps the browser's undo of the typing; a panel field
+  // whose value was committed lets go of the focus, so that it shows the state given back.
+  const key = e.key.toLowerCase();
+  if ((e.ctrlKey || e.metaKey) && !e.altKey && (key === "z" || key === "y")) {
+    const t = e.target;
+    const committedField = t instanceof HTMLInputElement && t.closest(".item") && t.dataset.edited !== "true";
+    if (!isTyping(t) || committedField) {
+      e.preventDefault();
+      if (committedField) t.blur();
+      if (!dialogs.hasModal()) conn.send(key === "y" || e.shiftKey ? "redo" : "undo");
+      return;
+    }
+  }
   if ((e.ctrlKey || e.metaKey) && e.key === "s") {
     e.preventDefault();
     saveDocument();

@@ -46,6 +46,8 @@ function buildList(entries, choose, level = 0) {
     li.className = "item";
     li.setAttribute("role", "menuitem");
     li.textContent = entry.text ?? "";
+    // Drawn by the style sheet: the keys are not part of the entry's text.
+    if (entry.shortcut) li.dataset.shortcut = entry.shortcut;
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
     const enabled = entry.enabled !== false;

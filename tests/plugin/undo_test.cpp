@@ -1,0 +1,196 @@
+// Undo and redo through the real plug-in: every kind of step taken back and brought again, the
+// rebuilt state compared with the state first seen, member by member, and what the next edit of the
+// panel acts on after « Annuler ».
+#include "dump_reading.h"
+#include "plugin_fixture.h"
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tetrax_test;
+
+const std::string kCm7 = std::to_string(7 * kPointsParCm);
+
+// The tool selected, the panel shown, one 7 × 100 pt figure drawn.
+struct Figure {
+    Figure() : s(AvecEspaceDeTravail()) {
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        ShowPanel(s);
+        s.run_all({"move 0 0", "click 0 0", "move " + kCm7 + " 0", "click " + kCm7 + " 0", "click " + kCm7 + " 100",
+                   "move 0 100", "click 0 100", "move 300 300"});
+    }
+    PluginSession s;
+};
+
+// The members a user sees that undo gives back as they were; the records of what was shown
+// (sounds, URLs, alerts) are history and stay, the cursor follows the mouse that has not moved.
+const char* const kRestored[] = {"document", "dialogs", "modal", "alert", "annotations", "tools", "preferences",
+                                 "view", "plugins", "log"};
+
+void ExpectSameMembers(const json& seen, const json& now, const std::string& what) {
+    for (const char* member : kRestored) {
+        if (seen[member] == now[member]) continue;
+        // Around the first difference: the members are long.
+        std::string a = seen[member].dump(), b = now[member].dump();
+        size_t at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+        size_t from = at > 200 ? at - 200 : 0;
+        ADD_FAILURE() << what << ": « " << member << " » differs\nfirst seen: …" << a.substr(from, 400)
+                      << "\nnow:        …" << b.substr(from, 400);
+    }
+}
+
+// One kind of step: the lines that make it (with the lines answering a modal it opens), its name.
+struct StepCase {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> modal; // queued for the modal dialog the step opens
+    std::vector<std::string> setup = {}; // steps of their own before it
+};
+
+TEST(Undo, EveryKindOfStepIsTakenBackAndBroughtAgainExactly) {
+    const StepCase cases[] = {
+        {"Tracé", {"move 200 200", "click 200 200", "move 260 200", "click 260 200", "click 260 250", "click 200 250"}, {}},
+        {"Saisie de longueur", {"item Tetrax 3 set 5"}, {}},
+        {"Saisie de valeur", {"item Tetrax 23 set 120"}, {}},
+        {"Pas de longueur", {"item Tetrax 5 step 1 shift"}, {}},
+        {"Réglage du curseur", {"item Tetrax 15 slide 20", "item Tetrax 15 slide 40", "item Tetrax 15 slide 45 final"}, {}},
+        {"Augmenter l'angle", {"item Tetrax 16 click shift"}, {}},
+        {"Tracer", {"item Tetrax 19 click"}, {}, {"menu Tetrax 5", "item Tetrax 3 set 5"}},
+        {"Choix de 1/10", {"item Tetrax 21 choose 3"}, {}},
+        {"Choix de Carré", {"menu Tetrax 0"}, {}},
+        {"Échelle personnalisée", {"item Tetrax 21 choose 20"}, {"item modal 10 set 2.5", "item modal 12 set 1", "item modal 1 click"}},
+        {"Préférences (MRV•Tetrax)", {"menu Tetrax 7"}, {"item modal 3 click", "item modal 1 click"}},
+        {"Verrouillage du calque", {"layer 0 lock"}, {}},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Figure f;
+        PluginSession& s = f.s;
+        for (const std::string& line : c.setup) s.run_ok(line);
+        json before = s.dump();
+        for (const std::string& line : c.modal) s.then(line);
+        for (const std::string& line : c.lines) s.run_ok(line);
+        EXPECT_TRUE(s.auto_closed().empty());
+        json after = s.dump();
+        EXPECT_EQ(after["history"]["undo"], c.name);
+        EXPECT_NE(before["document"].dump() + before["dialogs"].dump(), after["document"].dump() + after["dialogs"].dump())
+            << "the step changes what the user sees";
+
+        s.run_ok("undo");
+        json undone = s.dump();
+        ExpectSameMembers(before, undone, "after « Annuler »");
+        EXPECT_EQ(undone["history"]["redo"], c.name);
+        EXPECT_EQ(undone["history"]["undo"], before["history"]["undo"]) << "the step before it is next";
+        EXPECT_EQ(undone["sounds"], after["sounds"]) << "history: neither replayed nor erased";
+        EXPECT_EQ(undone["alerts"], after["alerts"]);
+
+        s.run_ok("redo");
+        json redone = s.dump();
+        ExpectSameMembers(after, redone, "after « Rétablir »");
+        EXPECT_EQ(redone["history"]["undo"], c.name);
+        EXPECT_EQ(redone["history"]["redo"], "");
+    }
+}
+
+// Type a side, take it back, type another: it acts on the figure as it was, not on the undone one;
+// the new step clears what « Rétablir » would have brought back.
+TEST(Undo, TheNextEditActsOnTheStateGivenBack) {
+    json straight; // the same edit, made straight after drawing (one session at a time)
+    {
+        Figure g;
+        g.s.run_ok("item Tetrax 5 set 3");
+        straight = g.s.dump();
+    }
+    Figure f;
+    PluginSession& s = f.s;
+    json drawn = s.dump();
+    s.run_ok("item Tetrax 3 set 5");
+    s.run_ok("undo");
+    s.run_ok("item Tetrax 5 set 3");
+    json edited = s.dump();
+    ExpectSameMembers(straight, edited, "the edit after « Annuler »");
+    EXPECT_NEAR(PanelValue(edited, 3), PanelValue(drawn, 3), 1e-4) << "side 1 as drawn, not the undone 5 cm";
+
+    EXPECT_EQ(edited["history"]["redo"], "");
+    EXPECT_FALSE(s.run("redo").ok()) << "a new step clears the redo list";
+    s.run_ok("undo");
+    s.run_ok("undo");
+    EXPECT_FALSE(s.run("undo").ok()) << "nothing left to take back";
+    EXPECT_TRUE(Figures(s.dump()).empty());
+    s.run_ok("redo");
+    s.run_ok("redo");
+    ExpectSameMembers(edited, s.dump(), "both steps brought again");
+}
+
+// Moves, tools, views and palettes are not steps; undo keeps the user's view, palette places and
+// tool, and writes nothing to the preferences file.
+TEST(Undo, WhatIsNotAStepStaysAsTheUserLeftIt) {
+    Figure f;
+    PluginSession& s = f.s;
+    s.run_ok("item Tetrax 3 set 5");
+    auto file_text = [&] {
+        std::ifstream in(s.prefs_file());
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    std::string stored = file_text();
+    s.run_all({"move 40 40", "move 50 60", "view 2 100 100", "dialog Tetrax move 300 400", "tool Outil Sélection"});
+    json moved = s.dump();
+    EXPECT_EQ(moved["history"]["undo"], "Saisie de longueur") << "none of these is a step";
+
+    s.run_ok("undo");
+    json d = s.dump();
+    EXPECT_EQ(d["view"], moved["view"]);
+    EXPECT_EQ((*Dialog(d, "Tetrax"))["bounds"], (*Dialog(moved, "Tetrax"))["bounds"]);
+    EXPECT_EQ(d["tools"]["selected"], "Outil Sélection");
+    EXPECT_EQ(file_text(), stored) << "the replay writes no preference";
+    EXPECT_EQ(d["history"]["undo"], "Tracé");
+}
+
+// The « Édition » menu names the steps, is disabled with nothing to take back, and runs them.
+TEST(Undo, TheEditMenuNamesTheStepsAndRunsThem) {
+    PluginSession s(AvecEspaceDeTravail());
+    s.start();
+    auto entries = [&] {
+        std::vector<std::pair<std::string, bool>> out;
+        json d = s.dump();
+        for (const json& g : d["menus"])
+            if (g["menu"] == "Édition")
+                for (const json& it : g["items"]) out.emplace_back(it["text"], it["enabled"]);
+        return out;
+    };
+    using E = std::vector<std::pair<std::string, bool>>;
+    EXPECT_EQ(entries(), (E{{"Annuler", false}, {"Rétablir", false}}));
+    s.run_ok("tool \"Outil Tetrax\"");
+    s.run_all({"click 0 0", "click 100 0", "click 100 80", "click 0 80"});
+    EXPECT_EQ(entries(), (E{{"Annuler Tracé", true}, {"Rétablir", false}}));
+    EXPECT_FALSE(s.run("command Rétablir").ok()) << "disabled";
+    s.run_ok("command Annuler Tracé");
+    EXPECT_EQ(entries(), (E{{"Annuler", false}, {"Rétablir Tracé", true}}));
+    EXPECT_TRUE(Figures(s.dump()).empty());
+    s.run_ok("command Rétablir Tracé");
+    EXPECT_EQ(Figures(s.dump()).size(), 1u);
+    EXPECT_EQ(s.session().history().undo_name(), "Tracé") << "the menu lines are not steps themselves";
+}
+
+// A figure half drawn is no step; « Annuler » gives back the state after the last finished one.
+TEST(Undo, AnUnfinishedClickSequenceIsNoStep) {
+    Figure f;
+    PluginSession& s = f.s;
+    json drawn = s.dump();
+    s.run_all({"click 200 200", "click 260 200"});
+    EXPECT_EQ(s.dump()["history"]["undo"], "Tracé");
+    s.run_ok("undo");
+    EXPECT_TRUE(Figures(s.dump()).empty()) << "the first figure's step is taken back, the unfinished one with it";
+    s.run_ok("redo");
+    ExpectSameMembers(drawn, s.dump(), "the first figure again");
+}
+
+} // namespace
