@@ -1,6 +1,6 @@
 // A tab that applies every patch from the first state on holds exactly what the dump shows, after
 // each line of sessions that draw, edit, open dialogs and alerts, switch tools, scale and fill the
-// document with figures.
+// document with figures, and undo.
 #include "dump_reading.h"
 #include "patch_ops.h"
 
@@ -87,6 +87,10 @@ const Case kCases[] = {
       "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close",
       "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
+    // Undo builds the models anew: their counts start again and their handles are new.
+    {"undo", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200",
+              "click 300 260", "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"",
+              "undo", "move 40 40"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Patches, testing::ValuesIn(kCases), [](const auto& info) {
