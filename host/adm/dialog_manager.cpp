@@ -315,7 +315,7 @@ ADMItemRef DialogManager::create_item(AdmDialog& d, int32_t itemID, const char* 
         if (!call_plugin(d.plugin, "item init procedure", [&] { err = initProc(ref); })) err = kCantHappenErr;
         if (err != kNoErr) {
             if (AdmDialog* dd = dialog(d.self)) {
-                std::erase_if(dd->items, [hid](const auto& p) { return p.second == hid; });
+                std::erase_if(dd->items, [hid = hid](const auto& p) { return p.second == hid; });
                 touch(*dd);
             }
             remove_item(hid);

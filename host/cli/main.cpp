@@ -1,5 +1,6 @@
 // The tetrax program: `tetrax serve` (the default) runs the session with the drawing page on a
 // loopback address; `tetrax run SCRIPT` runs a session driven by a script, without a page.
+#include "files/recovery.h"
 #include "session/script.h"
 #include "session/session.h"
 #include "web/http_util.h"
@@ -125,7 +126,7 @@ private:
 };
 
 struct Common {
-    std::string plugins, prefs;
+    std::string plugins, prefs, documents;
     bool noWorkspace = false;
 };
 
@@ -134,12 +135,13 @@ host::SessionOptions session_options(const Common& c) {
     o.pluginDir = c.plugins.empty() ? program_dir() / "plugins" : fs::path(c.plugins);
     o.host.prefsFile = preferences_file(c.prefs);
     o.host.workspace = !c.noWorkspace;
+    if (!c.documents.empty()) o.host.documentsFolder = c.documents;
     std::error_code ec;
     fs::create_directories(o.host.prefsFile.parent_path(), ec);
     return o;
 }
 
-int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen) {
+int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen, const std::string& file) {
     if (!web::is_loopback_address(address)) {
         std::cerr << "tetrax : l'adresse « " << address << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
         return 1;
@@ -155,7 +157,16 @@ int serve(const Common& common, const std::string& address, uint16_t port, bool 
 
     host::SessionOptions options = session_options(common);
     options.publish = true;
+    options.host.recoveryFolder = host::Recovery::default_folder();
     host::Session session(std::move(options));
+    if (!file.empty()) {
+        std::string message;
+        if (!session.open_document(file, &message)) {
+            std::cerr << "tetrax : " << message << '\n';
+            return 1;
+        }
+        if (!message.empty()) std::cout << "tetrax : " << fs::path(file).filename().string() << " : " << message << '\n';
+    }
     // The page is up before the plug-ins start: an alert of theirs at start-up needs it.
     session.load();
 
@@ -197,6 +208,7 @@ int main(int argc, char** argv) {
     app.add_option("--plugins", common.plugins, "dossier des modules externes (par défaut : plugins/ à côté du programme)");
     app.add_option("--prefs", common.prefs, "fichier des préférences (ou la variable TETRAX_PREFS)");
     app.add_flag("--no-workspace", common.noWorkspace, "ne pas restaurer ni enregistrer la place des palettes");
+    app.add_option("--documents", common.documents, "dossier des documents (par défaut : Tetrax dans le dossier Documents)");
 
     CLI::App* serveCmd = app.add_subcommand("serve", "ouvre la page de dessin dans le navigateur (par défaut)");
     std::string address = "127.0.0.1";
@@ -205,10 +217,15 @@ int main(int argc, char** argv) {
     serveCmd->add_option("--address", address, "adresse locale d'écoute")->capture_default_str();
     serveCmd->add_option("--port", port, "port d'écoute (un port libre est choisi s'il est pris)")->capture_default_str();
     serveCmd->add_flag("--no-open", noOpen, "ne pas ouvrir le navigateur");
+    std::string serveFile;
+    serveCmd->add_option("FICHIER", serveFile, "le document SVG à ouvrir (créé au premier enregistrement s'il n'existe pas)");
 
     CLI::App* runCmd = app.add_subcommand("run", "exécute une session pilotée par un script, sans fenêtre");
     std::string script;
     runCmd->add_option("SCRIPT", script, "le script à exécuter")->required();
+    std::string runOpen, runRecovery;
+    runCmd->add_option("--open", runOpen, "le document SVG à ouvrir avant le script");
+    runCmd->add_option("--recovery", runRecovery, "garder un fichier de récupération dans ce dossier (comme serve)");
     app.require_subcommand(0, 1);
 
     try {
@@ -216,6 +233,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         return app.exit(e);
     }
-    if (runCmd->parsed()) return host::run_script(session_options(common), script, std::cout, std::cerr);
-    return serve(common, address, port, noOpen);
+    if (runCmd->parsed()) {
+        host::SessionOptions o = session_options(common);
+        o.open = runOpen;
+        o.host.recoveryFolder = runRecovery;
+        return host::run_script(std::move(o), script, std::cout, std::cerr);
+    }
+    return serve(common, address, port, noOpen, serveFile);
 }

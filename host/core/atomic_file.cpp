@@ -146,12 +146,15 @@ LockedFile::Read LockedFile::read(std::string* text, std::string* why) const {
 }
 
 bool LockedFile::replace(std::string_view text, std::string* why) {
+    error_ = 0;
     if (target_.empty()) {
         *why = resolveError_;
+        error_ = ELOOP;
         return false;
     }
     if (lockBusy_) {
         *why = "le fichier est verrouillé par une autre session";
+        error_ = EWOULDBLOCK;
         return false;
     }
     const fs::path dir = folder_of(target_), tmp = temporary();
@@ -168,7 +171,8 @@ bool LockedFile::replace(std::string_view text, std::string* why) {
         named = fd >= 0;
     }
     if (fd < 0) {
-        *why = error_text(errno);
+        error_ = errno;
+        *why = error_text(error_);
         return false;
     }
     bool ok = write_all(fd, text) && (!keepMode || ::fchmod(fd, old.st_mode & 07777) == 0) && ::fsync(fd) == 0;
@@ -188,6 +192,7 @@ bool LockedFile::replace(std::string_view text, std::string* why) {
     }
     if (!ok) {
         if (named) ::unlink(tmp.c_str());
+        error_ = err;
         *why = error_text(err);
         return false;
     }

@@ -38,6 +38,9 @@ public:
     // renamed over the file, fsync of the folder). The file's access mode is kept. false with *why
     // when anything failed; the old file is then untouched.
     bool replace(std::string_view text, std::string* why);
+    // The errno of the last failed replace() (EWOULDBLOCK: another session held the lock), 0 after a
+    // good one: callers that word their own message take the reason from it.
+    int error() const { return error_; }
 
 private:
     void remove_stale_temporaries() const;
@@ -47,6 +50,7 @@ private:
     std::string resolveError_; // why target_ is empty
     int lockFd_ = -1;
     bool lockBusy_ = false;    // another session held the lock too long
+    int error_ = 0;
 };
 
 } // namespace host

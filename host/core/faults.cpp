@@ -17,12 +17,14 @@ void Faults::clear() {
 }
 
 bool Faults::withheld(const char* suite, int32_t version) const {
+    if (calls_) ++(*calls_)[{suite, ""}];
     for (const Hold& h : holds_)
         if (h.suite == suite && (h.version < 0 || h.version == version)) return true;
     return false;
 }
 
 ASErr Faults::check_slow(const char* suite, const char* op) {
+    if (calls_) ++(*calls_)[{suite, op}];
     for (Rule& r : rules_) {
         if (r.times == 0 || r.suite != suite || r.op != op) continue;
         if (r.skip > 0) {

@@ -4,7 +4,9 @@
 
 #include "ASTypes.h"
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -19,11 +21,16 @@ public:
     // kSuiteNotFoundErr.
     void withhold(std::string suite, int32_t version = -1);
     void clear();
+    // Counts every checked call by (suite, op) into *calls while set (null: off), so that a test
+    // learns which operations a session reaches, and how often, before it makes them fail. An
+    // acquisition of the suite counts under an empty op.
+    using Calls = std::map<std::pair<std::string, std::string>, int>;
+    void count_calls(Calls* calls) { calls_ = calls; }
 
     bool withheld(const char* suite, int32_t version) const;
     // 0, or the injected code for this call (consuming one of its `times`).
     ASErr check(const char* suite, const char* op) {
-        return rules_.empty() ? kNoErr : check_slow(suite, op);
+        return rules_.empty() && !calls_ ? kNoErr : check_slow(suite, op);
     }
 
 private:
@@ -32,6 +39,7 @@ private:
     ASErr check_slow(const char* suite, const char* op);
     std::vector<Rule> rules_;
     std::vector<Hold> holds_;
+    Calls* calls_ = nullptr;
 };
 
 } // namespace host

@@ -28,6 +28,7 @@ class ToolPalette;    // tools/tools.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
 class PluginLoader;   // loader/loader.h
+class DocumentFiles;  // files/document_files.h
 
 // What the user was shown or given, in order: the dump's alerts, sounds, urls, cursor and the lines
 // plug-ins wrote to standard error.
@@ -62,6 +63,8 @@ struct HostOptions {
     bool workspace = true;            // restore palettes' visibility and place after start-up
     std::filesystem::path workspaceFile; // empty: beside prefsFile ("workspace")
     int screenWidth = 1280, screenHeight = 800;
+    std::filesystem::path documentsFolder; // empty: the XDG documents folder's Tetrax
+    std::filesystem::path recoveryFolder;  // empty: no recovery files
 };
 
 class Host {
@@ -94,6 +97,7 @@ public:
     std::shared_ptr<Annotators> annotators;
     std::shared_ptr<Notifiers> notifiers;
     std::shared_ptr<PluginLoader> loader;
+    std::shared_ptr<DocumentFiles> files; // the document's file, recovery
 
     ModalLoop* modal = nullptr;
 

@@ -6,6 +6,7 @@
 #include "annotate/annotators.h"
 #include "document/document.h"
 #include "document/view.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
@@ -39,6 +40,9 @@ void build_models(Host& host) {
     host.view = std::make_shared<View>();
     host.resources = std::make_shared<Resources>();
     make_session_models(host);
+    // The document's file outlives a rebuilt state (undo): it follows the new document.
+    host.files = std::make_shared<DocumentFiles>(
+        *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder});
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);
@@ -79,6 +83,7 @@ void rebuild_models(Host& host, std::shared_ptr<PrefStore> prefs) {
     host.strings.reset();
     host.prefs = std::move(prefs);
     make_session_models(host);
+    if (host.files) host.files->rebind(*host.document);
 }
 
 } // namespace host

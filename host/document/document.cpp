@@ -92,7 +92,22 @@ ASErr Document::new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIAr
     if (!out) return kBadParameterErr;
     *out = nullptr;
     if (type != kGroupArt && type != kPathArt) return kBadParameterErr;
+    return place(type, paintOrder, prep, out);
+}
 
+ASErr Document::new_image(int16_t paintOrder, AIArtHandle prep, PlacedImage image, AIArtHandle* out) {
+    if (!out) return kBadParameterErr;
+    *out = nullptr;
+    if (!image.data || image.data->empty() || image.width <= 0 || image.height <= 0) return kBadParameterErr;
+    const AIRealMatrix& m = image.placement;
+    for (float x : {m.a, m.b, m.c, m.d, m.tx, m.ty})
+        if (!std::isfinite(x)) return kNotFiniteErr;
+    ASErr err = place(kImageArt, paintOrder, prep, out);
+    if (!err) arts_.find(from_handle(*out))->image = std::move(image);
+    return err;
+}
+
+ASErr Document::place(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out) {
     HandleId parentId = 0;
     size_t at = 0; // position among the parent's children, 0 front-most
     switch (paintOrder) {
@@ -185,7 +200,8 @@ ASErr Document::art_name(AIArtHandle handle, std::string* utf8, bool* isDefault)
     const Art* art = find(handle);
     if (!art) return kBadHandleErr;
     bool dflt = art->name.empty();
-    if (utf8) *utf8 = dflt ? (art->type == kGroupArt ? "<Groupe>" : "<Tracé>") : art->name;
+    const char* fallback = art->type == kGroupArt ? "<Groupe>" : art->type == kImageArt ? "<Image>" : "<Tracé>";
+    if (utf8) *utf8 = dflt ? fallback : art->name;
     if (isDefault) *isDefault = dflt;
     return kNoErr;
 }
@@ -310,6 +326,18 @@ ASErr Document::guide(AIArtHandle handle, bool* guide) const {
     return kNoErr;
 }
 
+ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
+    ASErr err;
+    Art* p = path_mut(handle, &err);
+    if (!p) return err;
+    if (!std::isfinite(width)) return kNotFiniteErr;
+    if (width < 0) return kBadParameterErr;
+    p->strokeColor = color;
+    p->strokeWidth = width;
+    touch(*p, from_handle(handle));
+    return kNoErr;
+}
+
 // [transform] ----------------------------------------------------------------------------------------
 
 ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineScale) {
@@ -318,14 +346,25 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         if (!std::isfinite(x)) return kNotFiniteErr;
 
     // Every path under the art, depth first; then a dry run so that a refusal changes nothing.
-    std::vector<std::pair<HandleId, Art*>> paths;
+    std::vector<std::pair<HandleId, Art*>> paths, images;
     std::vector<HandleId> todo{from_handle(handle)};
     while (!todo.empty()) {
         HandleId id = todo.back();
         Art* a = arts_.find(id);
         todo.pop_back();
         if (a->type == kPathArt) paths.emplace_back(id, a);
+        if (a->type == kImageArt) images.emplace_back(id, a);
         todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    // An image's placement is composed with the matrix: pixel space, then its placement, then m.
+    auto compose = [&m](const AIRealMatrix& p) {
+        return AIRealMatrix{p.a * m.a + p.b * m.c, p.a * m.b + p.b * m.d, p.c * m.a + p.d * m.c,
+                            p.c * m.b + p.d * m.d, p.tx * m.a + p.ty * m.c + m.tx, p.tx * m.b + p.ty * m.d + m.ty};
+    };
+    for (const auto& [id, a] : images) {
+        AIRealMatrix r = compose(a->image.placement);
+        for (float x : {r.a, r.b, r.c, r.d, r.tx, r.ty})
+            if (!std::isfinite(x)) return kNotFiniteErr;
     }
     for (const auto& [id, a] : paths) {
         for (const AIPathSegment& s : a->segments)
@@ -341,11 +380,71 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         if (lineScale != 0) a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
         touch(*a, id);
     }
+    for (auto& [id, a] : images) {
+        a->image.placement = compose(a->image.placement);
+        touch(*a, id);
+    }
     touch();
     return kNoErr;
 }
 
+// [whole document] -----------------------------------------------------------------------------------
+
+ASErr Document::set_artboard(float width, float height) {
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0) return kBadParameterErr;
+    artboardWidth_ = width;
+    artboardHeight_ = height;
+    touch();
+    return kNoErr;
+}
+
+void Document::copy_children(const Document& from, HandleId fromGroup, HandleId toGroup, HandleId layer) {
+    for (HandleId c : from.arts_.find(fromGroup)->children) {
+        const Art& src = *from.arts_.find(c);
+        HandleId id = add_art(src.type, toGroup, layer);
+        Art& dst = *arts_.find(id);
+        dst.name = src.name;
+        dst.segments = src.segments;
+        dst.closed = src.closed;
+        dst.guide = src.guide;
+        dst.strokeWidth = src.strokeWidth;
+        dst.strokeColor = src.strokeColor;
+        dst.image = src.image;
+        arts_.find(toGroup)->children.push_back(id);
+        if (src.type == kGroupArt) copy_children(from, c, id, layer);
+    }
+}
+
+void Document::replace_with(const Document& other) {
+    if (&other == this) return;
+    for (HandleId id : order_) erase_tree(layers_.find(id)->group);
+    layers_.clear();
+    order_.clear();
+    current_ = 0;
+    artboardWidth_ = other.artboardWidth_;
+    artboardHeight_ = other.artboardHeight_;
+    for (HandleId oid : other.order_) {
+        const Layer& src = *other.layers_.find(oid);
+        auto [id, layer] = layers_.emplace();
+        layer->title = src.title;
+        layer->editable = src.editable;
+        layer->visible = src.visible;
+        layer->group = add_art(kGroupArt, 0, id);
+        order_.push_back(id);
+        copy_children(other, src.group, layer->group, id);
+        if (oid == other.current_) current_ = id;
+    }
+    if (!current_ && !order_.empty()) current_ = order_.front();
+    layersMade_ = std::max(other.layersMade_, layer_count());
+    touch_layers();
+}
+
 // [layers] -------------------------------------------------------------------------------------------
+
+HandleId Document::layer_group(int32_t index) const {
+    const Layer* l = find(layer_at(index));
+    return l ? l->group : 0;
+}
 
 AILayerHandle Document::layer_at(int32_t index) const {
     if (index < 0 || index >= layer_count()) return nullptr;
@@ -389,6 +488,19 @@ ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHand
     *out = to_handle<AILayerHandle>(id);
     touch_layers();
     layer->revision = revision_;
+    return kNoErr;
+}
+
+ASErr Document::delete_layer(AILayerHandle layer) {
+    int32_t i = layer_index(layer);
+    if (i < 0) return kBadHandleErr;
+    if (layer_count() == 1) return kBadParameterErr;
+    HandleId id = from_handle(layer);
+    erase_tree(layers_.find(id)->group);
+    layers_.erase(id);
+    order_.erase(order_.begin() + i);
+    if (current_ == id) current_ = order_[static_cast<size_t>(std::min(i, layer_count() - 1))];
+    touch_layers();
     return kNoErr;
 }
 
@@ -458,6 +570,18 @@ std::array<int, 3> Document::guide_color() const {
     return out;
 }
 
+std::string image_key(const PlacedImage& image) {
+    // FNV-1a over the bytes: a name for the image's content, not a defence against anyone.
+    uint64_t h = 1469598103934665603ull;
+    if (image.data)
+        for (unsigned char c : *image.data) h = (h ^ c) * 1099511628211ull;
+    char buf[17];
+    static const char* hex = "0123456789abcdef";
+    for (int i = 15; i >= 0; --i, h >>= 4) buf[i] = hex[h & 15];
+    buf[16] = 0;
+    return buf;
+}
+
 nlohmann::json Document::art_json(HandleId id) const {
     const Art& a = *arts_.find(id);
     if (a.type == kGroupArt) {
@@ -465,10 +589,27 @@ nlohmann::json Document::art_json(HandleId id) const {
         for (HandleId c : a.children) children.push_back(art_json(c));
         return {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
     }
+    if (a.type == kImageArt) {
+        const PlacedImage& im = a.image;
+        const AIRealMatrix& m = im.placement;
+        // The bytes stay out of the state: the page fetches them by key.
+        return {{"kind", "image"},
+                {"name", a.name},
+                {"mime", im.mime},
+                {"pixels", {im.width, im.height}},
+                {"matrix", {tidy(m.a), tidy(m.b), tidy(m.c), tidy(m.d), tidy(m.tx), tidy(m.ty)}},
+                {"key", image_key(im)}};
+    }
     nlohmann::json segs = nlohmann::json::array();
     auto pt = [](const AIRealPoint& p) { return nlohmann::json::array({tidy(p.h), tidy(p.v)}); };
     for (const AIPathSegment& s : a.segments) segs.push_back({{"p", pt(s.p)}, {"in", pt(s.in)}, {"out", pt(s.out)}});
-    return {{"kind", "path"}, {"name", a.name}, {"closed", a.closed}, {"guide", a.guide}, {"segments", std::move(segs)}};
+    return {{"kind", "path"},
+            {"name", a.name},
+            {"closed", a.closed},
+            {"guide", a.guide},
+            {"stroke", {a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}},
+            {"strokeWidth", tidy(a.strokeWidth)},
+            {"segments", std::move(segs)}};
 }
 
 nlohmann::json Document::layer_json(HandleId id) const {
@@ -480,7 +621,7 @@ nlohmann::json Document::to_json() const {
     nlohmann::json layers = nlohmann::json::array();
     for (HandleId id : order_) layers.push_back(layer_json(id));
     auto c = guide_color();
-    return {{"artboard", {{"width", kArtboardWidth}, {"height", kArtboardHeight}}},
+    return {{"artboard", {{"width", tidy(artboardWidth_)}, {"height", tidy(artboardHeight_)}}},
             {"currentLayer", layer_index(current_layer())},
             {"layers", std::move(layers)},
             {"guideColor", {c[0], c[1], c[2]}}};

@@ -1,5 +1,6 @@
-// The document: an A4 artboard, a stack of layers (index 0 on top), each owning one group, and the art
-// tree of groups and paths inside them. Handles are checked ids; disposed art stays stale forever.
+// The document: an artboard (A4 by default), a stack of layers (index 0 on top), each owning one group,
+// and the art tree of groups, paths and placed images inside them. Handles are checked ids; disposed
+// art stays stale forever, even across replace_with().
 // Path writes made while tracking the mouse do not allocate: paths reserve their segments up front.
 #pragma once
 
@@ -11,14 +12,31 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace host {
 
+// Art made by the host only (the plug-in never creates one): a placed bitmap.
+inline constexpr int16_t kImageArt = 100;
+
+struct PlacedImage {
+    std::string mime;                        // "image/png" or "image/jpeg"
+    std::shared_ptr<const std::string> data; // the file's bytes, shared by copies of the document
+    int32_t width = 0, height = 0;           // pixels
+    // From pixel space (x right, y down from the image's top-left corner) to document points.
+    AIRealMatrix placement{1, 0, 0, 1, 0, 0};
+};
+
+using Rgb = std::array<uint8_t, 3>;
+
+// A short name for the image's bytes (16 hex digits), the same for the same content.
+std::string image_key(const PlacedImage& image);
+
 struct Art {
-    int16_t type = 0;            // kGroupArt or kPathArt
+    int16_t type = 0;            // kGroupArt, kPathArt or kImageArt
     std::string name;            // UTF-8; empty: the art has no name of its own
     HandleId parent = 0;         // the group it sits in; 0 for a layer's own group
     HandleId layer = 0;          // the layer it belongs to
@@ -26,7 +44,9 @@ struct Art {
     std::vector<AIPathSegment> segments; // paths
     bool closed = false;
     bool guide = false;
-    float strokeWidth = 1;       // points; paths are stroked black, guides in the guide colour
+    float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
+    Rgb strokeColor{0, 0, 0};
+    PlacedImage image;           // images
     uint64_t revision = 0;       // the document's revision at its last change (children included)
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
@@ -42,11 +62,20 @@ struct Layer {
 
 class Document {
 public:
-    static constexpr double kArtboardWidth = 595.28;  // A4 in points
+    static constexpr double kArtboardWidth = 595.28;  // A4 in points, the default artboard
     static constexpr double kArtboardHeight = 841.89;
     static constexpr size_t kPathReserve = 8;         // segments reserved by every new path
 
     Document(); // one layer, "Calque 1", current
+
+    // Becomes a copy of other (artboard, layers, art, current layer) with fresh handles: the old ones
+    // go stale and none of other's handles are valid here.
+    void replace_with(const Document& other);
+
+    float artboard_width() const { return artboardWidth_; }
+    float artboard_height() const { return artboardHeight_; }
+    // kBadParameterErr unless both are finite and positive.
+    ASErr set_artboard(float width, float height);
 
     // [art]
     // paintOrder: kPlaceAbove/kPlaceBelow (prep any art but a layer group), kPlaceInsideOnTop/
@@ -86,6 +115,12 @@ public:
     ASErr closed(AIArtHandle path, bool* closed) const;
     ASErr set_guide(AIArtHandle path, bool guide);
     ASErr guide(AIArtHandle path, bool* guide) const;
+    // Width in points (finite, ≥ 0) and colour of a path's stroke.
+    ASErr set_stroke(AIArtHandle path, Rgb color, float width);
+
+    // [images] Placed like new_art; kBadParameterErr without data or size, kNotFiniteErr for a
+    // non-finite placement.
+    ASErr new_image(int16_t paintOrder, AIArtHandle prep, PlacedImage image, AIArtHandle* out);
 
     // [transform] Row-vector matrix (h' = a·h + c·v + tx, v' = b·h + d·v + ty) on every anchor and
     // handle, children included. lineScale ≠ 0 scales stroke widths. A non-finite matrix or result is
@@ -102,12 +137,18 @@ public:
     // kPlaceAbove/kPlaceBelow relative to base, kPlaceAboveAll/kPlaceBelowAll (base may be null).
     // The new layer is editable, visible, titled "Calque N", and does not become current.
     ASErr insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHandle* out);
+    // Removes the layer and its art; the last layer cannot go (kBadParameterErr). When it was current,
+    // the layer that takes its place (or the one above) becomes current.
+    ASErr delete_layer(AILayerHandle layer);
     ASErr layer_title(AILayerHandle layer, std::string* utf8) const;
     ASErr set_layer_title(AILayerHandle layer, std::string_view utf8);
     ASErr layer_editable(AILayerHandle layer, bool* editable) const;
     ASErr set_layer_editable(AILayerHandle layer, bool editable); // lock = not editable
     ASErr layer_visible(AILayerHandle layer, bool* visible) const;
     ASErr set_layer_visible(AILayerHandle layer, bool visible);
+
+    // The layer's own group (the root of its art), or 0.
+    HandleId layer_group(int32_t index) const;
 
     // Bumped by every change; the annotation layer and the page redraw when it moves.
     uint64_t revision() const { return revision_; }
@@ -138,6 +179,8 @@ private:
     const Art* path(AIArtHandle art, ASErr* err) const;
     Layer* layer_mut(AILayerHandle layer) { return layers_.find(from_handle(layer)); }
     HandleId add_art(int16_t type, HandleId parent, HandleId layer);
+    ASErr place(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out);
+    void copy_children(const Document& from, HandleId fromGroup, HandleId toGroup, HandleId layer);
     void erase_tree(HandleId id);
     void touch() { ++revision_; }
     void touch(Art& art, HandleId id);
@@ -148,6 +191,8 @@ private:
     std::vector<HandleId> order_; // layers, top first
     HandleId current_ = 0;
     int layersMade_ = 0;
+    float artboardWidth_ = static_cast<float>(kArtboardWidth);
+    float artboardHeight_ = static_cast<float>(kArtboardHeight);
     uint64_t revision_ = 0, layersRevision_ = 0;
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;

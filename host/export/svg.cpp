@@ -1,9 +1,11 @@
-// SVG writer. Ids are XML names made from the layer titles and group names, unique in the file.
+// SVG writer. Ids are XML names made from the layer titles and group names, unique in the file; the
+// exact names and what SVG has no word for (guides, locks, smooth anchors) go in attributes of our own.
 #include "export/svg.h"
 
 #include "AIArt.h"
 #include "document/document.h"
 #include "document/numbers.h"
+#include "files/image_info.h"
 
 #include <cctype>
 #include <set>
@@ -22,9 +24,13 @@ std::string xml_escape(std::string_view s) {
         case '>': out += "&gt;"; break;
         case '"': out += "&quot;"; break;
         case '\'': out += "&apos;"; break;
+        // Written as references: a parser turns them into spaces in attribute values otherwise.
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
         default:
-            // Control characters are not allowed in XML 1.0 texts.
-            if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') out += ' ';
+            // Other control characters are not allowed in XML 1.0 texts.
+            if (static_cast<unsigned char>(c) < 0x20) out += ' ';
             else out += c;
         }
     }
@@ -84,7 +90,8 @@ void point(std::string& d, const AIRealPoint& p) {
 
 bool same(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h && a.v == b.v; }
 
-// One side: a line when both handles sit on their anchors, else a cubic.
+// One side: a line when both handles sit on their anchors, else a cubic. Either way the reader gets
+// back both handles exactly.
 void side(std::string& d, const AIPathSegment& from, const AIPathSegment& to) {
     if (same(from.out, from.p) && same(to.in, to.p)) {
         d += " L ";
@@ -99,6 +106,21 @@ void side(std::string& d, const AIPathSegment& from, const AIPathSegment& to) {
     point(d, to.p);
 }
 
+std::string hex_color(const Rgb& c) {
+    static const char* hex = "0123456789abcdef";
+    std::string s = "#";
+    for (uint8_t v : c) {
+        s += hex[v >> 4];
+        s += hex[v & 15];
+    }
+    return s;
+}
+
+std::string matrix_text(const AIRealMatrix& m) {
+    return "matrix(" + float_text(m.a) + " " + float_text(m.b) + " " + float_text(m.c) + " " + float_text(m.d) + " " +
+           float_text(m.tx) + " " + float_text(m.ty) + ")";
+}
+
 class Writer {
 public:
     explicit Writer(const Document& doc) : doc_(doc) {}
@@ -106,29 +128,56 @@ public:
     void art(HandleId id, int depth) {
         const Art& a = *doc_.find(id);
         std::string pad(static_cast<size_t>(depth) * 2, ' ');
+        std::string label = a.name.empty() ? std::string() : " tetrax:label=\"" + xml_escape(a.name) + "\"";
         if (a.type == kGroupArt) {
             out += pad + "<g";
-            if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "groupe")) + "\"";
-            out += ">\n";
+            if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "groupe")) + "\"" + label;
+            out += a.children.empty() && a.name.empty() ? "/>\n" : ">\n";
+            if (a.children.empty() && a.name.empty()) return;
             if (!a.name.empty()) out += pad + "  <title>" + xml_escape(a.name) + "</title>\n";
             children(a, depth + 1);
             out += pad + "</g>\n";
             return;
         }
-        if (a.guide || a.segments.empty()) return;
-        std::string d = "M ";
-        point(d, a.segments[0].p);
-        for (size_t i = 1; i < a.segments.size(); ++i) side(d, a.segments[i - 1], a.segments[i]);
-        if (a.closed) {
-            // Z draws the closing side straight; a curved one must be spelled out first.
-            const AIPathSegment &last = a.segments.back(), &first = a.segments.front();
-            if (!same(last.out, last.p) || !same(first.in, first.p)) side(d, last, first);
-            d += " Z";
+        if (a.type == kImageArt) {
+            const PlacedImage& im = a.image;
+            out += pad + "<image";
+            if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "image")) + "\"" + label;
+            out += " width=\"" + std::to_string(im.width) + "\" height=\"" + std::to_string(im.height) +
+                   "\" preserveAspectRatio=\"none\" transform=\"" + matrix_text(im.placement) + "\" xlink:href=\"data:" +
+                   im.mime + ";base64," + (im.data ? base64_encode(*im.data) : std::string()) + "\"/>\n";
+            return;
+        }
+        const auto& segs = a.segments;
+        std::string d;
+        if (!segs.empty()) {
+            d = "M ";
+            point(d, segs[0].p);
+            for (size_t i = 1; i < segs.size(); ++i) side(d, segs[i - 1], segs[i]);
+            // The closing side is always spelled out, so that its handles come back and a last
+            // anchor that sits on the first one is not taken for it.
+            if (a.closed) {
+                side(d, segs.back(), segs.front());
+                d += " Z";
+            }
         }
         out += pad + "<path";
-        if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "trace")) + "\"";
-        out += " d=\"" + d + "\" fill=\"none\" stroke=\"#000\" stroke-width=\"" + float_text(a.strokeWidth) +
-               "\" vector-effect=\"non-scaling-stroke\"/>\n";
+        if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "trace")) + "\"" + label;
+        if (a.guide) out += " tetrax:guide=\"true\" visibility=\"hidden\"";
+        // What the path data cannot say: smooth anchors, and the outer handles of an open path.
+        std::string smooth;
+        for (size_t i = 0; i < segs.size(); ++i)
+            if (!segs[i].corner) smooth += (smooth.empty() ? "" : " ") + std::to_string(i);
+        if (!smooth.empty()) out += " tetrax:smooth=\"" + smooth + "\"";
+        if (!a.closed && !segs.empty() && (!same(segs.front().in, segs.front().p) || !same(segs.back().out, segs.back().p))) {
+            std::string ends;
+            point(ends, segs.front().in);
+            ends += ' ';
+            point(ends, segs.back().out);
+            out += " tetrax:ends=\"" + ends + "\"";
+        }
+        out += " d=\"" + d + "\" fill=\"none\" stroke=\"" + hex_color(a.strokeColor) + "\" stroke-width=\"" +
+               float_text(a.strokeWidth) + "\"/>\n";
     }
 
     // SVG paints in document order, so the back-most child comes first.
@@ -146,26 +195,30 @@ private:
 } // namespace
 
 std::string document_svg(const Document& doc) {
-    std::string w = float_text(static_cast<float>(Document::kArtboardWidth));
-    std::string h = float_text(static_cast<float>(Document::kArtboardHeight));
+    std::string w = float_text(doc.artboard_width());
+    std::string h = float_text(doc.artboard_height());
     Writer wr(doc);
     std::string& out = wr.out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + w + "pt\" height=\"" + h +
-           "pt\" viewBox=\"0 0 " + w + " " + h + "\">\n";
-    // Document coordinates have y up from the artboard's bottom edge.
-    out += "  <g transform=\"matrix(1 0 0 -1 0 " + h + ")\">\n";
+    out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:tetrax=\"";
+    out += kTetraxNamespace;
+    out += "\" version=\"1.1\" width=\"" + w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h +
+           "\" tetrax:current-layer=\"" + std::to_string(doc.layer_index(doc.current_layer())) + "\">\n";
+    // Layers are the top-level groups, the lowest first. Each flips to the document's y-up coordinates
+    // itself, so that other programs see the layers at the top level, where they look for them.
     for (int32_t i = doc.layer_count() - 1; i >= 0; --i) {
         AILayerHandle lh = doc.layer_at(i);
         const Layer& l = *doc.find(lh);
-        out += "    <g id=\"" + xml_escape(wr.ids.make(l.title, "calque")) + "\" data-title=\"" + xml_escape(l.title) +
-               "\"";
+        out += "  <g id=\"" + xml_escape(wr.ids.make(l.title, "calque")) + "\" tetrax:groupmode=\"layer\" tetrax:label=\"" +
+               xml_escape(l.title) + "\"";
+        if (!l.editable) out += " tetrax:locked=\"true\"";
         if (!l.visible) out += " display=\"none\"";
-        out += ">\n      <title>" + xml_escape(l.title) + "</title>\n";
-        wr.children(*doc.find(l.group), 3);
-        out += "    </g>\n";
+        out += " transform=\"matrix(1 0 0 -1 0 " + h + ")\">\n";
+        out += "    <title>" + xml_escape(l.title) + "</title>\n";
+        wr.children(*doc.find(l.group), 2);
+        out += "  </g>\n";
     }
-    out += "  </g>\n</svg>\n";
+    out += "</svg>\n";
     return out;
 }
 

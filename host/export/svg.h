@@ -1,6 +1,7 @@
-// The document as SVG at true size (1 pt = 1/72 in): layers and named groups become named <g>
-// groups, paths keep the document's y-up coordinates under one flipping transform. Guides are left
-// out: they are not artwork.
+// The document as SVG at true size (1 pt = 1/72 in), written so that it reads back into the same
+// document (files/svg_reader.h): layers as top-level groups by the layer convention SVG editors share,
+// groups and their names, paths with every handle, guides (hidden), strokes, embedded images, the
+// artboard. Saving what was read gives the same bytes.
 #pragma once
 
 #include <string>
@@ -8,6 +9,9 @@
 namespace host {
 
 class Document;
+
+// The namespace of Tetrax's own attributes.
+inline constexpr const char* kTetraxNamespace = "urn:x-tetrax:document";
 
 std::string document_svg(const Document& document);
 

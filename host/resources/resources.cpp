@@ -156,7 +156,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
             }
             ImageResource r;
             r.file = *file;
-            auto num = [&](const char* k) {
+            auto num = [&e = e](const char* k) {
                 return e.contains(k) && e[k].is_number_integer() ? e[k].get<int32_t>() : 0;
             };
             r.width = num("width");

@@ -12,7 +12,9 @@
 #include "annotate/annotators.h"
 #include "core/host.h"
 #include "document/document.h"
+#include "document/numbers.h"
 #include "document/view.h"
+#include "files/document_files.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
@@ -68,6 +70,9 @@ const Publisher::Member kMembers[] = {
     // The guide colour is a preference: the document's member moves with either count.
     {"document", [](const Host& h) { return h.document->to_json(); },
      [](const Host& h) { return h.document->revision() + h.prefs->revision(); }, Publisher::Member::Document},
+    // Whether the document has unsaved changes follows the document's count.
+    {"file", [](const Host& h) { return h.files->to_json(); },
+     [](const Host& h) { return h.files->revision() + h.document->revision(); }},
     {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}}; },
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
@@ -315,6 +320,8 @@ void Publisher::patch_document() {
                                   {"visible", l->visible}})
             if (was[key] != value) emit("replace", base + '/' + key, value);
     }
+    json artboard = {{"width", tidy(doc.artboard_width())}, {"height", tidy(doc.artboard_height())}};
+    if (at("/document/artboard") != artboard) emit("replace", "/document/artboard", artboard);
     json current = doc.layer_index(doc.current_layer());
     if (at("/document/currentLayer") != current) emit("replace", "/document/currentLayer", current);
     auto c = doc.guide_color();

@@ -81,6 +81,14 @@ int run_script_text(SessionOptions options, std::string_view text, std::ostream&
     Session session(std::move(options));
     ScriptFeed feed(session, text, out, err);
     session.set_feed(&feed);
+    if (!session.options().open.empty()) {
+        std::string message;
+        if (!session.open_document(session.options().open, &message)) {
+            err << "tetrax : " << message << '\n';
+            return 1;
+        }
+        if (!message.empty()) err << "tetrax : " << session.options().open.filename().string() << " : " << message << '\n';
+    }
     if (beforeStart) beforeStart(session);
     session.run(); // start, the lines, stop
     session.set_feed(nullptr);

@@ -7,6 +7,10 @@
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "annotate/annotators.h"
+#include "document/document.h"
+#include "export/svg.h"
+#include "files/document_files.h"
+#include "files/svg_reader.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
@@ -43,7 +47,16 @@ std::string quote(std::string_view s) { return "« " + std::string(s) + " »"; }
 
 bool Session::QueueFeed::next(Input& input) {
     std::unique_lock lock(mutex_);
-    cv_.wait(lock, [&] { return !queue_.empty() || session_.quit_.load(); });
+    auto ready = [&] { return !queue_.empty() || session_.quit_.load(); };
+    if (session_.wake_) {
+        // Nothing to run by then: an empty line, so that the idle step runs.
+        if (!cv_.wait_until(lock, *session_.wake_, ready)) {
+            input = Input{};
+            return true;
+        }
+    } else {
+        cv_.wait(lock, ready);
+    }
     if (session_.quit_.load()) return false;
     // Only the last of a run of queued moves reaches the plug-in; the others are answered at once.
     while (queue_.size() >= 2 && is_move(queue_[0].line) && is_move(queue_[1].line)) {
@@ -130,6 +143,7 @@ void Session::start() {
     basePlaces_ = palette_places();
     // The menus are shown from now on: their items must say what the plug-ins make of them.
     h.menus->update();
+    h.files->start();
     idle();
 }
 
@@ -146,6 +160,30 @@ void Session::bring_up() {
     }
 }
 
+bool Session::open_document(const std::filesystem::path& file, std::string* message) {
+    if (!host_->files->open(file, message)) return false;
+    document_replaced();
+    return true;
+}
+
+void Session::apply_document_base(size_t logPosition) {
+    for (const auto& [position, svg] : documentBases_) {
+        if (position != logPosition) continue;
+        SvgImport in;
+        std::string error;
+        if (read_svg(svg, "", &in, &error)) host_->document->replace_with(std::move(in.document));
+        else host_->log.warning("annulation : le document ouvert n'a pas pu être relu (" + error + ")");
+    }
+}
+
+void Session::document_replaced() {
+    if (replaying_) return;
+    // A replay rebuilds the plug-ins' state from the lines, and takes the document from here at
+    // this point of the log: the file is not read again (it may have changed since).
+    documentBases_.emplace_back(history_.size(), document_svg(*host_->document));
+    reset_history();
+}
+
 void Session::stop() {
     if (!started_ || stopped_) return;
     stopped_ = true;
@@ -155,6 +193,7 @@ void Session::stop() {
     h.loader->shutdown_all();
     // Anything a failed write kept waiting gets its last chance.
     if (h.prefs) h.prefs->flush();
+    h.files->finish();
     flush_replies();
     // Lines still queued get an answer: nothing will run them now.
     quit_ = true;
@@ -233,6 +272,7 @@ void Session::idle() {
     h.adm->redraw_invalid();
     if (h.annotators->invalid()) h.annotators->draw();
     if (replaying_) return; // a state being rebuilt is not shown, and its replies wait for it
+    wake_ = h.files->idle(std::chrono::steady_clock::now());
     if (options_.publish) publisher_.publish();
     flush_replies();
 }

@@ -15,6 +15,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -34,6 +35,7 @@ struct SessionOptions {
     HostOptions host;
     std::filesystem::path pluginDir; // every *.so there is loaded; empty: none
     bool publish = true;             // publish snapshots at idle (front ends); off for scripts and tests
+    std::filesystem::path open;      // the document to open before start (run_script, serve)
 };
 
 // The result of one input line.
@@ -144,6 +146,9 @@ public:
     // The history starts anew from the present state (a document opened, a new one).
     void reset_history();
     const History& history() const { return history_; }
+    // Opens a document file (host thread): false with *message on failure, the document unchanged;
+    // on success *message holds what was left out ("" when nothing).
+    bool open_document(const std::filesystem::path& file, std::string* message);
 
 private:
     // The page's queue: lines posted from any thread; runs of queued moves are coalesced.
@@ -191,6 +196,7 @@ private:
     std::string step_menu(const Words& words) const;
     std::string step_tool_options(const Words& words) const;
     std::string step_layer(const Words& words) const;
+    std::string step_document(const Words& words) const;
     // undo.cpp: the log and the steps after a logged line; the menu items and the dump's names.
     void after_logged_line(const Verb& verb, const Words& words, std::string_view line, const std::string& runKey,
                            size_t logSize, uint64_t modalsBefore, bool ok);
@@ -200,6 +206,10 @@ private:
     void rebuild();
     // The start-up messages and the host's own menu items, on the present models.
     void bring_up();
+    Outcome open(const Words& words);
+    Outcome export_verb(const Words& words);
+    Outcome document(const Words& words);
+    Outcome document_action(const Words& words);
     bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;
@@ -237,6 +247,14 @@ private:
     enum class Deferred : uint8_t { None, Undo, Redo };
     Deferred deferred_ = Deferred::None; // chosen from the menu: done once the line has returned
     AIMenuItemHandle undoItem_ = nullptr, redoItem_ = nullptr;
+    // When the idle step wants to run again with no input (the recovery file's next write).
+    std::optional<std::chrono::steady_clock::time_point> wake_;
+    std::string upload_; // a file the page is sending in pieces (document upload)
+    // The documents that replaced the one before (opened, new, recovered), each with the length of
+    // the log when it came: a replay puts it in at that point. The history starts anew after one.
+    std::vector<std::pair<size_t, std::string>> documentBases_;
+    void document_replaced();
+    void apply_document_base(size_t logPosition);
 };
 
 } // namespace host

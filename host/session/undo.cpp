@@ -110,6 +110,11 @@ std::string Session::step_layer(const Words& w) const {
     return "Choix du calque courant";
 }
 
+std::string Session::step_document(const Words& w) const {
+    // Opening or starting a document begins a new history; of the rest only a placed image changes it.
+    return w[1] == "import-image" ? "Importation d'image" : "";
+}
+
 std::string Session::step_item(const Words& w) const {
     DialogManager& dm = *host_->adm;
     AdmDialog* d = dm.dialog(dm.find(w[1]));
@@ -299,7 +304,8 @@ void Session::rebuild() {
     bring_up();
     put_places(basePlaces_); // as the workspace gave them after the first start-up
     Input input;
-    for (;;) {
+    for (size_t executed = 0;; ++executed) {
+        apply_document_base(executed);
         if (!feed.run_comes()) idle();
         if (!feed.next(input)) break;
         Outcome outcome = execute(input.line);

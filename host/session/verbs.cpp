@@ -92,7 +92,11 @@ std::span<const Verb> verbs() {
          &S::step_layer},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
-        {"save", "save FICHIER", 2, 2, M::Refused, true, false, 1, &S::save, false, nullptr, nullptr},
+        {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
+        {"save", "save [FICHIER]", 1, 2, M::Refused, true, false, 1, &S::save, false, nullptr, nullptr},
+        {"export", "export FICHIER.pdf", 2, 2, M::Refused, false, false, 1, &S::export_verb, false, nullptr, nullptr},
+        {"document", "document ACTION [NOM] [replace]", 2, 4, M::Refused, true, true, 0, &S::document, true, nullptr,
+         &S::step_document},
         {"svg", "svg", 1, 1, M::Taken, false, false, 0, &S::svg, false, nullptr, nullptr},
         {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &S::dump, false, nullptr, nullptr},
         {"quit", "quit", 1, 1, M::Taken, false, false, 0, &S::quit, false, nullptr, nullptr},
@@ -402,12 +406,6 @@ Outcome Session::layer(const Words& w) {
     else if (w[2] == "unlock") doc.set_layer_editable(l, true);
     else if (w[2] == "current") doc.set_current_layer(l);
     else return usage(w);
-    return Outcome::done();
-}
-
-Outcome Session::save(const Words& w) {
-    std::string why;
-    if (!write_file(std::string(w[1]), document_svg(*host_->document), &why)) return Outcome::refused(why);
     return Outcome::done();
 }
 

@@ -9,6 +9,7 @@
 #include "web/ws_connection.h"
 
 #include "web/hub.h"
+#include "web/page_message.h"
 
 #include <boost/beast/websocket.hpp>
 #include <nlohmann/json.hpp>
@@ -165,30 +166,21 @@ private:
 
     void handle(const std::string& text)
     {
-        json msg = json::parse(text, nullptr, false);
-        if (msg.is_discarded() || !msg.is_object())
-            return send_error("message illisible : un objet JSON est attendu");
-        auto type = msg.find("type");
-        auto line = msg.find("line");
-        auto id = msg.find("id");
-        if (type != msg.end() && type->is_string()) {
-            const auto& t = type->get_ref<const std::string&>();
-            if (t == "quit" && line == msg.end()) {
-                hub_->session.request_quit();
-                return;
-            }
-            if (t == "ping" && id != msg.end() && id->is_number_integer()) {
-                push_text(json{{"type", "pong"}, {"id", *id}}.dump());
-                return;
-            }
-            return send_error("message inconnu : type « " + t + " »");
+        PageMessage msg = parse_page_message(text);
+        switch (msg.kind) {
+        case PageMessage::Error:
+            return send_error(msg.error);
+        case PageMessage::Quit:
+            hub_->session.request_quit();
+            return;
+        case PageMessage::Ping:
+            push_text(json{{"type", "pong"}, {"id", msg.id}}.dump());
+            return;
+        case PageMessage::Line:
+            break;
         }
-        if (line == msg.end() || !line->is_string() || id == msg.end() || !id->is_number_integer())
-            return send_error("message inconnu : {\"id\": N, \"line\": \"…\"} attendu");
-        const auto& text_line = line->get_ref<const std::string&>();
-        if (text_line.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
-            return send_error("message refusé : une seule ligne est attendue");
-        json replyId = *id;
+        const std::string& text_line = msg.line;
+        json replyId = msg.id;
         std::weak_ptr<WsConnection> weak = weak_from_this();
         std::weak_ptr<Hub> hubWeak = hub_;
         const size_t lineBytes = text_line.size();

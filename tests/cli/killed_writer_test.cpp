@@ -1,5 +1,5 @@
 // Killed writers on the files Tetrax writes: a first start, a session that changes its settings at
-// shut-down, and the workspace. After every kill the file is whole, and no temporary file stays.
+// shut-down, the workspace, and a saved document. After every kill the file is whole, and no temporary file stays.
 #include "killed_writer.h"
 
 #include <iostream>
@@ -70,6 +70,19 @@ TEST_F(KilledWriters, TheWorkspaceIsOldOrNew) {
     c.args = {"run", script("dialog Tetrax move 200 300\nquit\n").string(), "--prefs", prefs.string()};
     c.file = dir / "workspace";
     c.old = "# Tetrax workspace: palette VISIBLE TOP LEFT NAME\npalette 1 80 600 Tetrax\n";
+    expect_whole(campaign(c));
+}
+
+// A document saved by a script (atomically, as « Enregistrer » does): the old drawing or the new one.
+TEST_F(KilledWriters, ASavedDocumentIsOldOrNew) {
+    const fs::path plan = dir / "plan.svg";
+    ASSERT_EQ(run({"run", script("save " + plan.string() + "\n").string(), "--prefs", prefs.string(), "--no-workspace"}), 0)
+        << err();
+    KillCampaign c;
+    c.args = {"run", script("layer 0 lock\nsave\nquit\n").string(), "--open", plan.string(), "--prefs", prefs.string(),
+              "--no-workspace"};
+    c.file = plan;
+    c.old = read(plan);
     expect_whole(campaign(c));
 }
 

@@ -37,6 +37,9 @@ protected:
         std::string templ = (fs::temp_directory_path() / "tetrax-cli-XXXXXX").string();
         dir = ::mkdtemp(templ.data());
         prefs = dir / "preferences";
+        // The program's recovery files and documents stay in the test's folder.
+        ::setenv("XDG_STATE_HOME", (dir / "state").c_str(), 1);
+        ::setenv("XDG_DOCUMENTS_DIR", (dir / "Documents").c_str(), 1);
     }
     void TearDown() override {
         std::error_code ec;

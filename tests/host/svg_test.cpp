@@ -23,7 +23,7 @@ namespace {
     for (i += 2; i < xml.size(); ++i) {
         char c = xml[i];
         if (c == '&') {
-            static const std::regex entity("^&(amp|lt|gt|quot|apos);");
+            static const std::regex entity("^&(amp|lt|gt|quot|apos|#[0-9]+);");
             if (!std::regex_search(xml.substr(i, 8), entity)) return ::testing::AssertionFailure() << "bare & at " << i;
         } else if (c == '<') {
             size_t end = xml.find('>', i);
@@ -57,12 +57,14 @@ TEST(Svg, EmptyDocumentIsTrueSizeWithItsLayer) {
     std::string svg = document_svg(doc);
     EXPECT_TRUE(well_formed(svg)) << svg;
     EXPECT_NE(svg.find("width=\"595.28pt\" height=\"841.89pt\" viewBox=\"0 0 595.28 841.89\""), std::string::npos);
-    EXPECT_NE(svg.find("transform=\"matrix(1 0 0 -1 0 841.89)\""), std::string::npos);
-    EXPECT_NE(svg.find("<g id=\"Calque_1\" data-title=\"Calque 1\">"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("<g id=\"Calque_1\" tetrax:groupmode=\"layer\" tetrax:label=\"Calque 1\" "
+                       "transform=\"matrix(1 0 0 -1 0 841.89)\">"),
+              std::string::npos)
+        << svg;
     EXPECT_NE(svg.find("<title>Calque 1</title>"), std::string::npos);
 }
 
-TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreLeftOut) {
+TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreHidden) {
     Document doc;
     AILayerHandle layer = nullptr;
     ASSERT_EQ(doc.insert_layer(doc.layer_at(0), kPlaceAbove, &layer), kNoErr);
@@ -71,6 +73,7 @@ TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreLeftOut) {
     ASSERT_EQ(doc.insert_layer(nullptr, kPlaceBelowAll, &hidden), kNoErr);
     doc.set_layer_title(hidden, "<caché> & \"rangé\"");
     doc.set_layer_visible(hidden, false);
+    doc.set_layer_editable(hidden, false);
 
     AIArtHandle g1 = nullptr, g2 = nullptr, path = nullptr, curve = nullptr, guide = nullptr;
     ASSERT_EQ(doc.new_art(kGroupArt, kPlaceAboveAll, nullptr, &g1), kNoErr);
@@ -85,21 +88,23 @@ TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreLeftOut) {
     AIPathSegment bend[2] = {seg(0, 0), seg(10, 0)};
     bend[0].out = {5, 5};
     doc.set_segments(curve, 0, 2, bend);
+    doc.set_stroke(curve, {255, 0, 16}, 0.5f);
     ASSERT_EQ(doc.new_art(kPathArt, kPlaceAboveAll, nullptr, &guide), kNoErr);
     doc.set_segments(guide, 0, 2, bend);
     doc.set_guide(guide, true);
 
     std::string svg = document_svg(doc);
     EXPECT_TRUE(well_formed(svg)) << svg;
-    EXPECT_NE(svg.find("<g id=\"MRV_Tetrax\" data-title=\"MRV•Tetrax\">"), std::string::npos) << svg;
-    EXPECT_NE(svg.find("data-title=\"&lt;caché&gt; &amp; &quot;rangé&quot;\" display=\"none\""), std::string::npos);
-    EXPECT_NE(svg.find("<g id=\"Carré\">"), std::string::npos);
-    EXPECT_NE(svg.find("<g id=\"Carré-2\">"), std::string::npos);
-    EXPECT_NE(svg.find("<title>Carré</title>"), std::string::npos);
-    EXPECT_NE(svg.find("d=\"M 0 0 L 72 0 L 72 72 L 0 72 Z\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\""),
+    EXPECT_NE(svg.find("<g id=\"MRV_Tetrax\" tetrax:groupmode=\"layer\" tetrax:label=\"MRV•Tetrax\""), std::string::npos) << svg;
+    EXPECT_NE(svg.find("tetrax:label=\"&lt;caché&gt; &amp; &quot;rangé&quot;\" tetrax:locked=\"true\" display=\"none\""),
               std::string::npos);
-    EXPECT_NE(svg.find("d=\"M 0 0 C 5 5 10 0 10 0\""), std::string::npos);
-    EXPECT_EQ(svg.find("<path", svg.find("<path", svg.find("<path") + 1) + 1), std::string::npos); // the guide is not there
+    EXPECT_NE(svg.find("<g id=\"Carré\" tetrax:label=\"Carré\">"), std::string::npos);
+    EXPECT_NE(svg.find("<g id=\"Carré-2\" tetrax:label=\"Carré\">"), std::string::npos);
+    EXPECT_NE(svg.find("d=\"M 0 0 L 72 0 L 72 72 L 0 72 L 0 0 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\""),
+              std::string::npos);
+    EXPECT_NE(svg.find("d=\"M 0 0 C 5 5 10 0 10 0\" fill=\"none\" stroke=\"#ff0010\" stroke-width=\"0.5\""),
+              std::string::npos);
+    EXPECT_NE(svg.find("<path tetrax:guide=\"true\" visibility=\"hidden\""), std::string::npos);
     // Later in the file paints on top: the lowest layer comes first, the top layer last.
     EXPECT_LT(svg.find("display=\"none\""), svg.find("Calque_1"));
     EXPECT_LT(svg.find("Calque_1"), svg.find("MRV_Tetrax"));

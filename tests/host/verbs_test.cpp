@@ -94,6 +94,8 @@ TEST(Verbs, LinesThatNameAFileOnThisMachine) {
     const Case cases[] = {
         {"save dessin.svg", true}, {"dump etat.json", true}, {"dump", false},
         {"svg", false},            {"item Tetrax 3 set a.json", false}, {"tool Outil Plume", false},
+        {"open plan.svg", true},   {"export plan.pdf", true},           {"save", false},
+        {"document save-as plan.svg", false}, // a name inside the documents folder, not a path
     };
     for (const Case& c : cases) {
         host::Words w;

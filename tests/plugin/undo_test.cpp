@@ -4,10 +4,13 @@
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -191,6 +194,31 @@ TEST(Undo, AnUnfinishedClickSequenceIsNoStep) {
     EXPECT_TRUE(Figures(s.dump()).empty()) << "the first figure's step is taken back, the unfinished one with it";
     s.run_ok("redo");
     ExpectSameMembers(drawn, s.dump(), "the first figure again");
+}
+
+TEST(Undo, AnOpenedDocumentIsWhereTheHistoryStartsAndIsNotReadAgain) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-open-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = (dir / "plan.svg").string();
+    Figure f;
+    PluginSession& s = f.s;
+    s.run_ok("save \"" + file + "\"");
+    s.run_all({"click 300 300", "click 360 300", "click 360 360", "click 300 360"}); // not in the file
+    s.run_ok("open \"" + file + "\"");
+    const json opened = s.dump();
+    EXPECT_EQ(opened["history"]["undo"], "") << "the history starts at the opened document";
+    fs::remove(file); // a replay takes the document from the log, not from the disk
+
+    s.run_all({"click 200 200", "click 260 200", "click 260 260", "click 200 260"});
+    ASSERT_EQ(s.dump()["history"]["undo"], "Tracé");
+    s.run_ok("undo");
+    const json back = s.dump();
+    EXPECT_EQ(back["document"], opened["document"]);
+    EXPECT_EQ(back["file"]["name"], "plan.svg");
+    EXPECT_TRUE(back["file"]["dirty"].get<bool>());
+    EXPECT_EQ(s.run("undo").status, host::Outcome::Refused) << "nothing before the opened document";
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -68,10 +68,10 @@ test("the host menu hides the panel and shows it again, its text following", asy
   await panel.waitFor({ state: "visible" });
 });
 
-test("Enregistrer downloads the document as SVG at true size with its groups", async () => {
+test("Télécharger le SVG downloads the document as SVG at true size with its groups", async () => {
   const { page } = s;
   await page.keyboard.press("Escape");
-  const [download] = await Promise.all([page.waitForEvent("download"), h.chooseMenu(page, "Fichier", "Enregistrer")]);
+  const [download] = await Promise.all([page.waitForEvent("download"), h.chooseMenu(page, "Fichier", "Télécharger le SVG")]);
   assert.equal(download.suggestedFilename(), "tetrax.svg");
   const svg = readFileSync(await download.path(), "utf8");
   assert.match(svg, /<svg[^>]*width="595\.28pt"/);
@@ -92,9 +92,11 @@ test("a tab reopened on the session shows the same document and panel", async ()
   await again.context().close();
 });
 
-test("Quitter ends the session cleanly", async () => {
+test("Quitter ends the session cleanly, once asked about the unsaved figure", async () => {
   const { page, tetrax } = s;
   await h.chooseMenu(page, "Fichier", "Quitter");
+  await page.locator(".file-message", { hasText: "Enregistrer les modifications de « Sans titre » ?" }).waitFor();
+  await page.locator(".file-box button", { hasText: "Ne pas enregistrer" }).click();
   const { code } = await tetrax.exited;
   assert.equal(code, 0, tetrax.output());
   await page.locator(".banner").waitFor({ state: "visible" });

@@ -30,18 +30,20 @@ export async function launchBrowser() {
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
 
-// Starts `tetrax serve` as a new user would: fresh preferences, no browser opened by the program.
+// Starts `tetrax serve` as a new user would: fresh preferences, documents and recovery folders in a
+// temporary folder (or in `dir`, to start again where a session left off), no browser opened.
 // `files` ({name: text}) are written beside the preferences first, as an earlier session left them
 // (the workspace file, say).
-export async function startTetrax({ extraArgs = [], port = 0, files = {} } = {}) {
+export async function startTetrax({ extraArgs = [], port = 0, files = {}, dir: reuse = null, keepDir = false } = {}) {
   const bin = process.env.TETRAX_BIN;
   if (!bin) throw new Error("TETRAX_BIN n'est pas défini (chemin du programme tetrax)");
-  const dir = mkdtempSync(join(tmpdir(), "tetrax-web-"));
+  const dir = reuse ?? mkdtempSync(join(tmpdir(), "tetrax-web-"));
   const prefs = join(dir, "preferences");
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
   const proc = spawn(bin, ["serve", "--prefs", prefs, "--port", String(port), "--no-open", ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, XDG_CONFIG_HOME: dir },
+    env: { ...process.env, XDG_CONFIG_HOME: dir, XDG_STATE_HOME: join(dir, "state"),
+           XDG_DOCUMENTS_DIR: join(dir, "Documents") },
   });
   let output = "";
   const url = await new Promise((resolve, reject) => {
@@ -83,7 +85,7 @@ export async function startTetrax({ extraArgs = [], port = 0, files = {} } = {})
         await exited;
         clearTimeout(timer);
       }
-      rmSync(dir, { recursive: true, force: true });
+      if (!keepDir) rmSync(dir, { recursive: true, force: true });
       const { code, signal } = await exited;
       if (code !== 0 || /AddressSanitizer|LeakSanitizer|runtime error:/.test(output)) {
         throw new Error(`tetrax serve ne s'est pas terminé proprement (code ${code}, signal ${signal}) :\n${output}`);

@@ -2,7 +2,7 @@
 // annotation display list over it, zoom and scroll, and the mouse turned into the tool's input
 // lines in document points.
 
-import { fitCanvas, replay } from "./draw.js";
+import { fitCanvas, image, replay } from "./draw.js";
 import { num } from "./net.js";
 
 const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
@@ -82,6 +82,11 @@ export class Artboard {
       }
       this.postView();
     }
+    // Another artboard (a document opened or made new): show it whole.
+    const ab = state.document?.artboard;
+    const size = ab ? `${ab.width}x${ab.height}` : "";
+    if (this.artboardSeen !== undefined && size !== this.artboardSeen) this.fit();
+    this.artboardSeen = size;
     this.dirty = true;
   }
 
@@ -277,6 +282,7 @@ export class Artboard {
       const art = list[i];
       if (art.kind === "group") this.drawArt(ctx, art.children ?? [], guideColor, guides);
       else if (art.kind === "path" && !!art.guide === guides) this.drawPath(ctx, art, guideColor);
+      else if (art.kind === "image" && !guides) this.drawImage(ctx, art);
     }
   }
 
@@ -304,10 +310,39 @@ export class Artboard {
       ctx.strokeStyle = guide;
       ctx.lineWidth = 1;
     } else {
-      ctx.strokeStyle = "#000000";
-      ctx.lineWidth = Math.max(1, this.zoom);
+      const [r, g, b] = path.stroke ?? [0, 0, 0];
+      ctx.strokeStyle = `rgb(${r}, ${g}, ${b})`;
+      ctx.lineWidth = Math.max(1, (path.strokeWidth ?? 1) * this.zoom);
     }
     ctx.stroke();
+  }
+
+  // A placed image: its bytes come once per key from the session (they stay out of the snapshot).
+  drawImage(ctx, art) {
+    this.imageData ??= new Map();
+    let url = this.imageData.get(art.key);
+    if (url === undefined) {
+      this.imageData.set(art.key, null);
+      this.conn.send(`document image ${art.key}`).then((r) => {
+        if (!r.ok) return;
+        this.imageData.set(art.key, r.text);
+        this.dirty = true;
+        image(r.text); // loads it; the draw module's listener asks for a new frame
+      });
+      return;
+    }
+    if (!url) return;
+    const img = image(url);
+    if (!img.complete || !img.naturalWidth) return;
+    // Pixel space to the document (the placement), then to the view (y flipped, zoomed).
+    const [a, b, c, d, e, f] = art.matrix;
+    const [ox, oy] = this.toView(e, f);
+    const [ax, ay] = this.toView(e + a, f + b);
+    const [cx, cy] = this.toView(e + c, f + d);
+    ctx.save();
+    ctx.transform(ax - ox, ay - oy, cx - ox, cy - oy, ox, oy);
+    ctx.drawImage(img, 0, 0);
+    ctx.restore();
   }
 
   // The annotations were computed in the host's view; while the page's view runs ahead of it

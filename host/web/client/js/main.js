@@ -7,6 +7,7 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
+import { Files } from "./files.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -137,6 +138,7 @@ function render() {
     if (all || changedMembers.has("menus")) menubar.update(state.menus);
     if (all || changedMembers.has("tools")) tools.update(state.tools);
     artboard.setState(state);
+    files.update(state);
   }
   if ((fresh && (drawnSeq === -1 || changedMembers.has("*") || changedMembers.has("dialogs") ||
                  changedMembers.has("modal") || changedMembers.has("alert") || changedMembers.has("about"))) ||
@@ -241,15 +243,6 @@ const artboard = new Artboard({
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
 
-function saveDocument() {
-  const a = document.createElement("a");
-  a.href = "/document.svg";
-  a.download = "tetrax.svg";
-  document.body.appendChild(a);
-  a.click();
-  a.remove();
-}
-
 function quit() {
   conn.quit();
   const b = document.createElement("div");
@@ -258,13 +251,8 @@ function quit() {
   document.body.appendChild(b);
 }
 
-const menubar = new MenuBar($("menubar"), {
-  conn,
-  fileMenu: [
-    { text: "Enregistrer", action: saveDocument },
-    { text: "Quitter", action: quit },
-  ],
-});
+const files = new Files({ conn, getState: () => state, quit, debug });
+const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries() });
 
 // Zoom controls.
 $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
@@ -313,10 +301,7 @@ window.addEventListener("keydown", (e) => {
       return;
     }
   }
-  if ((e.ctrlKey || e.metaKey) && e.key === "s") {
-    e.preventDefault();
-    saveDocument();
-  }
+  if (files.key(e)) return;
   if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
@@ -339,4 +324,5 @@ Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10
 debug.conn = conn;
 debug.artboard = artboard;
 debug.dialogs = dialogs;
+debug.files = files;
 conn.connect();

@@ -46,7 +46,7 @@ function buildList(entries, choose, level = 0) {
     li.className = "item";
     li.setAttribute("role", "menuitem");
     li.textContent = entry.text ?? "";
-    // Drawn by the style sheet: the keys are not part of the entry's text.
+    // Drawn by the style sheet, so that the item's text stays its command's.
     if (entry.shortcut) li.dataset.shortcut = entry.shortcut;
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
@@ -121,7 +121,8 @@ export class MenuBar {
     const key = changeKey(groups ?? null);
     if (sameKey(key, this.key)) return;
     this.key = key;
-    const bar = new Map([["Fichier", this.fileMenu.map((f) => ({ text: f.text, enabled: true, action: f.action }))]]);
+    const bar = new Map([["Fichier", this.fileMenu.map((f) => (f.separator ? { separator: true }
+      : { text: f.text, shortcut: f.shortcut, enabled: true, action: f.action }))]]);
     for (const g of groups ?? []) {
       const items = g.items ?? [];
       if (!items.length) continue;

@@ -1,0 +1,147 @@
+// PDF export through cairo's PDF surface, written to memory and saved by the caller.
+#include "export/pdf.h"
+
+#include "AIArt.h"
+#include "document/document.h"
+
+#include <cairo-pdf.h>
+#include <cairo.h>
+
+#include <cstring>
+
+namespace host {
+namespace {
+
+cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+struct PngReader {
+    const std::string* bytes;
+    size_t at = 0;
+};
+
+cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes->data() + r->at, length);
+    r->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
+// A surface for the image: PNG pixels decoded by cairo; a JPEG stays as it is, embedded whole by the
+// PDF surface through its mime data (the pixels of the stand-in surface are never used).
+cairo_surface_t* image_surface(const PlacedImage& im) {
+    if (!im.data) return nullptr;
+    if (im.mime == "image/png") {
+        PngReader r{im.data.get()};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png, &r);
+        if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        return s;
+    }
+    if (im.mime == "image/jpeg") {
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, im.width, im.height);
+        // The surface keeps a reference to the shared bytes until it lets the mime data go.
+        auto* keep = new std::shared_ptr<const std::string>(im.data);
+        cairo_status_t st = cairo_surface_set_mime_data(
+            s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(im.data->data()), im.data->size(),
+            [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+        if (st != CAIRO_STATUS_SUCCESS) {
+            delete keep;
+            cairo_surface_destroy(s);
+            return nullptr;
+        }
+        return s;
+    }
+    return nullptr;
+}
+
+class Painter {
+public:
+    Painter(const Document& doc, cairo_t* cr) : doc_(doc), cr_(cr) {}
+
+    void art(HandleId id) {
+        const Art& a = *doc_.find(id);
+        if (a.type == kGroupArt) {
+            for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) art(*it);
+        } else if (a.type == kImageArt) {
+            image(a.image);
+        } else if (!a.guide && !a.segments.empty() && a.strokeWidth > 0) {
+            path(a);
+        }
+    }
+
+private:
+    double y(float v) const { return doc_.artboard_height() - static_cast<double>(v); }
+
+    void side(const AIPathSegment& from, const AIPathSegment& to) {
+        cairo_curve_to(cr_, from.out.h, y(from.out.v), to.in.h, y(to.in.v), to.p.h, y(to.p.v));
+    }
+
+    void path(const Art& a) {
+        const auto& s = a.segments;
+        cairo_new_path(cr_);
+        cairo_move_to(cr_, s[0].p.h, y(s[0].p.v));
+        for (size_t i = 1; i < s.size(); ++i) side(s[i - 1], s[i]);
+        if (a.closed) {
+            side(s.back(), s.front());
+            cairo_close_path(cr_);
+        }
+        cairo_set_source_rgb(cr_, a.strokeColor[0] / 255.0, a.strokeColor[1] / 255.0, a.strokeColor[2] / 255.0);
+        cairo_set_line_width(cr_, a.strokeWidth);
+        cairo_stroke(cr_);
+    }
+
+    void image(const PlacedImage& im) {
+        cairo_surface_t* s = image_surface(im);
+        if (!s) return;
+        const AIRealMatrix& p = im.placement;
+        // Pixel space, then the placement (document points, y up), then the page (y down).
+        cairo_matrix_t m;
+        cairo_matrix_init(&m, p.a, -p.b, p.c, -p.d, p.tx, doc_.artboard_height() - static_cast<double>(p.ty));
+        cairo_save(cr_);
+        cairo_transform(cr_, &m);
+        cairo_rectangle(cr_, 0, 0, im.width, im.height);
+        cairo_clip(cr_);
+        cairo_set_source_surface(cr_, s, 0, 0);
+        cairo_paint(cr_);
+        cairo_restore(cr_);
+        cairo_surface_destroy(s);
+    }
+
+    const Document& doc_;
+    cairo_t* cr_;
+};
+
+} // namespace
+
+std::string document_pdf(const Document& doc, std::string* error) {
+    std::string out;
+    cairo_surface_t* surface =
+        cairo_pdf_surface_create_for_stream(append, &out, doc.artboard_width(), doc.artboard_height());
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    Painter painter(doc, cr);
+    for (int32_t i = doc.layer_count() - 1; i >= 0; --i) {
+        const Layer* l = doc.find(doc.layer_at(i));
+        if (l && l->visible) painter.art(l->group);
+    }
+    cairo_show_page(cr);
+    cairo_status_t status = cairo_status(cr);
+    cairo_destroy(cr);
+    cairo_surface_finish(surface);
+    if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        *error = std::string("la création du PDF a échoué (") + cairo_status_to_string(status) + ")";
+        return {};
+    }
+    return out;
+}
+
+} // namespace host

@@ -1,0 +1,267 @@
+// The document's file and its recovery: every write through write_file_atomically, so that a crash
+// leaves the old file or the new one.
+#include "files/document_files.h"
+
+#include "AIArt.h"
+#include "document/document.h"
+#include "export/pdf.h"
+#include "export/svg.h"
+#include "files/file_io.h"
+#include "files/image_info.h"
+#include "files/svg_reader.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+
+namespace host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string guillemets(std::string_view s) { return "« " + std::string(s) + " »"; }
+
+std::string display(const fs::path& file) { return file.filename().string(); }
+
+} // namespace
+
+DocumentFiles::DocumentFiles(Document& document, DocumentFileOptions options)
+    : doc_(&document),
+      options_(std::move(options)),
+      folder_(options_.documents.empty() ? DocumentsFolder::default_root() : options_.documents) {
+    savedRevision_ = doc_->revision();
+}
+
+DocumentFiles::~DocumentFiles() = default;
+
+void DocumentFiles::rebind(Document& document) {
+    ++revision_;
+    doc_ = &document;
+    // Revisions are the old document's: none of them says "saved" or "written" for this one.
+    savedRevision_.reset();
+    recoveredRevision_ = UINT64_MAX;
+}
+
+std::string DocumentFiles::name() const {
+    return !file_.empty() ? display(file_) : !suggested_.empty() ? suggested_ : "Sans titre";
+}
+
+bool DocumentFiles::dirty() const { return !savedRevision_ || *savedRevision_ != doc_->revision(); }
+
+void DocumentFiles::saved_now() {
+    ++revision_;
+    savedRevision_ = doc_->revision();
+    if (recovery_ && recoveryOnDisk_) recovery_->discard();
+    recoveryOnDisk_ = false;
+}
+
+bool DocumentFiles::open(const fs::path& given, std::string* message) {
+    ++revision_;
+    // Absolute, so that a recovery file still names it from another working folder.
+    std::error_code ec;
+    fs::path file = fs::absolute(given, ec);
+    if (ec) file = given;
+    std::string text;
+    int err = 0;
+    if (!read_file(file, &text, &err)) {
+        if (err != ENOENT) {
+            *message = "Impossible d'ouvrir " + guillemets(display(file)) + " : " + french_reason(err);
+            return false;
+        }
+        // A name for a document yet to be written: it is created at the first save.
+        doc_->replace_with(Document());
+        file_ = file;
+        suggested_.clear();
+        saved_now();
+        message->clear();
+        return true;
+    }
+    SvgImport in;
+    if (!read_svg(text, display(file), &in, message)) return false;
+    doc_->replace_with(in.document);
+    file_ = file;
+    suggested_.clear();
+    saved_now();
+    *message = in.summary();
+    return true;
+}
+
+bool DocumentFiles::open_text(std::string_view text, const std::string& name, std::string* message) {
+    ++revision_;
+    SvgImport in;
+    if (!read_svg(text, name, &in, message)) return false;
+    doc_->replace_with(in.document);
+    file_.clear();
+    suggested_ = fs::path(name).filename().string(); // the name « Enregistrer sous… » proposes
+    savedRevision_.reset(); // it exists nowhere here until saved
+    *message = in.summary();
+    return true;
+}
+
+bool DocumentFiles::save(std::string* error) {
+    ++revision_;
+    if (file_.empty()) {
+        *error = "le document n'a pas encore de nom : « Enregistrer sous… » lui en donne un";
+        return false;
+    }
+    return save_as(file_, error);
+}
+
+bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
+    ++revision_;
+    if (int err = write_file_atomically(file, document_svg(*doc_), false)) {
+        *error = "Impossible d'enregistrer " + guillemets(display(file)) + " : " + french_reason(err);
+        return false;
+    }
+    file_ = file;
+    suggested_.clear();
+    saved_now();
+    return true;
+}
+
+std::string DocumentFiles::pdf(std::string* error) const { return document_pdf(*doc_, error); }
+
+bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
+    std::string why;
+    std::string bytes = document_pdf(*doc_, &why);
+    int err = bytes.empty() ? 0 : write_file_atomically(file, bytes, false);
+    if (bytes.empty() || err) {
+        *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? french_reason(err) : why);
+        return false;
+    }
+    return true;
+}
+
+void DocumentFiles::new_document() {
+    ++revision_;
+    doc_->replace_with(Document());
+    file_.clear();
+    suggested_.clear();
+    saved_now();
+}
+
+bool DocumentFiles::import_image(std::string bytes, const std::string& name, std::string* error) {
+    ++revision_;
+    ImageInfo info;
+    if (!image_info(bytes, &info)) {
+        *error = guillemets(name) + " n'est pas une image PNG ou JPEG lisible";
+        return false;
+    }
+    double W = doc_->artboard_width(), H = doc_->artboard_height();
+    double w, h;
+    if (info.dpiX > 0 && info.dpiY > 0) {
+        w = info.width * 72.0 / info.dpiX;
+        h = info.height * 72.0 / info.dpiY;
+    } else {
+        double s = std::min(W / info.width, H / info.height);
+        w = info.width * s;
+        h = info.height * s;
+    }
+    // Centred on the artboard; pixel rows run downward from the top edge.
+    double left = (W - w) / 2, top = (H + h) / 2;
+    PlacedImage im;
+    im.mime = info.mime;
+    im.width = info.width;
+    im.height = info.height;
+    im.data = std::make_shared<const std::string>(std::move(bytes));
+    im.placement = {static_cast<float>(w / info.width), 0, 0, static_cast<float>(-h / info.height),
+                    static_cast<float>(left), static_cast<float>(top)};
+    AILayerHandle layer = nullptr;
+    AIArtHandle group = nullptr, art = nullptr;
+    if (doc_->insert_layer(nullptr, kPlaceBelowAll, &layer) != kNoErr || doc_->first_art_of_layer(layer, &group) != kNoErr ||
+        doc_->new_image(kPlaceInsideOnTop, group, std::move(im), &art) != kNoErr) {
+        if (layer) doc_->delete_layer(layer);
+        *error = guillemets(name) + " ne peut pas être placée";
+        return false;
+    }
+    doc_->set_layer_title(layer, "Plan");
+    doc_->set_layer_editable(layer, false);
+    doc_->set_art_name(art, name);
+    return true;
+}
+
+// [recovery] -----------------------------------------------------------------------------------------
+
+void DocumentFiles::start() {
+    ++revision_;
+    if (options_.recovery.empty() || recovery_) return;
+    recovery_ = std::make_unique<Recovery>(options_.recovery);
+    offered_ = recovery_->find_orphan();
+}
+
+bool DocumentFiles::recover(std::string* error) {
+    ++revision_;
+    if (!offered_) {
+        *error = "aucun document à récupérer";
+        return false;
+    }
+    SvgImport in;
+    if (!read_svg(offered_->svg, "la récupération", &in, error)) {
+        decline_recovery();
+        return false;
+    }
+    doc_->replace_with(in.document);
+    file_ = offered_->document;
+    savedRevision_.reset(); // unsaved: it is written to its own recovery file at the next idle
+    Recovery::remove(offered_->file);
+    offered_.reset();
+    return true;
+}
+
+void DocumentFiles::decline_recovery() {
+    ++revision_;
+    if (!offered_) return;
+    Recovery::remove(offered_->file);
+    offered_.reset();
+}
+
+void DocumentFiles::forget_changes() { saved_now(); }
+
+void DocumentFiles::write_recovery(Clock::time_point now) {
+    ++revision_;
+    recovery_->write(file_.string(), document_svg(*doc_));
+    recoveredRevision_ = doc_->revision();
+    recoveryOnDisk_ = true;
+    lastRecovery_ = now;
+}
+
+std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_point now) {
+    if (!recovery_) return std::nullopt;
+    if (!dirty()) {
+        if (recoveryOnDisk_) saved_now();
+        return std::nullopt;
+    }
+    if (recoveryOnDisk_ && recoveredRevision_ == doc_->revision()) return std::nullopt;
+    Clock::time_point due = lastRecovery_ + options_.recoveryDelay;
+    if (now < due) return due;
+    write_recovery(now);
+    return std::nullopt;
+}
+
+void DocumentFiles::finish() {
+    ++revision_;
+    if (!recovery_) return;
+    if (!dirty()) saved_now();
+    else if (!recoveryOnDisk_ || recoveredRevision_ != doc_->revision()) write_recovery(Clock::now());
+    recovery_->flush();
+}
+
+void DocumentFiles::flush_recovery() {
+    if (recovery_) recovery_->flush();
+}
+
+nlohmann::json DocumentFiles::to_json() const {
+    nlohmann::json recovery;
+    if (offered_) {
+        char when[16] = "";
+        std::tm tm{};
+        if (localtime_r(&offered_->modified, &tm)) std::strftime(when, sizeof when, "%H:%M", &tm);
+        recovery = {{"modified", when},
+                    {"name", offered_->document.empty() ? "Sans titre" : display(offered_->document)}};
+    }
+    return {{"name", name()}, {"dirty", dirty()}, {"recovery", recovery}};
+}
+
+} // namespace host

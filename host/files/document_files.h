@@ -1,0 +1,94 @@
+// The document's file: which file the document came from, whether it has unsaved changes, opening,
+// saving (atomically), new documents, PDF export, placing an image, and the recovery file kept a
+// moment behind each change. Host thread only; messages are French.
+#pragma once
+
+#include "files/documents_folder.h"
+#include "files/recovery.h"
+
+#include <nlohmann/json_fwd.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace host {
+
+class Document;
+
+struct DocumentFileOptions {
+    std::filesystem::path documents;  // the documents folder; empty: DocumentsFolder::default_root()
+    std::filesystem::path recovery;   // recovery folder; empty: no recovery files
+    std::chrono::milliseconds recoveryDelay{1000}; // the longest a change waits for its recovery write
+};
+
+class DocumentFiles {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    DocumentFiles(Document& document, DocumentFileOptions options);
+    ~DocumentFiles();
+    // The document was built anew (an undo): its file stays, and it has unsaved changes.
+    void rebind(Document& document);
+
+    const DocumentsFolder& folder() const { return folder_; }
+    const std::filesystem::path& file() const { return file_; } // empty: a new document
+    std::string name() const; // "plan.svg"; the name it came with when it has no file; "Sans titre"
+    bool dirty() const;
+
+    // Opens an SVG file; a missing one starts a new document that will be saved there. On failure
+    // *message says why and the document is unchanged; on success it holds what was left out ("").
+    bool open(const std::filesystem::path& file, std::string* message);
+    // The same for text that came without a file (the browser's file picker): the document is new.
+    bool open_text(std::string_view text, const std::string& name, std::string* message);
+    bool save(std::string* error); // to file(); an error when the document has none
+    bool save_as(const std::filesystem::path& file, std::string* error);
+    bool export_pdf(const std::filesystem::path& file, std::string* error);
+    std::string pdf(std::string* error) const;
+    void new_document();
+    // Places a PNG or JPEG on a new locked layer « Plan » under the others: at its own resolution
+    // when the file states one, else fitted to the artboard.
+    bool import_image(std::string bytes, const std::string& name, std::string* error);
+
+    // Recovery. start() looks for a file left by a session that died; it is offered until recovered
+    // or declined.
+    void start();
+    bool offers_recovery() const { return offered_.has_value(); }
+    bool recover(std::string* error);
+    void decline_recovery();
+    // "Ne pas enregistrer": the changes are let go (no recovery file is left for them).
+    void forget_changes();
+    // At idle: the recovery file is written when the document changed (at most one write per
+    // recoveryDelay), removed when the document is saved. When to be called again, if at all.
+    std::optional<Clock::time_point> idle(Clock::time_point now);
+    // A clean end: a saved document leaves no recovery file; unsaved changes are written at once.
+    void finish();
+    // The recovery writes handed over are on the disk.
+    void flush_recovery();
+
+    // The snapshot's "file": {"name", "dirty", "recovery": null | {"modified": "14:32", "name"}}.
+    nlohmann::json to_json() const;
+    // Bumped by every call that may change to_json() (with the document's count: its dirty flag).
+    uint64_t revision() const { return revision_; }
+
+private:
+    void saved_now();
+    void write_recovery(Clock::time_point now);
+
+    Document* doc_;
+    DocumentFileOptions options_;
+    DocumentsFolder folder_;
+    std::filesystem::path file_;
+    std::string suggested_; // the name of a document that came without a file
+    std::optional<uint64_t> savedRevision_;
+    std::unique_ptr<Recovery> recovery_;
+    std::optional<RecoveredDocument> offered_;
+    uint64_t recoveredRevision_ = 0;
+    bool recoveryOnDisk_ = false;
+    uint64_t revision_ = 0;
+    Clock::time_point lastRecovery_{};
+};
+
+} // namespace host

@@ -1,0 +1,65 @@
+// Recovery files: the unsaved document of a running session, rewritten atomically a moment after each
+// change under $XDG_STATE_HOME/tetrax/, so that a crash loses at most the last seconds of work. Each
+// session holds a lock beside its file; a file whose lock nobody holds was left by a session that
+// died, and is offered at the next start.
+#pragma once
+
+#include <condition_variable>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace host {
+
+struct RecoveredDocument {
+    std::filesystem::path file; // the recovery file
+    std::string document;       // the path of the document it was made from ("" for a new one)
+    std::string svg;            // the document
+    std::time_t modified = 0;   // when the recovery file was last written
+};
+
+class Recovery {
+public:
+    // $XDG_STATE_HOME/tetrax (default ~/.local/state/tetrax).
+    static std::filesystem::path default_folder();
+
+    explicit Recovery(std::filesystem::path folder);
+    ~Recovery(); // waits for a pending write, then lets the lock go (the file stays)
+    Recovery(const Recovery&) = delete;
+    Recovery& operator=(const Recovery&) = delete;
+
+    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& file() const { return file_; }
+
+    // The newest recovery file left by a session that is no longer running.
+    std::optional<RecoveredDocument> find_orphan() const;
+    static std::optional<RecoveredDocument> read(const std::filesystem::path& file);
+    // Removes a recovery file (after it was restored or declined).
+    static void remove(const std::filesystem::path& file);
+
+    // Hands the document to the writer thread, which writes it atomically; a newer one replaces a
+    // write still waiting. Host thread.
+    void write(std::string document, std::string svg);
+    // Waits until every handed document is on the disk. 0, or the errno of the last failed write.
+    int flush();
+    // Removes this session's file (the document was saved, or the user chose not to keep it).
+    void discard();
+
+private:
+    void run();
+
+    std::filesystem::path folder_, file_, lockFile_;
+    int lockFd_ = -1;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::optional<std::string> pending_; // the whole file's text
+    bool busy_ = false, stop_ = false, discard_ = false;
+    int lastError_ = 0;
+    std::thread thread_;
+};
+
+} // namespace host

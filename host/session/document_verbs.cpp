@@ -1,0 +1,191 @@
+// The verbs of documents. Scripts name files of this machine (open, save, export); the page acts
+// through `document`, whose names are resolved inside the documents folder and nowhere else.
+#include "core/host.h"
+#include "document/document.h"
+#include "files/document_files.h"
+#include "files/image_info.h"
+#include "session/session.h"
+#include "session/words.h"
+
+#include <nlohmann/json.hpp>
+
+namespace host {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string quote(std::string_view s) { return "« " + std::string(s) + " »"; }
+
+// The most the page may send of one file in pieces.
+constexpr size_t kMaxUpload = 48u << 20;
+
+bool ends_with_ci(std::string_view s, std::string_view end) {
+    if (s.size() < end.size()) return false;
+    for (size_t i = 0; i < end.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - end.size() + i])) != end[i]) return false;
+    return true;
+}
+
+std::string with_extension(std::string_view name, std::string_view ext) {
+    std::string n(name);
+    if (!ends_with_ci(n, ext)) n += ext;
+    return n;
+}
+
+Outcome usage(std::string_view form) { return Outcome::invalid("« document » s'écrit : " + std::string(form)); }
+
+} // namespace
+
+Outcome Session::open(const Words& w) {
+    if (replaying_) return Outcome::done();
+    std::string message;
+    if (!open_document(fs::path(std::string(w[1])), &message)) return Outcome::refused(message);
+    return Outcome::done(message);
+}
+
+Outcome Session::export_verb(const Words& w) {
+    std::string error;
+    if (!host_->files->export_pdf(fs::path(std::string(w[1])), &error)) return Outcome::refused(error);
+    return Outcome::done();
+}
+
+Outcome Session::save(const Words& w) {
+    DocumentFiles& files = *host_->files;
+    std::string error;
+    bool ok = w.size() == 1 ? files.save(&error) : files.save_as(fs::path(std::string(w[1])), &error);
+    return ok ? Outcome::done() : Outcome::refused(error);
+}
+
+Outcome Session::document(const Words& w) {
+    std::string_view action = w[1];
+    // In a replay only what builds the document up again runs (pieces of a file, an image placed
+    // from them); a document that replaced the one before comes from where the log kept it, and
+    // nothing is written, listed or asked of the recovery file.
+    if (replaying_)
+        return action == "upload" || action == "upload-clear" || action == "import-image" ? document_action(w)
+                                                                                          : Outcome::done();
+    return document_action(w);
+}
+
+Outcome Session::document_action(const Words& w) {
+    DocumentFiles& files = *host_->files;
+    const DocumentsFolder& folder = files.folder();
+    std::string_view action = w[1];
+    std::string error;
+    // A name from the page, inside the documents folder; `replace` allows an existing file to go.
+    auto target = [&](std::string_view ext, bool mayReplace, fs::path* out) -> std::optional<Outcome> {
+        if (w.size() < 3) return usage("document " + std::string(action) + " NOM" + (mayReplace ? " [replace]" : ""));
+        bool replace = mayReplace && w.size() == 4 && w[3] == "replace";
+        if (w.size() > (mayReplace ? 4u : 3u) || (w.size() == 4 && !replace))
+            return usage("document " + std::string(action) + " NOM" + (mayReplace ? " [replace]" : ""));
+        std::string name = ext.empty() ? std::string(w[2]) : with_extension(w[2], ext);
+        auto p = folder.resolve(name, &error);
+        if (!p) return Outcome::refused(error);
+        std::error_code ec;
+        if (mayReplace && !replace && fs::exists(*p, ec)) return Outcome::refused(quote(name) + " existe déjà");
+        if (fs::is_directory(*p, ec)) return Outcome::refused(quote(name) + " est un dossier");
+        *out = *p;
+        return std::nullopt;
+    };
+    fs::path p;
+    if (action == "new" && w.size() == 2) {
+        files.new_document();
+        document_replaced();
+        return Outcome::done();
+    }
+    if (action == "open") {
+        if (auto refused = target(".svg", false, &p)) return *refused;
+        std::string message;
+        std::error_code ec;
+        if (!fs::exists(p, ec)) return Outcome::refused(quote(w[2]) + " n'existe pas dans le dossier des documents");
+        if (!files.open(p, &message)) return Outcome::refused(message);
+        document_replaced();
+        return Outcome::done(message);
+    }
+    if (action == "save" && w.size() == 2) {
+        if (!files.save(&error)) return Outcome::refused(error);
+        return Outcome::done();
+    }
+    if (action == "save-as") {
+        if (auto refused = target(".svg", true, &p)) return *refused;
+        if (!files.save_as(p, &error)) return Outcome::refused(error);
+        return Outcome::done();
+    }
+    if (action == "export-pdf") {
+        if (auto refused = target(".pdf", true, &p)) return *refused;
+        if (!files.export_pdf(p, &error)) return Outcome::refused(error);
+        return Outcome::done();
+    }
+    if (action == "list" && w.size() <= 3) {
+        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error);
+        if (!entries) return Outcome::refused(error);
+        nlohmann::json list = nlohmann::json::array();
+        for (const auto& e : *entries) list.push_back({{"name", e.name}, {"folder", e.folder}});
+        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}.dump());
+    }
+    if (action == "pdf" && w.size() == 2) {
+        std::string bytes = files.pdf(&error);
+        if (bytes.empty()) return Outcome::refused(error);
+        return Outcome::done(base64_encode(bytes));
+    }
+    if (action == "upload" && w.size() == 3) {
+        // Pieces of base64 text, each within one line of the page's channel, up to kMaxUpload.
+        std::string piece;
+        if (!base64_decode(w[2], &piece)) return Outcome::invalid("morceau de fichier illisible");
+        if (upload_.size() + piece.size() > kMaxUpload) {
+            upload_.clear();
+            return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
+        }
+        upload_ += piece;
+        return Outcome::done();
+    }
+    if (action == "upload-clear" && w.size() == 2) {
+        upload_.clear();
+        return Outcome::done();
+    }
+    if ((action == "import-image" || action == "open-upload") && w.size() == 3) {
+        std::string bytes = std::move(upload_);
+        upload_.clear();
+        std::string name(w[2]);
+        if (action == "open-upload") {
+            std::string message;
+            if (!files.open_text(bytes, name, &message)) return Outcome::refused(message);
+            document_replaced();
+            return Outcome::done(message);
+        }
+        if (!files.import_image(std::move(bytes), name, &error)) return Outcome::refused(error);
+        return Outcome::done();
+    }
+    if (action == "image" && w.size() == 3) {
+        // The bytes of a placed image, as a data: URL, by the key the snapshot gives it.
+        const Document& doc = *host_->document;
+        std::vector<HandleId> todo;
+        for (int32_t i = 0; i < doc.layer_count(); ++i) todo.push_back(doc.layer_group(i));
+        while (!todo.empty()) {
+            const Art* a = doc.find(todo.back());
+            todo.pop_back();
+            if (!a) continue;
+            if (a->type == kImageArt && image_key(a->image) == w[2])
+                return Outcome::done("data:" + a->image.mime + ";base64," + base64_encode(*a->image.data));
+            todo.insert(todo.end(), a->children.begin(), a->children.end());
+        }
+        return Outcome::refused("aucune image " + quote(w[2]) + " dans le document");
+    }
+    if (action == "recover" && w.size() == 2) {
+        if (!files.recover(&error)) return Outcome::refused(error);
+        document_replaced();
+        return Outcome::done();
+    }
+    if (action == "decline-recovery" && w.size() == 2) {
+        files.decline_recovery();
+        return Outcome::done();
+    }
+    if (action == "forget" && w.size() == 2) {
+        files.forget_changes();
+        return Outcome::done();
+    }
+    return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
+                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
+}
+
+} // namespace host

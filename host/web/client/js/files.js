@@ -1,0 +1,370 @@
+// The « Fichier » menu: new, open and save through the host's file dialog (names inside the
+// documents folder), export and print the true-size PDF, import a plan image, download the SVG,
+// quit; the unsaved-changes question, the recovery offer, and the document's name in the title.
+
+import { word } from "./net.js";
+
+const CHUNK = 45000; // base64 characters a line: well inside the channel's 64 KiB a message
+
+// --- Small modal boxes ----------------------------------------------------------------------------------
+
+function box(title, { wide = false } = {}) {
+  const layer = document.createElement("div");
+  layer.className = "file-layer";
+  const el = document.createElement("div");
+  el.className = wide ? "file-box wide" : "file-box";
+  el.setAttribute("role", "dialog");
+  el.setAttribute("aria-modal", "true");
+  el.setAttribute("aria-label", title);
+  const h = document.createElement("div");
+  h.className = "file-title";
+  h.textContent = title;
+  el.appendChild(h);
+  layer.appendChild(el);
+  document.body.appendChild(layer);
+  return { layer, el, close: () => layer.remove() };
+}
+
+function buttons(el, list) {
+  const row = document.createElement("div");
+  row.className = "file-buttons";
+  const made = list.map(({ text, primary, onClick }) => {
+    const b = document.createElement("button");
+    b.type = "button";
+    b.textContent = text;
+    if (primary) b.classList.add("primary");
+    b.addEventListener("click", onClick);
+    row.appendChild(b);
+    return b;
+  });
+  el.appendChild(row);
+  return made;
+}
+
+// A question with buttons; resolves with the chosen value (Escape: the last button's).
+export function ask(message, choices) {
+  return new Promise((resolve) => {
+    const b = box("Tetrax");
+    const p = document.createElement("p");
+    p.className = "file-message";
+    p.textContent = message;
+    b.el.appendChild(p);
+    const done = (v) => {
+      window.removeEventListener("keydown", onKey, true);
+      b.close();
+      resolve(v);
+    };
+    const made = buttons(b.el, choices.map((c, i) => ({ text: c.text, primary: i === 0, onClick: () => done(c.value) })));
+    const onKey = (e) => {
+      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); done(choices[choices.length - 1].value); }
+      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); done(choices[0].value); }
+    };
+    window.addEventListener("keydown", onKey, true);
+    made[0].focus();
+  });
+}
+
+function alertBox(message) { return ask(message, [{ text: "OK", value: true }]); }
+
+// --- The host's file dialog ------------------------------------------------------------------------------
+
+// Lists the documents folder through the session; resolves with a name inside it ("plans/a.svg")
+// or null. mode "open" chooses an existing SVG; "save" takes a name, asking before a file is replaced.
+function fileDialog(conn, { title, mode, extension, initial = "", fromComputer = null }) {
+  return new Promise((resolve) => {
+    const b = box(title, { wide: true });
+    const where = document.createElement("div");
+    where.className = "file-where";
+    const list = document.createElement("ul");
+    list.className = "file-list";
+    list.setAttribute("role", "listbox");
+    const row = document.createElement("label");
+    row.className = "file-name";
+    row.textContent = "Nom : ";
+    const name = document.createElement("input");
+    name.type = "text";
+    name.spellcheck = false;
+    name.value = initial;
+    row.appendChild(name);
+    const error = document.createElement("div");
+    error.className = "file-error";
+    error.setAttribute("role", "alert");
+    b.el.append(where, list, row, error);
+    let folder = "";
+    let entries = [];
+    const finish = (v) => {
+      window.removeEventListener("keydown", onKey, true);
+      b.close();
+      resolve(v);
+    };
+    const full = (n) => (folder ? `${folder}/${n}` : n);
+    async function show(f) {
+      const r = await conn.send(`document list ${word(f)}`);
+      if (!r.ok) { error.textContent = r.text; return; }
+      folder = f;
+      entries = JSON.parse(r.text).entries;
+      where.textContent = `Documents${folder ? " / " + folder.split("/").join(" / ") : ""}`;
+      list.replaceChildren();
+      const items = folder ? [{ name: "..", folder: true, up: true }, ...entries] : entries;
+      for (const e of items) {
+        const li = document.createElement("li");
+        li.setAttribute("role", "option");
+        li.className = e.folder ? "folder" : "file";
+        li.textContent = e.up ? "⬑ Dossier parent" : e.folder ? `▸ ${e.name}` : e.name;
+        li.addEventListener("click", () => {
+          for (const o of list.children) o.classList.remove("selected");
+          li.classList.add("selected");
+          if (!e.folder) name.value = e.name;
+        });
+        li.addEventListener("dblclick", () => {
+          if (e.up) show(folder.split("/").slice(0, -1).join("/"));
+          else if (e.folder) show(full(e.name));
+          else accept();
+        });
+        list.appendChild(li);
+      }
+      error.textContent = "";
+    }
+    async function accept() {
+      let n = name.value.trim();
+      if (!n) { error.textContent = "Donnez un nom de fichier."; return; }
+      if (extension && !n.toLowerCase().endsWith(extension)) n += extension;
+      if (n.includes("/") || n === "." || n === "..") { error.textContent = "Le nom ne peut pas contenir « / »."; return; }
+      const exists = entries.some((e) => !e.folder && e.name === n);
+      if (mode === "open" && !exists) { error.textContent = `« ${n} » n'est pas dans ce dossier.`; return; }
+      let replace = false;
+      if (mode === "save" && exists) {
+        replace = await ask(`« ${n} » existe déjà. Voulez-vous le remplacer ?`,
+                            [{ text: "Remplacer", value: true }, { text: "Annuler", value: false }]);
+        if (!replace) return;
+      }
+      finish({ name: full(n), replace });
+    }
+    const extra = [];
+    if (fromComputer) extra.push({ text: "Depuis cet ordinateur…", onClick: () => finish({ fromComputer: true }) });
+    buttons(b.el, [...extra,
+      { text: "Annuler", onClick: () => finish(null) },
+      { text: mode === "open" ? "Ouvrir" : "Enregistrer", primary: true, onClick: accept }]);
+    const onKey = (e) => {
+      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); finish(null); }
+      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); accept(); }
+    };
+    window.addEventListener("keydown", onKey, true);
+    show("");
+    name.focus();
+  });
+}
+
+// --- Files from the user's computer -----------------------------------------------------------------
+
+function pickFile(accept) {
+  return new Promise((resolve) => {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = accept;
+    input.style.display = "none";
+    input.addEventListener("change", () => { resolve(input.files[0] ?? null); input.remove(); });
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+function base64(bytes) {
+  let s = "";
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(s);
+}
+
+// Sends a file to the session in pieces; false (and the reason shown) when one is refused.
+async function upload(conn, file) {
+  const text = base64(new Uint8Array(await file.arrayBuffer()));
+  await conn.send("document upload-clear");
+  for (let i = 0; i < text.length; i += CHUNK) {
+    const r = await conn.send(`document upload ${text.slice(i, i + CHUNK)}`);
+    if (!r.ok) { await alertBox(r.text); return false; }
+  }
+  return true;
+}
+
+// --- The menu ------------------------------------------------------------------------------------------
+
+export class Files {
+  constructor({ conn, getState, quit, debug }) {
+    this.conn = conn;
+    this.getState = getState;
+    this.quitSession = quit;
+    this.debug = debug;
+    this.busy = false;
+    this.recoveryAsked = false;
+    this.lastPdf = null;
+    window.addEventListener("beforeunload", (e) => {
+      if (this.file()?.dirty && !this.quitting) { e.preventDefault(); e.returnValue = ""; }
+    });
+  }
+
+  file() { return this.getState()?.file ?? null; }
+
+  entries() {
+    const act = (fn) => () => this.run(fn);
+    return [
+      { text: "Nouveau", shortcut: "Ctrl+N", action: act(() => this.newDocument()) },
+      { text: "Ouvrir…", shortcut: "Ctrl+O", action: act(() => this.open()) },
+      { separator: true },
+      { text: "Enregistrer", shortcut: "Ctrl+S", action: act(() => this.save()) },
+      { text: "Enregistrer sous…", shortcut: "Ctrl+Maj+S", action: act(() => this.saveAs()) },
+      { text: "Exporter en PDF…", action: act(() => this.exportPdf()) },
+      { text: "Télécharger le SVG", action: () => this.download() },
+      { separator: true },
+      { text: "Importer une image…", action: act(() => this.importImage()) },
+      { text: "Imprimer…", shortcut: "Ctrl+P", action: act(() => this.print()) },
+      { separator: true },
+      { text: "Quitter", action: act(() => this.quit()) },
+    ];
+  }
+
+  // One file action at a time: a second shortcut while a dialog is up does nothing.
+  async run(fn) {
+    if (this.busy) return;
+    this.busy = true;
+    try { await fn(); } finally { this.busy = false; }
+  }
+
+  // Ctrl-N, O, S, Shift-S, P; true when the key was one of them.
+  key(e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return false;
+    const k = e.key.toLowerCase();
+    const map = { n: () => this.newDocument(), o: () => this.open(), p: () => this.print(),
+                  s: () => (e.shiftKey ? this.saveAs() : this.save()) };
+    if (!map[k]) return false;
+    e.preventDefault();
+    this.run(map[k]);
+    return true;
+  }
+
+  // Title, the name in the menu bar, and the recovery offer, from the snapshot.
+  update(state) {
+    const f = state?.file;
+    if (!f) return;
+    const mark = f.dirty ? "• " : "";
+    document.title = `${mark}${f.name} — Tetrax`;
+    let el = document.getElementById("document-name");
+    if (!el) {
+      el = document.createElement("div");
+      el.id = "document-name";
+      document.getElementById("menubar").after(el);
+    }
+    el.textContent = `${mark}${f.name}`;
+    el.classList.toggle("dirty", !!f.dirty);
+    el.title = f.dirty ? "Modifications non enregistrées" : "Enregistré";
+    if (f.recovery && !this.recoveryAsked) {
+      this.recoveryAsked = true;
+      this.run(async () => {
+        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?`,
+                              [{ text: "Récupérer", value: true }, { text: "Ignorer", value: false }]);
+        const r = await this.conn.send(yes ? "document recover" : "document decline-recovery");
+        if (!r.ok) await alertBox(r.text);
+      });
+    }
+  }
+
+  // Before the document is left: true to go on (saved, or the changes let go).
+  async leave() {
+    const f = this.file();
+    if (!f?.dirty) return true;
+    const choice = await ask(`Enregistrer les modifications de « ${f.name} » ?`, [
+      { text: "Enregistrer", value: "save" },
+      { text: "Ne pas enregistrer", value: "discard" },
+      { text: "Annuler", value: "cancel" },
+    ]);
+    if (choice === "cancel") return false;
+    if (choice === "discard") {
+      await this.conn.send("document forget");
+      return true;
+    }
+    return this.save();
+  }
+
+  async newDocument() {
+    if (!(await this.leave())) return;
+    await this.conn.send("document new");
+  }
+
+  async open() {
+    if (!(await this.leave())) return;
+    const chosen = await fileDialog(this.conn, { title: "Ouvrir", mode: "open", extension: ".svg", fromComputer: true });
+    if (!chosen) return;
+    if (chosen.fromComputer) return this.openFromComputer();
+    const r = await this.conn.send(`document open ${word(chosen.name)}`);
+    if (!r.ok) await alertBox(r.text);
+    else if (r.text) await alertBox(r.text);
+  }
+
+  async openFromComputer() {
+    const file = await pickFile(".svg,image/svg+xml");
+    if (!file || !(await upload(this.conn, file))) return;
+    const r = await this.conn.send(`document open-upload ${word(file.name)}`);
+    if (!r.ok || r.text) await alertBox(r.text);
+  }
+
+  // Saves to the document's own file, or asks for a name; true once saved.
+  async save() {
+    const r = await this.conn.send("document save");
+    if (r.ok) return true;
+    if (!/pas encore de nom/.test(r.text)) { await alertBox(r.text); return false; }
+    return this.saveAs();
+  }
+
+  async saveAs() {
+    const f = this.file();
+    const chosen = await fileDialog(this.conn, {
+      title: "Enregistrer sous", mode: "save", extension: ".svg",
+      initial: f && f.name !== "Sans titre" ? f.name : "sans titre.svg",
+    });
+    if (!chosen) return false;
+    const r = await this.conn.send(`document save-as ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
+    if (!r.ok) { await alertBox(r.text); return false; }
+    return true;
+  }
+
+  async exportPdf() {
+    const f = this.file();
+    const base = f && f.name !== "Sans titre" ? f.name.replace(/\.svg$/i, "") : "sans titre";
+    const chosen = await fileDialog(this.conn, { title: "Exporter en PDF", mode: "save", extension: ".pdf", initial: `${base}.pdf` });
+    if (!chosen) return;
+    const r = await this.conn.send(`document export-pdf ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
+    if (!r.ok) await alertBox(r.text);
+  }
+
+  async importImage() {
+    const file = await pickFile("image/png,image/jpeg");
+    if (!file || !(await upload(this.conn, file))) return;
+    const r = await this.conn.send(`document import-image ${word(file.name)}`);
+    if (!r.ok) await alertBox(r.text);
+  }
+
+  // The true-size PDF in a tab of its own, where the browser's viewer prints it at 100 %.
+  async print() {
+    const r = await this.conn.send("document pdf");
+    if (!r.ok) { await alertBox(r.text); return; }
+    const bytes = Uint8Array.from(atob(r.text), (c) => c.charCodeAt(0));
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
+    this.debug.pdf = { size: bytes.length, head: r.text.slice(0, 8) };
+    window.open(url, "_blank");
+  }
+
+  download() {
+    const a = document.createElement("a");
+    a.href = "/document.svg";
+    const name = this.file()?.name;
+    a.download = name && name !== "Sans titre" ? name : "tetrax.svg";
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+  }
+
+  async quit() {
+    if (!(await this.leave())) return;
+    this.quitting = true;
+    this.quitSession();
+  }
+}

@@ -1,0 +1,553 @@
+#!/usr/bin/env python3
+"""Seeded random sessions: scripts of real verbs with extreme and malformed arguments, run through
+`tetrax run` (the sanitizer build in the test runs), each failure reported with its seed and a shrunk script.
+
+A run fails when the program exits with anything but 0 or 2, writes a sanitizer report, hangs, exits 2
+without a `script:LINE:` line, writes a dump that is not strict JSON, or shows a non-finite number.
+
+    sessions.py --program build/asan/bin/tetrax --seeds 300          # seeds 1..300
+    sessions.py --program ... --seed 4711 --print                    # the script of one seed
+    sessions.py --program ... --script FILE                          # check (and shrink) a script
+"""
+
+import argparse
+import concurrent.futures
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+# --- The generator -------------------------------------------------------------------------------------
+
+PANEL = "Tetrax"
+PANEL_ITEMS = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 23, 24, 25, 26,
+               27, 28, 30, 80, 81, 82, 136, 137, 138]
+SPIN_ITEMS = [3, 5, 7, 9, 11, 13, 23, 25]
+MODAL_ITEMS = [1, 2, 3, 5, 88, 89, 94, 97]
+TOOLS = ["Outil Tetrax", "Outil Sélection", "Outil Sélection directe", "Outil Plume", "Outil Rectangle",
+         "Outil Pipette", "Outil Mesure", "Outil Main", "Outil Zoom"]
+COMMANDS = ["Afficher MRV•Tetrax", "Masquer MRV•Tetrax", "MRV•Tetrax…", "À propos des MRV•Outils…",
+            "À propos du module « Tetrax »…", "MRV•Outils"]
+MODS = ["option", "shift", "command", "control", "alt", "cmd", "meta", "ctrl"]
+
+# Kinds of lines that hold back faults which are being mended elsewhere: off by default, on with --all.
+HELD_BACK = {
+    # Figures, views and steps that take a vertex to ±1e9 and beyond: the dimension label's box
+    # overflows its integers (being mended).
+    "far": "coordonnées très lointaines",
+}
+
+INVALID_UTF8 = [b"\xff", b"\xfe", b"\xc3", b"\xc3\x28", b"\xe2\x82", b"\xed\xa0\x80", b"\xf4\x90\x80\x80",
+                b"\xc0\xaf", b"\x80", b"\xe9t\xe9"]
+
+
+class Generator:
+    """One session's script. A line that cannot be run stops the script, so lines of that kind are rare
+    in the body (self.risk per choice) and one may end the script (risk 1)."""
+
+    def __init__(self, seed, held_back=()):
+        self.r = random.Random(seed)
+        self.held = set(held_back)
+        self.lines = []
+        self.risk = 0.004
+        self.panel_shown = False
+
+    def risky(self):
+        return self.r.random() < self.risk
+
+    def far(self, p):
+        return "far" not in self.held and self.r.random() < p
+
+    # Coordinates: mostly ordinary, sometimes at the edges of what a float holds.
+    def coordinate(self, far=False):
+        r = self.r
+        if self.risky():
+            # Words that are no number; the huge ones are numbers, but far away.
+            huge = ["1e39", "-1e39", "1e308", "1" * 65] if far else []
+            return r.choice(["nan", "inf", "-inf", "1e", "--1", "0x10", "1,5,5", ".", ","] + huge)
+        k = r.random()
+        if k < 0.7:
+            return "%g" % r.uniform(-50, 700)
+        if k < 0.8:
+            return str(r.randint(-5, 900))
+        if k < 0.9:
+            return ("%g" % r.uniform(0, 600)).replace(".", ",")
+        edge = ["0", "-0", "+5", "1e-45", "-1e-45", "1e-310", "0.000001"]
+        if far:
+            edge += ["1" * 30, "1" * 38, "1e9", "-1e9", "2147483647", "-2147483648", "1e30", "3.4e38", "-3.4e38"]
+        return r.choice(edge)
+
+    def integer(self, low=-3, high=25):
+        r = self.r
+        if self.risky():
+            return r.choice(["2147483648", "-2147483649", "99999999999", "1.5", "x", "٣", ""])
+        if r.random() < 0.85:
+            return str(r.randint(low, high))
+        return r.choice(["-1", "0", "+3", "007", str(high * 40)])
+
+    def text(self):
+        r = self.r
+        k = r.random()
+        if k < 0.5:
+            return r.choice(["2", "0,5 cm", "12 mm", "3 pt", "1 in", "0", "-4", "100", "1/3", "2,5", "1e3", "abc",
+                             "0,001", "-0", "3,4e38", "1e-40"])
+        if k < 0.7:
+            return r.choice(["1e308", "-1e308", "nan", "inf", "-inf", "9" * 400, "0," + "0" * 300 + "1",
+                             "1 cm cm", "é", "€", "😀", "cm", "1e400", "0x1p3", "\t", "1 2 3 4 5 6 7 8"])
+        if k < 0.85:
+            return self.raw_word()
+        return "x" * r.choice([300, 5000, 60000])
+
+    # A word that no parser expects: invalid UTF-8, NUL, control bytes (no quote, no #, no CR/LF).
+    def raw_word(self):
+        r = self.r
+        parts = []
+        for _ in range(r.randint(1, 4)):
+            k = r.random()
+            if k < 0.4:
+                parts.append(r.choice(INVALID_UTF8).decode("utf-8", "surrogateescape"))
+            elif k < 0.55:
+                parts.append("\0")
+            elif k < 0.65:
+                parts.append(r.choice(["\x01", "\x07", "\x1b", "\x7f", "\x0c"]))
+            else:
+                parts.append(r.choice(["a", "1", "é", "«", "»", "Tetrax", "modal", "ÿ", "\u2028"]))
+        return "".join(parts)
+
+    def mods(self):
+        r = self.r
+        if self.risky():
+            return " " + r.choice(["hyper", "SHIFT", "\xff", "shift shiift"])
+        if r.random() < 0.75:
+            return ""
+        return " " + " ".join(r.sample(MODS, r.randint(1, 4)))
+
+    def dialog(self):
+        r = self.r
+        if self.risky():
+            return r.choice(["Inconnu", "\"\"", "About", "ModèleBidon", "tetrax", "\"Tetrax \"", self.raw_word()])
+        return PANEL if r.random() < 0.8 else "modal"
+
+    def item_id(self, modal):
+        r = self.r
+        if self.risky():
+            return r.choice(["0", "-1", "99", "2147483647", "x", "4.5"])
+        return str(r.choice([1, 1, 2, 3, 89, 97] if modal else PANEL_ITEMS))
+
+    def add(self, line):
+        self.lines.append(line)
+
+    def point(self, far_chance=0.03):
+        far = self.far(far_chance)
+        return self.coordinate(far), self.coordinate(far)
+
+    def figure(self, ordinary=True):
+        r = self.r
+        x0, y0 = r.uniform(0, 500), r.uniform(0, 700)
+        w, h = r.uniform(1, 200), r.uniform(1, 200)
+        if not ordinary and r.random() < 0.3:
+            w, h = r.choice([(1e-6, 1e-6), (0, 0), (1e4, 1), (0.01, 500)])
+        corners = [(x0, y0), (x0 + w, y0), (x0 + w, y0 + h), (x0, y0 + h)]
+        for i, (x, y) in enumerate(corners):
+            if ordinary or r.random() < 0.8:
+                if r.random() < 0.3:
+                    self.add("move %g %g" % ((x + corners[i - 1][0]) / 2, (y + corners[i - 1][1]) / 2))
+                self.add("click %g %g%s" % (x, y, self.mods()))
+            else:
+                self.add("click %s %s" % self.point(0.3))
+
+    def item_line(self):
+        r = self.r
+        dialog = self.dialog()
+        modal = dialog == "modal"
+        iid = self.item_id(modal)
+        act = r.random()
+        if act < 0.3:
+            if not modal and r.random() < 0.7:
+                iid = str(r.choice(SPIN_ITEMS))
+            return "item %s %s set %s" % (dialog, iid, self.text())
+        if act < 0.55:
+            return "item %s %s click%s" % (dialog, iid, self.mods())
+        if act < 0.62:
+            return "item %s %s %s%s" % (dialog, iid, r.choice(["press", "release"]), self.mods())
+        if act < 0.72:
+            n = self.integer(-30, 30) if not self.far(0.1) else r.choice(["2147483647", "-2147483648", "99999"])
+            return "item %s %s step %s%s" % (dialog, iid, n, self.mods())
+        if act < 0.82:
+            return "item %s 21 choose %s" % (dialog, self.integer(-2, 24))
+        if act < 0.9:
+            return "item %s 15 slide %s%s" % (dialog, self.coordinate(), r.choice(["", " final"]))
+        if act < 0.97 or not self.risky():
+            return "item %s %s focus" % (dialog, iid)
+        return "item %s %s %s" % (dialog, iid, r.choice(["", "explode", "set", "step", "choose 1 2"]))
+
+    def command(self):
+        r = self.r
+        if self.risky():
+            return "command " + self.text()
+        choices = ["MRV•Tetrax…", "À propos des MRV•Outils…", "À propos du module « Tetrax »…", "MRV•Outils"]
+        choices.append("Masquer MRV•Tetrax" if self.panel_shown else "Afficher MRV•Tetrax")
+        line = r.choice(choices)
+        if "MRV•Tetrax" in line and not line.endswith("…"):
+            self.panel_shown = not self.panel_shown
+        return "command " + line
+
+    def line(self):
+        r = self.r
+        k = r.random()
+        if k < 0.16:
+            self.figure(ordinary=r.random() < 0.7)
+        elif k < 0.26:
+            verb = r.choice(["move", "down", "up", "drag", "click", "drag", "move"])
+            x, y = self.point()
+            self.add("%s %s %s%s" % (verb, x, y, self.mods()))
+        elif k < 0.5:
+            self.add(self.item_line())
+        elif k < 0.56:
+            self.add("menu %s %s" % (self.dialog(), self.integer(-2, 12)))
+        elif k < 0.6:
+            self.add(self.command())
+        elif k < 0.63:
+            self.add("tool %s" % (self.text() if self.risky() else r.choice(TOOLS[:1] * 6 + TOOLS)))
+        elif k < 0.68:
+            self.add(r.choice(["tool-options", "key return", "key escape", "alert ok", "key return"]))
+        elif k < 0.71:
+            d = self.dialog()
+            if r.random() < 0.6:
+                extreme = ["2147483647", "-2147483648", "-100000", "1000000"]
+                top, left = (r.choice(extreme), r.choice(extreme)) if r.random() < 0.2 else \
+                    (self.integer(-2000, 3000), self.integer(-2000, 3000))
+                self.add("dialog %s move %s %s" % (d, top, left))
+            else:
+                self.add("dialog %s close" % d)
+                if d == PANEL:
+                    self.panel_shown = False
+        elif k < 0.76:
+            far = self.far(0.15)
+            zoom = r.choice(["1", "2", "0.5", "8", "64", "0.01", "1e-3", "30", "0,25"])
+            if self.risky():
+                zoom = r.choice(["0", "-1", "nan", "1e400"])
+            size = "" if r.random() < 0.6 else " %s %s" % (self.integer(1, 3000), self.integer(1, 3000))
+            self.add("view %s %s %s%s" % (zoom, self.coordinate(far), self.coordinate(far), size))
+        elif k < 0.78:
+            self.add("layer %s %s" % ("0" if not self.risky() else self.integer(), r.choice(["lock", "unlock", "current"])))
+        elif k < 0.81:
+            self.add(r.choice(["svg", "dump", "dump", "save doc.svg", "dump state.json", "save .", "dump /"]))
+        elif k < 0.86:
+            # A modal dialog left open: the lines that follow go to it, or are refused around it.
+            self.add(r.choice(["tool-options", "command MRV•Tetrax…", "item Tetrax 21 choose 20", "menu Tetrax 7"]))
+        elif k < 0.88:
+            self.add("move 1 1" + "\r" * r.randint(1, 3) + "click 2 2" if r.random() < 0.5 else "\t move 3 3 \t")
+        else:
+            self.add("# " + self.raw_word() if r.random() < 0.5 else "")
+
+    # A line that cannot be run: the script stops on it.
+    def fatal(self):
+        r = self.r
+        self.risk = 1.0
+        k = r.random()
+        if k < 0.5:
+            self.line()
+            line = self.lines.pop() if self.lines else ""
+        elif k < 0.6:
+            line = self.raw_word() + " " + self.raw_word()
+        elif k < 0.7:
+            line = "item \"Tetrax 3 set 2"
+        elif k < 0.8:
+            line = " ".join(["click"] + ["1"] * r.choice([32, 33, 40, 5000]))
+        else:
+            line = r.choice(["frobnicate", "MOVE 1 1", "click", "click 1", "move a b", "item", "item Tetrax",
+                             "item Tetrax 3", "view", "layer", "menu Tetrax", "quit now", "\"\"", "\"",
+                             "item Tetrax 3 set \"", "click 1 1 \"shift", "x" * 200000])
+        self.risk = 0.004
+        return line
+
+    def script(self):
+        r = self.r
+        # Most sessions start as a user would: the panel shown, the Tetrax tool in hand.
+        if r.random() < 0.85:
+            self.add("command Afficher MRV•Tetrax")
+            self.panel_shown = True
+        if r.random() < 0.85:
+            self.add("tool Outil Tetrax")
+        if r.random() < 0.02:
+            # Thousands of figures, every line of them runnable.
+            self.risk = 0
+            for n in range(r.choice([300, 1000, 2000])):
+                self.figure()
+                if n % 50 == 49:
+                    self.add("alert ok")  # a figure that cannot be built stops the clicks behind it
+            self.risk = 0.004
+        for _ in range(r.randint(5, 80)):
+            self.line()
+        if r.random() < 0.7:
+            self.add("dump")
+        if r.random() < 0.35:
+            self.lines.insert(r.randint(len(self.lines) * 2 // 3, len(self.lines)), self.fatal())
+        if r.random() < 0.1:
+            self.add("quit")
+        eol = "\r\n" if r.random() < 0.1 else "\n"
+        text = eol.join(self.lines)
+        if r.random() < 0.8:
+            text += eol
+        # Raw bytes travel as escaped surrogates, and go out as themselves.
+        return text.encode("utf-8", "surrogateescape")
+
+
+def generate(seed, held_back=HELD_BACK):
+    return Generator(seed, held_back).script()
+
+
+# --- Running one script --------------------------------------------------------------------------------
+
+# "recovery": the document file offers no recovery.
+ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery"}
+SCRIPT_LINE = re.compile(rb"^script:\d+: ", re.M)
+NON_FINITE_SVG = re.compile(rb"(?i)\b-?(nan|inf|infinity)\b")
+
+
+def strict_json(text):
+    def constant(name):
+        raise ValueError("constante non JSON : " + name)
+
+    def pairs(items):
+        keys = [k for k, _ in items]
+        if len(keys) != len(set(keys)):
+            raise ValueError("clé en double")
+        return dict(items)
+
+    decoder = json.JSONDecoder(parse_constant=constant, object_pairs_hook=pairs)
+    return decoder
+
+
+def non_finite(j, at="", key=None):
+    # The dump prints a non-finite number as null: a null is one wherever no member may be null.
+    if j is None:
+        return None if key in ALLOWED_NULL else at or "."
+    if isinstance(j, float) and (j != j or j in (float("inf"), float("-inf"))):
+        return at
+    if isinstance(j, dict):
+        for k, v in j.items():
+            bad = non_finite(v, at + "." + k, k)
+            if bad:
+                return bad
+    elif isinstance(j, list):
+        for i, v in enumerate(j):
+            bad = non_finite(v, "%s[%d]" % (at, i), None)
+            if bad:
+                return bad
+    return None
+
+
+def check_output(out):
+    """The dumps and SVG texts on standard output, one after the other: the first fault, or None."""
+    try:
+        text = out.decode("utf-8")
+    except UnicodeDecodeError as e:
+        return "json", "sortie qui n'est pas de l'UTF-8 (octet %d)" % e.start
+    decoder = strict_json(text)
+    i = 0
+    while i < len(text):
+        if text[i].isspace():
+            i += 1
+            continue
+        if text[i] == "{":
+            try:
+                j, end = decoder.raw_decode(text, i)
+            except ValueError as e:
+                return "json", "dump qui n'est pas du JSON strict : %s" % e
+            bad = non_finite(j)
+            if bad:
+                return "nonfinite", "nombre non fini dans le dump : %s" % bad
+            i = end
+            continue
+        if text.startswith("<?xml", i) or text.startswith("<svg", i):
+            end = text.find("</svg>", i)
+            if end < 0:
+                return "json", "SVG sans fin"
+            end += len("</svg>")
+            if NON_FINITE_SVG.search(text[i:end].encode()):
+                return "nonfinite", "nombre non fini dans le SVG"
+            i = end
+            continue
+        return "json", "sortie inattendue : %r" % text[i:i + 60]
+    return None
+
+
+# A sanitizer that stops the program exits with this code, so its report is known even when it was lost.
+SANITIZER_EXIT = 86
+
+
+def sanitizer_env(tmp):
+    env = dict(os.environ)
+    # Reports go to files of their own as well, so that no capture of standard error can hide them.
+    common = "log_path=%s/sanitizer:log_exe_name=0" % tmp
+    env["ASAN_OPTIONS"] = "detect_leaks=1:abort_on_error=0:exitcode=%d:%s" % (SANITIZER_EXIT, common)
+    env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1:exitcode=%d:%s" % (SANITIZER_EXIT, common)
+    for var in ("HOME", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"):
+        env[var] = tmp
+    env.pop("TETRAX_PREFS", None)
+    return env
+
+
+def run_script(program, script, timeout, workspace=False):
+    """Runs one script: None when all is well, else (kind, French description, stderr tail)."""
+    # The preferences are synced to disk at every write: a memory-backed folder keeps runs quick.
+    tmp = tempfile.mkdtemp(prefix="tetrax-fuzz-", dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
+    try:
+        path = os.path.join(tmp, "script.tetrax")
+        with open(path, "wb") as f:
+            f.write(script)
+        args = [program, "--prefs", os.path.join(tmp, "preferences")]
+        if not workspace:
+            args.append("--no-workspace")
+        args += ["run", path]
+        try:
+            p = subprocess.run(args, cwd=tmp, env=sanitizer_env(tmp), stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+        except subprocess.TimeoutExpired as e:
+            return "hang", "pas de fin après %g s" % timeout, (e.stderr or b"")[-2000:]
+        reports = b"".join(open(os.path.join(tmp, n), "rb").read() for n in sorted(os.listdir(tmp))
+                           if n.startswith("sanitizer"))
+        err = p.stderr
+        if reports or b"Sanitizer" in err or b"runtime error:" in err or p.returncode == SANITIZER_EXIT:
+            return "sanitizer", "rapport du sanitizer", (reports or err)[-4000:]
+        if p.returncode not in (0, 2):
+            return "exit", "code de sortie %d" % p.returncode, err[-2000:]
+        if p.returncode == 2 and not SCRIPT_LINE.search(err):
+            return "exit2", "code de sortie 2 sans ligne « script:LIGNE: »", err[-2000:]
+        bad = check_output(p.stdout)
+        if bad:
+            return bad[0], bad[1], err[-2000:]
+        return None
+    finally:
+        shutil.rmtree(tmp, ignore_errors=True)
+
+
+# --- Shrinking -----------------------------------------------------------------------------------------
+
+def split_lines(script):
+    return script.split(b"\n")
+
+
+def shrink(program, script, kind, timeout, workspace, budget=400):
+    """The smallest script found (lines removed, chunk by chunk) that still fails the same way."""
+    lines = split_lines(script)
+    tries = 0
+
+    def fails(candidate):
+        nonlocal tries
+        tries += 1
+        got = run_script(program, b"\n".join(candidate), timeout, workspace)
+        return got is not None and got[0] == kind
+
+    chunk = max(1, len(lines) // 2)
+    while chunk >= 1 and tries < budget:
+        i = 0
+        changed = False
+        while i < len(lines) and tries < budget:
+            candidate = lines[:i] + lines[i + chunk:]
+            if candidate and fails(candidate):
+                lines = candidate
+                changed = True
+            else:
+                i += chunk
+        if not changed:
+            chunk //= 2
+    return b"\n".join(lines)
+
+
+def show(script):
+    # Bytes that are not printable UTF-8 are shown escaped, so the script can be read and copied.
+    out = []
+    for line in split_lines(script):
+        try:
+            s = line.decode("utf-8")
+            if any(ord(c) < 32 and c != "\t" for c in s):
+                raise UnicodeDecodeError("utf-8", line, 0, 1, "")
+            out.append("  " + s)
+        except UnicodeDecodeError:
+            out.append("  " + repr(line)[1:])
+    return "\n".join(out)
+
+
+# --- Campaign ------------------------------------------------------------------------------------------
+
+def known_faults():
+    """Seeds kept out of the default run: their faults belong to work in progress elsewhere."""
+    skipped = {}
+    path = os.path.join(HERE, "known_faults.txt")
+    if os.path.exists(path):
+        for line in open(path, encoding="utf-8"):
+            line = line.split("#", 1)[0].strip()
+            if line:
+                seed, _, why = line.partition(" ")
+                skipped[int(seed)] = why.strip()
+    return skipped
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Sessions aléatoires reproductibles contre `tetrax run`.")
+    ap.add_argument("--program", required=True, help="le programme tetrax (de préférence celui du sanitizer)")
+    ap.add_argument("--seeds", type=int, default=300, help="nombre de graines (défaut : 300)")
+    ap.add_argument("--first", type=int, default=1, help="première graine (défaut : 1)")
+    ap.add_argument("--seed", type=int, help="une seule graine")
+    ap.add_argument("--script", help="vérifier ce script au lieu d'en engendrer")
+    ap.add_argument("--print", action="store_true", help="afficher le script de --seed sans le lancer")
+    ap.add_argument("--all", action="store_true", help="inclure les cas retenus (HELD_BACK, known_faults.txt)")
+    ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
+    ap.add_argument("--timeout", type=float, default=60, help="secondes avant de déclarer un blocage")
+    ap.add_argument("--shrink", type=int, default=3, help="échecs réduits au plus (défaut : 3 ; les autres : --seed)")
+    a = ap.parse_args()
+
+    held = () if a.all else HELD_BACK
+    if a.print:
+        sys.stdout.buffer.write(generate(a.seed if a.seed is not None else a.first, held))
+        return 0
+    a.program = os.path.abspath(a.program)
+    if not os.access(a.program, os.X_OK):
+        print("sessions : programme introuvable : %s" % a.program, file=sys.stderr)
+        return 77
+
+    skipped = {} if a.all else known_faults()
+    if a.script:
+        cases = [("script", open(a.script, "rb").read(), False)]
+    else:
+        seeds = [a.seed] if a.seed is not None else range(a.first, a.first + a.seeds)
+        # One session in three keeps its workspace file (beside the preferences, in its own folder).
+        cases = [(s, generate(s, held), s % 3 == 0) for s in seeds if s not in skipped or a.seed is not None]
+
+    failures = []
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
+        futures = {pool.submit(run_script, a.program, script, a.timeout, workspace):
+                   (name, script, workspace) for name, script, workspace in cases}
+        for f in concurrent.futures.as_completed(futures):
+            got = f.result()
+            if got:
+                failures.append((futures[f], got))
+
+    failures.sort(key=lambda x: str(x[0][0]))
+    for number, ((name, script, workspace), (kind, why, err)) in enumerate(failures):
+        print("=== graine %s : %s" % (name, why))
+        tail = err.decode("utf-8", "replace").strip().splitlines()[-12:]
+        if tail:
+            print("\n".join("  | " + t for t in tail))
+        if number < a.shrink:
+            small = shrink(a.program, script, kind, a.timeout, workspace)
+            print("--- script réduit (%d lignes) :" % len(split_lines(small)))
+            print(show(small))
+        else:
+            print("--- non réduit : ./tetrax fuzz --seed %s le réduit" % name)
+    print("sessions : %d scripts, %d échecs%s" % (len(cases), len(failures),
+          ", %d graines retenues (known_faults.txt)" % len(skipped) if skipped and a.script is None else ""))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,71 @@
+// A running session keeps its recovery file behind each change without waiting for more input (the
+// loop wakes itself), removes it once the document is saved, and a clean quit leaves none.
+#include "files/recovery.h"
+#include "session/session.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <iostream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// The recovery file's document once it holds `want` (or the file's absence when want is empty),
+// waiting at most 10 s; how long it took.
+std::optional<double> wait_for(const fs::path& file, const std::string& want) {
+    auto start = Clock::now();
+    while (Clock::now() - start < std::chrono::seconds(10)) {
+        auto r = host::Recovery::read(file);
+        if (want.empty() ? !fs::exists(file) : r && r->svg.find(want) != std::string::npos)
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(RecoverySession, EveryChangeReachesTheRecoveryFileAndASavedQuitLeavesNone) {
+    fs::path dir = fs::temp_directory_path() / ("tetrax-recovery-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    host::SessionOptions o;
+    o.host.workspace = false;
+    o.host.recoveryFolder = dir / "state";
+    o.host.documentsFolder = dir / "Documents";
+    std::promise<host::Session*> made;
+    std::thread host([&] {
+        host::Session s(o);
+        s.host().log.quiet = true;
+        made.set_value(&s);
+        s.run();
+    });
+    host::Session* s = made.get_future().get();
+    const fs::path file = dir / "state" / ("recovery-" + std::to_string(::getpid()) + ".tetrax");
+
+    s->post("layer 0 lock", nullptr);
+    auto first = wait_for(file, "tetrax:locked=\"true\"");
+    ASSERT_TRUE(first) << "no recovery file after a change";
+    // A second change right after the first write waits out the pause, then is written with no
+    // further input.
+    auto posted = Clock::now();
+    s->post("layer 0 unlock", nullptr);
+    auto unlocked = wait_for(file, "tetrax:label=\"Calque 1\" transform");
+    ASSERT_TRUE(unlocked) << "the last change never reached the recovery file";
+    std::cout << "récupération écrite après " << *first << " s, puis " << std::chrono::duration<double>(Clock::now() - posted).count() << " s\n";
+
+    s->post("document save-as plan", nullptr);
+    EXPECT_TRUE(wait_for(file, "")) << "the saved document still has a recovery file";
+    s->post("quit", nullptr);
+    host.join();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(fs::exists(dir / "Documents" / "plan.svg"));
+    fs::remove_all(dir);
+}
