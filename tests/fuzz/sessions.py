@@ -37,11 +37,8 @@ COMMANDS = ["Afficher MRV•Tetrax", "Masquer MRV•Tetrax", "MRV•Tetrax…", 
 MODS = ["option", "shift", "command", "control", "alt", "cmd", "meta", "ctrl"]
 
 # Kinds of lines that hold back faults which are being mended elsewhere: off by default, on with --all.
-HELD_BACK = {
-    # Figures, views and steps that take a vertex to ±1e9 and beyond: the dimension label's box
-    # overflows its integers (being mended).
-    "far": "coordonnées très lointaines",
-}
+# (None at present: far coordinates are run by default since the label boxes are kept in range.)
+HELD_BACK = {}
 
 INVALID_UTF8 = [b"\xff", b"\xfe", b"\xc3", b"\xc3\x28", b"\xe2\x82", b"\xed\xa0\x80", b"\xf4\x90\x80\x80",
                 b"\xc0\xaf", b"\x80", b"\xe9t\xe9"]
@@ -306,7 +303,6 @@ def generate(seed, held_back=HELD_BACK):
 
 # --- Running one script --------------------------------------------------------------------------------
 
-# "recovery": the document file offers no recovery.
 ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery"}
 SCRIPT_LINE = re.compile(rb"^script:\d+: ", re.M)
 NON_FINITE_SVG = re.compile(rb"(?i)\b-?(nan|inf|infinity)\b")

@@ -178,12 +178,6 @@ const host::Faults::Calls& calls() {
     return calls;
 }
 
-// Operations whose failure leaves the plug-in's label far off the view, where the label's box overflows
-// its integers (being mended in the plug-in): held back until then.
-bool held_back(const std::string& suite, const std::string& op) {
-    return suite == "AI Real Math Suite" && (op == "MatrixSetTranslate" || op == "PointAdd");
-}
-
 // The work is split into shards so that ctest runs them side by side.
 constexpr int kShards = 8;
 
@@ -197,7 +191,7 @@ TEST_P(HostFaults, EachOperationFailsAtEachCallOnceAndForGood) {
     int index = 0, faults = 0;
     for (const auto& [key, count] : calls()) {
         const auto& [suite, op] = key;
-        if (op.empty() || index++ % kShards != GetParam() || held_back(suite, op)) continue;
+        if (op.empty() || index++ % kShards != GetParam()) continue;
         for (int n = 0; n < count; ++n)
             for (int times : {1, -1}) {
                 SessionRun r =
