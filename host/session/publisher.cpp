@@ -215,22 +215,22 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
 }
 
 template <class Build>
-void Publisher::list_ops(const std::string& path, const std::vector<uint32_t>& was, const std::vector<uint32_t>& now,
+void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
                          Build&& build) {
     if (was == now) return;
-    std::unordered_map<uint32_t, size_t> inNow;
+    std::unordered_map<HandleId, size_t> inNow;
     for (size_t i = 0; i < now.size(); ++i) inNow.emplace(now[i], i);
-    std::vector<uint32_t> kept;
-    for (uint32_t id : was)
+    std::vector<HandleId> kept;
+    for (HandleId id : was)
         if (inNow.count(id)) kept.push_back(id);
-    std::vector<uint32_t> keptNow;
-    std::unordered_map<uint32_t, bool> inWas;
-    for (uint32_t id : was) inWas.emplace(id, true);
-    for (uint32_t id : now)
+    std::vector<HandleId> keptNow;
+    std::unordered_map<HandleId, bool> inWas;
+    for (HandleId id : was) inWas.emplace(id, true);
+    for (HandleId id : now)
         if (inWas.count(id)) keptNow.push_back(id);
     if (kept != keptNow) {
         json all = json::array();
-        for (uint32_t id : now) all.push_back(build(id));
+        for (HandleId id : now) all.push_back(build(id));
         emit("replace", path, std::move(all));
         return;
     }
@@ -240,7 +240,7 @@ void Publisher::list_ops(const std::string& path, const std::vector<uint32_t>& w
         if (!inWas.count(now[i])) emit("add", index_path(path, i), build(now[i]));
 }
 
-void Publisher::patch_display(json& was, const std::vector<DrawCommand>& now, const std::string& path, uint32_t key) {
+void Publisher::patch_display(json& was, const DisplayList& now, const std::string& path, HandleId key) {
     auto shadow = displays_.find(key);
     if (shadow == displays_.end() || shadow->second.size() != now.size() || !was.is_array() ||
         was.size() != now.size()) {
@@ -255,27 +255,27 @@ void Publisher::patch_display(json& was, const std::vector<DrawCommand>& now, co
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] document
 
-void Publisher::shadow_art(uint32_t id) {
+void Publisher::shadow_art(HandleId id) {
     const Art* a = host_.document->find(id);
     if (!a) return;
     ArtShadow& s = arts_[id];
     s.revision = a->revision;
     s.children = a->children;
-    for (uint32_t c : a->children) shadow_art(c);
+    for (HandleId c : a->children) shadow_art(c);
 }
 
-void Publisher::forget_art(uint32_t id) {
+void Publisher::forget_art(HandleId id) {
     auto it = arts_.find(id);
     if (it == arts_.end()) return;
-    std::vector<uint32_t> children = std::move(it->second.children);
+    std::vector<HandleId> children = std::move(it->second.children);
     arts_.erase(it);
-    for (uint32_t c : children) forget_art(c);
+    for (HandleId c : children) forget_art(c);
 }
 
-std::string Publisher::art_path(uint32_t id) const {
+std::string Publisher::art_path(HandleId id) const {
     const Document& doc = *host_.document;
     std::vector<size_t> steps;
-    uint32_t cur = id;
+    HandleId cur = id;
     for (;;) {
         const Art* a = doc.find(cur);
         if (!a) return {};
@@ -303,7 +303,7 @@ void Publisher::patch_document() {
     std::vector<HandleId> changed = doc.take_changed_art();
     // The layer stack, then each layer's title and flags.
     const std::vector<HandleId>& order = doc.layer_order();
-    list_ops("/document/layers", layers_, order, [&](uint32_t id) {
+    list_ops("/document/layers", layers_, order, [&](HandleId id) {
         if (const Layer* l = doc.layer(id)) shadow_art(l->group);
         layerRevisions_[id] = doc.layer(id) ? doc.layer(id)->revision : 0;
         return doc.layer_json(id);
@@ -347,12 +347,12 @@ void Publisher::patch_document() {
         if (path.empty()) continue;
         if (a->type == kGroupArt) {
             const std::string list = a->parent ? path + "/children" : path;
-            std::vector<uint32_t> was = sh->second.children;
-            list_ops(list, was, a->children, [&](uint32_t c) {
+            std::vector<HandleId> was = sh->second.children;
+            list_ops(list, was, a->children, [&](HandleId c) {
                 shadow_art(c);
                 return doc.art_json(c);
             });
-            for (uint32_t old : was)
+            for (HandleId old : was)
                 if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
             if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
             ArtShadow& s = arts_[id];
@@ -371,7 +371,7 @@ void Publisher::patch_document() {
 namespace {
 
 // The dialog's listed items and its flyout menu's item.
-void dialog_items(DialogManager& dm, const AdmDialog& d, std::vector<uint32_t>& items, const AdmItem** menu) {
+void dialog_items(DialogManager& dm, const AdmDialog& d, std::vector<HandleId>& items, const AdmItem** menu) {
     items.clear();
     *menu = nullptr;
     for (const auto& [id, iid] : d.items)
@@ -385,12 +385,12 @@ void dialog_items(DialogManager& dm, const AdmDialog& d, std::vector<uint32_t>& 
 
 void Publisher::patch_dialogs() {
     DialogManager& dm = *host_.adm;
-    std::vector<uint32_t> order;
+    std::vector<HandleId> order;
     for (HandleId id : dm.dialog_order())
         if (dm.dialog(id)) order.push_back(id);
-    std::vector<uint32_t> items;
+    std::vector<HandleId> items;
     const AdmItem* menu = nullptr;
-    auto remember = [&](uint32_t id) {
+    auto remember = [&](HandleId id) {
         const AdmDialog& d = *dm.dialog(id);
         DialogShadow& s = dialogShadows_[id];
         dialog_items(dm, d, s.items, &menu);
@@ -398,18 +398,18 @@ void Publisher::patch_dialogs() {
         s.menuRevision = menu ? menu->revision : 0;
         s.displayRevision = d.displayRevision;
         s.itemRevisions.clear();
-        for (uint32_t iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
+        for (HandleId iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
     };
-    list_ops("/dialogs", dialogs_, order, [&](uint32_t id) {
+    list_ops("/dialogs", dialogs_, order, [&](HandleId id) {
         remember(id);
         const AdmDialog& d = *dm.dialog(id);
         json dj = dm.dialog_json(d);
         json all = json::array();
-        for (uint32_t iid : dialogShadows_[id].items) all.push_back(dm.item_json(*dm.item(iid)));
+        for (HandleId iid : dialogShadows_[id].items) all.push_back(dm.item_json(*dm.item(iid)));
         dj["items"] = std::move(all);
         return dj;
     });
-    for (uint32_t old : dialogs_)
+    for (HandleId old : dialogs_)
         if (std::find(order.begin(), order.end(), old) == order.end()) dialogShadows_.erase(old);
     dialogs_ = order;
 
@@ -443,9 +443,9 @@ void Publisher::patch_dialogs() {
         const std::string list = base + "/items";
         if (items != s.items) {
             std::vector<uint64_t> revisions;
-            list_ops(list, s.items, items, [&](uint32_t iid) { return dm.item_json(*dm.item(iid)); });
-            for (uint32_t iid : items) displays_.erase(iid);
-            for (uint32_t iid : items) revisions.push_back(dm.item(iid)->revision);
+            list_ops(list, s.items, items, [&](HandleId iid) { return dm.item_json(*dm.item(iid)); });
+            for (HandleId iid : items) displays_.erase(iid);
+            for (HandleId iid : items) revisions.push_back(dm.item(iid)->revision);
             s.items = items;
             s.itemRevisions = std::move(revisions);
             // Items kept in place may have changed too: look at them all once more.
@@ -494,7 +494,7 @@ void Publisher::start_shadows() {
             s.revision = d->revision;
             s.menuRevision = menu ? menu->revision : 0;
             s.displayRevision = d->displayRevision;
-            for (uint32_t iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
+            for (HandleId iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
         }
 }
 

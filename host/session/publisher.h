@@ -3,6 +3,7 @@
 // state() run on the host thread; the readers on any thread.
 #pragma once
 
+#include "core/handles.h"
 #include "draw/display_list.h"
 #include "session/session_port.h"
 
@@ -55,21 +56,21 @@ private:
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
     template <class Build>
-    void list_ops(const std::string& path, const std::vector<uint32_t>& was, const std::vector<uint32_t>& now,
+    void list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
                   Build&& build);
     json& at(const std::string& path);
 
     // A display list by command, against the list it showed last (shadow); the whole list again
     // when there is no shadow or the length changed.
-    void patch_display(json& was, const std::vector<DrawCommand>& now, const std::string& path, uint32_t key);
+    void patch_display(json& was, const DisplayList& now, const std::string& path, HandleId key);
     void start_shadows();
     void patch_document();
     void patch_dialogs();
-    void shadow_art(uint32_t id);
-    void forget_art(uint32_t id);
+    void shadow_art(HandleId id);
+    void forget_art(HandleId id);
     // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
     // is its layer's "art" array); empty when it is not in the document.
-    std::string art_path(uint32_t id) const;
+    std::string art_path(HandleId id) const;
 
     Host& host_;
     mutable std::mutex mutex_;
@@ -88,19 +89,19 @@ private:
     // What the mirror holds of the document and the dialogs, by handle.
     struct ArtShadow {
         uint64_t revision = 0;
-        std::vector<uint32_t> children;
+        std::vector<HandleId> children;
     };
-    std::unordered_map<uint32_t, ArtShadow> arts_;
-    std::vector<uint32_t> layers_;
-    std::unordered_map<uint32_t, uint64_t> layerRevisions_;
+    std::unordered_map<HandleId, ArtShadow> arts_;
+    std::vector<HandleId> layers_;
+    std::unordered_map<HandleId, uint64_t> layerRevisions_;
     struct DialogShadow {
         uint64_t revision = 0, menuRevision = 0, displayRevision = 0;
-        std::vector<uint32_t> items;
+        std::vector<HandleId> items;
         std::vector<uint64_t> itemRevisions;
     };
-    std::vector<uint32_t> dialogs_;
-    std::unordered_map<uint32_t, std::vector<DrawCommand>> displays_; // by dialog or item; 0: annotations
-    std::unordered_map<uint32_t, DialogShadow> dialogShadows_;
+    std::vector<HandleId> dialogs_;
+    std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
+    std::unordered_map<HandleId, DialogShadow> dialogShadows_;
 };
 
 } // namespace host
