@@ -70,6 +70,8 @@ public:
 
     // The snapshot's "file": {"name", "dirty", "recovery": null | {"modified": "14:32", "name"}}.
     nlohmann::json to_json() const;
+    // Bumped by every call that may change to_json() (with the document's count: its dirty flag).
+    uint64_t revision() const { return revision_; }
 
 private:
     void saved_now();
@@ -85,6 +87,7 @@ private:
     std::optional<RecoveredDocument> offered_;
     uint64_t recoveredRevision_ = 0;
     bool recoveryOnDisk_ = false;
+    uint64_t revision_ = 0;
     Clock::time_point lastRecovery_{};
 };
 

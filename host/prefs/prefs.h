@@ -66,6 +66,8 @@ public:
     const std::filesystem::path& file() const { return file_; }
     // Every stored key, the host's own included: {"key": {"type": "boolean", "value": true}, ...}.
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     using Value = std::variant<bool, int32_t, double, std::string>;
@@ -90,6 +92,7 @@ private:
     bool unreadable_ = false; // the file exists but could not be read: it is left alone
     bool failing_ = false;    // the last write failed (and said so)
     bool loadedAny_ = false;
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

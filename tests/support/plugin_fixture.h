@@ -58,6 +58,7 @@ struct PluginSessionOptions {
     std::string prefsText;
     bool workspace = false; // off: the plug-in's own Show choices stand
     bool strict = true;
+    bool publish = false;   // on: every idle step publishes, as for the page
 };
 
 class PluginSession {
