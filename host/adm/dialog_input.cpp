@@ -1,11 +1,11 @@
 // The user's actions on dialogs and items, as the page and scripts deliver them: each one is checked
 // as the screen would check it (shown, enabled, the right kind of item, not under a modal), applied,
 // then reported to the plug-in through trackers and notifiers.
+#include "adm/dialog_input.h"
+
 #include "adm/dialog_manager.h"
 
 #include "adm/number_text.h"
-#include "adm/plugin_call.h"
-#include "core/host.h"
 #include "text/macroman.h"
 
 #include "ADMItem.h"
@@ -52,12 +52,12 @@ float clamp_to_limits(const AdmItem& it, double v) {
 
 } // namespace
 
-AdmItem* DialogManager::user_item(AdmDialog& d, int32_t itemID) {
+AdmItem* DialogInput::user_item(AdmDialog& d, int32_t itemID) {
     AdmItem* first = nullptr;
     AdmItem* shown = nullptr;
     for (const auto& [id, hid] : d.items) {
         if (id != itemID) continue;
-        AdmItem* it = item(hid);
+        AdmItem* it = dm_.item(hid);
         if (!it) continue;
         if (!first) first = it;
         if (it->visible) shown = it;
@@ -65,16 +65,17 @@ AdmItem* DialogManager::user_item(AdmDialog& d, int32_t itemID) {
     return shown ? shown : first;
 }
 
-UserResult DialogManager::target(std::string_view word, std::optional<int32_t> itemID, Target& out) {
-    if (!alerts_.empty()) return UserResult::refused("Une alerte est ouverte : " + guillemets(alerts_.back()) + ".");
-    ADMDialogRef ref = find(word);
+UserResult DialogInput::target(std::string_view word, std::optional<int32_t> itemID, Target& out) {
+    if (const std::string* alert = dm_.open_alert())
+        return UserResult::refused("Une alerte est ouverte : " + guillemets(*alert) + ".");
+    ADMDialogRef ref = dm_.find(word);
     if (!ref) {
         if (word == "modal") return UserResult::refused("Aucun dialogue modal n'est ouvert.");
         return UserResult::refused("Pas de dialogue " + guillemets(word) + ".");
     }
-    AdmDialog* d = dialog(ref);
-    if (!modalStack_.empty() && modalStack_.back() != d->self) {
-        const AdmDialog* m = dialog(modalStack_.back());
+    AdmDialog* d = dm_.dialog(ref);
+    if (dm_.modal_open() && dm_.innermost_modal() != d->self) {
+        const AdmDialog* m = dm_.dialog(dm_.innermost_modal());
         std::string title = m ? macroman_to_utf8(m->title.empty() ? m->name : m->title) : std::string();
         return UserResult::refused("Le dialogue modal " + guillemets(title) + " est ouvert : fermez-le d'abord.");
     }
@@ -96,66 +97,17 @@ UserResult DialogManager::target(std::string_view word, std::optional<int32_t> i
     return UserResult::done();
 }
 
-void DialogManager::notify_item(AdmItem& it, const char* type) {
+void DialogInput::button_up(AdmItem& it, uint32_t modifiers) {
     const HandleId iid = it.self;
-    AdmDialog* d = dialog(it.dialog);
-    const SPPluginRef plugin = d ? d->plugin : nullptr;
-    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{iid, it.dialog, type});
-    (void)rec;
-    if (ADMItemNotifyProc proc = it.notify) {
-        ADMItemRef ref = to_handle<ADMItemRef>(iid);
-        ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
-        call_plugin(plugin, "item notify procedure", [&] { proc(ref, nref); });
-    } else {
-        default_notify(it);
-    }
-    notifiers_.erase(nid);
-}
-
-void DialogManager::notify_dialog(AdmDialog& d, const char* type) {
-    ADMDialogNotifyProc proc = d.notify;
-    if (!proc) return; // the dialog's default notification does nothing
-    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{0, d.self, type});
-    (void)rec;
-    ADMDialogRef ref = to_handle<ADMDialogRef>(d.self);
-    ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
-    call_plugin(d.plugin, "dialog notify procedure", [&] { proc(ref, nref); });
-    notifiers_.erase(nid);
-}
-
-bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
-    const HandleId iid = it.self;
-    AdmTracker t;
-    t.item = iid;
-    t.action = action;
-    t.modifiers = modifiers;
-    t.point = ASPoint{static_cast<int16_t>((it.rect.top + it.rect.bottom) / 2),
-                      static_cast<int16_t>((it.rect.left + it.rect.right) / 2)};
-    if (!it.track) return default_track(it, t);
-    ADMItemTrackProc proc = it.track;
-    AdmDialog* d = dialog(it.dialog);
-    const SPPluginRef plugin = d ? d->plugin : nullptr;
-    auto [tid, rec] = trackers_.emplace(t);
-    (void)rec;
-    ASBoolean answer = false;
-    ADMItemRef ref = to_handle<ADMItemRef>(iid);
-    ADMTrackerRef tref = to_handle<ADMTrackerRef>(tid);
-    call_plugin(plugin, "item track procedure", [&] { answer = proc(ref, tref); });
-    trackers_.erase(tid);
-    return answer != 0;
-}
-
-void DialogManager::button_up(AdmItem& it, uint32_t modifiers) {
-    const HandleId iid = it.self;
-    const bool go = track(it, kADMButtonUpAction, modifiers);
-    AdmItem* again = item(iid);
+    const bool go = dm_.track(it, kADMButtonUpAction, modifiers);
+    AdmItem* again = dm_.item(iid);
     if (!go || !again) return;
     if (again->type == ItemType::TextCheckBox) again->boolean = !again->boolean;
     if (again->type == ItemType::PictureRadioButton) again->boolean = true;
-    notify_item(*again, kADMUserChangedNotifier);
+    dm_.notify_item(*again, kADMUserChangedNotifier);
 }
 
-UserResult DialogManager::type_text(std::string_view dialog, int32_t itemID, std::string_view text) {
+UserResult DialogInput::type_text(std::string_view dialog, int32_t itemID, std::string_view text) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     AdmItem& it = *t.item;
@@ -177,34 +129,34 @@ UserResult DialogManager::type_text(std::string_view dialog, int32_t itemID, std
             range = "maximum " + shown_limit(it, it.max);
         return UserResult::refused("Valeur hors limites : \"" + std::string(text) + "\" (" + range + ")");
     }
-    set_float(it, v);
+    dm_.set_float(it, v);
     it.selectAll = false;
     t.dialog->focus = it.self;
-    notify_item(it, kADMUserChangedNotifier);
+    dm_.notify_item(it, kADMUserChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::click(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
+UserResult DialogInput::click(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     if (!takes_clicks(t.item->type)) return wrong_verb(dialog, *t.item, "click");
     const HandleId iid = t.item->self;
-    track(*t.item, kADMButtonDownAction, modifiers);
-    if (AdmItem* it = item(iid)) button_up(*it, modifiers);
+    dm_.track(*t.item, kADMButtonDownAction, modifiers);
+    if (AdmItem* it = dm_.item(iid)) button_up(*it, modifiers);
     return UserResult::done();
 }
 
-UserResult DialogManager::press(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
+UserResult DialogInput::press(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     if (!takes_clicks(t.item->type)) return wrong_verb(dialog, *t.item, "press");
     if (t.item->held) return UserResult::refused(item_words(dialog, itemID) + " est déjà enfoncé.");
     t.item->held = true;
-    track(*t.item, kADMButtonDownAction, modifiers);
+    dm_.track(*t.item, kADMButtonDownAction, modifiers);
     return UserResult::done();
 }
 
-UserResult DialogManager::release(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
+UserResult DialogInput::release(std::string_view dialog, int32_t itemID, uint32_t modifiers) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     if (!t.item->held) return UserResult::refused(item_words(dialog, itemID) + " n'est pas enfoncé.");
@@ -213,7 +165,7 @@ UserResult DialogManager::release(std::string_view dialog, int32_t itemID, uint3
     return UserResult::done();
 }
 
-UserResult DialogManager::step(std::string_view dialog, int32_t itemID, int32_t n, bool shift) {
+UserResult DialogInput::step(std::string_view dialog, int32_t itemID, int32_t n, bool shift) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     AdmItem& it = *t.item;
@@ -221,97 +173,98 @@ UserResult DialogManager::step(std::string_view dialog, int32_t itemID, int32_t 
     const double base = it.hasValue ? it.value : 0.0;
     const float v = clamp_to_limits(it, base + static_cast<double>(n) * (shift ? it.largeStep : it.smallStep));
     if (it.hasValue && v == it.value) return UserResult::done(); // at a limit: nothing moves
-    set_float(it, v);
-    notify_item(it, kADMUserChangedNotifier);
+    dm_.set_float(it, v);
+    dm_.notify_item(it, kADMUserChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::choose(std::string_view dialog, int32_t itemID, int32_t position) {
+UserResult DialogInput::choose(std::string_view dialog, int32_t itemID, int32_t position) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     AdmItem& it = *t.item;
-    AdmList* l = lists_.find(it.list);
+    AdmList* l = dm_.list(it.list);
     if (it.type != ItemType::PopupList || !l) return wrong_verb(dialog, it, "choose");
-    AdmEntry* e = entries_.find(index_entry(*l, position));
+    AdmEntry* e = dm_.entry(dm_.index_entry(*l, position));
     if (!e)
         return UserResult::refused(item_words(dialog, itemID) + " n'a pas d'entrée " + std::to_string(position) + ".");
     if (e->separator) return UserResult::refused("L'entrée " + std::to_string(position) + " est un séparateur.");
     if (!e->enabled) return UserResult::refused("L'entrée " + std::to_string(position) + " est désactivée.");
-    select_entry(*e, true);
-    notify_item(it, kADMUserChangedNotifier);
+    dm_.select_entry(*e, true);
+    dm_.notify_item(it, kADMUserChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::slide(std::string_view dialog, int32_t itemID, double value, bool final) {
+UserResult DialogInput::slide(std::string_view dialog, int32_t itemID, double value, bool final) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     AdmItem& it = *t.item;
     if (it.type != ItemType::Slider) return wrong_verb(dialog, it, "slide");
     if (!std::isfinite(value)) return UserResult::refused("Valeur incorrecte : \"" + std::to_string(value) + "\"");
-    set_float(it, clamp_to_limits(it, value));
-    notify_item(it, final ? kADMUserChangedNotifier : kADMIntermediateChangedNotifier);
+    dm_.set_float(it, clamp_to_limits(it, value));
+    dm_.notify_item(it, final ? kADMUserChangedNotifier : kADMIntermediateChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::menu(std::string_view dialog, int32_t position) {
+UserResult DialogInput::menu(std::string_view dialog, int32_t position) {
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
-    AdmItem* it = item(get_item(*t.dialog, kADMMenuItemID));
-    AdmList* l = it ? lists_.find(it->list) : nullptr;
+    AdmItem* it = dm_.item(dm_.get_item(*t.dialog, kADMMenuItemID));
+    AdmList* l = it ? dm_.list(it->list) : nullptr;
     if (!l) return UserResult::refused("Le dialogue " + guillemets(dialog) + " n'a pas de menu.");
-    AdmEntry* e = entries_.find(index_entry(*l, position));
+    AdmEntry* e = dm_.entry(dm_.index_entry(*l, position));
     if (!e)
         return UserResult::refused("Le menu du dialogue " + guillemets(dialog) + " n'a pas d'entrée " +
                                    std::to_string(position) + ".");
     if (!e->enabled) return UserResult::refused("L'entrée " + std::to_string(position) + " du menu est désactivée.");
-    l->active = from_handle(index_entry(*l, position));
-    notify_item(*it, kADMUserChangedNotifier);
+    l->active = from_handle(dm_.index_entry(*l, position));
+    dm_.notify_item(*it, kADMUserChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::focus(std::string_view dialog, int32_t itemID) {
+UserResult DialogInput::focus(std::string_view dialog, int32_t itemID) {
     Target t;
     if (UserResult r = target(dialog, itemID, t); !r) return r;
-    activate(*t.item, true);
+    dm_.activate(*t.item, true);
     t.item->selectAll = false;
     return UserResult::done();
 }
 
-UserResult DialogManager::move_dialog(std::string_view dialog, int32_t top, int32_t left) {
+UserResult DialogInput::move_dialog(std::string_view dialog, int32_t top, int32_t left) {
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
-    set_place(*t.dialog, top, left);
-    keep_on_screen(*t.dialog);
-    notify_dialog(*t.dialog, kADMBoundsChangedNotifier);
+    dm_.set_place(*t.dialog, top, left);
+    dm_.keep_on_screen(*t.dialog);
+    dm_.notify_dialog(*t.dialog, kADMBoundsChangedNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::close_palette(std::string_view dialog) {
+UserResult DialogInput::close_palette(std::string_view dialog) {
     Target t;
     if (UserResult r = target(dialog, std::nullopt, t); !r) return r;
     if (!t.dialog->palette())
         return UserResult::refused("Le dialogue " + guillemets(dialog) + " n'est pas une palette.");
-    show(*t.dialog, false);
-    notify_dialog(*t.dialog, kADMCloseHitNotifier);
+    dm_.show(*t.dialog, false);
+    dm_.notify_dialog(*t.dialog, kADMCloseHitNotifier);
     return UserResult::done();
 }
 
-UserResult DialogManager::key_return() {
-    if (!alerts_.empty()) return dismiss_alert();
-    if (modalStack_.empty()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
+UserResult DialogInput::key_return() {
+    if (dm_.alert_open()) return dismiss_alert();
+    if (!dm_.modal_open()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
     return click("modal", kADMDefaultItemID, 0);
 }
 
-UserResult DialogManager::key_escape() {
-    if (!alerts_.empty()) return dismiss_alert();
-    if (modalStack_.empty()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
-    AdmDialog* d = dialog(modalStack_.back());
-    if (d && !get_item(*d, kADMCancelItemID)) {
+// Escape: Annuler (item 2), or the only button of a dialog that has no item 2.
+UserResult DialogInput::key_escape() {
+    if (dm_.alert_open()) return dismiss_alert();
+    if (!dm_.modal_open()) return UserResult::refused("Aucun dialogue modal n'est ouvert.");
+    AdmDialog* d = dm_.dialog(dm_.innermost_modal());
+    if (d && !dm_.get_item(*d, kADMCancelItemID)) {
         // A box with one button (the About box) closes through it, as a user expects of Escape.
         AdmItem* only = nullptr;
         int buttons = 0;
         for (const auto& [id, hid] : d->items) {
-            AdmItem* it = item(hid);
+            AdmItem* it = dm_.item(hid);
             if (it && it->visible && (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
                 only = it;
                 ++buttons;
@@ -322,9 +275,8 @@ UserResult DialogManager::key_escape() {
     return click("modal", kADMCancelItemID, 0);
 }
 
-UserResult DialogManager::dismiss_alert() {
-    if (alerts_.empty()) return UserResult::refused("Aucune alerte n'est ouverte.");
-    alerts_.pop_back();
+UserResult DialogInput::dismiss_alert() {
+    if (!dm_.close_alert()) return UserResult::refused("Aucune alerte n'est ouverte.");
     return UserResult::done();
 }
 

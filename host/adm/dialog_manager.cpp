@@ -1,7 +1,7 @@
 // Dialogs, items, lists, entries, icons, drawing and modal runs of the dialog manager.
 //
 // [SECTION] helpers  [SECTION] dialogs  [SECTION] items  [SECTION] lists and entries
-// [SECTION] icons  [SECTION] drawing  [SECTION] alerts
+// [SECTION] icons  [SECTION] drawing  [SECTION] the plug-in's procedures  [SECTION] alerts
 #include "adm/dialog_manager.h"
 
 #include "adm/number_text.h"
@@ -11,6 +11,7 @@
 #include "text/macroman.h"
 
 #include "ADMIcon.h"
+#include "ADMNotifier.h"
 #include "ADMTracker.h"
 
 #include <algorithm>
@@ -63,7 +64,7 @@ std::optional<ItemType> item_type_from_name(const char* name) {
     return std::nullopt;
 }
 
-DialogManager::DialogManager() {
+DialogManager::DialogManager(Host& host) : host_(host) {
     install_platform(true);
     order_.reserve(16);
     modalStack_.reserve(8);
@@ -88,10 +89,10 @@ ADMDialogRef DialogManager::find(std::string_view word) const {
 // [SECTION] dialogs
 
 namespace {
-ASErr run_init(AdmDialog& d, ADMDialogInitProc init) {
+ASErr run_init(Host& host, AdmDialog& d, ADMDialogInitProc init) {
     ASErr err = kNoErr;
     ADMDialogRef ref = to_handle<ADMDialogRef>(d.self);
-    if (!call_plugin(d.plugin, "dialog init procedure", [&] { err = init(ref); })) err = kCantHappenErr;
+    if (!call_plugin(host, d.plugin, "dialog init procedure", [&] { err = init(ref); })) err = kCantHappenErr;
     return err;
 }
 } // namespace
@@ -107,7 +108,7 @@ ADMDialogRef DialogManager::create(SPPluginRef plugin, const char* name, int32_t
     d->options = options;
     d->userData = userData;
     d->init = initProc;
-    const HostOptions& opt = current().options;
+    const HostOptions& opt = host_.options;
     if (style == kADMFloatingDialogStyle || style == kADMTabbedFloatingDialogStyle) {
         // Palettes open along the right edge, with room for the panel's widest form.
         d->top = 80;
@@ -123,7 +124,7 @@ ADMDialogRef DialogManager::create(SPPluginRef plugin, const char* name, int32_t
         create_item(*d, kADMMenuItemID, kADMPopupMenuType, none, nullptr, nullptr, 0);
     }
     if (initProc) {
-        ASErr err = run_init(*dialog(hid), initProc);
+        ASErr err = run_init(host_, *dialog(hid), initProc);
         if (err != kNoErr) {
             // Never built: its destroy procedure is not called (the plug-in's object would be
             // deleted from inside its own construction).
@@ -149,7 +150,7 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
     keep_on_screen(*d);
     modalStack_.push_back(hid);
 
-    Host& h = current();
+    Host& h = host_;
     auto ended = [this, hid] {
         const AdmDialog* dd = dialog(hid);
         return !dd || dd->modalEnded;
@@ -191,7 +192,7 @@ void DialogManager::destroy(HandleId hid) {
     if (d->destroy) {
         ADMDialogDestroyProc proc = d->destroy;
         ADMDialogRef ref = to_handle<ADMDialogRef>(hid);
-        call_plugin(d->plugin, "dialog destroy procedure", [&] { proc(ref); });
+        call_plugin(host_, d->plugin, "dialog destroy procedure", [&] { proc(ref); });
     }
     d = dialog(hid);
     if (!d) return;
@@ -233,7 +234,7 @@ void DialogManager::show(AdmDialog& d, bool on) {
 }
 
 void DialogManager::keep_on_screen(AdmDialog& d) {
-    const HostOptions& o = current().options;
+    const HostOptions& o = host_.options;
     const int32_t maxLeft = std::max(0, o.screenWidth - d.width);
     const int32_t maxTop = std::max(0, o.screenHeight - d.height);
     d.top = static_cast<int16_t>(std::clamp<int32_t>(d.top, 0, maxTop));
@@ -291,7 +292,7 @@ ADMItemRef DialogManager::create_item(AdmDialog& d, int32_t itemID, const char* 
     if (initProc) {
         ASErr err = kNoErr;
         ADMItemRef ref = to_handle<ADMItemRef>(hid);
-        if (!call_plugin(d.plugin, "item init procedure", [&] { err = initProc(ref); })) err = kCantHappenErr;
+        if (!call_plugin(host_, d.plugin, "item init procedure", [&] { err = initProc(ref); })) err = kCantHappenErr;
         if (err != kNoErr) {
             if (AdmDialog* dd = dialog(d.self))
                 std::erase_if(dd->items, [hid = hid](const auto& p) { return p.second == hid; });
@@ -422,7 +423,7 @@ bool DialogManager::default_track(AdmItem& it, const AdmTracker& t) {
 bool DialogManager::set_menu(AdmList& l, int32_t menuID) {
     const AdmItem* it = item(l.item);
     const AdmDialog* d = it ? dialog(it->dialog) : nullptr;
-    Resources* res = current().resources.get();
+    Resources* res = host_.resources.get();
     const std::vector<MenuResourceEntry>* menu = d && res ? res->menu(d->plugin, menuID) : nullptr;
     if (!menu) return false;
     for (HandleId e : l.entries) entries_.erase(e);
@@ -507,7 +508,7 @@ ADMIconRef DialogManager::icon_from_resource(SPPluginRef plugin, int32_t iconID)
     ic.plugin = plugin;
     ic.resourceID = iconID;
     ic.refs = 1;
-    const Resources* res = current().resources.get();
+    const Resources* res = host_.resources.get();
     const ImageResource* r = nullptr;
     if (res && (r = res->icon(plugin, iconID)) != nullptr) {
         ic.type = r->vector() ? kADMVectorIconType : kADMIconType;
@@ -572,7 +573,7 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         (void)rec;
         ADMDialogRef ref = to_handle<ADMDialogRef>(hid);
         ADMDrawerRef dref = to_handle<ADMDrawerRef>(did);
-        call_plugin(plugin, "dialog draw procedure", [&] { proc(ref, dref); });
+        call_plugin(host_, plugin, "dialog draw procedure", [&] { proc(ref, dref); });
         drawers_.erase(did);
     }
     // Items with a drawing procedure of their own; the page draws the others from their model.
@@ -588,17 +589,75 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         (void)rec;
         ADMItemRef ref = to_handle<ADMItemRef>(iid);
         ADMDrawerRef dref = to_handle<ADMDrawerRef>(did);
-        call_plugin(plugin, "item draw procedure", [&] { proc(ref, dref); });
+        call_plugin(host_, plugin, "item draw procedure", [&] { proc(ref, dref); });
         drawers_.erase(did);
     }
     if (AdmDialog* d = dialog(hid)) d->drawing = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
+// [SECTION] the plug-in's procedures
+
+void DialogManager::notify_item(AdmItem& it, const char* type) {
+    const HandleId iid = it.self;
+    AdmDialog* d = dialog(it.dialog);
+    const SPPluginRef plugin = d ? d->plugin : nullptr;
+    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{iid, it.dialog, type});
+    (void)rec;
+    if (ADMItemNotifyProc proc = it.notify) {
+        ADMItemRef ref = to_handle<ADMItemRef>(iid);
+        ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
+        call_plugin(host_, plugin, "item notify procedure", [&] { proc(ref, nref); });
+    } else {
+        default_notify(it);
+    }
+    notifiers_.erase(nid);
+}
+
+void DialogManager::notify_dialog(AdmDialog& d, const char* type) {
+    ADMDialogNotifyProc proc = d.notify;
+    if (!proc) return; // the dialog's default notification does nothing
+    auto [nid, rec] = notifiers_.emplace(AdmNotifierRecord{0, d.self, type});
+    (void)rec;
+    ADMDialogRef ref = to_handle<ADMDialogRef>(d.self);
+    ADMNotifierRef nref = to_handle<ADMNotifierRef>(nid);
+    call_plugin(host_, d.plugin, "dialog notify procedure", [&] { proc(ref, nref); });
+    notifiers_.erase(nid);
+}
+
+bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
+    const HandleId iid = it.self;
+    AdmTracker t;
+    t.item = iid;
+    t.action = action;
+    t.modifiers = modifiers;
+    t.point = ASPoint{static_cast<int16_t>((it.rect.top + it.rect.bottom) / 2),
+                      static_cast<int16_t>((it.rect.left + it.rect.right) / 2)};
+    if (!it.track) return default_track(it, t);
+    ADMItemTrackProc proc = it.track;
+    AdmDialog* d = dialog(it.dialog);
+    const SPPluginRef plugin = d ? d->plugin : nullptr;
+    auto [tid, rec] = trackers_.emplace(t);
+    (void)rec;
+    ASBoolean answer = false;
+    ADMItemRef ref = to_handle<ADMItemRef>(iid);
+    ADMTrackerRef tref = to_handle<ADMTrackerRef>(tid);
+    call_plugin(host_, plugin, "item track procedure", [&] { answer = proc(ref, tref); });
+    trackers_.erase(tid);
+    return answer != 0;
+}
+
+
 // [SECTION] alerts
 
+bool DialogManager::close_alert() {
+    if (alerts_.empty()) return false;
+    alerts_.pop_back();
+    return true;
+}
+
 void DialogManager::error_alert(const char* text) {
-    Host& h = current();
+    Host& h = host_;
     std::string utf8 = macroman_to_utf8(text ? text : "");
     h.record.alerts.push_back(utf8);
     alerts_.push_back(std::move(utf8));
@@ -613,7 +672,7 @@ void DialogManager::error_alert(const char* text) {
 
 void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char* text2) {
     (void)plugin;
-    Host& h = current();
+    Host& h = host_;
     std::string a = macroman_to_utf8(text1 ? text1 : ""), b = macroman_to_utf8(text2 ? text2 : "");
     abouts_.emplace_back(a, b);
     alerts_.push_back(b.empty() ? a : a + "\n\n" + b);

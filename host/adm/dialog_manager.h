@@ -1,9 +1,10 @@
-// The host's dialogs and palettes: dialogs, items, lists, entries, icons, and the short-lived
-// drawer, tracker and notifier records; modal runs, alerts and the about box; the user's input on
-// items (typing, clicks, steps, choices) as the page and scripts deliver it; the dump's dialog part.
+// The host's dialogs and palettes, the dialog model: dialogs, items, lists, entries, icons, and the
+// short-lived drawer, tracker and notifier records; the calls to the plug-in's procedures; modal
+// runs, alerts and the about box; the dump's dialog part. The user's input on them, with its
+// refusals, is adm/dialog_input.h.
 //
 // [SECTION] records   [SECTION] DialogManager: lookups, dialogs, items, lists and entries, icons,
-// records, drawing, alerts, user input, workspace support, JSON
+// drawing, the plug-in's procedures, alerts, JSON
 #pragma once
 
 #include "ADMDialog.h"
@@ -22,6 +23,8 @@
 #include <vector>
 
 namespace host {
+
+class Host;
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] records. Texts are kept in Mac Roman, as they cross the interface; JSON converts.
@@ -149,15 +152,6 @@ struct AdmNotifierRecord {
     const char* type = "";
 };
 
-// The answer to one user action: ok, or refused with a French text for the front end.
-struct UserResult {
-    bool ok = true;
-    std::string error;
-    static UserResult done() { return {}; }
-    static UserResult refused(std::string why) { return {false, std::move(why)}; }
-    explicit operator bool() const { return ok; }
-};
-
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] DialogManager
 class DialogManager {
@@ -166,7 +160,8 @@ class DialogManager {
     int32_t lastModalResult_ = 0;
 
 public:
-    DialogManager();
+    // The host gives its options (screen size), resources, modal loop, record and log.
+    explicit DialogManager(Host& host);
     ~DialogManager();
     DialogManager(const DialogManager&) = delete;
     DialogManager& operator=(const DialogManager&) = delete;
@@ -184,6 +179,7 @@ public:
     AdmNotifierRecord* notifier(ADMNotifierRef ref) { return notifiers_.find(ref); }
     AdmDialog* dialog(HandleId id) { return dialogs_.find(id); }
     AdmItem* item(HandleId id) { return items_.find(id); }
+    AdmList* list(HandleId id) { return lists_.find(id); }
     const AdmDialog* dialog(HandleId id) const { return dialogs_.find(id); }
     const AdmItem* item(HandleId id) const { return items_.find(id); }
     // The dialog by name (Mac Roman or UTF-8), then by title; "modal" is the innermost open modal.
@@ -196,7 +192,7 @@ public:
     // Null (dialog destroyed) when initProc answers an error.
     ADMDialogRef create(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
                         ADMDialogInitProc initProc, ADMUserData userData, int32_t options);
-    // Modal run: create, init, show, host::current().modal->run_until(ended), destroy; the ending
+    // Modal run: create, init, show, the host's modal->run_until(ended), destroy; the ending
     // item's ID (EndModal's result), -1 when initProc fails. Nested runs are allowed.
     int32_t modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
                   ADMUserData userData, int32_t options);
@@ -278,61 +274,37 @@ public:
     bool alert_open() const { return !alerts_.empty(); }
     const std::string* open_alert() const { return alerts_.empty() ? nullptr : &alerts_.back(); }
     bool modal_open() const { return !modalStack_.empty(); }
+    HandleId innermost_modal() const { return modalStack_.empty() ? 0 : modalStack_.back(); }
+    // The innermost alert goes (the user dismissed it); false when none is open.
+    bool close_alert();
 
-    // --- User input (the page and scripts). dialog is a name or "modal". Each answers ok, or a
-    // French text when refused (hidden or disabled dialog or item, unknown ID, wrong item type, no
-    // modal open, an alert or another modal in the way). modifiers are ADM tracker bits
-    // (kADMShiftKeyModifier...).
-    UserResult type_text(std::string_view dialog, int32_t itemID, std::string_view utf8Text);
-    UserResult click(std::string_view dialog, int32_t itemID, uint32_t modifiers = 0);
-    UserResult press(std::string_view dialog, int32_t itemID, uint32_t modifiers = 0);
-    UserResult release(std::string_view dialog, int32_t itemID, uint32_t modifiers = 0);
-    UserResult step(std::string_view dialog, int32_t itemID, int32_t n, bool shift);
-    UserResult choose(std::string_view dialog, int32_t itemID, int32_t position);
-    UserResult slide(std::string_view dialog, int32_t itemID, double value, bool final);
-    UserResult menu(std::string_view dialog, int32_t position);
-    UserResult focus(std::string_view dialog, int32_t itemID);
-    UserResult move_dialog(std::string_view dialog, int32_t top, int32_t left);
-    UserResult close_palette(std::string_view dialog);
+    // --- The plug-in's procedures, with their short-lived records: the tracker's answer (true: go on
+    // with the click), the item's or the dialog's notification (the default one when it has none).
+    bool track(AdmItem& it, int32_t action, uint32_t modifiers);
+    void notify_item(AdmItem& it, const char* type);
+    void notify_dialog(AdmDialog& d, const char* type);
     // A notification of the plug-in's own asking (ADM Dialog SendNotify).
     void send_notify(AdmDialog& d, const char* type) { notify_dialog(d, type); }
-    UserResult key_return();
-    // Escape: Annuler (item 2), or the only button of a dialog that has no item 2.
-    UserResult key_escape();
-    UserResult dismiss_alert();
 
     // --- The dump's part: {"dialogs": [...], "modal": ..., "alert": ..., "about": [...]}.
     nlohmann::json to_json() const;
 
 private:
-    struct Target {
-        AdmDialog* dialog = nullptr;
-        AdmItem* item = nullptr;
-    };
-    // Resolves and checks a user action's target: a shown dialog that takes input now and, with
-    // itemID, a shown and enabled item of it.
-    UserResult target(std::string_view dialog, std::optional<int32_t> itemID, Target& out);
-    // The item the user reaches by ID: the last shown one created with it (it lies on top).
-    AdmItem* user_item(AdmDialog& d, int32_t itemID);
-    // A click's tail: button-up to the tracker, then (if it answers true) toggle and notify.
-    void button_up(AdmItem& it, uint32_t modifiers);
-    bool track(AdmItem& it, int32_t action, uint32_t modifiers);
-    void notify_item(AdmItem& it, const char* type);
-    void notify_dialog(AdmDialog& d, const char* type);
     void draw_dialog(AdmDialog& d);
     void remove_item(HandleId item);
     void remove_list(HandleId list);
     HandleId make_list(HandleId item);
     void format_value(AdmItem& it);
 
-    HandleTable<AdmDialog> dialogs_{Kind::Dialog};
-    HandleTable<AdmItem> items_{Kind::Item};
-    HandleTable<AdmList> lists_{Kind::List};
-    HandleTable<AdmEntry> entries_{Kind::Entry};
-    HandleTable<AdmIcon> icons_{Kind::Icon};
-    HandleTable<AdmDrawer> drawers_{Kind::Drawer};
-    HandleTable<AdmTracker> trackers_{Kind::Tracker};
-    HandleTable<AdmNotifierRecord> notifiers_{Kind::NotifierRecord};
+    Host& host_;
+    HandleTable<AdmDialog, Kind::Dialog> dialogs_;
+    HandleTable<AdmItem, Kind::Item> items_;
+    HandleTable<AdmList, Kind::List> lists_;
+    HandleTable<AdmEntry, Kind::Entry> entries_;
+    HandleTable<AdmIcon, Kind::Icon> icons_;
+    HandleTable<AdmDrawer, Kind::Drawer> drawers_;
+    HandleTable<AdmTracker, Kind::Tracker> trackers_;
+    HandleTable<AdmNotifierRecord, Kind::NotifierRecord> notifiers_;
 
     std::vector<HandleId> order_;                             // dialogs in creation order
     std::vector<HandleId> modalStack_;                        // open modal dialogs, innermost last

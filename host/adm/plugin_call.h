@@ -13,8 +13,7 @@
 namespace host {
 
 // Runs f() as plug-in code; false when it threw.
-template <class F> bool call_plugin(SPPluginRef plugin, const char* what, F&& f) {
-    Host& h = current();
+template <class F> bool call_plugin(Host& h, SPPluginRef plugin, const char* what, F&& f) {
     const SPPluginRef previous = h.activePlugin;
     h.activePlugin = plugin;
     if (h.prefs) h.prefs->hold();

@@ -14,14 +14,6 @@
 namespace host {
 namespace fs = std::filesystem;
 
-namespace {
-
-void warn(const std::string& what) {
-    if (has_current()) current().log.warning(what);
-}
-
-} // namespace
-
 Workspace::Workspace(const HostOptions& options)
     : enabled_(options.workspace), screenWidth_(options.screenWidth), screenHeight_(options.screenHeight) {
     if (!options.workspaceFile.empty())
@@ -30,7 +22,11 @@ Workspace::Workspace(const HostOptions& options)
         file_ = options.prefsFile.parent_path() / "workspace";
 }
 
-Workspace::Workspace(const Host& host) : Workspace(host.options) {}
+Workspace::Workspace(Host& host) : Workspace(host.options) { host_ = &host; }
+
+void Workspace::warning(const std::string& what) const {
+    if (host_) host_->log.warning(what);
+}
 
 void Workspace::parse(const std::string& text, std::map<std::string, Place>* into, bool loud) const {
     std::istringstream in(text);
@@ -56,8 +52,8 @@ void Workspace::parse(const std::string& text, std::map<std::string, Place>* int
             p.left = std::clamp(p.left, 0, std::max(0, screenWidth_ - 1));
             (*into)[name] = p;
         } else if (loud) {
-            warn("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée : « " +
-                 printable(line, 40) + " »");
+            warning("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée : « " +
+                    printable(line, 40) + " »");
         }
     }
 }
@@ -70,7 +66,7 @@ void Workspace::read() {
     case LockedFile::Read::Missing: return; // first session: nothing remembered yet
     case LockedFile::Read::Unreadable:
         unreadable_ = true;
-        warn("espace de travail : fichier illisible " + file_.string() + " (" + why +
+        warning("espace de travail : fichier illisible " + file_.string() + " (" + why +
              ") : les palettes gardent leur place par défaut et le fichier n'est pas modifié");
         return;
     case LockedFile::Read::Ok: parse(text, &known_, true); break;
@@ -96,11 +92,11 @@ void Workspace::restore(DialogManager& adm) {
 }
 
 void Workspace::restore() {
-    if (has_current() && current().adm) restore(*current().adm);
+    if (host_ && host_->adm) restore(*host_->adm);
 }
 
 bool Workspace::save() {
-    return has_current() && current().adm ? save(*current().adm) : true;
+    return host_ && host_->adm ? save(*host_->adm) : true;
 }
 
 bool Workspace::save(const DialogManager& adm) {
@@ -131,7 +127,7 @@ bool Workspace::save(const DialogManager& adm) {
         text += "palette " + std::to_string(p.visible ? 1 : 0) + " " + std::to_string(p.top) + " " +
                 std::to_string(p.left) + " " + name + "\n";
     if (!ok || !file.replace(text, &why)) {
-        warn("espace de travail non enregistré dans " + file_.string() + " (" + why + ")");
+        warning("espace de travail non enregistré dans " + file_.string() + " (" + why + ")");
         return false;
     }
     known_ = std::move(merged);

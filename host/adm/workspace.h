@@ -18,7 +18,7 @@ public:
     // The file: options.workspaceFile, else "workspace" beside options.prefsFile; none when both
     // are empty. options.workspace == false switches restoring and saving off.
     explicit Workspace(const HostOptions& options);
-    explicit Workspace(const Host& host); // the host's options
+    explicit Workspace(Host& host); // the host's options, its dialogs and its log
 
     bool enabled() const { return enabled_ && !file_.empty(); }
     const std::filesystem::path& file() const { return file_; }
@@ -40,15 +40,17 @@ public:
     // the file was not written: a warning says why, unless the file was found unreadable before
     // (said then); the old file is left as it was.
     bool save(const DialogManager& adm);
-    // The same over the session's dialog manager (host::current().adm).
+    // The same over the host's dialog manager (none without a host).
     void restore();
     bool save();
 
 private:
     void read();
+    void warning(const std::string& what) const; // to the host's log (none without a host)
     // The palettes that text names into *into; warns about bad lines when loud.
     void parse(const std::string& text, std::map<std::string, Place>* into, bool loud) const;
 
+    Host* host_ = nullptr;
     std::filesystem::path file_;
     bool enabled_ = true;
     bool read_ = false;

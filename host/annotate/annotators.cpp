@@ -2,7 +2,6 @@
 #include "annotate/annotators.h"
 
 #include "SPCallers.h"
-#include "core/host.h"
 #include "document/document.h"
 #include "document/view.h"
 #include "text/metrics.h"
@@ -13,20 +12,9 @@
 #include <utility>
 
 namespace host {
-namespace {
 
-uint64_t document_revision() {
-    return has_current() && current().document ? current().document->revision() : 0;
-}
-uint64_t view_revision() { return has_current() && current().view ? current().view->revision() : 0; }
-bool known_view(AIDocumentViewHandle view) {
-    if (!view) return true;
-    return has_current() && current().view && current().view->handle() == view;
-}
-
-} // namespace
-
-Annotators::Annotators() {
+Annotators::Annotators(const Document& document, const View& view, const SendMessage& send)
+    : document_(document), view_(view), send_(send) {
     // A label pass records a few dozen commands; keep room so recording does not allocate.
     recording_.reserve(64);
     last_.reserve(64);
@@ -57,39 +45,36 @@ ASErr Annotators::set_active(AIAnnotatorHandle annotator, bool active) {
 
 ASErr Annotators::invalidate(AIDocumentViewHandle view, const AIRect* rect) {
     if (!rect) return kBadParameterErr;
-    if (!known_view(view)) return kBadHandleErr;
+    if (view && view != view_.handle()) return kBadHandleErr;
     // The labels invalidate their own boxes while drawing; that must not call for another pass.
     if (!drawing()) dirty_ = true;
     return kNoErr;
 }
 
 bool Annotators::invalid() const {
-    return dirty_ || docSeen_ != document_revision() || viewSeen_ != view_revision();
+    return dirty_ || docSeen_ != document_.revision() || viewSeen_ != view_.revision();
 }
 
 void Annotators::draw() {
-    if (drawing() || !has_current()) return;
-    Host& h = current();
+    if (drawing()) return;
     recording_.clear();
-    drawerSerial_ = (drawerSerial_ + 1) & 0xFFFFFF;
-    if (drawerSerial_ == 0) drawerSerial_ = 1;
-    drawer_ = (static_cast<HandleId>(Kind::AnnotatorDrawer) << 24) | drawerSerial_;
+    drawer_ = make_id(Kind::AnnotatorDrawer, ++drawerSerial_); // a new drawer per pass
     // By index: an annotator added during the pass must not invalidate the loop.
     for (size_t i = 0; i < order_.size(); ++i) {
         const Annotator* a = table_.find(order_[i]);
-        if (!a || !a->active || !h.send) continue;
+        if (!a || !a->active || !send_) continue;
         AIAnnotatorMessage msg{};
         msg.annotator = to_handle<AIAnnotatorHandle>(order_[i]);
-        msg.view = h.view ? h.view->handle() : nullptr;
+        msg.view = view_.handle();
         msg.drawer = to_handle<AIAnnotatorDrawer*>(drawer_);
         preset_ = 0;
-        h.send(a->plugin, kCallerAIAnnotation, kSelectorAIDrawAnnotation, &msg.d);
+        send_(a->plugin, kCallerAIAnnotation, kSelectorAIDrawAnnotation, &msg.d);
     }
     drawer_ = 0;
     std::swap(recording_, last_);
     dirty_ = false;
-    docSeen_ = document_revision();
-    viewSeen_ = view_revision();
+    docSeen_ = document_.revision();
+    viewSeen_ = view_.revision();
     ++passes_;
 }
 
@@ -100,19 +85,10 @@ ASErr Annotators::check(AIAnnotatorDrawer* d) const {
     return from_handle(d) == drawer_ ? kNoErr : kBadHandleErr;
 }
 
-DrawCommand& Annotators::record(DrawCommand::Op op) {
-    DrawCommand& c = recording_.emplace_back();
-    c.op = op;
-    return c;
-}
-
 ASErr Annotators::set_color(AIAnnotatorDrawer* d, const AIRGBColor* color) {
     if (ASErr err = check(d)) return err;
     if (!color) return kBadParameterErr;
-    DrawCommand& c = record(DrawCommand::Op::Color);
-    c.r = color->red;
-    c.g = color->green;
-    c.b = color->blue;
+    recording_.color(color->red, color->green, color->blue);
     return kNoErr;
 }
 
@@ -120,29 +96,23 @@ ASErr Annotators::set_line_width(AIAnnotatorDrawer* d, float width) {
     if (ASErr err = check(d)) return err;
     if (!std::isfinite(width)) return kNotFiniteErr;
     if (width < 0) return kBadParameterErr;
-    record(DrawCommand::Op::LineWidth).width = width;
+    recording_.line_width(width);
     return kNoErr;
 }
 
 ASErr Annotators::draw_line(AIAnnotatorDrawer* d, const AIPoint* start, const AIPoint* end) {
     if (ASErr err = check(d)) return err;
     if (!start || !end) return kBadParameterErr;
-    DrawCommand& c = record(DrawCommand::Op::Line);
-    c.x0 = start->h;
-    c.y0 = start->v;
-    c.x1 = end->h;
-    c.y1 = end->v;
+    recording_.line(start->h, start->v, end->h, end->v);
     return kNoErr;
 }
 
 ASErr Annotators::draw_rect(AIAnnotatorDrawer* d, const AIRect* rect, bool fill) {
     if (ASErr err = check(d)) return err;
     if (!rect) return kBadParameterErr;
-    DrawCommand& c = record(fill ? DrawCommand::Op::FillRect : DrawCommand::Op::Rect);
-    c.x0 = rect->left;
-    c.y0 = rect->top;
-    c.x1 = rect->right;
-    c.y1 = rect->bottom;
+    const DrawRect r{rect->left, rect->top, rect->right, rect->bottom};
+    if (fill) recording_.fill_rect(r);
+    else recording_.rect(r);
     return kNoErr;
 }
 
@@ -150,7 +120,7 @@ ASErr Annotators::set_font_preset(AIAnnotatorDrawer* d, int32_t preset) {
     if (ASErr err = check(d)) return err;
     if (preset < 0 || preset > 2) return kBadParameterErr;
     preset_ = preset;
-    record(DrawCommand::Op::FontPreset).code = preset;
+    recording_.font_preset(preset);
     return kNoErr;
 }
 
@@ -166,14 +136,8 @@ ASErr Annotators::draw_text_aligned(AIAnnotatorDrawer* d, const std::string& utf
                                     const AIRect* rect) {
     if (ASErr err = check(d)) return err;
     if (!rect || hAlign < 0 || hAlign > 2 || vAlign < 0 || vAlign > 2) return kBadParameterErr;
-    DrawCommand& c = record(DrawCommand::Op::TextInRect);
-    c.x0 = rect->left;
-    c.y0 = rect->top;
-    c.x1 = rect->right;
-    c.y1 = rect->bottom;
-    c.hAlign = static_cast<int8_t>(hAlign);
-    c.vAlign = static_cast<int8_t>(vAlign);
-    c.text = utf8;
+    recording_.text_in_rect(utf8, DrawRect{rect->left, rect->top, rect->right, rect->bottom},
+                            static_cast<int8_t>(hAlign), static_cast<int8_t>(vAlign));
     return kNoErr;
 }
 

@@ -6,6 +6,7 @@
 #include "AIAnnotator.h"
 #include <cstddef> // before handles.h, which uses size_t
 #include "core/handles.h"
+#include "core/host.h" // SendMessage
 #include "draw/display_list.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -22,9 +23,13 @@ struct Annotator {
     bool active = true;
 };
 
+class Document;
+class View;
+
 class Annotators {
 public:
-    Annotators();
+    // The pass follows the document's and the view's revisions and sends through send.
+    Annotators(const Document& document, const View& view, const SendMessage& send);
 
     // [annotator suite] kBadHandleErr for a stale annotator or a view that is not the host's.
     ASErr add(SPPluginRef plugin, const char* name, AIAnnotatorHandle* out); // active at once
@@ -63,14 +68,17 @@ public:
 
 private:
     ASErr check(AIAnnotatorDrawer* d) const;
-    DrawCommand& record(DrawCommand::Op op);
 
-    HandleTable<Annotator> table_{Kind::Annotator};
+    const Document& document_;
+    const View& view_;
+    const SendMessage& send_;
+
+    HandleTable<Annotator, Kind::Annotator> table_;
     std::vector<HandleId> order_;
     bool dirty_ = true;
     uint64_t docSeen_ = 0, viewSeen_ = 0;
     HandleId drawer_ = 0;        // the drawer of the pass under way, 0 outside a pass
-    uint32_t drawerSerial_ = 0;
+    uint64_t drawerSerial_ = 0;
     int32_t preset_ = 0;
     int passes_ = 0;
     DisplayList recording_, last_;

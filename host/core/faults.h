@@ -13,9 +13,9 @@ namespace host {
 
 class Faults {
 public:
-    // Make operation `op` of suite `suite` (its suite name, e.g. "AI Art Suite"; op as named in the
-    // api header, e.g. "NewArt") answer `code`. times < 0: every call; otherwise the next `times`
-    // calls, then it heals. `skip` calls pass before the fault starts.
+    // Make operation `op` of suite `suite` (its name constant in the api header, kAIArtSuiteName
+    // say; op as named in the api header, e.g. "NewArt") answer `code`. times < 0: every call;
+    // otherwise the next `times` calls, then it heals. `skip` calls pass before the fault starts.
     void fail(std::string suite, std::string op, ASErr code, int times = -1, int skip = 0);
     // The suite (any version when version < 0) is not supplied: AcquireSuite answers
     // kSuiteNotFoundErr.
@@ -44,8 +44,3 @@ private:
 
 } // namespace host
 
-// In a suite trampoline that returns ASErr: answer the injected code, if any.
-#define HOST_FAULT(suiteName, opName)                                                        \
-    do {                                                                                     \
-        if (ASErr host_fault_ = ::host::current().faults.check(suiteName, opName)) return host_fault_; \
-    } while (0)

@@ -1,4 +1,4 @@
-// The session's host object and the thread's pointer to it.
+// The thread's pointer to its session's host.
 #include "core/host.h"
 
 #include <cstdio>
@@ -9,30 +9,15 @@ namespace {
 thread_local Host* gCurrent = nullptr;
 }
 
-Host::Host(HostOptions opts) : options(std::move(opts)) {
+Host::ThreadSlot::ThreadSlot(Host* host) {
     if (gCurrent) {
         std::fprintf(stderr, "host: a second host on one thread\n");
         std::abort();
     }
-    gCurrent = this;
+    gCurrent = host;
 }
 
-Host::~Host() {
-    // Plug-ins go first: their unload may still call into the models.
-    loader.reset();
-    annotators.reset();
-    tools.reset();
-    menus.reset();
-    notifiers.reset();
-    workspace.reset();
-    adm.reset();
-    resources.reset();
-    prefs.reset();
-    view.reset();
-    document.reset();
-    strings.reset();
-    gCurrent = nullptr;
-}
+Host::ThreadSlot::~ThreadSlot() { gCurrent = nullptr; }
 
 Host& current() {
     if (!gCurrent) {

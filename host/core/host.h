@@ -1,5 +1,6 @@
 // The host: one instance per session, owning every model the plug-ins reach through suites.
-// All of it belongs to the host thread. Suite trampolines find it through host::current().
+// All of it belongs to the host thread. Suite trampolines find it through host::current(); models
+// never do: each gets what it uses when it is made.
 #pragma once
 
 #include "core/faults.h"
@@ -10,7 +11,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <memory> // shared_ptr: models may stay incomplete types here
+#include <memory> // unique_ptr: models stay incomplete types here
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@ class View;           // document/view.h
 class PrefStore;      // prefs/prefs.h
 class Resources;      // resources/resources.h
 class DialogManager;  // adm/dialog_manager.h
+class DialogInput;    // adm/dialog_input.h
 class Workspace;      // adm/workspace.h
 class MenuBar;        // menus/menus.h
 class ToolPalette;    // tools/tools.h
@@ -63,7 +65,19 @@ struct HostOptions {
     std::filesystem::path recoveryFolder;  // empty: no recovery files
 };
 
+// Sends a message to a plug-in through its PluginMain: fills the header (check word, self, the
+// plug-in's globals slot, the basic suite), calls, keeps the slot.
+using SendMessage = std::function<ASErr(SPPluginRef plugin, const char* caller, const char* selector,
+                                        SPMessageData* message)>;
+
 class Host {
+    // This thread's pointer to the host, set first and cleared last, so that a plug-in's code run
+    // while the models go (its unload) still finds them.
+    struct ThreadSlot {
+        explicit ThreadSlot(Host* host);
+        ~ThreadSlot();
+    } slot_;
+
 public:
     explicit Host(HostOptions options = {});
     ~Host();
@@ -71,8 +85,8 @@ public:
     Host& operator=(const Host&) = delete;
 
     HostOptions options;
-    SuiteRegistry registry;
     Faults faults;
+    SuiteRegistry registry{&faults};
     Log log;
     Record record;
     UndoNames undoNames;
@@ -81,39 +95,41 @@ public:
     // steps in the session's verb table instead.
     std::function<void(const std::string& name)> stepDone;
 
-    std::shared_ptr<UnicodeStrings> strings;
-    std::shared_ptr<Document> document;
-    std::shared_ptr<View> view;
-    std::shared_ptr<PrefStore> prefs;
-    std::shared_ptr<Resources> resources;
-    std::shared_ptr<DialogManager> adm;
-    std::shared_ptr<Workspace> workspace;
-    std::shared_ptr<MenuBar> menus;
-    std::shared_ptr<ToolPalette> tools;
-    std::shared_ptr<Annotators> annotators;
-    std::shared_ptr<Notifiers> notifiers;
-    std::shared_ptr<PluginLoader> loader;
-    std::shared_ptr<DocumentFiles> files; // the document's file, recovery
-
     ModalLoop* modal = nullptr;
-
-    // Sends a message to a plug-in through its PluginMain: fills the header (check word, self,
-    // the plug-in's globals slot, the basic suite), calls, keeps the slot. Installed by the loader.
-    std::function<ASErr(SPPluginRef plugin, const char* caller, const char* selector, SPMessageData* message)> send;
-
+    SendMessage send; // installed by the loader
     // The plug-in whose code is running now (innermost message or procedure call), or null.
     SPPluginRef activePlugin = nullptr;
+
+    // The models, each made after what it uses and so gone before it (members go in reverse
+    // order): the loader, declared last, unloads the plug-ins while every model is still there.
+    std::unique_ptr<UnicodeStrings> strings;
+    std::unique_ptr<PrefStore> prefs;
+    std::unique_ptr<Document> document;
+    std::unique_ptr<View> view;
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<DialogManager> adm;
+    std::unique_ptr<DialogInput> input; // the user's input on adm's dialogs
+    std::unique_ptr<Workspace> workspace;
+    std::unique_ptr<MenuBar> menus;
+    std::unique_ptr<ToolPalette> tools;
+    std::unique_ptr<Annotators> annotators;
+    std::unique_ptr<Notifiers> notifiers;
+    std::unique_ptr<PluginLoader> loader;
+    // The document's file and its recovery: it outlives a rebuilt state (undo), following the new
+    // document, and goes first.
+    std::unique_ptr<DocumentFiles> files;
 };
 
 // The host of this thread's session; aborts when there is none.
 Host& current();
 bool has_current();
 
-// Creates every model and registers every suite (host/core/models.cpp).
+// Creates every model and registers every suite (host/core/models.cpp, with the host's constructor
+// and destructor, which need the models' types).
 void build_models(Host& host);
 // Every model anew but the view and the resources, the preference store given in place of a new one
 // (a session rebuilt from its input log). The plug-ins must have been shut down; the suites stay
 // registered, since their tables reach the models through the host.
-void rebuild_models(Host& host, std::shared_ptr<PrefStore> prefs);
+void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs);
 
 } // namespace host

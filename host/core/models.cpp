@@ -1,6 +1,8 @@
-// Building a host: every model the plug-ins reach, then every suite table over them.
+// Building a host: every model the plug-ins reach, then every suite table over them; the host's
+// making and unmaking, which need the models' types.
 #include "core/host.h"
 
+#include "adm/dialog_input.h"
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "annotate/annotators.h"
@@ -20,28 +22,33 @@ namespace host {
 
 namespace {
 
-// The models that follow the plug-ins' own state, in the order they may refer to each other.
+// The models that follow the plug-ins' own state, each after what it uses.
 void make_session_models(Host& host) {
-    host.strings = std::make_shared<UnicodeStrings>();
-    host.document = std::make_shared<Document>();
-    host.adm = std::make_shared<DialogManager>();
-    host.workspace = std::make_shared<Workspace>(host);
-    host.menus = std::make_shared<MenuBar>(host);
-    host.tools = std::make_shared<ToolPalette>(host);
-    host.annotators = std::make_shared<Annotators>();
-    host.notifiers = std::make_shared<Notifiers>(host);
-    host.loader = std::make_shared<PluginLoader>(host);
+    host.strings = std::make_unique<UnicodeStrings>();
+    host.document = std::make_unique<Document>(host.prefs.get());
+    host.adm = std::make_unique<DialogManager>(host);
+    host.input = std::make_unique<DialogInput>(*host.adm);
+    host.workspace = std::make_unique<Workspace>(host);
+    host.menus = std::make_unique<MenuBar>(host);
+    host.tools = std::make_unique<ToolPalette>(host);
+    host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
+    host.notifiers = std::make_unique<Notifiers>(host);
+    host.loader = std::make_unique<PluginLoader>(host);
 }
 
 } // namespace
 
+Host::Host(HostOptions opts) : slot_(this), options(std::move(opts)) {}
+
+Host::~Host() = default;
+
 void build_models(Host& host) {
-    host.prefs = std::make_shared<PrefStore>(host.options.prefsFile);
-    host.view = std::make_shared<View>();
-    host.resources = std::make_shared<Resources>();
+    host.prefs = std::make_unique<PrefStore>(host.options.prefsFile, &host.log);
+    host.view = std::make_unique<View>();
+    host.resources = std::make_unique<Resources>(&host.log);
     make_session_models(host);
     // The document's file outlives a rebuilt state (undo): it follows the new document.
-    host.files = std::make_shared<DocumentFiles>(
+    host.files = std::make_unique<DocumentFiles>(
         *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder});
 
     SuiteRegistry& r = host.registry;
@@ -70,18 +77,20 @@ void build_models(Host& host) {
     register_adm_misc_suites(r);
 }
 
-void rebuild_models(Host& host, std::shared_ptr<PrefStore> prefs) {
-    // As the host's destructor: plug-ins' registrations go before the models they point into.
+void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
+    // In the reverse of their order in Host, as its destructor takes them: the plug-ins'
+    // registrations go before the models they point into.
     host.loader.reset();
+    host.notifiers.reset();
     host.annotators.reset();
     host.tools.reset();
     host.menus.reset();
-    host.notifiers.reset();
     host.workspace.reset();
+    host.input.reset();
     host.adm.reset();
     host.document.reset();
-    host.strings.reset();
     host.prefs = std::move(prefs);
+    host.strings.reset();
     make_session_models(host);
     if (host.files) host.files->rebind(*host.document);
 }

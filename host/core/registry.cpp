@@ -1,7 +1,7 @@
 // Suite tables by name and version, with acquisition counts.
 #include "core/registry.h"
 
-#include "core/host.h"
+#include "core/faults.h"
 
 namespace host {
 
@@ -13,7 +13,7 @@ ASErr SuiteRegistry::acquire(const char* name, int32_t version, const void** sui
     if (!suite) return kBadParameterErr;
     *suite = nullptr;
     if (!name) return kBadParameterErr;
-    if (has_current() && current().faults.withheld(name, version)) return kSuiteNotFoundErr;
+    if (faults_ && faults_->withheld(name, version)) return kSuiteNotFoundErr;
     auto it = suites_.find({name, version});
     if (it == suites_.end() || !it->second.table) return kSuiteNotFoundErr;
     ++it->second.acquired;
@@ -25,10 +25,7 @@ ASErr SuiteRegistry::release(const char* name, int32_t version) {
     if (!name) return kBadParameterErr;
     auto it = suites_.find({name, version});
     if (it == suites_.end()) return kSuiteNotFoundErr;
-    if (it->second.released >= it->second.acquired) {
-        if (has_current()) current().log.misuse("SP Basic Suite", "ReleaseSuite", std::string("released more often than acquired: ") + name);
-        return kBadParameterErr;
-    }
+    if (it->second.released >= it->second.acquired) return kBadParameterErr;
     ++it->second.released;
     return kNoErr;
 }

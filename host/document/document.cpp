@@ -2,7 +2,6 @@
 #include "document/document.h"
 
 #include "AIArt.h"
-#include "core/host.h"
 #include "document/numbers.h"
 #include "prefs/prefs.h"
 
@@ -23,7 +22,7 @@ AIRealPoint apply(const AIRealMatrix& m, AIRealPoint p) {
 
 } // namespace
 
-Document::Document() {
+Document::Document(const PrefStore* prefs) : prefs_(prefs) {
     AILayerHandle first = nullptr;
     insert_layer(nullptr, kPlaceAboveAll, &first);
     current_ = from_handle(first);
@@ -526,9 +525,9 @@ ASErr Document::set_layer_visible(AILayerHandle layer, bool visible) {
 
 std::array<int, 3> Document::guide_color() const {
     double rgb[3] = {PrefStore::kGuideRed, PrefStore::kGuideGreen, PrefStore::kGuideBlue};
-    if (has_current() && current().prefs) {
+    if (prefs_) {
         const char* keys[3] = {"snapomatic/Color/red", "snapomatic/Color/green", "snapomatic/Color/blue"};
-        for (int i = 0; i < 3; ++i) current().prefs->get_real(nullptr, keys[i], &rgb[i]);
+        for (int i = 0; i < 3; ++i) prefs_->get_real(nullptr, keys[i], &rgb[i]);
     }
     std::array<int, 3> out{};
     for (int i = 0; i < 3; ++i) {

@@ -19,6 +19,8 @@
 
 namespace host {
 
+class PrefStore;
+
 // Art made by the host only (the plug-in never creates one): a placed bitmap.
 inline constexpr int16_t kImageArt = 100;
 
@@ -63,7 +65,9 @@ public:
     static constexpr double kArtboardHeight = 841.89;
     static constexpr size_t kPathReserve = 8;         // segments reserved by every new path
 
-    Document(); // one layer, "Calque 1", current
+    // One layer, "Calque 1", current. The guide colour of the snapshot comes from prefs (the
+    // default colour without them).
+    explicit Document(const PrefStore* prefs = nullptr);
 
     // Becomes a copy of other (artboard, layers, art, current layer) with fresh handles: the old ones
     // go stale and none of other's handles are valid here.
@@ -158,6 +162,7 @@ public:
     nlohmann::json to_json() const;
 
 private:
+    const PrefStore* prefs_;
     Art* find_mut(AIArtHandle art) { return arts_.find(from_handle(art)); }
     Art* path_mut(AIArtHandle art, ASErr* err);
     const Art* path(AIArtHandle art, ASErr* err) const;
@@ -169,8 +174,8 @@ private:
     nlohmann::json art_json(HandleId id) const;
     void touch() { ++revision_; }
 
-    HandleTable<Art> arts_{Kind::Art};
-    HandleTable<Layer> layers_{Kind::Layer};
+    HandleTable<Art, Kind::Art> arts_;
+    HandleTable<Layer, Kind::Layer> layers_;
     std::vector<HandleId> order_; // layers, top first
     HandleId current_ = 0;
     int layersMade_ = 0;

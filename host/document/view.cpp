@@ -20,7 +20,7 @@ int32_t to_pixel(double x) {
 
 // One view per session: a fixed id is enough, and never collides with another kind.
 View::View()
-    : id_((static_cast<HandleId>(Kind::View) << 24) | 1),
+    : id_(make_id(Kind::View, 1)),
       cx_(Document::kArtboardWidth / 2),
       cy_(Document::kArtboardHeight / 2) {}
 
@@ -55,7 +55,11 @@ ASErr View::view_to_artwork(const AIPoint& p, AIRealPoint* out) const {
 }
 
 nlohmann::json View::to_json() const {
-    return {{"zoom", zoom_}, {"center", {cx_, cy_}}, {"width", width_}, {"height", height_}};
+    return {{"zoom", zoom_},
+            {"center", {cx_, cy_}},
+            {"width", width_},
+            {"height", height_},
+            {"defaults", {{"zoom", 1}, {"width", kDefaultWidth}, {"height", kDefaultHeight}}}};
 }
 
 } // namespace host

@@ -14,7 +14,9 @@ namespace host {
 
 class View {
 public:
-    View(); // zoom 1, centred on the A4 artboard, 900 × 700 pixels
+    static constexpr int32_t kDefaultWidth = 900, kDefaultHeight = 700;
+
+    View(); // zoom 1, centred on the A4 artboard, kDefaultWidth × kDefaultHeight pixels
 
     // The view's handle as plug-ins see it (annotation messages, view suite).
     AIDocumentViewHandle handle() const { return to_handle<AIDocumentViewHandle>(id_); }
@@ -38,14 +40,15 @@ public:
     // Bumped by every change of zoom, centre or size (the annotations are then redrawn).
     uint64_t revision() const { return revision_; }
 
-    // The "view" part of the snapshot.
+    // The "view" part of the snapshot, with the defaults it starts from (the page fits a view that
+    // still has them to its window).
     nlohmann::json to_json() const;
 
 private:
     HandleId id_;
     double zoom_ = 1;
     double cx_, cy_;
-    int32_t width_ = 900, height_ = 700;
+    int32_t width_ = kDefaultWidth, height_ = kDefaultHeight;
     uint64_t revision_ = 0;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace host {
@@ -37,7 +38,33 @@ struct DrawCommand {
     std::string text;                        // UTF-8
 };
 
-using DisplayList = std::vector<DrawCommand>;
+struct DrawRect {
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// The commands in order, and the one way to record them: drawers call these and never fill a
+// record by hand.
+class DisplayList : public std::vector<DrawCommand> {
+public:
+    void color(uint16_t r, uint16_t g, uint16_t b);
+    void adm_color(int32_t code);
+    void font(int32_t code);
+    void font_preset(int32_t preset);
+    void line_width(float width);
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    void rect(const DrawRect& r);      // a frame, the annotators' kind
+    void frame_rect(const DrawRect& r); // a frame, the dialogs' kind
+    void fill_rect(const DrawRect& r);
+    void erase(const DrawRect& r);
+    // hAlign, vAlign: 0 left/top, 1 centre, 2 right/bottom.
+    void text_in_rect(std::string_view utf8, const DrawRect& r, int8_t hAlign = 1, int8_t vAlign = 1);
+    void text_at(std::string_view utf8, int32_t x, int32_t y);
+    void icon(int32_t resourceID, int32_t x, int32_t y);
+
+private:
+    DrawCommand& add(DrawCommand::Op op);
+    DrawCommand& add(DrawCommand::Op op, const DrawRect& r);
+};
 
 // JSON form: an array of objects such as {"op":"line","from":[x,y],"to":[x,y]},
 // {"op":"fillRect","rect":[l,t,r,b]}, {"op":"color","rgb":[r,g,b]}, {"op":"admColor","code":5},

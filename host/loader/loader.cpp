@@ -288,40 +288,28 @@ std::string PluginLoader::display_name(SPPluginRef plugin) const {
     return p ? macroman_to_utf8(p->name) : std::string();
 }
 
-ASErr PluginLoader::set_name(SPPluginRef plugin, const char* name) {
+Status PluginLoader::set_name(SPPluginRef plugin, const char* name) {
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) {
-        host_.log.misuse("SP Plug-ins Suite", "SetPluginName", "unknown plug-in reference");
-        return kBadHandleErr;
-    }
-    if (!name) {
-        host_.log.misuse("SP Plug-ins Suite", "SetPluginName", "null name");
-        return kBadParameterErr;
-    }
+    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
+    if (!name) return Status{kBadParameterErr, "null name"};
     p->name = name;
     return kNoErr;
 }
 
-ASErr PluginLoader::get_name(SPPluginRef plugin, const char** name) {
+Status PluginLoader::get_name(SPPluginRef plugin, const char** name) {
     if (!name) return kBadParameterErr;
     *name = nullptr;
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) {
-        host_.log.misuse("SP Plug-ins Suite", "GetPluginName", "unknown plug-in reference");
-        return kBadHandleErr;
-    }
+    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
     *name = p->name.c_str();
     return kNoErr;
 }
 
-ASErr PluginLoader::acquire_access(SPPluginRef plugin, SPAccessRef* access) {
+Status PluginLoader::acquire_access(SPPluginRef plugin, SPAccessRef* access) {
     if (!access) return kBadParameterErr;
     *access = nullptr;
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) {
-        host_.log.misuse("SP Access Suite", "AcquirePlugin", "unknown plug-in reference");
-        return kBadHandleErr;
-    }
+    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
     auto [id, a] = access_.emplace(Access{plugin});
     (void)a;
     ++p->accessCount;
@@ -329,52 +317,39 @@ ASErr PluginLoader::acquire_access(SPPluginRef plugin, SPAccessRef* access) {
     return kNoErr;
 }
 
-ASErr PluginLoader::release_access(SPAccessRef access) {
+Status PluginLoader::release_access(SPAccessRef access) {
     Access* a = access_.find(access);
-    if (!a) {
-        host_.log.misuse("SP Access Suite", "ReleasePlugin", "stale or foreign access reference");
-        return kBadHandleErr;
-    }
+    if (!a) return Status{kBadHandleErr, "stale or foreign access reference"};
     if (LoadedPlugin* p = table_.find(a->plugin)) --p->accessCount;
     access_.erase(from_handle(access));
     return kNoErr;
 }
 
-ASErr PluginLoader::access_plugin(SPAccessRef access, SPPluginRef* plugin) {
+Status PluginLoader::access_plugin(SPAccessRef access, SPPluginRef* plugin) {
     if (!plugin) return kBadParameterErr;
     *plugin = nullptr;
     Access* a = access_.find(access);
-    if (!a) {
-        host_.log.misuse("SP Access Suite", "GetAccessPluginRef", "stale or foreign access reference");
-        return kBadHandleErr;
-    }
+    if (!a) return Status{kBadHandleErr, "stale or foreign access reference"};
     *plugin = a->plugin;
     return kNoErr;
 }
 
-ASErr PluginLoader::push_context(SPPluginRef plugin, AIAppContextHandle* context) {
-    if (!context) {
-        host_.log.misuse(kAIAppContextSuiteName, "PushAppContext", "null result pointer");
-        return kBadParameterErr;
-    }
+Status PluginLoader::push_context(SPPluginRef plugin, AIAppContextHandle* context) {
+    if (!context) return Status{kBadParameterErr, "null result pointer"};
     *context = nullptr;
-    if (!table_.find(plugin)) {
-        host_.log.misuse(kAIAppContextSuiteName, "PushAppContext", "unknown plug-in reference");
-        return kBadHandleErr;
-    }
-    HandleId id = (static_cast<HandleId>(Kind::Context) << 24) | (nextContext_++ & 0xFFFFFF);
+    if (!table_.find(plugin)) return Status{kBadHandleErr, "unknown plug-in reference"};
+    HandleId id = make_id(Kind::Context, nextContext_++);
     contexts_.push_back(id);
     *context = to_handle<AIAppContextHandle>(id);
     return kNoErr;
 }
 
-ASErr PluginLoader::pop_context(AIAppContextHandle context) {
+Status PluginLoader::pop_context(AIAppContextHandle context) {
     HandleId id = from_handle(context);
     if (contexts_.empty() || contexts_.back() != id) {
         bool known = std::find(contexts_.begin(), contexts_.end(), id) != contexts_.end();
-        host_.log.misuse(kAIAppContextSuiteName, "PopAppContext",
-                         known ? "popped out of order (not the innermost context)" : "stale or foreign context");
-        return kBadHandleErr;
+        return Status{kBadHandleErr,
+                      known ? "popped out of order (not the innermost context)" : "stale or foreign context"};
     }
     contexts_.pop_back();
     return kNoErr;

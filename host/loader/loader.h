@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/status.h"
 #include "loader/stderr_tee.h"
 #include "SPBasic.h"
 
@@ -101,15 +102,15 @@ public:
     std::string display_name(SPPluginRef plugin) const;
 
     // SP Plug-ins Suite.
-    ASErr set_name(SPPluginRef plugin, const char* name);
-    ASErr get_name(SPPluginRef plugin, const char** name);
+    Status set_name(SPPluginRef plugin, const char* name);
+    Status get_name(SPPluginRef plugin, const char** name);
     // SP Access Suite: an access reference per acquisition.
-    ASErr acquire_access(SPPluginRef plugin, SPAccessRef* access);
-    ASErr release_access(SPAccessRef access);
-    ASErr access_plugin(SPAccessRef access, SPPluginRef* plugin);
+    Status acquire_access(SPPluginRef plugin, SPAccessRef* access);
+    Status release_access(SPAccessRef access);
+    Status access_plugin(SPAccessRef access, SPPluginRef* plugin);
     // AI Context Suite: pushes nest, pops must come in reverse order.
-    ASErr push_context(SPPluginRef plugin, AIAppContextHandle* context);
-    ASErr pop_context(AIAppContextHandle context);
+    Status push_context(SPPluginRef plugin, AIAppContextHandle* context);
+    Status pop_context(AIAppContextHandle context);
     size_t context_depth() const { return contexts_.size(); }
 
     // "plugins" of the dump: name, file, state (and the libraries that could not be loaded).
@@ -123,12 +124,12 @@ private:
     void forget_registrations(SPPluginRef plugin);
 
     Host& host_;
-    HandleTable<LoadedPlugin> table_{Kind::Plugin};
-    HandleTable<Access> access_{Kind::Access};
+    HandleTable<LoadedPlugin, Kind::Plugin> table_;
+    HandleTable<Access, Kind::Access> access_;
     std::vector<LoadedPlugin*> order_;
     std::vector<LoadFailure> failures_;
     std::vector<HandleId> contexts_;
-    uint32_t nextContext_ = 1;
+    uint64_t nextContext_ = 1;
     std::string lastError_;
     bool shutDown_ = false;
 

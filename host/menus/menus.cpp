@@ -53,13 +53,10 @@ AIMenuGroup MenuBar::find_group(std::string_view macRomanName) const {
     return to_handle<AIMenuGroup>(find_group_id(macRomanName));
 }
 
-ASErr MenuBar::add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
+Status MenuBar::add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
                         uint32_t options, AIMenuItemHandle* item) {
     if (item) *item = nullptr;
-    if (!groupName) {
-        host_.log.misuse("AI Menu Suite", "AddMenuItem", "null group name");
-        return kBadParameterErr;
-    }
+    if (!groupName) return Status{kBadParameterErr, "null group name"};
     HandleId gid = find_group_id(groupName);
     Group* g = groups_.find(gid);
     if (!g) return kNotFoundErr; // an unknown group is an answer, not a misuse: plug-ins probe for them
@@ -74,25 +71,13 @@ ASErr MenuBar::add_item(SPPluginRef plugin, const char* name, const char* groupN
     return kNoErr;
 }
 
-ASErr MenuBar::add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle itemHandle, AIMenuGroup* group) {
+Status MenuBar::add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle itemHandle, AIMenuGroup* group) {
     if (group) *group = nullptr;
     Item* it = items_.find(itemHandle);
-    if (!it) {
-        host_.log.misuse("AI Menu Suite", "AddMenuGroupAsSubMenu", "stale or foreign menu item");
-        return kBadHandleErr;
-    }
-    if (!name) {
-        host_.log.misuse("AI Menu Suite", "AddMenuGroupAsSubMenu", "null group name");
-        return kBadParameterErr;
-    }
-    if (find_group_id(name)) {
-        host_.log.misuse("AI Menu Suite", "AddMenuGroupAsSubMenu", "a group of that name exists already");
-        return kBadParameterErr;
-    }
-    if (it->submenu) {
-        host_.log.misuse("AI Menu Suite", "AddMenuGroupAsSubMenu", "the item has a submenu already");
-        return kBadParameterErr;
-    }
+    if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
+    if (!name) return Status{kBadParameterErr, "null group name"};
+    if (find_group_id(name)) return Status{kBadParameterErr, "a group of that name exists already"};
+    if (it->submenu) return Status{kBadParameterErr, "the item has a submenu already"};
     auto [gid, g] = groups_.emplace();
     g->name = name;
     g->options = options;
@@ -111,24 +96,18 @@ ASErr MenuBar::nth_group(int32_t index, AIMenuGroup* group) const {
     return kNoErr;
 }
 
-ASErr MenuBar::group_name(AIMenuGroup group, const char** name) const {
+Status MenuBar::group_name(AIMenuGroup group, const char** name) const {
     if (!name) return kBadParameterErr;
     *name = nullptr;
     const Group* g = groups_.find(from_handle(group));
-    if (!g) {
-        host_.log.misuse("AI Menu Suite", "GetMenuGroupName", "stale or foreign menu group");
-        return kBadHandleErr;
-    }
+    if (!g) return Status{kBadHandleErr, "stale or foreign menu group"};
     *name = g->name.c_str();
     return kNoErr;
 }
 
-ASErr MenuBar::set_item_text(AIMenuItemHandle itemHandle, std::string textUtf8) {
+Status MenuBar::set_item_text(AIMenuItemHandle itemHandle, std::string textUtf8) {
     Item* it = items_.find(itemHandle);
-    if (!it) {
-        host_.log.misuse("AI Menu Suite", "SetItemText", "stale or foreign menu item");
-        return kBadHandleErr;
-    }
+    if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
     it->text = std::move(textUtf8);
     return kNoErr;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/status.h"
 #include "SPBasic.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -47,13 +48,13 @@ public:
     AIMenuItemHandle add_host_item(const char* groupName, std::string textUtf8, std::function<void()> action);
 
     // AI Menu Suite operations (texts already converted to UTF-8 by the suite).
-    ASErr add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
+    Status add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
                    uint32_t options, AIMenuItemHandle* item);
-    ASErr add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle item, AIMenuGroup* group);
+    Status add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle item, AIMenuGroup* group);
     int32_t group_count() const { return static_cast<int32_t>(groupOrder_.size()); }
     ASErr nth_group(int32_t index, AIMenuGroup* group) const;
-    ASErr group_name(AIMenuGroup group, const char** name) const;
-    ASErr set_item_text(AIMenuItemHandle item, std::string textUtf8);
+    Status group_name(AIMenuGroup group, const char** name) const;
+    Status set_item_text(AIMenuItemHandle item, std::string textUtf8);
     // Host-side state of an item (enabled, checked) for tests and host items.
     ASErr set_item_enabled(AIMenuItemHandle item, bool enabled);
     ASErr set_item_checked(AIMenuItemHandle item, bool checked);
@@ -85,8 +86,8 @@ private:
     void remove_item(HandleId id);
 
     Host& host_;
-    HandleTable<Item> items_{Kind::MenuItem};
-    HandleTable<Group> groups_{Kind::MenuGroup};
+    HandleTable<Item, Kind::MenuItem> items_;
+    HandleTable<Group, Kind::MenuGroup> groups_;
     std::vector<HandleId> groupOrder_;       // creation order, for CountMenuGroups / GetNthMenuGroup
     std::vector<std::string> menuTitles_;    // menu-bar order
 };

@@ -14,11 +14,8 @@
 
 namespace host {
 
-ASErr Notifiers::add(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier) {
-    if (!notifier || !type) {
-        host_.log.misuse(kAINotifierSuiteName, "AddNotifier", "null type or result pointer");
-        return kBadParameterErr;
-    }
+Status Notifiers::add(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier) {
+    if (!notifier || !type) return Status{kBadParameterErr, "null type or result pointer"};
     *notifier = nullptr;
     auto [id, r] = table_.emplace(Registration{plugin, name ? name : "", type});
     (void)r;

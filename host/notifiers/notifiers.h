@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/status.h"
 #include "SPBasic.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -19,7 +20,7 @@ public:
     explicit Notifiers(Host& host) : host_(host) {}
 
     // AI Notifier Suite AddNotifier. kBadParameterErr for a null type or result pointer.
-    ASErr add(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier);
+    Status add(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier);
     // Sends to every registration of the type, in the order they were added. Registrations added
     // while notifying are not notified this time. notifyData: type-specific, null for the
     // application notifiers.
@@ -38,7 +39,7 @@ private:
         std::string type;
     };
     Host& host_;
-    HandleTable<Registration> table_{Kind::Notifier};
+    HandleTable<Registration, Kind::Notifier> table_;
     std::vector<HandleId> order_;
 };
 

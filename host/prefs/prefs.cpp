@@ -3,7 +3,7 @@
 #include "prefs/prefs.h"
 
 #include "core/atomic_file.h"
-#include "core/host.h"
+#include "core/log.h"
 #include "text/macroman.h"
 #include "text/utf8.h"
 
@@ -89,7 +89,7 @@ const char* const kJsonType[] = {"boolean", "integer", "real", "string"};
 
 } // namespace
 
-PrefStore::PrefStore(std::filesystem::path file) : file_(std::move(file)) {
+PrefStore::PrefStore(std::filesystem::path file, Log* log) : file_(std::move(file)), log_(log) {
     entries_["snapomatic/Color/red"] = {kGuideRed, true};
     entries_["snapomatic/Color/green"] = {kGuideGreen, true};
     entries_["snapomatic/Color/blue"] = {kGuideBlue, true};
@@ -114,7 +114,7 @@ void PrefStore::adopt_file(const PrefStore& from) {
 }
 
 void PrefStore::warning(const std::string& what) const {
-    if (has_current()) current().log.warning(what);
+    if (log_) log_->warning(what);
     else std::fprintf(stderr, "tetrax: warning: %s\n", what.c_str());
 }
 

@@ -16,6 +16,8 @@
 
 namespace host {
 
+class Log;
+
 class PrefStore {
 public:
     // The host's smart-guide colour, its own keys "snapomatic/Color/red|green|blue" (0..1).
@@ -25,7 +27,7 @@ public:
     // is not UTF-8 included) is a warning in the host's log that quotes the line's start; nothing is
     // written back until a value is put. A file that exists but cannot be read is said once, and
     // never written over: the session keeps its values in memory only.
-    explicit PrefStore(std::filesystem::path file = {});
+    explicit PrefStore(std::filesystem::path file = {}, Log* log = nullptr); // warnings go to log
 
     // Gets: kNotFoundErr for an absent key or one of another type, *value untouched. A null prefix
     // addresses the host's own keys (key = suffix alone); otherwise the key is "prefix/suffix".
@@ -81,6 +83,7 @@ private:
     void warning(const std::string& what) const;
 
     std::filesystem::path file_;
+    Log* log_;
     Entries entries_;
     std::map<std::string, Value, std::less<>> pending_; // put by this session, not in the file yet
     int holds_ = 0;

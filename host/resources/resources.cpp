@@ -1,7 +1,7 @@
 // Reading of resource manifests, with the folder kept as a boundary no entry can cross.
 #include "resources/resources.h"
 
-#include "core/host.h"
+#include "core/log.h"
 #include "text/macroman.h"
 
 #include <nlohmann/json.hpp>
@@ -16,9 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void warn(const std::string& what) {
-    if (has_current()) current().log.warning(what);
-}
 
 // The ID of a manifest key ("16050"); nullopt for anything else.
 std::optional<int32_t> parse_id(const std::string& key) {
@@ -63,7 +60,7 @@ std::optional<ResourceKind> resource_kind(std::string_view word) {
     return std::nullopt;
 }
 
-Resources::Resources() {
+Resources::Resources(Log* log) : log_(log) {
     install_platform(true);
 }
 
@@ -76,21 +73,21 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
     const fs::path manifest = folderPath / "manifest.json";
     std::ifstream in(manifest, std::ios::binary);
     if (!in) {
-        warn("no resources: cannot read " + manifest.string());
+        warning("no resources: cannot read " + manifest.string());
         return false;
     }
     std::stringstream buf;
     buf << in.rdbuf();
     nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        warn("no resources: " + manifest.string() + " is not a JSON object");
+        warning("no resources: " + manifest.string() + " is not a JSON object");
         return false;
     }
     std::error_code ec;
     Folder f;
     f.root = fs::canonical(folderPath, ec);
     if (ec) {
-        warn("no resources: " + folderPath.string() + ": " + ec.message());
+        warning("no resources: " + folderPath.string() + ": " + ec.message());
         return false;
     }
 
@@ -98,7 +95,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         auto it = j.find(name);
         if (it == j.end()) return nullptr;
         if (!it->is_object()) {
-            warn(manifest.string() + ": \"" + name + "\" is not an object, ignored");
+            warning(manifest.string() + ": \"" + name + "\" is not an object, ignored");
             return nullptr;
         }
         return &*it;
@@ -108,7 +105,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, list] : s->items()) {
             auto id = parse_id(key);
             if (!id || !list.is_array()) {
-                warn(where(manifest, "strings", key) + ": ignored (not an ID with an array)");
+                warning(where(manifest, "strings", key) + ": ignored (not an ID with an array)");
                 continue;
             }
             std::vector<std::string> entries;
@@ -121,7 +118,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, list] : s->items()) {
             auto id = parse_id(key);
             if (!id || !list.is_array()) {
-                warn(where(manifest, "menus", key) + ": ignored (not an ID with an array)");
+                warning(where(manifest, "menus", key) + ": ignored (not an ID with an array)");
                 continue;
             }
             std::vector<MenuResourceEntry> entries;
@@ -146,12 +143,12 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, e] : s->items()) {
             auto id = parse_id(key);
             if (!id || !e.is_object() || !e.contains("file") || !e["file"].is_string()) {
-                warn(where(manifest, name, key) + ": ignored (needs an ID and a \"file\")");
+                warning(where(manifest, name, key) + ": ignored (needs an ID and a \"file\")");
                 continue;
             }
             auto file = inside(f.root, e["file"].get<std::string>());
             if (!file) {
-                warn(where(manifest, name, key) + ": ignored (file missing or outside the resource folder)");
+                warning(where(manifest, name, key) + ": ignored (file missing or outside the resource folder)");
                 continue;
             }
             ImageResource r;
@@ -176,12 +173,12 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, e] : s->items()) {
             auto id = parse_id(key);
             if (!id || !e.is_object() || !e.contains("file") || !e["file"].is_string()) {
-                warn(where(manifest, "sounds", key) + ": ignored (needs an ID and a \"file\")");
+                warning(where(manifest, "sounds", key) + ": ignored (needs an ID and a \"file\")");
                 continue;
             }
             auto file = inside(f.root, e["file"].get<std::string>());
             if (!file) {
-                warn(where(manifest, "sounds", key) + ": ignored (file missing or outside the resource folder)");
+                warning(where(manifest, "sounds", key) + ": ignored (file missing or outside the resource folder)");
                 continue;
             }
             f.sounds[*id] = *file;
@@ -190,6 +187,10 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
     folders_[plugin] = std::move(f);
     order_.push_back(plugin);
     return true;
+}
+
+void Resources::warning(const std::string& what) const {
+    if (log_) log_->warning(what);
 }
 
 void Resources::unload(SPPluginRef plugin) {

@@ -16,6 +16,8 @@
 
 namespace host {
 
+class Log;
+
 // One entry of a menu resource; texts are Mac Roman, as they cross the interface.
 struct MenuResourceEntry {
     std::string text;
@@ -37,7 +39,7 @@ std::optional<ResourceKind> resource_kind(std::string_view word);
 class Resources {
 public:
     // Installs the platform table (sound and resource entry points) for the session.
-    Resources();
+    explicit Resources(Log* log = nullptr); // warnings go to log
     ~Resources();
     Resources(const Resources&) = delete;
     Resources& operator=(const Resources&) = delete;
@@ -78,6 +80,8 @@ public:
     size_t open_handles() const { return handles_.size(); }
 
 private:
+    void warning(const std::string& what) const;
+    Log* log_;
     struct Folder {
         std::filesystem::path root;
         std::map<int32_t, std::vector<std::string>> strings;
@@ -94,7 +98,7 @@ private:
 
     std::unordered_map<SPPluginRef, Folder> folders_;
     std::vector<SPPluginRef> order_; // load order, for lookups without a plug-in
-    HandleTable<SoundHandle> handles_{Kind::Resource};
+    HandleTable<SoundHandle, Kind::Resource> handles_;
 };
 
 // Installs (or, with false, removes) the host's TXPlatformTable in the platform library. Resources

@@ -4,6 +4,7 @@
 // [SECTION] feeds   [SECTION] start and stop   [SECTION] loops and idle   [SECTION] front ends
 #include "session/session.h"
 
+#include "adm/dialog_input.h"
 #include "adm/dialog_manager.h"
 #include "adm/workspace.h"
 #include "annotate/annotators.h"
@@ -248,11 +249,11 @@ void Session::run_until(const std::function<bool()>& done) {
 void Session::close_open_modal() {
     DialogManager& dm = *host_->adm;
     if (dm.alert_open()) {
-        dm.dismiss_alert();
+        dm.close_alert();
         return;
     }
     if (!dm.modal_open()) return;
-    if (dm.key_escape()) return;
+    if (host_->input->key_escape()) return;
     // No usable Annuler: end it with Annuler's result all the same.
     if (AdmDialog* d = dm.dialog(dm.find("modal"))) dm.end_modal(*d, kADMCancelItemID);
 }

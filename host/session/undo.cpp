@@ -288,7 +288,7 @@ void Session::rebuild() {
     // that writes no file, and the workspace is not saved.
     *h.prefs = h.prefs->detached();
     h.loader->shutdown_all();
-    rebuild_models(h, std::make_shared<PrefStore>(basePrefs_->detached()));
+    rebuild_models(h, std::make_unique<PrefStore>(basePrefs_->detached()));
     for (const std::filesystem::path& f : files) h.loader->load(f);
     h.loader->begin_quiet();
 

@@ -2,6 +2,7 @@
 // verb's handler.
 #include "session/verbs.h"
 
+#include "adm/dialog_input.h"
 #include "adm/dialog_manager.h"
 #include "annotate/annotators.h"
 #include "document/document.h"
@@ -192,7 +193,7 @@ Outcome Session::tool_options(const Words&) {
 Outcome Session::alert(const Words& w) {
     if (w[1] != "ok") return usage(w);
     if (!host_->adm->alert_open()) return Outcome::refused("aucune alerte n'est ouverte");
-    return from(host_->adm->dismiss_alert());
+    return from(host_->input->dismiss_alert());
 }
 
 Outcome Session::quit(const Words&) {
@@ -264,38 +265,38 @@ Outcome Session::item(const Words& w) {
     std::string_view bad;
     if (verb == "set") {
         if (w.size() < 5) return usage("item", "item DIALOGUE ID set TEXTE");
-        return from(dm.type_text(dialogName, *id, w.join(4)));
+        return from(host_->input->type_text(dialogName, *id, w.join(4)));
     }
     if (verb == "click" || verb == "press" || verb == "release") {
         if (!parse_modifiers(w, 4, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
         uint32_t tm = tracker_modifiers(mods);
-        if (verb == "click") return from(dm.click(dialogName, *id, tm));
-        if (verb == "press") return from(dm.press(dialogName, *id, tm));
-        return from(dm.release(dialogName, *id, tm));
+        if (verb == "click") return from(host_->input->click(dialogName, *id, tm));
+        if (verb == "press") return from(host_->input->press(dialogName, *id, tm));
+        return from(host_->input->release(dialogName, *id, tm));
     }
     if (verb == "step") {
         if (w.size() < 5) return usage("item", "item DIALOGUE ID step N [shift]");
         auto n = parse_integer(w[4]);
         if (!n) return Outcome::invalid("nombre de pas incorrect : " + quote(w[4]));
         if (!parse_modifiers(w, 5, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
-        return from(dm.step(dialogName, *id, *n, (mods & kModShift) != 0));
+        return from(host_->input->step(dialogName, *id, *n, (mods & kModShift) != 0));
     }
     if (verb == "choose") {
         if (w.size() != 5) return usage("item", "item DIALOGUE ID choose N");
         auto n = parse_integer(w[4]);
         if (!n) return Outcome::invalid("position incorrecte : " + quote(w[4]));
-        return from(dm.choose(dialogName, *id, *n));
+        return from(host_->input->choose(dialogName, *id, *n));
     }
     if (verb == "slide") {
         if (w.size() < 5 || w.size() > 6 || (w.size() == 6 && w[5] != "final"))
             return usage("item", "item DIALOGUE ID slide VALEUR [final]");
         auto v = parse_number(w[4]);
         if (!v) return Outcome::invalid("valeur incorrecte : " + quote(w[4]));
-        return from(dm.slide(dialogName, *id, *v, w.size() == 6));
+        return from(host_->input->slide(dialogName, *id, *v, w.size() == 6));
     }
     if (verb == "focus") {
         if (w.size() != 4) return usage("item", "item DIALOGUE ID focus");
-        return from(dm.focus(dialogName, *id));
+        return from(host_->input->focus(dialogName, *id));
     }
     return Outcome::invalid("action inconnue sur un élément : " + quote(verb));
 }
@@ -308,7 +309,7 @@ Outcome Session::menu(const Words& w) {
     }
     auto n = parse_integer(w[2]);
     if (!n) return Outcome::invalid("position incorrecte : " + quote(w[2]));
-    return from(dm.menu(w[1], *n));
+    return from(host_->input->menu(w[1], *n));
 }
 
 Outcome Session::command(const Words& w) {
@@ -344,19 +345,19 @@ Outcome Session::dialog_verb(const Words& w) {
         auto top = parse_integer(w[3]);
         auto left = parse_integer(w[4]);
         if (!top || !left) return Outcome::invalid("position incorrecte : " + quote(w[3]) + " " + quote(w[4]));
-        return from(dm.move_dialog(w[1], *top, *left));
+        return from(host_->input->move_dialog(w[1], *top, *left));
     }
     if (w[2] == "close") {
         if (!arity(w, 3, 3)) return usage("dialog", "dialog DIALOGUE close");
-        return from(dm.close_palette(w[1]));
+        return from(host_->input->close_palette(w[1]));
     }
     return Outcome::invalid("action inconnue sur une boîte de dialogue : " + quote(w[2]));
 }
 
 Outcome Session::key(const Words& w) {
     if (w[1] != "return" && w[1] != "escape") return usage(w);
-    DialogManager& dm = *host_->adm;
-    if (modal_or_alert_open()) return from(w[1] == "return" ? dm.key_return() : dm.key_escape());
+    DialogInput& input = *host_->input;
+    if (modal_or_alert_open()) return from(w[1] == "return" ? input.key_return() : input.key_escape());
     // Escape with no modal abandons a construction under way (nothing else to cancel).
     if (w[1] == "escape") {
         host_->tools->abandon_construction();

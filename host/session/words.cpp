@@ -18,8 +18,17 @@ std::string Words::join(size_t from) const {
     return out;
 }
 
+namespace {
+
+bool escape_at(std::string_view s, size_t i) {
+    return s[i] == '\\' && i + 1 < s.size() && (s[i + 1] == '"' || s[i + 1] == '\\');
+}
+
+} // namespace
+
 bool split_words(std::string_view line, Words& out, const char** error) {
     out.n = 0;
+    out.unescaped.clear();
     size_t i = 0;
     while (i < line.size()) {
         char c = line[i];
@@ -33,12 +42,32 @@ bool split_words(std::string_view line, Words& out, const char** error) {
             return false;
         }
         if (c == '"') {
-            size_t end = line.find('"', i + 1);
-            if (end == std::string_view::npos) {
+            size_t end = i + 1;
+            bool escapes = false;
+            while (end < line.size() && line[end] != '"') {
+                if (escape_at(line, end)) {
+                    escapes = true;
+                    ++end;
+                }
+                ++end;
+            }
+            if (end >= line.size()) {
                 if (error) *error = "guillemet non fermé";
                 return false;
             }
-            out.w[out.n++] = line.substr(i + 1, end - i - 1);
+            const std::string_view raw = line.substr(i + 1, end - i - 1);
+            if (!escapes) {
+                out.w[out.n++] = raw;
+            } else {
+                // Room for every word of the line at once, so that no earlier view moves.
+                if (out.unescaped.capacity() < line.size()) out.unescaped.reserve(line.size());
+                const size_t start = out.unescaped.size();
+                for (size_t k = 0; k < raw.size(); ++k) {
+                    if (escape_at(raw, k)) ++k;
+                    out.unescaped += raw[k];
+                }
+                out.w[out.n++] = std::string_view(out.unescaped).substr(start);
+            }
             i = end + 1;
             continue;
         }

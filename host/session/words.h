@@ -1,5 +1,6 @@
-// Splitting an input line into words: spaces separate, "double quotes" keep spaces inside a word,
-// a word starting with # starts a comment. No allocation: words are views into the line.
+// Splitting an input line into words: spaces separate, "double quotes" keep spaces inside a word
+// (where \" is a quote and \\ a backslash), a word starting with # starts a comment. Words are views
+// into the line; only a quoted word with an escape is copied, into the Words' own text.
 #pragma once
 
 #include <array>
@@ -15,6 +16,11 @@ struct Words {
     static constexpr size_t kMax = 32;
     std::array<std::string_view, kMax> w{};
     size_t n = 0;
+    std::string unescaped; // the quoted words that held escapes (views point into it)
+
+    Words() = default;
+    Words(const Words&) = delete; // the views may point into this object
+    Words& operator=(const Words&) = delete;
 
     size_t size() const { return n; }
     bool empty() const { return n == 0; }
@@ -23,7 +29,9 @@ struct Words {
     std::string join(size_t from) const;
 };
 
-// False with a French error text for an unterminated quote or too many words.
+// False with a French error text for an unterminated quote or too many words. Inside quotes,
+// backslash-quote and backslash-backslash stand for a quote and a backslash; any other backslash is
+// itself. Outside quotes a backslash is an ordinary character.
 bool split_words(std::string_view line, Words& out, const char** error);
 
 // Numbers of the input lines: "12", "-3.5", "3,5" (decimal comma too). Finite values only.

@@ -5,6 +5,7 @@
 #include "adm/dialog_manager.h"
 #include "core/host.h"
 #include "resources/resources.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 #include <algorithm>
@@ -15,54 +16,45 @@ namespace {
 
 constexpr const char* kSuite = kADMBasicSuiteName;
 
-bool faulted(const char* op) {
-    return current().faults.check(kSuite, op) != kNoErr;
-}
-
 void ErrorAlert(const char* text) {
-    if (faulted("ErrorAlert")) return;
-    current().adm->error_alert(text);
+    call_void(kSuite, "ErrorAlert", [&](Call& c) { c.host().adm->error_alert(text); });
 }
 
 ASErr GetIndexString(SPPluginRef plugin, int16_t stringID, int16_t index, char* buffer, int16_t maxLength) {
-    HOST_FAULT(kSuite, "GetIndexString");
-    if (!buffer || maxLength <= 0) {
-        current().log.misuse(kSuite, "GetIndexString", "no buffer");
-        return kBadParameterErr;
-    }
-    buffer[0] = 0;
-    const Resources* res = current().resources.get();
-    const std::string* s = res ? res->string_entry(plugin, stringID, index) : nullptr;
-    if (!s) return kNotFoundErr;
-    const size_t n = std::min(s->size(), static_cast<size_t>(maxLength - 1));
-    std::memcpy(buffer, s->data(), n);
-    buffer[n] = 0;
-    return kNoErr;
+    return call(kSuite, "GetIndexString", [&](Call& c) -> Status {
+        if (!buffer || maxLength <= 0) return {kBadParameterErr, "no buffer"};
+        buffer[0] = 0;
+        const Resources* res = c.host().resources.get();
+        const std::string* s = res ? res->string_entry(plugin, stringID, index) : nullptr;
+        if (!s) return kNotFoundErr;
+        const size_t n = std::min(s->size(), static_cast<size_t>(maxLength - 1));
+        std::memcpy(buffer, s->data(), n);
+        buffer[n] = 0;
+        return kNoErr;
+    });
 }
 
 void AboutBox(SPPluginRef plugin, const char* text1, const char* text2) {
-    if (faulted("AboutBox")) return;
-    current().adm->about_box(plugin, text1, text2);
+    call_void(kSuite, "AboutBox", [&](Call& c) { c.host().adm->about_box(plugin, text1, text2); });
 }
 
 ASErr GetMainScreenBounds(ASRect* bounds) {
-    HOST_FAULT(kSuite, "GetMainScreenBounds");
-    if (!bounds) {
-        current().log.misuse(kSuite, "GetMainScreenBounds", "null rectangle");
-        return kBadParameterErr;
-    }
-    const HostOptions& o = current().options;
-    *bounds = ASRect{0, 0, static_cast<int16_t>(o.screenHeight), static_cast<int16_t>(o.screenWidth)};
-    return kNoErr;
+    return call(kSuite, "GetMainScreenBounds", [&](Call& c) -> Status {
+        if (!bounds) return {kBadParameterErr, "null rectangle"};
+        const HostOptions& o = c.host().options;
+        *bounds = ASRect{0, 0, static_cast<int16_t>(o.screenHeight), static_cast<int16_t>(o.screenWidth)};
+        return kNoErr;
+    });
 }
 
 ASErr SetPlatformCursor(SPPluginRef plugin, int32_t cursorID) {
-    HOST_FAULT(kSuite, "SetPlatformCursor");
-    Host& h = current();
-    const Resources* res = h.resources.get();
-    if (!res || !res->cursor(plugin, cursorID)) return kNotFoundErr;
-    h.record.cursor = cursorID;
-    return kNoErr;
+    return call(kSuite, "SetPlatformCursor", [&](Call& c) -> ASErr {
+        Host& h = c.host();
+        const Resources* res = h.resources.get();
+        if (!res || !res->cursor(plugin, cursorID)) return kNotFoundErr;
+        h.record.cursor = cursorID;
+        return kNoErr;
+    });
 }
 
 const ADMBasicSuite kTable = {&ErrorAlert, &GetIndexString, &AboutBox, &GetMainScreenBounds, &SetPlatformCursor};

@@ -4,6 +4,7 @@
 
 #include "adm/dialog_manager.h"
 #include "core/host.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 namespace host {
@@ -14,200 +15,168 @@ constexpr const char* kSuite = kADMDialogSuiteName;
 DialogManager& adm() {
     return *current().adm;
 }
-bool faulted(const char* op) {
-    return current().faults.check(kSuite, op) != kNoErr;
+AdmDialog* checked(Call& c, ADMDialogRef ref) {
+    return c.check(adm().dialog(ref), ref ? "stale or foreign dialog handle" : "null dialog handle");
 }
 
-AdmDialog* checked(ADMDialogRef ref, const char* op, const char* suite = kSuite) {
-    AdmDialog* d = adm().dialog(ref);
-    if (!d) current().log.misuse(suite, op, ref ? "stale or foreign dialog handle" : "null dialog handle");
-    return d;
+// One operation on a dialog: the armed fault, the handle check, then f(dialog, call); fallback when
+// either stops it.
+template <class R, class F> R on_dialog(const char* op, ADMDialogRef ref, R fallback, F&& f) {
+    return call_value(kSuite, op, fallback, [&](Call& c) -> R {
+        AdmDialog* d = checked(c, ref);
+        return d ? static_cast<R>(f(*d, c)) : fallback;
+    });
+}
+template <class F> void on_dialog(const char* op, ADMDialogRef ref, F&& f) {
+    call_void(kSuite, op, [&](Call& c) {
+        if (AdmDialog* d = checked(c, ref)) f(*d, c);
+    });
 }
 
 ADMDialogRef Create(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
                     ADMUserData userData, int32_t options) {
-    if (faulted("Create")) return nullptr;
-    return adm().create(plugin, name, dialogID, style, initProc, userData, options);
+    return call_value(kSuite, "Create", ADMDialogRef{}, [&](Call&) {
+        return adm().create(plugin, name, dialogID, style, initProc, userData, options);
+    });
 }
 
 int32_t Modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
               ADMUserData userData, int32_t options) {
-    if (faulted("Modal")) return -1;
-    return adm().modal(plugin, name, dialogID, style, initProc, userData, options);
+    return call_value(kSuite, "Modal", -1, [&](Call&) {
+        return adm().modal(plugin, name, dialogID, style, initProc, userData, options);
+    });
 }
 
 int32_t PopupModal(SPPluginRef plugin, const char* name, int32_t dialogID, ADMDialogInitProc initProc,
                    ADMUserData userData, int32_t options) {
-    if (faulted("PopupModal")) return -1;
-    return adm().modal(plugin, name, dialogID, kADMPopupDialogStyle, initProc, userData, options);
+    return call_value(kSuite, "PopupModal", -1, [&](Call&) {
+        return adm().modal(plugin, name, dialogID, kADMPopupDialogStyle, initProc, userData, options);
+    });
 }
 
 void EndModal(ADMDialogRef dialog, int32_t result, ASBoolean) {
-    if (faulted("EndModal")) return;
-    AdmDialog* d = checked(dialog, "EndModal");
-    if (!d) return;
-    if (!d->modal) {
-        current().log.misuse(kSuite, "EndModal", "the dialog is not running modally");
-        return;
-    }
-    adm().end_modal(*d, result);
+    on_dialog("EndModal", dialog, [&](AdmDialog& d, Call& c) {
+        if (!d.modal) c.misuse(kWrongPhaseErr, "the dialog is not running modally");
+        else adm().end_modal(d, result);
+    });
 }
 
 void Destroy(ADMDialogRef dialog) {
-    if (faulted("Destroy")) return;
-    if (AdmDialog* d = checked(dialog, "Destroy")) adm().destroy(d->self);
+    on_dialog("Destroy", dialog, [&](AdmDialog& d, Call&) { adm().destroy(d.self); });
 }
 
 void SetUserData(ADMDialogRef dialog, ADMUserData userData) {
-    if (faulted("SetUserData")) return;
-    if (AdmDialog* d = checked(dialog, "SetUserData")) d->userData = userData;
+    on_dialog("SetUserData", dialog, [&](AdmDialog& d, Call&) { d.userData = userData; });
 }
 
 ADMUserData GetUserData(ADMDialogRef dialog) {
-    if (faulted("GetUserData")) return nullptr;
-    AdmDialog* d = checked(dialog, "GetUserData");
-    return d ? d->userData : nullptr;
+    return on_dialog("GetUserData", dialog, ADMUserData{}, [&](AdmDialog& d, Call&) { return d.userData; });
 }
 
 SPPluginRef GetPluginRef(ADMDialogRef dialog) {
-    if (faulted("GetPluginRef")) return nullptr;
-    AdmDialog* d = checked(dialog, "GetPluginRef");
-    return d ? d->plugin : nullptr;
+    return on_dialog("GetPluginRef", dialog, SPPluginRef{}, [&](AdmDialog& d, Call&) { return d.plugin; });
 }
 
 void SetDrawProc(ADMDialogRef dialog, ADMDialogDrawProc proc) {
-    if (faulted("SetDrawProc")) return;
-    if (AdmDialog* d = checked(dialog, "SetDrawProc")) {
-        d->draw = proc;
-        d->invalid = true;
-    }
+    on_dialog("SetDrawProc", dialog, [&](AdmDialog& d, Call&) {
+        d.draw = proc;
+        d.invalid = true;
+    });
 }
 
 void SetTrackProc(ADMDialogRef dialog, ADMDialogTrackProc proc) {
-    if (faulted("SetTrackProc")) return;
-    if (AdmDialog* d = checked(dialog, "SetTrackProc")) d->track = proc;
+    on_dialog("SetTrackProc", dialog, [&](AdmDialog& d, Call&) { d.track = proc; });
 }
 
 void SetNotifyProc(ADMDialogRef dialog, ADMDialogNotifyProc proc) {
-    if (faulted("SetNotifyProc")) return;
-    if (AdmDialog* d = checked(dialog, "SetNotifyProc")) d->notify = proc;
+    on_dialog("SetNotifyProc", dialog, [&](AdmDialog& d, Call&) { d.notify = proc; });
 }
 
 void SetDestroyProc(ADMDialogRef dialog, ADMDialogDestroyProc proc) {
-    if (faulted("SetDestroyProc")) return;
-    if (AdmDialog* d = checked(dialog, "SetDestroyProc")) d->destroy = proc;
+    on_dialog("SetDestroyProc", dialog, [&](AdmDialog& d, Call&) { d.destroy = proc; });
 }
 
 // The page draws the items from their model: the default drawing adds nothing to the display list.
 void DefaultDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
-    if (faulted("DefaultDraw")) return;
-    if (!checked(dialog, "DefaultDraw")) return;
-    if (!adm().drawer(drawer)) current().log.misuse(kSuite, "DefaultDraw", "drawer used outside its drawing call");
+    on_dialog("DefaultDraw", dialog,
+              [&](AdmDialog&, Call& c) { c.check(adm().drawer(drawer), "drawer used outside its drawing call"); });
 }
 
 ASBoolean DefaultTrack(ADMDialogRef dialog, ADMTrackerRef tracker) {
-    if (faulted("DefaultTrack")) return false;
-    if (!checked(dialog, "DefaultTrack")) return false;
-    if (!adm().tracker(tracker)) {
-        current().log.misuse(kSuite, "DefaultTrack", "tracker used outside its tracking call");
-        return false;
-    }
-    return true;
+    return on_dialog("DefaultTrack", dialog, ASBoolean{false}, [&](AdmDialog&, Call& c) {
+        return c.check(adm().tracker(tracker), "tracker used outside its tracking call") != nullptr;
+    });
 }
 
 void DefaultNotify(ADMDialogRef dialog, ADMNotifierRef notifier) {
-    if (faulted("DefaultNotify")) return;
-    if (!checked(dialog, "DefaultNotify")) return;
-    if (notifier && !adm().notifier(notifier))
-        current().log.misuse(kSuite, "DefaultNotify", "notifier used outside its notification");
+    on_dialog("DefaultNotify", dialog, [&](AdmDialog&, Call& c) {
+        if (notifier) c.check(adm().notifier(notifier), "notifier used outside its notification");
+    });
 }
 
 ASBoolean IsVisible(ADMDialogRef dialog) {
-    if (faulted("IsVisible")) return false;
-    AdmDialog* d = checked(dialog, "IsVisible");
-    return d && d->visible;
+    return on_dialog("IsVisible", dialog, ASBoolean{false}, [&](AdmDialog& d, Call&) { return d.visible; });
 }
 
 void Show(ADMDialogRef dialog, ASBoolean show) {
-    if (faulted("Show")) return;
-    if (AdmDialog* d = checked(dialog, "Show")) adm().show(*d, show != 0);
+    on_dialog("Show", dialog, [&](AdmDialog& d, Call&) { adm().show(d, show != 0); });
 }
 
 void SetIcon(ADMDialogRef dialog, ASBoolean which, ADMIconRef icon) {
-    if (faulted("SetIcon")) return;
-    AdmDialog* d = checked(dialog, "SetIcon");
-    if (!d) return;
-    if (icon && !adm().icon(icon)) current().log.misuse(kSuite, "SetIcon", "stale or foreign icon handle");
-    adm().set_dialog_icon(*d, which != 0, icon);
+    on_dialog("SetIcon", dialog, [&](AdmDialog& d, Call& c) {
+        if (icon) c.check(adm().icon(icon), "stale or foreign icon handle");
+        adm().set_dialog_icon(d, which != 0, icon);
+    });
 }
 
 void SetText(ADMDialogRef dialog, const char* text) {
-    if (faulted("SetText")) return;
-    if (AdmDialog* d = checked(dialog, "SetText")) adm().set_title(*d, text);
+    on_dialog("SetText", dialog, [&](AdmDialog& d, Call&) { adm().set_title(d, text); });
 }
 
 ADMItemRef GetItem(ADMDialogRef dialog, int32_t itemID) {
-    if (faulted("GetItem")) return nullptr;
-    AdmDialog* d = checked(dialog, "GetItem");
-    return d ? adm().get_item(*d, itemID) : nullptr;
+    return on_dialog("GetItem", dialog, ADMItemRef{}, [&](AdmDialog& d, Call&) { return adm().get_item(d, itemID); });
 }
 
 void GetLocalRect(ADMDialogRef dialog, ASRect* rect) {
-    if (faulted("GetLocalRect")) return;
-    AdmDialog* d = checked(dialog, "GetLocalRect");
-    if (!d || !rect) return;
-    *rect = ASRect{0, 0, d->height, d->width};
+    on_dialog("GetLocalRect", dialog, [&](AdmDialog& d, Call&) {
+        if (rect) *rect = ASRect{0, 0, d.height, d.width};
+    });
 }
 
 void SetLocalRect(ADMDialogRef dialog, const ASRect* rect) {
-    if (faulted("SetLocalRect")) return;
-    AdmDialog* d = checked(dialog, "SetLocalRect");
-    if (!d) return;
-    if (!rect) {
-        current().log.misuse(kSuite, "SetLocalRect", "null rectangle");
-        return;
-    }
-    adm().set_size(*d, rect->right - rect->left, rect->bottom - rect->top);
+    on_dialog("SetLocalRect", dialog, [&](AdmDialog& d, Call& c) {
+        if (!rect) c.misuse(kBadParameterErr, "null rectangle");
+        else adm().set_size(d, rect->right - rect->left, rect->bottom - rect->top);
+    });
 }
 
 void GetBoundsRect(ADMDialogRef dialog, ASRect* rect) {
-    if (faulted("GetBoundsRect")) return;
-    AdmDialog* d = checked(dialog, "GetBoundsRect");
-    if (!d || !rect) return;
-    *rect = d->bounds();
+    on_dialog("GetBoundsRect", dialog, [&](AdmDialog& d, Call&) {
+        if (rect) *rect = d.bounds();
+    });
 }
 
 void SetBoundsRect(ADMDialogRef dialog, const ASRect* rect) {
-    if (faulted("SetBoundsRect")) return;
-    AdmDialog* d = checked(dialog, "SetBoundsRect");
-    if (!d) return;
-    if (!rect) {
-        current().log.misuse(kSuite, "SetBoundsRect", "null rectangle");
-        return;
-    }
-    adm().set_place(*d, rect->top, rect->left);
-    adm().set_size(*d, rect->right - rect->left, rect->bottom - rect->top);
+    on_dialog("SetBoundsRect", dialog, [&](AdmDialog& d, Call& c) {
+        if (!rect) return (void)c.misuse(kBadParameterErr, "null rectangle");
+        adm().set_place(d, rect->top, rect->left);
+        adm().set_size(d, rect->right - rect->left, rect->bottom - rect->top);
+    });
 }
 
 void Invalidate(ADMDialogRef dialog) {
-    if (faulted("Invalidate")) return;
-    if (AdmDialog* d = checked(dialog, "Invalidate")) adm().invalidate(*d);
+    on_dialog("Invalidate", dialog, [&](AdmDialog& d, Call&) { adm().invalidate(d); });
 }
 
 void Update(ADMDialogRef dialog) {
-    if (faulted("Update")) return;
-    if (AdmDialog* d = checked(dialog, "Update")) adm().update(*d);
+    on_dialog("Update", dialog, [&](AdmDialog& d, Call&) { adm().update(d); });
 }
 
 void SendNotify(ADMDialogRef dialog, const char* notifierType) {
-    if (faulted("SendNotify")) return;
-    AdmDialog* d = checked(dialog, "SendNotify");
-    if (!d) return;
-    if (!notifierType) {
-        current().log.misuse(kSuite, "SendNotify", "null notifier type");
-        return;
-    }
-    adm().send_notify(*d, notifierType);
+    on_dialog("SendNotify", dialog, [&](AdmDialog& d, Call& c) {
+        if (!notifierType) c.misuse(kBadParameterErr, "null notifier type");
+        else adm().send_notify(d, notifierType);
+    });
 }
 
 const ADMDialogSuite kDialog = {
@@ -222,22 +191,24 @@ const ADMDialogSuite kDialog = {
 constexpr const char* kGroup = kADMDialogGroupSuiteName;
 
 ASErr GetDialogGroupInfo(ADMDialogRef dialog, const char** groupName, int32_t* positionCode) {
-    HOST_FAULT(kGroup, "GetDialogGroupInfo");
-    AdmDialog* d = checked(dialog, "GetDialogGroupInfo", kGroup);
-    if (!d) return kBadHandleErr;
-    if (groupName) *groupName = d->groupName.c_str();
-    if (positionCode) *positionCode = d->groupCode;
-    return kNoErr;
+    return call(kGroup, "GetDialogGroupInfo", [&](Call& c) -> ASErr {
+        AdmDialog* d = checked(c, dialog);
+        if (!d) return kBadHandleErr;
+        if (groupName) *groupName = d->groupName.c_str();
+        if (positionCode) *positionCode = d->groupCode;
+        return kNoErr;
+    });
 }
 
 ASErr SetDialogGroupInfo(ADMDialogRef dialog, const char* groupName, int32_t positionCode) {
-    HOST_FAULT(kGroup, "SetDialogGroupInfo");
-    AdmDialog* d = checked(dialog, "SetDialogGroupInfo", kGroup);
-    if (!d) return kBadHandleErr;
-    d->groupName = groupName ? groupName : "";
-    d->groupCode = positionCode;
-    d->hasGroup = true;
-    return kNoErr;
+    return call(kGroup, "SetDialogGroupInfo", [&](Call& c) -> ASErr {
+        AdmDialog* d = checked(c, dialog);
+        if (!d) return kBadHandleErr;
+        d->groupName = groupName ? groupName : "";
+        d->groupCode = positionCode;
+        d->hasGroup = true;
+        return kNoErr;
+    });
 }
 
 const ADMDialogGroupSuite kDialogGroup = {&GetDialogGroupInfo, &SetDialogGroupInfo};

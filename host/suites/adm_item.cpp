@@ -6,6 +6,7 @@
 
 #include "adm/dialog_manager.h"
 #include "core/host.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 #include <algorithm>
@@ -33,50 +34,44 @@ int32_t copy_text(const std::string& s, char* buffer, int32_t maxLength) {
 
 constexpr const char* kItem = kADMItemSuiteName;
 
-bool item_fault(const char* op) {
-    return current().faults.check(kItem, op) != kNoErr;
-}
-
-AdmItem* checked(ADMItemRef ref, const char* op) {
+AdmItem* checked(Call& c, ADMItemRef ref) {
     if (!ref) return nullptr;
-    AdmItem* it = adm().item(ref);
-    if (!it) current().log.misuse(kItem, op, "stale or foreign item handle");
-    return it;
+    return c.check(adm().item(ref), "stale or foreign item handle");
 }
 
-// One operation on an item: the injected fault, the handle check, then f(item).
+// One operation on an item: the injected fault, the handle check, then f(item[, call]).
 template <class F> void with_item(ADMItemRef item, const char* op, F&& f) {
-    if (item_fault(op)) return;
-    if (AdmItem* it = checked(item, op)) f(*it);
+    call_void(kItem, op, [&](Call& c) {
+        if (AdmItem* it = checked(c, item)) apply_to(f, *it, c);
+    });
 }
 template <class R, class F> R item_value(ADMItemRef item, const char* op, R fallback, F&& f) {
-    if (item_fault(op)) return fallback;
-    AdmItem* it = checked(item, op);
-    return it ? static_cast<R>(f(*it)) : fallback;
+    return call_value(kItem, op, fallback, [&](Call& c) -> R {
+        AdmItem* it = checked(c, item);
+        return it ? static_cast<R>(apply_to(f, *it, c)) : fallback;
+    });
 }
 
-bool finite(float v, const char* op) {
+bool finite(Call& c, float v) {
     if (std::isfinite(v)) return true;
-    current().log.misuse(kItem, op, "non-finite value refused");
+    c.misuse(kNotFiniteErr, "non-finite value refused");
     return false;
 }
 
 ADMItemRef Create(ADMDialogRef dialog, int32_t itemID, const char* itemType, const ASRect* boundsRect,
                   ADMItemInitProc initProc, ADMUserData userData, int32_t options) {
-    if (item_fault("Create")) return nullptr;
-    AdmDialog* d = adm().dialog(dialog);
-    if (!d) {
-        current().log.misuse(kItem, "Create", "stale or foreign dialog handle");
-        return nullptr;
-    }
-    if (!boundsRect) {
-        current().log.misuse(kItem, "Create", "null rectangle");
-        return nullptr;
-    }
-    ADMItemRef ref = adm().create_item(*d, itemID, itemType, *boundsRect, initProc, userData, options);
-    if (!ref && !item_type_from_name(itemType))
-        current().log.misuse(kItem, "Create", std::string("unknown item type ") + (itemType ? itemType : "(null)"));
-    return ref;
+    return call_value(kItem, "Create", ADMItemRef{}, [&](Call& c) -> ADMItemRef {
+        AdmDialog* d = c.check(adm().dialog(dialog), "stale or foreign dialog handle");
+        if (!d) return nullptr;
+        if (!boundsRect) {
+            c.misuse(kBadParameterErr, "null rectangle");
+            return nullptr;
+        }
+        ADMItemRef ref = adm().create_item(*d, itemID, itemType, *boundsRect, initProc, userData, options);
+        if (!ref && !item_type_from_name(itemType))
+            c.misuse(kBadParameterErr, std::string("unknown item type ") + (itemType ? itemType : "(null)"));
+        return ref;
+    });
 }
 
 ADMDialogRef GetDialog(ADMItemRef item) {
@@ -98,28 +93,22 @@ void SetTrackProc(ADMItemRef item, ADMItemTrackProc proc) {
 }
 
 void DefaultNotify(ADMItemRef item, ADMNotifierRef notifier) {
-    with_item(item, "DefaultNotify", [&](AdmItem& it) {
-        if (notifier && !adm().notifier(notifier))
-            current().log.misuse(kItem, "DefaultNotify", "notifier used outside its notification");
+    with_item(item, "DefaultNotify", [&](AdmItem& it, Call& c) {
+        if (notifier) c.check(adm().notifier(notifier), "notifier used outside its notification");
         adm().default_notify(it);
     });
 }
 
 ASBoolean DefaultTrack(ADMItemRef item, ADMTrackerRef tracker) {
-    return item_value(item, "DefaultTrack", ASBoolean{false}, [&](AdmItem& it) {
-        AdmTracker* t = adm().tracker(tracker);
-        if (!t) {
-            current().log.misuse(kItem, "DefaultTrack", "tracker used outside its tracking call");
-            return false;
-        }
-        return adm().default_track(it, *t);
+    return item_value(item, "DefaultTrack", ASBoolean{false}, [&](AdmItem& it, Call& c) {
+        AdmTracker* t = c.check(adm().tracker(tracker), "tracker used outside its tracking call");
+        return t && adm().default_track(it, *t);
     });
 }
 
 void DefaultDraw(ADMItemRef item, ADMDrawerRef drawer) {
-    with_item(item, "DefaultDraw", [&](AdmItem&) {
-        if (!adm().drawer(drawer)) current().log.misuse(kItem, "DefaultDraw", "drawer used outside its drawing call");
-    });
+    with_item(item, "DefaultDraw",
+              [&](AdmItem&, Call& c) { c.check(adm().drawer(drawer), "drawer used outside its drawing call"); });
 }
 
 void SetTipString(ADMItemRef item, const char* tip) {
@@ -149,8 +138,8 @@ int32_t GetIntegerValue(ADMItemRef item) {
 }
 
 void SetFloatValue(ADMItemRef item, AIReal value) {
-    with_item(item, "SetFloatValue", [&](AdmItem& it) {
-        if (finite(value, "SetFloatValue")) adm().set_float(it, value);
+    with_item(item, "SetFloatValue", [&](AdmItem& it, Call& c) {
+        if (finite(c, value)) adm().set_float(it, value);
     });
 }
 AIReal GetFloatValue(ADMItemRef item) {
@@ -158,27 +147,27 @@ AIReal GetFloatValue(ADMItemRef item) {
 }
 
 void SetMinFloatValue(ADMItemRef item, AIReal value) {
-    with_item(item, "SetMinFloatValue", [&](AdmItem& it) {
-        if (!finite(value, "SetMinFloatValue")) return;
+    with_item(item, "SetMinFloatValue", [&](AdmItem& it, Call& c) {
+        if (!finite(c, value)) return;
         it.min = value;
         it.hasMin = true;
     });
 }
 void SetMaxFloatValue(ADMItemRef item, AIReal value) {
-    with_item(item, "SetMaxFloatValue", [&](AdmItem& it) {
-        if (!finite(value, "SetMaxFloatValue")) return;
+    with_item(item, "SetMaxFloatValue", [&](AdmItem& it, Call& c) {
+        if (!finite(c, value)) return;
         it.max = value;
         it.hasMax = true;
     });
 }
 void SetSmallIncrement(ADMItemRef item, AIReal v) {
-    with_item(item, "SetSmallIncrement", [&](AdmItem& it) {
-        if (finite(v, "SetSmallIncrement")) it.smallStep = v;
+    with_item(item, "SetSmallIncrement", [&](AdmItem& it, Call& c) {
+        if (finite(c, v)) it.smallStep = v;
     });
 }
 void SetLargeIncrement(ADMItemRef item, AIReal v) {
-    with_item(item, "SetLargeIncrement", [&](AdmItem& it) {
-        if (finite(v, "SetLargeIncrement")) it.largeStep = v;
+    with_item(item, "SetLargeIncrement", [&](AdmItem& it, Call& c) {
+        if (finite(c, v)) it.largeStep = v;
     });
 }
 void SetPrecision(ADMItemRef item, int32_t decimals) {
@@ -289,41 +278,42 @@ const ADMItemSuite kItemTable = {
 
 constexpr const char* kList = kADMListSuiteName;
 
-AdmList* checked_list(ADMListRef ref, const char* op) {
-    AdmList* l = adm().list(ref);
-    if (!l) current().log.misuse(kList, op, ref ? "stale or foreign list handle" : "null list handle");
-    return l;
+AdmList* checked_list(Call& c, ADMListRef ref) {
+    return c.check(adm().list(ref), ref ? "stale or foreign list handle" : "null list handle");
 }
 
 template <class F> void with_list(ADMListRef list, const char* op, F&& f) {
-    if (current().faults.check(kList, op) != kNoErr) return;
-    if (AdmList* l = checked_list(list, op)) f(*l);
+    call_void(kList, op, [&](Call& c) {
+        if (AdmList* l = checked_list(c, list)) apply_to(f, *l, c);
+    });
 }
 template <class R, class F> R list_value(ADMListRef list, const char* op, R fallback, F&& f) {
-    if (current().faults.check(kList, op) != kNoErr) return fallback;
-    AdmList* l = checked_list(list, op);
-    return l ? static_cast<R>(f(*l)) : fallback;
+    return call_value(kList, op, fallback, [&](Call& c) -> R {
+        AdmList* l = checked_list(c, list);
+        return l ? static_cast<R>(apply_to(f, *l, c)) : fallback;
+    });
 }
 
 ASErr SetMenuID(ADMListRef list, int32_t menuID) {
-    HOST_FAULT(kList, "SetMenuID");
-    AdmList* l = checked_list(list, "SetMenuID");
-    if (!l) return kBadHandleErr;
-    return adm().set_menu(*l, menuID) ? kNoErr : kNotFoundErr;
+    return call(kList, "SetMenuID", [&](Call& c) -> ASErr {
+        AdmList* l = checked_list(c, list);
+        if (!l) return kBadHandleErr;
+        return adm().set_menu(*l, menuID) ? kNoErr : kNotFoundErr;
+    });
 }
 int32_t NumberOfEntries(ADMListRef list) {
     return list_value(list, "NumberOfEntries", 0, [&](AdmList& l) { return static_cast<int32_t>(l.entries.size()); });
 }
 ADMEntryRef InsertEntry(ADMListRef list, int32_t index) {
-    return list_value(list, "InsertEntry", ADMEntryRef{}, [&](AdmList& l) {
+    return list_value(list, "InsertEntry", ADMEntryRef{}, [&](AdmList& l, Call& c) {
         ADMEntryRef e = adm().insert_entry(l, index);
-        if (!e) current().log.misuse(kList, "InsertEntry", "index out of range");
+        if (!e) c.misuse(kOutOfRangeErr, "index out of range");
         return e;
     });
 }
 void RemoveEntry(ADMListRef list, int32_t index) {
-    with_list(list, "RemoveEntry", [&](AdmList& l) {
-        if (!adm().remove_entry(l, index)) current().log.misuse(kList, "RemoveEntry", "index out of range");
+    with_list(list, "RemoveEntry", [&](AdmList& l, Call& c) {
+        if (!adm().remove_entry(l, index)) c.misuse(kOutOfRangeErr, "index out of range");
     });
 }
 ADMEntryRef IndexEntry(ADMListRef list, int32_t index) {
@@ -345,20 +335,20 @@ const ADMListSuite kListTable = {&SetMenuID,  &NumberOfEntries, &InsertEntry,   
 
 constexpr const char* kEntry = kADMEntrySuiteName;
 
-AdmEntry* checked_entry(ADMEntryRef ref, const char* op) {
-    AdmEntry* e = adm().entry(ref);
-    if (!e) current().log.misuse(kEntry, op, ref ? "stale or foreign entry handle" : "null entry handle");
-    return e;
+AdmEntry* checked_entry(Call& c, ADMEntryRef ref) {
+    return c.check(adm().entry(ref), ref ? "stale or foreign entry handle" : "null entry handle");
 }
 
 template <class F> void with_entry(ADMEntryRef entry, const char* op, F&& f) {
-    if (current().faults.check(kEntry, op) != kNoErr) return;
-    if (AdmEntry* e = checked_entry(entry, op)) f(*e);
+    call_void(kEntry, op, [&](Call& c) {
+        if (AdmEntry* e = checked_entry(c, entry)) apply_to(f, *e, c);
+    });
 }
 template <class R, class F> R entry_value(ADMEntryRef entry, const char* op, R fallback, F&& f) {
-    if (current().faults.check(kEntry, op) != kNoErr) return fallback;
-    AdmEntry* e = checked_entry(entry, op);
-    return e ? static_cast<R>(f(*e)) : fallback;
+    return call_value(kEntry, op, fallback, [&](Call& c) -> R {
+        AdmEntry* e = checked_entry(c, entry);
+        return e ? static_cast<R>(apply_to(f, *e, c)) : fallback;
+    });
 }
 
 int32_t GetIndex(ADMEntryRef entry) {

@@ -7,6 +7,7 @@
 
 #include "adm/dialog_manager.h"
 #include "core/host.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 #include "text/macroman.h"
 
@@ -19,8 +20,19 @@ namespace {
 DialogManager& adm() {
     return *current().adm;
 }
-bool faulted(const char* suite, const char* op) {
-    return current().faults.check(suite, op) != kNoErr;
+// One operation on a record found by lookup(): the armed fault, the check (null: misuse with
+// `what`), then f(record[, call]); fallback when either stops it.
+template <class R, class Lookup, class F>
+R on(const char* suite, const char* op, Lookup&& lookup, const char* what, R fallback, F&& f) {
+    return call_value(suite, op, fallback, [&](Call& c) -> R {
+        auto* found = c.check(lookup(), what);
+        return found ? static_cast<R>(apply_to(f, *found, c)) : fallback;
+    });
+}
+template <class Lookup, class F> void on(const char* suite, const char* op, Lookup&& lookup, const char* what, F&& f) {
+    call_void(suite, op, [&](Call& c) {
+        if (auto* found = c.check(lookup(), what)) apply_to(f, *found, c);
+    });
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -28,38 +40,35 @@ bool faulted(const char* suite, const char* op) {
 
 constexpr const char* kNotifier = kADMNotifierSuiteName;
 
-AdmNotifierRecord* checked(ADMNotifierRef ref, const char* op) {
-    AdmNotifierRecord* n = adm().notifier(ref);
-    if (!n) current().log.misuse(kNotifier, op, "notifier used outside its notification");
-    return n;
+template <class R, class F> R with_notifier(ADMNotifierRef ref, const char* op, R fallback, F&& f) {
+    return on(kNotifier, op, [&] { return adm().notifier(ref); }, "notifier used outside its notification", fallback,
+              f);
 }
 
 ASBoolean IsNotifierType(ADMNotifierRef notifier, const char* type) {
-    if (faulted(kNotifier, "IsNotifierType")) return false;
-    AdmNotifierRecord* n = checked(notifier, "IsNotifierType");
-    return n && type && std::strcmp(n->type, type) == 0;
+    return with_notifier(notifier, "IsNotifierType", ASBoolean{false},
+                         [&](AdmNotifierRecord& n) { return type && std::strcmp(n.type, type) == 0; });
 }
 
 void GetNotifierType(ADMNotifierRef notifier, char* type, int32_t maxLength) {
     if (type && maxLength > 0) type[0] = 0;
-    if (faulted(kNotifier, "GetNotifierType")) return;
-    AdmNotifierRecord* n = checked(notifier, "GetNotifierType");
-    if (!n || !type || maxLength <= 0) return;
-    const size_t len = std::min(std::strlen(n->type), static_cast<size_t>(maxLength - 1));
-    std::memcpy(type, n->type, len);
-    type[len] = 0;
+    with_notifier(notifier, "GetNotifierType", 0, [&](AdmNotifierRecord& n) {
+        if (!type || maxLength <= 0) return 0;
+        const size_t len = std::min(std::strlen(n.type), static_cast<size_t>(maxLength - 1));
+        std::memcpy(type, n.type, len);
+        type[len] = 0;
+        return 0;
+    });
 }
 
 ADMItemRef GetNotifierItem(ADMNotifierRef notifier) {
-    if (faulted(kNotifier, "GetItem")) return nullptr;
-    AdmNotifierRecord* n = checked(notifier, "GetItem");
-    return n ? to_handle<ADMItemRef>(n->item) : nullptr;
+    return with_notifier(notifier, "GetItem", ADMItemRef{},
+                         [&](AdmNotifierRecord& n) { return to_handle<ADMItemRef>(n.item); });
 }
 
 ADMDialogRef GetNotifierDialog(ADMNotifierRef notifier) {
-    if (faulted(kNotifier, "GetDialog")) return nullptr;
-    AdmNotifierRecord* n = checked(notifier, "GetDialog");
-    return n ? to_handle<ADMDialogRef>(n->dialog) : nullptr;
+    return with_notifier(notifier, "GetDialog", ADMDialogRef{},
+                         [&](AdmNotifierRecord& n) { return to_handle<ADMDialogRef>(n.dialog); });
 }
 
 const ADMNotifierSuite kNotifierTable = {&IsNotifierType, &GetNotifierType, &GetNotifierItem, &GetNotifierDialog};
@@ -69,34 +78,28 @@ const ADMNotifierSuite kNotifierTable = {&IsNotifierType, &GetNotifierType, &Get
 
 constexpr const char* kTracker = kADMTrackerSuiteName;
 
-AdmTracker* checked(ADMTrackerRef ref, const char* op) {
-    AdmTracker* t = adm().tracker(ref);
-    if (!t) current().log.misuse(kTracker, op, "tracker used outside its tracking call");
-    return t;
+template <class R, class F> R with_tracker(ADMTrackerRef ref, const char* op, R fallback, F&& f) {
+    return on(kTracker, op, [&] { return adm().tracker(ref); }, "tracker used outside its tracking call", fallback, f);
 }
 
 int32_t GetAction(ADMTrackerRef tracker) {
-    if (faulted(kTracker, "GetAction")) return kADMNoAction;
-    AdmTracker* t = checked(tracker, "GetAction");
-    return t ? t->action : kADMNoAction;
+    return with_tracker(tracker, "GetAction", int32_t{kADMNoAction}, [](AdmTracker& t) { return t.action; });
 }
 
 uint32_t GetModifiers(ADMTrackerRef tracker) {
-    if (faulted(kTracker, "GetModifiers")) return 0;
-    AdmTracker* t = checked(tracker, "GetModifiers");
-    return t ? t->modifiers : 0;
+    return with_tracker(tracker, "GetModifiers", uint32_t{0}, [](AdmTracker& t) { return t.modifiers; });
 }
 
 ASBoolean TestModifier(ADMTrackerRef tracker, uint32_t modifier) {
-    if (faulted(kTracker, "TestModifier")) return false;
-    AdmTracker* t = checked(tracker, "TestModifier");
-    return t && (t->modifiers & modifier) != 0;
+    return with_tracker(tracker, "TestModifier", ASBoolean{false},
+                        [&](AdmTracker& t) { return (t.modifiers & modifier) != 0; });
 }
 
 void GetPoint(ADMTrackerRef tracker, ASPoint* point) {
-    if (faulted(kTracker, "GetPoint")) return;
-    AdmTracker* t = checked(tracker, "GetPoint");
-    if (t && point) *point = t->point;
+    with_tracker(tracker, "GetPoint", 0, [&](AdmTracker& t) {
+        if (point) *point = t.point;
+        return 0;
+    });
 }
 
 const ADMTrackerSuite kTrackerTable = {&GetAction, &GetModifiers, &TestModifier, &GetPoint};
@@ -106,38 +109,33 @@ const ADMTrackerSuite kTrackerTable = {&GetAction, &GetModifiers, &TestModifier,
 
 constexpr const char* kIcon = kADMIconSuiteName;
 
-AdmIcon* checked(ADMIconRef ref, const char* op) {
-    AdmIcon* ic = adm().icon(ref);
-    if (!ic) current().log.misuse(kIcon, op, ref ? "stale or foreign icon handle" : "null icon handle");
-    return ic;
+template <class R, class F> R with_icon(ADMIconRef ref, const char* op, R fallback, F&& f) {
+    return on(kIcon, op, [&] { return adm().icon(ref); }, ref ? "stale or foreign icon handle" : "null icon handle",
+              fallback, f);
 }
 
 ADMIconRef GetFromResource(SPPluginRef plugin, int32_t iconID, int32_t) {
-    if (faulted(kIcon, "GetFromResource")) return nullptr;
-    return adm().icon_from_resource(plugin, iconID);
+    return call_value(kIcon, "GetFromResource", ADMIconRef{},
+                      [&](Call&) { return adm().icon_from_resource(plugin, iconID); });
 }
 
 int32_t GetType(ADMIconRef icon) {
-    if (faulted(kIcon, "GetType")) return kADMUnknownIconType;
-    AdmIcon* ic = checked(icon, "GetType");
-    return ic ? ic->type : kADMUnknownIconType;
+    return with_icon(icon, "GetType", int32_t{kADMUnknownIconType}, [](AdmIcon& ic) { return ic.type; });
 }
 
 int32_t GetWidth(ADMIconRef icon) {
-    if (faulted(kIcon, "GetWidth")) return 0;
-    AdmIcon* ic = checked(icon, "GetWidth");
-    return ic ? ic->width : 0;
+    return with_icon(icon, "GetWidth", 0, [](AdmIcon& ic) { return ic.width; });
 }
 
 int32_t GetHeight(ADMIconRef icon) {
-    if (faulted(kIcon, "GetHeight")) return 0;
-    AdmIcon* ic = checked(icon, "GetHeight");
-    return ic ? ic->height : 0;
+    return with_icon(icon, "GetHeight", 0, [](AdmIcon& ic) { return ic.height; });
 }
 
 void DestroyIcon(ADMIconRef icon) {
-    if (faulted(kIcon, "Destroy")) return;
-    if (checked(icon, "Destroy")) adm().destroy_icon(icon);
+    with_icon(icon, "Destroy", 0, [&](AdmIcon&) {
+        adm().destroy_icon(icon);
+        return 0;
+    });
 }
 
 const ADMIconSuite kIconTable = {&GetFromResource, &GetType, &GetWidth, &GetHeight, &DestroyIcon};
@@ -147,112 +145,69 @@ const ADMIconSuite kIconTable = {&GetFromResource, &GetType, &GetWidth, &GetHeig
 
 constexpr const char* kDrawer = kADMDrawerSuiteName;
 
-DisplayList* target(ADMDrawerRef drawer, const char* op) {
-    if (faulted(kDrawer, op)) return nullptr;
-    DisplayList* list = adm().drawer_target(drawer);
-    if (!list) current().log.misuse(kDrawer, op, "drawer used outside its drawing call");
-    return list;
+template <class F> void with_drawer(ADMDrawerRef drawer, const char* op, F&& f) {
+    on(kDrawer, op, [&] { return adm().drawer_target(drawer); }, "drawer used outside its drawing call", f);
 }
 
-void push_rect(DisplayList& list, DrawCommand::Op op, const ASRect& r) {
-    DrawCommand& c = list.emplace_back();
-    c.op = op;
-    c.x0 = r.left;
-    c.y0 = r.top;
-    c.x1 = r.right;
-    c.y1 = r.bottom;
-}
+DrawRect rect_of(const ASRect& r) { return DrawRect{r.left, r.top, r.right, r.bottom}; }
 
-bool has_rect(const ASRect* rect, const char* op) {
-    if (rect) return true;
-    current().log.misuse(kDrawer, op, "null rectangle");
-    return false;
+// A drawing of a rectangle: f(list, rect) once the rectangle is there.
+template <class F> void with_rect(ADMDrawerRef drawer, const char* op, const ASRect* rect, F&& f) {
+    with_drawer(drawer, op, [&](DisplayList& l, Call& c) {
+        if (!rect) c.misuse(kBadParameterErr, "null rectangle");
+        else f(l, rect_of(*rect));
+    });
 }
 
 void ClearRect(ADMDrawerRef drawer, const ASRect* rect) {
-    if (DisplayList* l = target(drawer, "ClearRect"); l && has_rect(rect, "ClearRect"))
-        push_rect(*l, DrawCommand::Op::Erase, *rect);
+    with_rect(drawer, "ClearRect", rect, [](DisplayList& l, const DrawRect& r) { l.erase(r); });
 }
 
 void SetFont(ADMDrawerRef drawer, int32_t font) {
-    if (DisplayList* l = target(drawer, "SetFont")) {
-        DrawCommand& c = l->emplace_back();
-        c.op = DrawCommand::Op::Font;
-        c.code = font;
-    }
+    with_drawer(drawer, "SetFont", [&](DisplayList& l) { l.font(font); });
 }
 
 void SetADMColor(ADMDrawerRef drawer, int32_t color) {
-    if (DisplayList* l = target(drawer, "SetADMColor")) {
-        DrawCommand& c = l->emplace_back();
-        c.op = DrawCommand::Op::AdmColor;
-        c.code = color;
-    }
+    with_drawer(drawer, "SetADMColor", [&](DisplayList& l) { l.adm_color(color); });
 }
 
 void FillRect(ADMDrawerRef drawer, const ASRect* rect) {
-    if (DisplayList* l = target(drawer, "FillRect"); l && has_rect(rect, "FillRect"))
-        push_rect(*l, DrawCommand::Op::FillRect, *rect);
+    with_rect(drawer, "FillRect", rect, [](DisplayList& l, const DrawRect& r) { l.fill_rect(r); });
 }
 
 void FrameRect(ADMDrawerRef drawer, const ASRect* rect) {
-    if (DisplayList* l = target(drawer, "FrameRect"); l && has_rect(rect, "FrameRect"))
-        push_rect(*l, DrawCommand::Op::FrameRect, *rect);
+    with_rect(drawer, "FrameRect", rect, [](DisplayList& l, const DrawRect& r) { l.frame_rect(r); });
 }
 
 void DrawLine(ADMDrawerRef drawer, const ASPoint* start, const ASPoint* end) {
-    DisplayList* l = target(drawer, "DrawLine");
-    if (!l) return;
-    if (!start || !end) {
-        current().log.misuse(kDrawer, "DrawLine", "null point");
-        return;
-    }
-    DrawCommand& c = l->emplace_back();
-    c.op = DrawCommand::Op::Line;
-    c.x0 = start->h;
-    c.y0 = start->v;
-    c.x1 = end->h;
-    c.y1 = end->v;
+    with_drawer(drawer, "DrawLine", [&](DisplayList& l, Call& c) {
+        if (!start || !end) c.misuse(kBadParameterErr, "null point");
+        else l.line(start->h, start->v, end->h, end->v);
+    });
 }
 
 void DrawIcon(ADMDrawerRef drawer, ADMIconRef icon, const ASPoint* point) {
-    DisplayList* l = target(drawer, "DrawIcon");
-    if (!l) return;
-    AdmIcon* ic = adm().icon(icon);
-    if (!ic || !point) {
-        current().log.misuse(kDrawer, "DrawIcon", ic ? "null point" : "stale or foreign icon handle");
-        return;
-    }
-    if (ic->type == kADMUnknownIconType) return; // draws nothing
-    DrawCommand& c = l->emplace_back();
-    c.op = DrawCommand::Op::Icon;
-    c.code = ic->resourceID;
-    c.x0 = point->h;
-    c.y0 = point->v;
+    with_drawer(drawer, "DrawIcon", [&](DisplayList& l, Call& c) {
+        AdmIcon* ic = adm().icon(icon);
+        if (!ic || !point) {
+            c.misuse(ic ? kBadParameterErr : kBadHandleErr, ic ? "null point" : "stale or foreign icon handle");
+            return;
+        }
+        if (ic->type != kADMUnknownIconType) l.icon(ic->resourceID, point->h, point->v); // unknown: nothing
+    });
 }
 
 void DrawTextInRect(ADMDrawerRef drawer, const char* text, const ASRect* rect) {
-    DisplayList* l = target(drawer, "DrawTextInRect");
-    if (!l || !has_rect(rect, "DrawTextInRect")) return;
-    push_rect(*l, DrawCommand::Op::TextInRect, *rect);
-    DrawCommand& c = l->back();
-    c.hAlign = 1;
-    c.vAlign = 1;
-    c.text = macroman_to_utf8(text ? text : "");
+    with_rect(drawer, "DrawTextInRect", rect, [&](DisplayList& l, const DrawRect& r) {
+        l.text_in_rect(macroman_to_utf8(text ? text : ""), r);
+    });
 }
 
 void DrawText(ADMDrawerRef drawer, const char* text, const ASPoint* point) {
-    DisplayList* l = target(drawer, "DrawText");
-    if (!l) return;
-    if (!point) {
-        current().log.misuse(kDrawer, "DrawText", "null point");
-        return;
-    }
-    DrawCommand& c = l->emplace_back();
-    c.op = DrawCommand::Op::TextAt;
-    c.x0 = point->h;
-    c.y0 = point->v;
-    c.text = macroman_to_utf8(text ? text : "");
+    with_drawer(drawer, "DrawText", [&](DisplayList& l, Call& c) {
+        if (!point) c.misuse(kBadParameterErr, "null point");
+        else l.text_at(macroman_to_utf8(text ? text : ""), point->h, point->v);
+    });
 }
 
 const ADMDrawerSuite kDrawerTable = {&ClearRect, &SetFont,  &SetADMColor,    &FillRect, &FrameRect,

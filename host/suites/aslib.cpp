@@ -1,7 +1,7 @@
 // "AS Lib Suite": the host's string copy.
 #include "ASLib.h"
 #include "core/host.h"
-#include "suites/misuse.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 #include <cstring>
@@ -12,12 +12,9 @@ namespace {
 constexpr const char* kSuite = kASLibSuiteName;
 
 char* CopyString(char* dst, const char* src) {
-    if (current().faults.check(kSuite, "CopyString")) return nullptr;
-    if (!dst || !src) {
-        report(kSuite, "CopyString", kBadParameterErr);
-        return dst;
-    }
-    return std::strcpy(dst, src);
+    return call_value(kSuite, "CopyString", static_cast<char*>(nullptr), [&](Call& c) {
+        return c.need(dst && src) ? std::strcpy(dst, src) : dst;
+    });
 }
 
 const ASLibSuite kTable = {CopyString};

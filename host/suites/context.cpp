@@ -1,6 +1,7 @@
 // "AI Context Suite": the application-context stack, kept by the loader; pops are checked.
 #include "core/host.h"
 #include "loader/loader.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 #include "AIContext.h"
 
@@ -9,17 +10,17 @@ namespace {
 
 ASErr PushAppContext(SPPluginRef plugin, AIAppContextHandle* context) {
     if (context) *context = nullptr;
-    HOST_FAULT(kAIAppContextSuiteName, "PushAppContext");
-    Host& h = current();
-    if (!h.loader) return kWrongPhaseErr;
-    return h.loader->push_context(plugin, context);
+    return call(kAIAppContextSuiteName, "PushAppContext", [&](Call& c) -> Status {
+        if (!c.host().loader) return kWrongPhaseErr;
+        return c.host().loader->push_context(plugin, context);
+    });
 }
 
 ASErr PopAppContext(AIAppContextHandle context) {
-    HOST_FAULT(kAIAppContextSuiteName, "PopAppContext");
-    Host& h = current();
-    if (!h.loader) return kWrongPhaseErr;
-    return h.loader->pop_context(context);
+    return call(kAIAppContextSuiteName, "PopAppContext", [&](Call& c) -> Status {
+        if (!c.host().loader) return kWrongPhaseErr;
+        return c.host().loader->pop_context(context);
+    });
 }
 
 const AIAppContextSuite gContext = {PushAppContext, PopAppContext};

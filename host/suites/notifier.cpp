@@ -1,6 +1,7 @@
 // "AI Notifier Suite": registrations over the Notifiers model.
 #include "core/host.h"
 #include "notifiers/notifiers.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 #include "AINotifier.h"
 
@@ -9,10 +10,10 @@ namespace {
 
 ASErr AddNotifier(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier) {
     if (notifier) *notifier = nullptr;
-    HOST_FAULT(kAINotifierSuiteName, "AddNotifier");
-    Host& h = current();
-    if (!h.notifiers) return kWrongPhaseErr;
-    return h.notifiers->add(plugin, name, type, notifier);
+    return call(kAINotifierSuiteName, "AddNotifier", [&](Call& c) -> Status {
+        if (!c.host().notifiers) return kWrongPhaseErr;
+        return c.host().notifiers->add(plugin, name, type, notifier);
+    });
 }
 
 const AINotifierSuite gNotifier = {AddNotifier};

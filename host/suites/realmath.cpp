@@ -2,7 +2,7 @@
 // Called on every mouse move: no allocation, nothing logged on success.
 #include "AIRealMath.h"
 #include "core/host.h"
-#include "suites/misuse.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 #include <cmath>
@@ -13,50 +13,67 @@ namespace {
 constexpr const char* kSuite = kAIRealMathSuiteName;
 constexpr float kPi = 3.14159265f;
 
-// True when the fault hook fires for op: the operation then answers 0 or leaves its result alone.
-bool faulted(const char* op) { return current().faults.check(kSuite, op) != kNoErr; }
-bool null_arg(const char* op, bool isNull) {
-    if (isNull) report(kSuite, op, kBadParameterErr);
-    return isNull;
-}
+// An armed fault makes an operation answer 0 or leave its result alone.
 
 AIReal PointDistance(const AIRealPoint* a, const AIRealPoint* b) {
-    if (faulted("PointDistance") || null_arg("PointDistance", !a || !b)) return 0;
-    return std::hypot(b->h - a->h, b->v - a->v);
+    return call_value(kSuite, "PointDistance", AIReal{0}, [&](Call& c) -> AIReal {
+        if (!c.need(a && b)) return 0;
+        return std::hypot(b->h - a->h, b->v - a->v);
+    });
 }
 
 AIReal PointAngle(const AIRealPoint* a, const AIRealPoint* b) {
-    if (faulted("PointAngle") || null_arg("PointAngle", !a || !b)) return 0;
-    float dh = b->h - a->h, dv = b->v - a->v;
-    if (dh == 0 && dv == 0) return 0; // atan2 would give ±π for signed zeros
-    float angle = std::atan2(dv, dh);
-    return angle == -kPi ? kPi : angle; // the range is (−π, π]
+    return call_value(kSuite, "PointAngle", AIReal{0}, [&](Call& c) -> AIReal {
+        if (!c.need(a && b)) return 0;
+        float dh = b->h - a->h, dv = b->v - a->v;
+        if (dh == 0 && dv == 0) return 0; // atan2 would give ±π for signed zeros
+        float angle = std::atan2(dv, dh);
+        return angle == -kPi ? kPi : angle; // the range is (−π, π]
+    });
 }
 
 void PolarVector(AIReal length, AIReal angle, AIRealPoint* result) {
-    if (faulted("PolarVector") || null_arg("PolarVector", !result)) return;
-    *result = {length * std::cos(angle), length * std::sin(angle)};
+    call_void(kSuite, "PolarVector", [&](Call& c) {
+        if (!c.need(result)) return;
+        *result = {length * std::cos(angle), length * std::sin(angle)};
+    });
 }
 
 void PointAdd(const AIRealPoint* a, const AIRealPoint* b, AIRealPoint* result) {
-    if (faulted("PointAdd") || null_arg("PointAdd", !a || !b || !result)) return;
-    *result = {a->h + b->h, a->v + b->v};
+    call_void(kSuite, "PointAdd", [&](Call& c) {
+        if (!c.need(a && b && result)) return;
+        *result = {a->h + b->h, a->v + b->v};
+    });
 }
 
-AIReal Sin(AIReal angle) { return faulted("Sin") ? 0 : std::sin(angle); }
-AIReal Cos(AIReal angle) { return faulted("Cos") ? 0 : std::cos(angle); }
-AIReal ATan2(AIReal y, AIReal x) { return faulted("ATan2") ? 0 : std::atan2(y, x); }
-AIReal RadianToDegree(AIReal radians) { return faulted("RadianToDegree") ? 0 : radians * 180.0f / kPi; }
-AIReal DegreeToRadian(AIReal degrees) { return faulted("DegreeToRadian") ? 0 : degrees * kPi / 180.0f; }
+AIReal Sin(AIReal angle) {
+    return call_value(kSuite, "Sin", AIReal{0}, [&](Call&) -> AIReal { return std::sin(angle); });
+}
+AIReal Cos(AIReal angle) {
+    return call_value(kSuite, "Cos", AIReal{0}, [&](Call&) -> AIReal { return std::cos(angle); });
+}
+AIReal ATan2(AIReal y, AIReal x) {
+    return call_value(kSuite, "ATan2", AIReal{0}, [&](Call&) -> AIReal { return std::atan2(y, x); });
+}
+AIReal RadianToDegree(AIReal radians) {
+    return call_value(kSuite, "RadianToDegree", AIReal{0}, [&](Call&) -> AIReal { return radians * 180.0f / kPi; });
+}
+AIReal DegreeToRadian(AIReal degrees) {
+    return call_value(kSuite, "DegreeToRadian", AIReal{0}, [&](Call&) -> AIReal { return degrees * kPi / 180.0f; });
+}
 
 void MatrixSetIdentity(AIRealMatrix* m) {
-    if (faulted("MatrixSetIdentity") || null_arg("MatrixSetIdentity", !m)) return;
-    *m = {1, 0, 0, 1, 0, 0};
+    call_void(kSuite, "MatrixSetIdentity", [&](Call& c) {
+        if (!c.need(m)) return;
+        *m = {1, 0, 0, 1, 0, 0};
+    });
 }
 
 void MatrixSetTranslate(AIRealMatrix* m, AIReal tx, AIReal ty) {
-    if (faulted("MatrixSetTranslate") || null_arg("MatrixSetTranslate", !m)) return;
-    *m = {1, 0, 0, 1, tx, ty};
+    call_void(kSuite, "MatrixSetTranslate", [&](Call& c) {
+        if (!c.need(m)) return;
+        *m = {1, 0, 0, 1, tx, ty};
+    });
 }
 
 // first, then `then`, for row vectors: result = first × then.
@@ -66,25 +83,33 @@ AIRealMatrix concat(const AIRealMatrix& f, const AIRealMatrix& t) {
 }
 
 void MatrixConcatRotate(AIRealMatrix* m, AIReal angle) {
-    if (faulted("MatrixConcatRotate") || null_arg("MatrixConcatRotate", !m)) return;
-    float c = std::cos(angle), s = std::sin(angle);
-    *m = concat(*m, {c, s, -s, c, 0, 0});
+    call_void(kSuite, "MatrixConcatRotate", [&](Call& call) {
+        if (!call.need(m)) return;
+        float c = std::cos(angle), s = std::sin(angle);
+        *m = concat(*m, {c, s, -s, c, 0, 0});
+    });
 }
 
 void MatrixConcatTranslate(AIRealMatrix* m, AIReal tx, AIReal ty) {
-    if (faulted("MatrixConcatTranslate") || null_arg("MatrixConcatTranslate", !m)) return;
-    *m = concat(*m, {1, 0, 0, 1, tx, ty});
+    call_void(kSuite, "MatrixConcatTranslate", [&](Call& c) {
+        if (!c.need(m)) return;
+        *m = concat(*m, {1, 0, 0, 1, tx, ty});
+    });
 }
 
 void MatrixConcat(const AIRealMatrix* first, const AIRealMatrix* then, AIRealMatrix* result) {
-    if (faulted("MatrixConcat") || null_arg("MatrixConcat", !first || !then || !result)) return;
-    *result = concat(*first, *then);
+    call_void(kSuite, "MatrixConcat", [&](Call& c) {
+        if (!c.need(first && then && result)) return;
+        *result = concat(*first, *then);
+    });
 }
 
 void MatrixTransformPoint(const AIRealMatrix* m, const AIRealPoint* p, AIRealPoint* result) {
-    if (faulted("MatrixTransformPoint") || null_arg("MatrixTransformPoint", !m || !p || !result)) return;
-    AIRealPoint q = *p;
-    *result = {m->a * q.h + m->c * q.v + m->tx, m->b * q.h + m->d * q.v + m->ty};
+    call_void(kSuite, "MatrixTransformPoint", [&](Call& c) {
+        if (!c.need(m && p && result)) return;
+        AIRealPoint q = *p;
+        *result = {m->a * q.h + m->c * q.v + m->tx, m->b * q.h + m->d * q.v + m->ty};
+    });
 }
 
 const AIRealMathSuite kTable = {PointDistance,     PointAngle,         PolarVector,

@@ -1,6 +1,7 @@
 // "AI URL Suite": a browser is always available (the page, or the record of a script); only http
 // and https addresses are taken, and nothing ever goes through a shell.
 #include "core/host.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 #include "AIURL.h"
 
@@ -18,17 +19,11 @@ bool starts_with_nocase(std::string_view s, std::string_view prefix) {
 }
 
 ASBoolean IsBrowserAvailable() {
-    if (current().faults.check(kAIURLSuiteName, "IsBrowserAvailable")) return kASFalse;
-    return kASTrue;
+    return call_value(kAIURLSuiteName, "IsBrowserAvailable", kASFalse, [](Call&) { return kASTrue; });
 }
 
-ASErr OpenURL(const char* url) {
-    HOST_FAULT(kAIURLSuiteName, "OpenURL");
-    Host& h = current();
-    if (!url) {
-        h.log.misuse(kAIURLSuiteName, "OpenURL", "null address");
-        return kBadParameterErr;
-    }
+// An address that is not opened gets a warning, not a misuse line: it may come from what the user typed.
+Status open(Host& h, const char* url) {
     std::string_view u(url);
     size_t scheme = starts_with_nocase(u, "https://") ? 8 : starts_with_nocase(u, "http://") ? 7 : 0;
     bool ok = scheme != 0 && u.size() > scheme && u.size() <= 2048;
@@ -36,10 +31,17 @@ ASErr OpenURL(const char* url) {
         if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '`') ok = false;
     if (!ok) {
         h.log.warning("adresse refusée (seules les adresses http et https sont ouvertes) : " + std::string(u.substr(0, 200)));
-        return kBadParameterErr;
+        return Status::refusal(kBadParameterErr);
     }
     h.record.urls.emplace_back(u);
     return kNoErr;
+}
+
+ASErr OpenURL(const char* url) {
+    return call(kAIURLSuiteName, "OpenURL", [&](Call& c) -> Status {
+        if (!url) return {kBadParameterErr, "null address"};
+        return open(c.host(), url);
+    });
 }
 
 const AIURLSuite gURL = {IsBrowserAvailable, OpenURL};

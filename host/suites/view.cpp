@@ -2,7 +2,7 @@
 #include "AIDocumentView.h"
 #include "core/host.h"
 #include "document/view.h"
-#include "suites/misuse.h"
+#include "suites/call.h"
 #include "suites/suites.h"
 
 namespace host {
@@ -10,39 +10,35 @@ namespace {
 
 constexpr const char* kSuite = kAIDocumentViewSuiteName;
 
-// The view a handle stands for (null: the current one), or null after a misuse line.
-const View* view_of(AIDocumentViewHandle handle, const char* op) {
-    const View* v = current().view.get();
-    if (!v || !v->accepts(handle)) {
-        report(kSuite, op, kBadHandleErr);
-        return nullptr;
-    }
-    return v;
+// An operation on the view a handle stands for (null: the current one).
+template <class F> ASErr on_view(const char* op, AIDocumentViewHandle handle, F&& f) {
+    return call(kSuite, op, [&](Call& c) -> ASErr {
+        const View* v = c.host().view.get();
+        if (!v || !v->accepts(handle)) return kBadHandleErr;
+        return f(*v);
+    });
 }
 
 ASErr ArtworkPointToViewPoint(AIDocumentViewHandle view, const AIRealPoint* artworkPoint, AIPoint* viewPoint) {
-    HOST_FAULT(kSuite, "ArtworkPointToViewPoint");
-    const View* v = view_of(view, "ArtworkPointToViewPoint");
-    if (!v) return kBadHandleErr;
-    if (!artworkPoint) return report(kSuite, "ArtworkPointToViewPoint", kBadParameterErr);
-    return report(kSuite, "ArtworkPointToViewPoint", v->artwork_to_view(*artworkPoint, viewPoint));
+    return on_view("ArtworkPointToViewPoint", view, [&](const View& v) -> ASErr {
+        if (!artworkPoint) return kBadParameterErr;
+        return v.artwork_to_view(*artworkPoint, viewPoint);
+    });
 }
 
 ASErr ViewPointToArtworkPoint(AIDocumentViewHandle view, const AIPoint* viewPoint, AIRealPoint* artworkPoint) {
-    HOST_FAULT(kSuite, "ViewPointToArtworkPoint");
-    const View* v = view_of(view, "ViewPointToArtworkPoint");
-    if (!v) return kBadHandleErr;
-    if (!viewPoint) return report(kSuite, "ViewPointToArtworkPoint", kBadParameterErr);
-    return report(kSuite, "ViewPointToArtworkPoint", v->view_to_artwork(*viewPoint, artworkPoint));
+    return on_view("ViewPointToArtworkPoint", view, [&](const View& v) -> ASErr {
+        if (!viewPoint) return kBadParameterErr;
+        return v.view_to_artwork(*viewPoint, artworkPoint);
+    });
 }
 
 ASErr GetDocumentViewZoom(AIDocumentViewHandle view, AIReal* zoom) {
-    HOST_FAULT(kSuite, "GetDocumentViewZoom");
-    const View* v = view_of(view, "GetDocumentViewZoom");
-    if (!v) return kBadHandleErr;
-    if (!zoom) return report(kSuite, "GetDocumentViewZoom", kBadParameterErr);
-    *zoom = static_cast<AIReal>(v->zoom());
-    return kNoErr;
+    return on_view("GetDocumentViewZoom", view, [&](const View& v) -> ASErr {
+        if (!zoom) return kBadParameterErr;
+        *zoom = static_cast<AIReal>(v.zoom());
+        return kNoErr;
+    });
 }
 
 const AIDocumentViewSuite kTable = {ArtworkPointToViewPoint, ViewPointToArtworkPoint, GetDocumentViewZoom};

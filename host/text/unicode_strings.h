@@ -27,7 +27,7 @@ public:
     size_t size() const { return table_.size(); }
 
 private:
-    HandleTable<std::string> table_{Kind::UnicodeString};
+    HandleTable<std::string, Kind::UnicodeString> table_;
 };
 
 } // namespace host

@@ -45,28 +45,19 @@ AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int
     return handle;
 }
 
-ASErr ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
+Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
                             int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* out) {
     if (out) *out = nullptr;
-    if (!title && !name) {
-        host_.log.misuse("AI Tool Suite", "AddTool", "neither a name nor a title");
-        return kBadParameterErr;
-    }
+    if (!title && !name) return Status{kBadParameterErr, "neither a name nor a title"};
     int32_t group, toolset;
     if (sameToolsetAs != kNoTool) {
         const Tool* t = by_number(sameToolsetAs);
-        if (!t) {
-            host_.log.misuse("AI Tool Suite", "AddTool", "sameToolsetAs names no tool");
-            return kBadParameterErr;
-        }
+        if (!t) return Status{kBadParameterErr, "sameToolsetAs names no tool"};
         group = t->group;
         toolset = t->toolset;
     } else if (sameGroupAs != kNoTool) {
         const Tool* t = by_number(sameGroupAs);
-        if (!t) {
-            host_.log.misuse("AI Tool Suite", "AddTool", "sameGroupAs names no tool");
-            return kBadParameterErr;
-        }
+        if (!t) return Status{kBadParameterErr, "sameGroupAs names no tool"};
         group = t->group;
         toolset = nextToolset_++;
     } else {
@@ -98,11 +89,8 @@ ASErr ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* ti
     return kNoErr;
 }
 
-ASErr ToolPalette::number_from_name(const char* name, int32_t* number) const {
-    if (!number || !name) {
-        host_.log.misuse("AI Tool Suite", "GetToolNumberFromName", "null argument");
-        return kBadParameterErr;
-    }
+Status ToolPalette::number_from_name(const char* name, int32_t* number) const {
+    if (!number || !name) return Status{kBadParameterErr, "null argument"};
     for (HandleId id : order_)
         if (const Tool* t = table_.find(id); t && t->name == name) {
             *number = t->number;
@@ -116,12 +104,9 @@ ASErr ToolPalette::number_from_name(const char* name, int32_t* number) const {
     return kNotFoundErr;
 }
 
-ASErr ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
+Status ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
     Tool* t = table_.find(handle);
-    if (!t) {
-        host_.log.misuse("AI Tool Suite", "SetToolSecondIcon", "stale or foreign tool");
-        return kBadHandleErr;
-    }
+    if (!t) return Status{kBadHandleErr, "stale or foreign tool"};
     t->secondIcon = icon;
     return kNoErr;
 }
@@ -143,10 +128,7 @@ ASErr ToolPalette::send_tool(HandleId id, const char* selector, AIRealPoint poin
 
 ASErr ToolPalette::select(AIToolHandle handle) {
     HandleId id = from_handle(handle);
-    if (!table_.find(id)) {
-        host_.log.misuse("AI Tool Suite", "SetSelectedTool", "stale or foreign tool");
-        return kBadHandleErr;
-    }
+    if (!table_.find(id)) return kBadHandleErr;
     if (id == selected_) return send_tool(id, kSelectorAIReselectTool, position_, 0);
     HandleId previous = selected_;
     selected_ = id;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/status.h"
 #include "AITool.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -48,11 +49,11 @@ public:
     // the tool joins that tool's group. sameToolsetAs kNoTool makes a new toolset in the group;
     // otherwise the tool joins that tool's toolset (and its group). An unknown number is
     // kBadParameterErr.
-    ASErr add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
+    Status add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
                    int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* tool);
     // By internal name first, then by title (Mac Roman). kNotFoundErr when the host has none.
-    ASErr number_from_name(const char* name, int32_t* number) const;
-    ASErr set_second_icon(AIToolHandle tool, int32_t icon);
+    Status number_from_name(const char* name, int32_t* number) const;
+    Status set_second_icon(AIToolHandle tool, int32_t icon);
     // "AI Deselect" to the previous plug-in tool, then "AI Select" to the new one; "AI Reselect"
     // when it is selected already. The cursor goes back to the arrow on a change.
     ASErr select(AIToolHandle tool);
@@ -94,7 +95,7 @@ private:
     const Tool* by_number(int32_t number) const;
 
     Host& host_;
-    HandleTable<Tool> table_{Kind::Tool};
+    HandleTable<Tool, Kind::Tool> table_;
     std::vector<HandleId> order_;
     HandleId selected_ = 0;
     int32_t nextNumber_ = 0, nextGroup_ = 0, nextToolset_ = 0;

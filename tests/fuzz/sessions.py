@@ -303,7 +303,7 @@ def generate(seed, held_back=HELD_BACK):
 
 # --- Running one script --------------------------------------------------------------------------------
 
-ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery"}
+ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery"}  # file.recovery: no document left by a dead session
 SCRIPT_LINE = re.compile(rb"^script:\d+: ", re.M)
 NON_FINITE_SVG = re.compile(rb"(?i)\b-?(nan|inf|infinity)\b")
 

@@ -1,4 +1,5 @@
 // The dialog manager through its suites, as a plug-in uses it, and the user's input on its items.
+#include "adm/dialog_input.h"
 #include "adm/dialog_manager.h"
 #include "core/host.h"
 #include "resources/resources.h"
@@ -59,7 +60,7 @@ const ADMTrackerSuite* sTracker;
 const ADMIconSuite* sIcon;
 const ADMDrawerSuite* sDrawer;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 1);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 1));
 
 class AdmTest : public ::testing::Test {
 protected:
@@ -67,8 +68,9 @@ protected:
     ScriptLoop loop;
 
     AdmTest() {
-        host.resources = std::make_shared<Resources>();
-        host.adm = std::make_shared<DialogManager>();
+        host.resources = std::make_unique<Resources>(&host.log);
+        host.adm = std::make_unique<DialogManager>(host);
+        host.input = std::make_unique<DialogInput>(*host.adm);
         register_adm_basic_suite(host.registry);
         register_adm_dialog_suites(host.registry);
         register_adm_item_suites(host.registry);
@@ -95,6 +97,7 @@ protected:
     }
 
     DialogManager& adm() { return *host.adm; }
+    DialogInput& input() { return *host.input; }
 
     // A shown palette "Tetrax" (style 3) of the test plug-in.
     ADMDialogRef palette() {
@@ -140,15 +143,15 @@ TEST_F(AdmTest, CentimetreFieldShowsAndTakesTypedLengths) {
     for (const char* typed : {"3,5", "3.5", "3,5 cm", " 35 mm "}) {
         sItem->SetFloatValue(side, 50.0f);
         gEvents.clear();
-        ASSERT_TRUE(adm().type_text("Tetrax", 7, typed)) << typed;
+        ASSERT_TRUE(input().type_text("Tetrax", 7, typed)) << typed;
         EXPECT_NEAR(sItem->GetFloatValue(side), 99.2126f, 1e-3) << typed;
         EXPECT_EQ(text(side), "3,50 cm") << typed;
         ASSERT_EQ(gEvents.size(), 1u) << typed;
         EXPECT_EQ(gEvents[0].rfind("notify 7 ADM User Changed Notifier", 0), 0u) << gEvents[0];
     }
-    ASSERT_TRUE(adm().type_text("Tetrax", 7, "1 in"));
+    ASSERT_TRUE(input().type_text("Tetrax", 7, "1 in"));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(side), 72.0f);
-    ASSERT_TRUE(adm().type_text("Tetrax", 7, "10 pt"));
+    ASSERT_TRUE(input().type_text("Tetrax", 7, "10 pt"));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(side), 10.0f);
 
     struct Refusal {
@@ -161,7 +164,7 @@ TEST_F(AdmTest, CentimetreFieldShowsAndTakesTypedLengths) {
           Refusal{"-1", "Valeur hors limites : \"-1\""}}) {
         sItem->SetFloatValue(side, 50.0f);
         gEvents.clear();
-        UserResult res = adm().type_text("Tetrax", 7, r.typed);
+        UserResult res = input().type_text("Tetrax", 7, r.typed);
         EXPECT_FALSE(res.ok) << r.typed;
         EXPECT_EQ(res.error.rfind(r.error, 0), 0u) << res.error;
         EXPECT_FLOAT_EQ(sItem->GetFloatValue(side), 50.0f) << r.typed;
@@ -194,7 +197,7 @@ TEST_F(AdmTest, UnitsTypedIntoPlainAndPointItems) {
         SCOPED_TRACE(c.typed);
         const ADMItemRef it = c.id == 10 ? plain : point;
         sItem->SetFloatValue(it, 7);
-        UserResult r = adm().type_text("Tetrax", c.id, c.typed);
+        UserResult r = input().type_text("Tetrax", c.id, c.typed);
         if (std::isnan(c.points)) {
             EXPECT_FALSE(r.ok);
             EXPECT_EQ(r.error.rfind("Valeur incorrecte", 0), 0u) << r.error;
@@ -205,7 +208,7 @@ TEST_F(AdmTest, UnitsTypedIntoPlainAndPointItems) {
         }
     }
     sItem->SetFloatValue(point, 16380);
-    ASSERT_TRUE(adm().step("Tetrax", 23, 1, true));
+    ASSERT_TRUE(input().step("Tetrax", 23, 1, true));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(point), 16383) << "a step stops at the pasteboard";
 }
 
@@ -215,7 +218,7 @@ TEST_F(AdmTest, PlainNumbersStaticIntegersAndTheTextBufferStaysPut) {
     sItem->SetUnits(pos, kADMNoUnits);
     sItem->SetPrecision(pos, 0);
     EXPECT_EQ(text(pos), "");                            // no value yet
-    ASSERT_TRUE(adm().type_text("Tetrax", 23, "12"));
+    ASSERT_TRUE(input().type_text("Tetrax", 23, "12"));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(pos), 12.0f);
     sItem->SetFloatValue(pos, -0.2f);
     EXPECT_EQ(text(pos), "0");
@@ -251,7 +254,7 @@ TEST_F(AdmTest, MissingItemIsNullAndChangesNothing) {
     EXPECT_FALSE(sItem->IsEnabled(missing));
     EXPECT_EQ(adm().to_json().dump(), before);
     EXPECT_TRUE(host.log.misuses().empty());
-    EXPECT_FALSE(adm().click("Tetrax", 22));
+    EXPECT_FALSE(input().click("Tetrax", 22));
 
     host.log.quiet = true;
     sDialog->Destroy(d);
@@ -283,8 +286,8 @@ TEST_F(AdmTest, FlyoutMenuFromResourceAndPopupChoices) {
 
     sItem->SetNotifyProc(menu, RecordNotify);
     sEntry->Enable(sList->IndexEntry(list, 2), false);
-    EXPECT_FALSE(adm().menu("Tetrax", 2));
-    ASSERT_TRUE(adm().menu("Tetrax", 9));
+    EXPECT_FALSE(input().menu("Tetrax", 2));
+    ASSERT_TRUE(input().menu("Tetrax", 9));
     EXPECT_EQ(sEntry->GetIndex(sList->GetActiveEntry(list)), 9);
     ASSERT_EQ(gEvents.size(), 1u);
     EXPECT_EQ(gEvents[0].rfind("notify -5 ADM User Changed Notifier", 0), 0u);
@@ -303,12 +306,12 @@ TEST_F(AdmTest, FlyoutMenuFromResourceAndPopupChoices) {
     sEntry->Select(sList->IndexEntry(pl, 2), true);
     sItem->SetNotifyProc(popup, RecordNotify);
     gEvents.clear();
-    EXPECT_FALSE(adm().choose("Tetrax", 21, 1)); // separator
-    EXPECT_FALSE(adm().choose("Tetrax", 21, 3)); // disabled
-    EXPECT_FALSE(adm().choose("Tetrax", 21, 9)); // no such entry
-    EXPECT_FALSE(adm().click("Tetrax", 21));     // popups take only their own verb
+    EXPECT_FALSE(input().choose("Tetrax", 21, 1)); // separator
+    EXPECT_FALSE(input().choose("Tetrax", 21, 3)); // disabled
+    EXPECT_FALSE(input().choose("Tetrax", 21, 9)); // no such entry
+    EXPECT_FALSE(input().click("Tetrax", 21));     // popups take only their own verb
     EXPECT_TRUE(gEvents.empty());
-    ASSERT_TRUE(adm().choose("Tetrax", 21, 0));
+    ASSERT_TRUE(input().choose("Tetrax", 21, 0));
     EXPECT_EQ(sEntry->GetIndex(sList->GetActiveEntry(pl)), 0);
     EXPECT_TRUE(sEntry->IsSelected(sList->IndexEntry(pl, 0)));
     EXPECT_FALSE(sEntry->IsSelected(sList->IndexEntry(pl, 2)));
@@ -358,7 +361,7 @@ TEST_F(AdmTest, ModalRunsEndWithTheDefaultNotificationOfItemsOneAndTwo) {
         gEvents.clear();
         loop.steps = {[&] {
             EXPECT_EQ(adm().to_json()["modal"], "Préférences");
-            EXPECT_TRUE(adm().click("modal", ending));
+            EXPECT_TRUE(input().click("modal", ending));
         }};
         int32_t result = sDialog->Modal(kPlugin, "bidon", 16900, kADMModalDialogStyle, ModalInit,
                                         reinterpret_cast<ADMUserData>(1), 0);
@@ -373,12 +376,12 @@ TEST_F(AdmTest, ModalRunsEndWithTheDefaultNotificationOfItemsOneAndTwo) {
     gDestroyed = 0;
     ADMDialogRef panel = palette();
     make(panel, 3, kADMTextPushButtonType);
-    loop.steps = {[&] { EXPECT_TRUE(adm().click("modal", 3)); },
+    loop.steps = {[&] { EXPECT_TRUE(input().click("modal", 3)); },
                   [&] {
-                      EXPECT_FALSE(adm().click("Tetrax", 3)); // under a modal
-                      EXPECT_TRUE(adm().key_escape());
+                      EXPECT_FALSE(input().click("Tetrax", 3)); // under a modal
+                      EXPECT_TRUE(input().key_escape());
                   },
-                  [&] { EXPECT_TRUE(adm().key_return()); }};
+                  [&] { EXPECT_TRUE(input().key_return()); }};
     EXPECT_EQ(sDialog->Modal(kPlugin, "bidon", 16900, kADMModalDialogStyle, ModalInit, nullptr, 0), 1);
     EXPECT_EQ(gInner, 2);
     EXPECT_EQ(gDestroyed, 2);
@@ -389,7 +392,7 @@ TEST_F(AdmTest, ModalRunsEndWithTheDefaultNotificationOfItemsOneAndTwo) {
     EXPECT_EQ(sDialog->Modal(kPlugin, "bidon", 16900, kADMModalDialogStyle, FailingInit, nullptr, 0), -1);
     EXPECT_EQ(gDestroyed, 0);
     EXPECT_EQ(loop.runs, 4);
-    EXPECT_FALSE(adm().key_return());
+    EXPECT_FALSE(input().key_return());
 }
 
 ASErr AboutInit(ADMDialogRef d) {
@@ -401,7 +404,7 @@ ASErr AboutInit(ADMDialogRef d) {
 }
 
 TEST_F(AdmTest, ReturnReachesTheButtonThatSharesItsIdWithATextLine) {
-    loop.steps = {[&] { EXPECT_TRUE(adm().key_return()); }};
+    loop.steps = {[&] { EXPECT_TRUE(input().key_return()); }};
     EXPECT_EQ(sDialog->Modal(kPlugin, "About", 16600, kADMModalDialogStyle, AboutInit, nullptr, 0), 1);
     EXPECT_EQ(gEvents, std::vector<std::string>{"notify 1"});
 }
@@ -412,15 +415,15 @@ TEST_F(AdmTest, AlertsAndAboutBoxHoldTheLoopUntilDismissed) {
     loop.steps = {[&] {
                       EXPECT_EQ(*adm().open_alert(), "Construction impossible !");
                       EXPECT_EQ(adm().to_json()["alert"], "Construction impossible !");
-                      EXPECT_FALSE(adm().click("Tetrax", 19));
+                      EXPECT_FALSE(input().click("Tetrax", 19));
                   },
-                  [&] { EXPECT_TRUE(adm().dismiss_alert()); }};
+                  [&] { EXPECT_TRUE(input().dismiss_alert()); }};
     sBasic->ErrorAlert(utf8_to_macroman("Construction impossible !").c_str());
     EXPECT_FALSE(adm().alert_open());
     EXPECT_EQ(host.record.alerts, std::vector<std::string>{"Construction impossible !"});
-    EXPECT_FALSE(adm().dismiss_alert());
+    EXPECT_FALSE(input().dismiss_alert());
 
-    loop.steps = {[&] { EXPECT_TRUE(adm().alert_open()); }, [&] { EXPECT_TRUE(adm().key_return()); }};
+    loop.steps = {[&] { EXPECT_TRUE(adm().alert_open()); }, [&] { EXPECT_TRUE(input().key_return()); }};
     sBasic->AboutBox(kPlugin, utf8_to_macroman("MRV•Tetrax 2.3").c_str(), "Texte");
     EXPECT_FALSE(adm().alert_open());
     EXPECT_EQ(adm().to_json()["about"], nlohmann::json::parse(R"([["MRV•Tetrax 2.3","Texte"]])"));
@@ -444,30 +447,30 @@ TEST_F(AdmTest, TrackersSeeDownThenUpAndTheNotificationFollows) {
     sItem->SetTrackProc(up, RecordTrack);
     sItem->SetNotifyProc(up, DefaultNotifyProc);
 
-    ASSERT_TRUE(adm().click("Tetrax", 16, kADMShiftKeyModifier));
+    ASSERT_TRUE(input().click("Tetrax", 16, kADMShiftKeyModifier));
     EXPECT_EQ(gEvents, (std::vector<std::string>{"track 1 1", "track 2 1", "notify 16"}));
 
     gEvents.clear();
-    ASSERT_TRUE(adm().press("Tetrax", 16));
+    ASSERT_TRUE(input().press("Tetrax", 16));
     EXPECT_EQ(gEvents, std::vector<std::string>{"track 1 0"});
     EXPECT_TRUE(adm().item(up)->pressed);
-    EXPECT_FALSE(adm().press("Tetrax", 16));
-    ASSERT_TRUE(adm().release("Tetrax", 16));
+    EXPECT_FALSE(input().press("Tetrax", 16));
+    ASSERT_TRUE(input().release("Tetrax", 16));
     EXPECT_EQ(gEvents, (std::vector<std::string>{"track 1 0", "track 2 0", "notify 16"}));
     EXPECT_FALSE(adm().item(up)->pressed);
-    EXPECT_FALSE(adm().release("Tetrax", 16));
+    EXPECT_FALSE(input().release("Tetrax", 16));
 
     gEvents.clear();
     gAnswerUp = false;
-    ASSERT_TRUE(adm().click("Tetrax", 16));
+    ASSERT_TRUE(input().click("Tetrax", 16));
     gAnswerUp = true;
     EXPECT_EQ(gEvents, (std::vector<std::string>{"track 1 0", "track 2 0"}));
 
     ADMItemRef box = make(d, 89, kADMTextCheckBoxType);
     sItem->SetNotifyProc(box, RecordNotify);
     gEvents.clear();
-    ASSERT_TRUE(adm().click("Tetrax", 89));
-    ASSERT_TRUE(adm().click("Tetrax", 89));
+    ASSERT_TRUE(input().click("Tetrax", 89));
+    ASSERT_TRUE(input().click("Tetrax", 89));
     ASSERT_EQ(gEvents.size(), 2u);
     EXPECT_EQ(gEvents[0].back(), '1'); // toggled before the notification
     EXPECT_EQ(gEvents[1].back(), '0');
@@ -483,39 +486,39 @@ TEST_F(AdmTest, UserInputIsRefusedAsTheScreenWouldRefuseIt) {
     sItem->SetNotifyProc(field, RecordNotify);
 
     sItem->Show(field, false);
-    EXPECT_NE(adm().type_text("Tetrax", 11, "1").error.find("masqué"), std::string::npos);
+    EXPECT_NE(input().type_text("Tetrax", 11, "1").error.find("masqué"), std::string::npos);
     sItem->Show(field, true);
     sItem->Enable(field, false);
-    EXPECT_NE(adm().step("Tetrax", 11, 1, false).error.find("désactivé"), std::string::npos);
+    EXPECT_NE(input().step("Tetrax", 11, 1, false).error.find("désactivé"), std::string::npos);
     sItem->Enable(field, true);
-    EXPECT_FALSE(adm().click("Tetrax", 11));
-    EXPECT_FALSE(adm().slide("Tetrax", 11, 3, true));
-    EXPECT_FALSE(adm().type_text("Tetrax", 15, "3"));
-    EXPECT_FALSE(adm().type_text("Absent", 15, "3"));
-    EXPECT_FALSE(adm().menu("Absent", 0));
+    EXPECT_FALSE(input().click("Tetrax", 11));
+    EXPECT_FALSE(input().slide("Tetrax", 11, 3, true));
+    EXPECT_FALSE(input().type_text("Tetrax", 15, "3"));
+    EXPECT_FALSE(input().type_text("Absent", 15, "3"));
+    EXPECT_FALSE(input().menu("Absent", 0));
     sDialog->Show(d, false);
-    EXPECT_FALSE(adm().focus("Tetrax", 11));
+    EXPECT_FALSE(input().focus("Tetrax", 11));
     sDialog->Show(d, true);
     EXPECT_TRUE(gEvents.empty());
 
     sItem->SetSmallIncrement(field, 2.8346457f);
     sItem->SetLargeIncrement(field, 28.346457f);
     sItem->SetMinFloatValue(field, 0);
-    ASSERT_TRUE(adm().step("Tetrax", 11, 2, true));
+    ASSERT_TRUE(input().step("Tetrax", 11, 2, true));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(field), 56.692914f);
-    ASSERT_TRUE(adm().step("Tetrax", 11, -30, false)); // clamped at the minimum
+    ASSERT_TRUE(input().step("Tetrax", 11, -30, false)); // clamped at the minimum
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(field), 0);
-    ASSERT_TRUE(adm().step("Tetrax", 11, -1, false)); // already there: nothing sent
+    ASSERT_TRUE(input().step("Tetrax", 11, -1, false)); // already there: nothing sent
     EXPECT_EQ(gEvents.size(), 2u);
 
     gEvents.clear();
-    ASSERT_TRUE(adm().slide("Tetrax", 15, 90, false));
-    ASSERT_TRUE(adm().slide("Tetrax", 15, 400, true));
+    ASSERT_TRUE(input().slide("Tetrax", 15, 90, false));
+    ASSERT_TRUE(input().slide("Tetrax", 15, 400, true));
     ASSERT_EQ(gEvents.size(), 2u);
     EXPECT_EQ(gEvents[0].rfind("notify 15 ADM Intermediate Changed Notifier 90", 0), 0u) << gEvents[0];
     EXPECT_EQ(gEvents[1].rfind("notify 15 ADM User Changed Notifier 180", 0), 0u) << gEvents[1];
 
-    ASSERT_TRUE(adm().focus("Tetrax", 11));
+    ASSERT_TRUE(input().focus("Tetrax", 11));
     sItem->SelectAll(field);
     EXPECT_EQ(adm().to_json()["dialogs"][0]["focus"], 11);
     EXPECT_EQ(adm().to_json()["dialogs"][0]["selectAll"], true);
@@ -595,7 +598,7 @@ TEST_F(AdmTest, ProceduresRunWithTheirPluginActiveAndExceptionsStayInside) {
     ADMDialogRef d = palette();
     sItem->SetNotifyProc(make(d, 1, kADMTextPushButtonType), Throws);
     host.log.quiet = true;
-    EXPECT_TRUE(adm().click("Tetrax", 1));
+    EXPECT_TRUE(input().click("Tetrax", 1));
     EXPECT_EQ(gEvents, std::vector<std::string>{"active"});
     EXPECT_EQ(host.activePlugin, nullptr);
     ASSERT_EQ(host.log.misuses().size(), 1u);

@@ -32,10 +32,10 @@ class Suites : public ::testing::Test {
 protected:
     Suites() {
         host.log.quiet = true;
-        host.strings = std::make_shared<UnicodeStrings>();
-        host.document = std::make_shared<Document>();
-        host.view = std::make_shared<View>();
-        host.prefs = std::make_shared<PrefStore>();
+        host.strings = std::make_unique<UnicodeStrings>();
+        host.prefs = std::make_unique<PrefStore>();
+        host.document = std::make_unique<Document>(host.prefs.get());
+        host.view = std::make_unique<View>();
         for (auto reg : {register_art_suite, register_path_suite, register_layer_suite, register_transform_suite,
                          register_realmath_suite, register_unicode_suite, register_preference_suite,
                          register_view_suite, register_aslib_suite})

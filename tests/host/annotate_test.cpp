@@ -24,10 +24,10 @@ class Annotation : public ::testing::Test {
 protected:
     Annotation() {
         host.log.quiet = true;
-        host.strings = std::make_shared<UnicodeStrings>();
-        host.document = std::make_shared<Document>();
-        host.view = std::make_shared<View>();
-        host.annotators = std::make_shared<Annotators>();
+        host.strings = std::make_unique<UnicodeStrings>();
+        host.document = std::make_unique<Document>();
+        host.view = std::make_unique<View>();
+        host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
         register_annotator_suites(host.registry);
         const void* s = nullptr;
         EXPECT_EQ(host.registry.acquire(kAIAnnotatorSuiteName, kAIAnnotatorSuiteVersion, &s), kNoErr);

@@ -54,7 +54,7 @@ protected:
 
 TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     {
-        PrefStore p(file);
+        PrefStore p(file, &host.log);
         EXPECT_FALSE(p.loaded_any());
         EXPECT_EQ(p.put_bool("MRVTetrax", "Son", true), kNoErr);
         EXPECT_EQ(p.put_int("Tetrax", "kADM_DPDockCodeStr", 7168), kNoErr);
@@ -67,7 +67,7 @@ TEST_F(Prefs, ValuesRoundTripThroughTheFile) {
     EXPECT_NE(read().find("MRVTetrax/Son\tbool\ttrue\n"), std::string::npos);
     EXPECT_NE(read().find("MRVTetrax/EchelleNumPersoReal\treal\t0.1\n"), std::string::npos);
 
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     EXPECT_TRUE(p.loaded_any());
     bool b = false;
     int32_t i = 0;
@@ -119,7 +119,7 @@ TEST_F(Prefs, CorruptLinesAreSkippedAndTheFileKeptUntilAPut) {
                                 "\n"
                                 "MRVTetrax/EchelleNum\treal\t2.5\n";
     write(corrupt);
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     ASSERT_EQ(host.log.warnings().size(), 4u);
     EXPECT_NE(host.log.warnings()[0].find("préférences : ligne 2 ignorée ("), std::string::npos);
     EXPECT_NE(host.log.warnings()[3].find("ligne 5 ignorée"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(Prefs, CorruptLinesAreSkippedAndTheFileKeptUntilAPut) {
 
 TEST_F(Prefs, AFailedWriteKeepsTheOldFileAndTheOldValue) {
     write("MRVTetrax/Son\tbool\ttrue\n");
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     // The temporary file's place is taken by a folder: the write cannot happen.
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid());
@@ -160,7 +160,7 @@ TEST_F(Prefs, AFailedWriteKeepsTheOldFileAndTheOldValue) {
 
 TEST_F(Prefs, AnUnreadableFileGivesDefaultsWithAWarning) {
     fs::create_directories(file); // a folder where the file should be
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     EXPECT_FALSE(p.loaded_any());
     ASSERT_EQ(host.log.warnings().size(), 1u);
     double d = 0;
@@ -171,8 +171,8 @@ TEST_F(Prefs, AnUnreadableFileGivesDefaultsWithAWarning) {
 // The writes of a plug-in's message, or of one of its dialog procedures, reach the file in one
 // replacement when the outermost call ends: a kill in between leaves the old file, never a part.
 TEST_F(Prefs, WritesOfOnePluginCallReachTheFileTogether) {
-    host.prefs = std::make_shared<PrefStore>(file);
-    host.loader = std::make_shared<PluginLoader>(host);
+    host.prefs = std::make_unique<PrefStore>(file, &host.log);
+    host.loader = std::make_unique<PluginLoader>(host);
     const std::vector<std::pair<const char*, std::function<void(const std::function<void()>&)>>> calls = {
         {"message", [&](const std::function<void()>& body) {
              SPPluginRef saved = nullptr;
@@ -180,7 +180,7 @@ TEST_F(Prefs, WritesOfOnePluginCallReachTheFileTogether) {
              body();
              host.loader->end_call(saved);
          }},
-        {"dialog procedure", [&](const std::function<void()>& body) { call_plugin(nullptr, "test", body); }},
+        {"dialog procedure", [&](const std::function<void()>& body) { call_plugin(host, nullptr, "test", body); }},
     };
     for (const auto& [name, call] : calls) {
         SCOPED_TRACE(name);
@@ -201,7 +201,7 @@ TEST_F(Prefs, WritesOfOnePluginCallReachTheFileTogether) {
 
 // A held write that fails is said once; its values stay and reach the file with the next one.
 TEST_F(Prefs, AHeldWriteThatFailsWaitsForTheNextOne) {
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     fs::path tmp = file;
     tmp += ".tmp-" + std::to_string(::getpid());
     fs::create_directories(tmp); // the temporary file's place is taken
@@ -256,7 +256,7 @@ TEST_F(Prefs, AnUnreadableFileIsLeftAloneAndSaidOnce) {
         host.log.clear();
         if (!c.make()) continue;
         {
-            PrefStore p(file);
+            PrefStore p(file, &host.log);
             ASSERT_EQ(host.log.warnings().size(), 1u);
             EXPECT_NE(host.log.warnings()[0].find("fichier illisible"), std::string::npos) << host.log.warnings()[0];
             EXPECT_NE(host.log.warnings()[0].find("n'est pas modifié"), std::string::npos);
@@ -298,7 +298,7 @@ TEST_F(Prefs, WritesGoThroughLinksToTheFileTheyName) {
             fs::create_symlink(to == "ABS" ? dir / "elsewhere" / "real" : fs::path(to), file.parent_path() / link);
         const fs::path named = c.named == "elsewhere/real" ? dir / "elsewhere" / "real" : file.parent_path() / c.named;
         {
-            PrefStore p(file);
+            PrefStore p(file, &host.log);
             ASSERT_EQ(p.put_bool("MRVTetrax", "Calque", true), kNoErr);
         }
         for (const auto& [link, to] : c.links) EXPECT_TRUE(fs::is_symlink(file.parent_path() / link)) << link;
@@ -320,7 +320,7 @@ TEST_F(Prefs, ALaterStartRemovesStaleTemporaryFiles) {
     const std::vector<std::string> kept = {"preferences.tmpx", "autre.tmp-4242", "workspace"};
     for (const auto& n : stale) std::ofstream(file.parent_path() / n) << "MRVTetrax/Son\tbool\tfa";
     for (const auto& n : kept) std::ofstream(file.parent_path() / n) << "x";
-    PrefStore p(file);
+    PrefStore p(file, &host.log);
     EXPECT_TRUE(p.loaded_any());
     for (const auto& n : stale) EXPECT_FALSE(fs::exists(file.parent_path() / n)) << n;
     for (const auto& n : kept) EXPECT_TRUE(fs::exists(file.parent_path() / n)) << n;
@@ -330,7 +330,7 @@ TEST_F(Prefs, ALaterStartRemovesStaleTemporaryFiles) {
 // holds now, under the file's lock, so no session's update is lost.
 TEST_F(Prefs, SessionsOnOneFileLoseNoUpdate) {
     {
-        PrefStore a(file), b(file);
+        PrefStore a(file, &host.log), b(file, &host.log);
         ASSERT_EQ(a.put_bool("MRVTetrax", "Son", false), kNoErr);
         ASSERT_EQ(b.put_bool("MRVTetrax", "Calque", true), kNoErr);
         ASSERT_EQ(a.put_int("MRVTetrax", "TaillePalette", 2), kNoErr);
@@ -347,7 +347,7 @@ TEST_F(Prefs, SessionsOnOneFileLoseNoUpdate) {
         pid_t pid = ::fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            PrefStore mine(file);
+            PrefStore mine(file, &host.log);
             int bad = 0;
             for (int k = 0; k < kKeys; ++k)
                 bad += mine.put_int("Ecrivain", (std::to_string(w) + "/" + std::to_string(k)).c_str(), k) != kNoErr;
@@ -360,7 +360,7 @@ TEST_F(Prefs, SessionsOnOneFileLoseNoUpdate) {
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    PrefStore all(file);
+    PrefStore all(file, &host.log);
     for (int w = 0; w < kWriters; ++w)
         for (int k = 0; k < kKeys; ++k) {
             int32_t v = -1;

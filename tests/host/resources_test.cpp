@@ -13,7 +13,7 @@ namespace {
 using namespace host;
 namespace fs = std::filesystem;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 7);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 7));
 
 class ResourcesTest : public ::testing::Test {
 protected:
@@ -21,7 +21,7 @@ protected:
     fs::path dir;
 
     ResourcesTest() {
-        host.resources = std::make_shared<Resources>();
+        host.resources = std::make_unique<Resources>(&host.log);
         host.log.quiet = true;
         dir = fs::temp_directory_path() /
               ("tetrax-res-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +

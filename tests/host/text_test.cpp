@@ -46,6 +46,19 @@ TEST(UnicodeStrings, HandlesGoStaleOnDestroy) {
     EXPECT_EQ(strings.size(), 2u);
 }
 
+// A day of drawing makes some tens of millions of strings (about five per mouse move): a new handle
+// must never be one that is still alive, nor hand back its string as a new one.
+TEST(UnicodeStrings, SerialsAreNeverReusedAfterSixteenMillionHandles) {
+    UnicodeStrings strings;
+    AIUnicodeStringHandle kept = strings.make("gardé");
+    for (int i = 0; i < (1 << 24) - 1; ++i) strings.destroy(strings.make());
+    AIUnicodeStringHandle fresh = strings.make("neuf");
+    EXPECT_NE(fresh, kept);
+    EXPECT_EQ(strings.utf8(kept), "gardé");
+    EXPECT_EQ(strings.utf8(fresh), "neuf");
+    EXPECT_EQ(strings.size(), 2u);
+}
+
 // Every form of ill-formed UTF-8 the JSON writer refuses, each shown as U+FFFD (one for each byte
 // that cannot start or continue a sequence), and what stays as it is.
 TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {

@@ -1,6 +1,7 @@
 // The tool palette: groups and toolsets as AddTool asks for them, tool numbers from names, the
 // select/deselect messages and the mouse messages with their cursor and modifiers.
 #include "core/host.h"
+#include "suites/suites.h"
 #include "tools/tools.h"
 #include "AITool.h"
 #include "SPCallers.h"
@@ -26,7 +27,7 @@ struct Sent {
 class ToolsTest : public ::testing::Test {
 protected:
     ToolsTest() {
-        host.tools = std::make_shared<ToolPalette>(host);
+        host.tools = std::make_unique<ToolPalette>(host);
         host.send = [this](SPPluginRef p, const char* caller, const char* selector, SPMessageData* m) -> ASErr {
             EXPECT_STREQ(caller, kCallerAITool);
             auto* t = reinterpret_cast<AIToolMessage*>(m);
@@ -102,10 +103,25 @@ TEST_F(ToolsTest, UnknownNamesAndNumbersAreAnswered) {
 
     host.log.quiet = true;
     AIToolHandle t = reinterpret_cast<AIToolHandle>(0x1);
+    const auto stale = reinterpret_cast<AIToolHandle>(0x05000999);
     EXPECT_EQ(tools().add_tool(pluginA, "x", "x", "", 0, 9999, kNoTool, 0, &t), kBadParameterErr);
     EXPECT_EQ(t, nullptr);
-    EXPECT_EQ(tools().select(reinterpret_cast<AIToolHandle>(0x05000999)), kBadHandleErr);
-    EXPECT_EQ(host.log.misuses().size(), 2u);
+    EXPECT_EQ(tools().select(stale), kBadHandleErr);
+    EXPECT_TRUE(host.log.misuses().empty()); // the model answers codes; its suite logs them
+
+    // Through the suite, each misuse is one line that names its operation (the handle is checked
+    // once, not again by the model).
+    host::register_tool_suite(host.registry);
+    const void* table = nullptr;
+    ASSERT_EQ(host.registry.acquire(kAIToolSuiteName, kAIToolSuiteVersion, &table), kNoErr);
+    auto* suite = static_cast<const AIToolSuite*>(table);
+    AIAddToolData data{"x", "", nullptr, 9999, kNoTool};
+    EXPECT_EQ(suite->AddTool(pluginA, "x", &data, 0, &t), kBadParameterErr);
+    EXPECT_EQ(suite->SetSelectedTool(stale), kBadHandleErr);
+    ASSERT_EQ(host.log.misuses().size(), 2u);
+    EXPECT_NE(host.log.misuses()[0].find("AI Tool Suite AddTool: sameGroupAs names no tool"), std::string::npos);
+    EXPECT_NE(host.log.misuses()[1].find("AI Tool Suite SetSelectedTool"), std::string::npos);
+    host.registry.release(kAIToolSuiteName, kAIToolSuiteVersion);
 }
 
 TEST_F(ToolsTest, SelectingSendsDeselectThenSelect) {

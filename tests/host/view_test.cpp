@@ -10,7 +10,8 @@ using namespace host;
 
 TEST(View, ConvertsAtTwoZoomsAndBack) {
     View view;
-    EXPECT_EQ(view.to_json(), nlohmann::json::parse(R"({"zoom":1,"center":[297.64,420.945],"width":900,"height":700})"));
+    EXPECT_EQ(view.to_json(), nlohmann::json::parse(R"({"zoom":1,"center":[297.64,420.945],"width":900,"height":700,
+                                                          "defaults":{"zoom":1,"width":900,"height":700}})"));
     struct Case { double zoom, cx, cy; AIRealPoint doc; AIPoint px; };
     const Case cases[] = {
         {1, 297.64, 420.945, {297.64f, 420.945f}, {450, 350}}, // the centre lands mid-view

@@ -18,7 +18,7 @@ namespace {
 using namespace host;
 namespace fs = std::filesystem;
 
-const SPPluginRef kPlugin = to_handle<SPPluginRef>((static_cast<HandleId>(Kind::Plugin) << 24) | 3);
+const SPPluginRef kPlugin = to_handle<SPPluginRef>(make_id(Kind::Plugin, 3));
 
 fs::path scratch(const char* name) {
     fs::path d = fs::temp_directory_path() / (std::string("tetrax-ws-") + name);
@@ -38,9 +38,9 @@ std::string slurp(const fs::path& p) {
 struct Session {
     Host host;
     explicit Session(HostOptions o) : host(std::move(o)) {
-        host.resources = std::make_shared<Resources>();
-        host.adm = std::make_shared<DialogManager>();
-        host.workspace = std::make_shared<Workspace>(host);
+        host.resources = std::make_unique<Resources>(&host.log);
+        host.adm = std::make_unique<DialogManager>(host);
+        host.workspace = std::make_unique<Workspace>(host);
         host.log.quiet = true;
     }
     AdmDialog& make(const char* name, int32_t style = kADMTabbedFloatingDialogStyle) {
@@ -212,7 +212,7 @@ TEST(Workspace, SessionsThatEndInTurnLoseNothing) {
     std::ofstream(dir / "ws") << "palette 1 10 10 Autre\npalette 1 10 10 Tetrax\n";
     Session s(o); // one host a thread: the second session is its own dialogs and workspace
     AdmDialog& panel = s.make("Tetrax");
-    DialogManager otherDialogs;
+    DialogManager otherDialogs(s.host);
     AdmDialog& other = *otherDialogs.dialog(otherDialogs.create(kPlugin, "Autre", 1, kADMFloatingDialogStyle, nullptr, nullptr, 0));
     Workspace first(o), second(o);
     first.restore(*s.host.adm);

@@ -21,7 +21,7 @@ namespace tetrax_test {
 class AnswerAlerts : public host::ModalLoop {
 public:
     void run_until(const std::function<bool()>& done) override {
-        for (int i = 0; i < 8 && !done(); ++i) host::current().adm->dismiss_alert();
+        for (int i = 0; i < 8 && !done(); ++i) host::current().adm->close_alert();
     }
 };
 

@@ -65,7 +65,9 @@ export class Artboard {
     if (!this.viewAdopted && state.view) {
       this.viewAdopted = true;
       const v = state.view;
-      const pristine = v.zoom === 1 && v.width === 900 && v.height === 700;
+      // A view that still has the session's defaults has not been set by anyone: fit it to the window.
+      const d = v.defaults ?? {};
+      const pristine = v.zoom === d.zoom && v.width === d.width && v.height === d.height;
       this.resize(false);
       if (pristine) this.fit(false);
       else {

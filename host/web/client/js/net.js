@@ -143,10 +143,11 @@ export class Connection {
   }
 }
 
-// A word of an input line: quoted when it holds a space or a quote (the session splits on spaces).
+// A word of an input line: quoted when it holds a space or a quote (the session splits on spaces),
+// its quotes and backslashes escaped inside the quotes (PROTOCOL.md).
 export function word(text) {
   const s = String(text);
-  return /[\s"]/.test(s) || s === "" ? `"${s.replace(/"/g, "")}"` : s;
+  return /[\s"]/.test(s) || s === "" ? `"${s.replace(/[\\"]/g, "\\$&")}"` : s;
 }
 
 // A number as the input lines want it: a dot, no exponent, a few decimals.
