@@ -87,6 +87,13 @@ const Case kCases[] = {
       "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close",
       "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
+    {"host tools and layers",
+     {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Rectangle\"", "down 200 200",
+      "drag 260 240", "up 260 240", "tool \"Outil Sélection\"", "select 50 25", "select 230 220 shift",
+      "key right", "key shift+down", "edit duplicate", "layer new", "layer 1 selection", "layer 0 rename Plan 2",
+      "layer 0 move 1", "marquee -10 -10 400 400", "edit delete", "undo", "layer 1 hide", "edit none",
+      "tool \"Outil Plume\"", "click 10 300", "click 60 300", "click 60 350",
+      "tool \"Outil Pipette\"", "click 60 320"}},
     // Undo builds the models anew: their counts start again and their handles are new.
     {"undo", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200",
               "click 300 260", "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"",
