@@ -3,6 +3,7 @@
 #include "adm/dialog_manager.h"
 #include "annotate/annotators.h"
 #include "session/session.h"
+#include "document/document.h"
 #include "tools/tools.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <string>
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -51,6 +54,7 @@ void BM_TrackGeneralFigureD(benchmark::State& state) {
     Prepare(session, {"click 0 0", "click 100 0", "click 100 50"});
     int i = 0;
     for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    state.counters["objectif_us"] = 2;
     session.stop();
 }
 BENCHMARK(BM_TrackGeneralFigureD);
@@ -64,6 +68,49 @@ void BM_TrackSquareB(benchmark::State& state) {
     session.stop();
 }
 BENCHMARK(BM_TrackSquareB);
+
+// The host thread's whole share of a tracking move as the page sends it: the line, the plug-in's
+// tracking call, the idle step (redraw, annotations) and the publication of its patch, with
+// range(0) finished figures in the document. Counters: bytes of patch sent per move.
+void BM_MoveAndPublish(benchmark::State& state) {
+    host::SessionOptions options = Options();
+    options.publish = true;
+    host::Session session(options);
+    Prepare(session, {});
+    const int64_t figures = state.range(0);
+    char line[96];
+    for (int64_t i = 0; i < figures; ++i) {
+        const int x = 20 + static_cast<int>(i % 50) * 10, y = 20 + static_cast<int>((i / 50) % 70) * 10;
+        for (auto [dx, dy] : {std::pair{0, 0}, {6, 0}, {6, 5}, {0, 5}}) {
+            std::snprintf(line, sizeof line, "click %d %d", x + dx, y + dy);
+            session.execute(line);
+        }
+    }
+    session.execute("click 100 700");
+    session.execute("click 200 700");
+    session.execute("click 200 750");
+    session.idle();
+    size_t bytes = 0, publications = 0;
+    int id = session.subscribe([&](std::shared_ptr<const std::string>, uint64_t seq) {
+        if (auto d = session.delta(seq)) bytes += d->patch.size();
+        ++publications;
+    });
+    int i = 0;
+    for (auto _ : state) {
+        AIRealPoint p = Wander(i++);
+        std::snprintf(line, sizeof line, "move %.2f %.2f", p.h, p.v + 680);
+        session.execute(line);
+        session.idle();
+    }
+    session.unsubscribe(id);
+    state.counters["octets/mouvement"] = static_cast<double>(bytes) / static_cast<double>(std::max(i, 1));
+    state.counters["publications"] = static_cast<double>(publications);
+    state.counters["art"] = static_cast<double>(session.host().document->art_count());
+    state.counters["objectif_us"] = figures >= 10000 ? 40 : 30;
+    state.counters["objectif_octets"] = 1024;
+    session.stop();
+}
+BENCHMARK(BM_MoveAndPublish)->Arg(1)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 // A finished figure with immediate redraw: the diagonal line and five labels.
 void BM_AnnotationPass(benchmark::State& state) {

@@ -127,6 +127,50 @@ try {
     return { drawnAt, paintedAt, ping, line, snapshotBytes: JSON.stringify(t.state).length };
   }, { moves: MOVES, pings: PINGS });
 
+  // The floor: a plain page that draws the same quadrilateral and six labels on a canvas at each
+  // pointer move, without a server, measured by the same method in the same browser.
+  const plain = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
+  await plain.setContent(`<canvas id="c" width="1000" height="700" style="width:1000px;height:700px"></canvas>`);
+  const floor = await plain.evaluate(async ({ moves }) => {
+    const canvas = document.getElementById("c");
+    const ctx = canvas.getContext("2d");
+    const r = canvas.getBoundingClientRect();
+    let onDrawn = null;
+    canvas.addEventListener("pointermove", (e) => {
+      const x = e.clientX - r.left, y = e.clientY - r.top;
+      const P = [[500, 350], [650, 350], [650, 450], [x, y]];
+      ctx.clearRect(0, 0, canvas.width, canvas.height);
+      ctx.strokeStyle = "rgb(74,168,255)";
+      ctx.beginPath();
+      ctx.moveTo(...P[0]);
+      for (const p of P.slice(1)) ctx.lineTo(...p);
+      ctx.closePath();
+      ctx.stroke();
+      ctx.font = "11px sans-serif";
+      for (let i = 0; i < 6; ++i) {
+        const a = P[i % 4], b = P[(i + 1 + (i >> 2)) % 4];
+        const mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
+        ctx.fillStyle = "white";
+        ctx.fillRect(mx - 24, my - 8, 48, 16);
+        ctx.fillStyle = "black";
+        ctx.fillText((Math.hypot(a[0] - b[0], a[1] - b[1]) / 28.35).toFixed(2) + " cm", mx - 22, my + 4);
+      }
+      onDrawn?.(performance.now());
+    });
+    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+    const paintedAt = [];
+    for (let i = 0; i < moves; ++i) {
+      const angle = (i / 97) * 2 * Math.PI;
+      const x = r.left + 500 + 150 * Math.cos(angle) + (i % 7) * 0.3, y = r.top + 350 + 150 * Math.sin(angle);
+      const t0 = performance.now();
+      const drawn = new Promise((resolve) => { onDrawn = resolve; });
+      canvas.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y, bubbles: true, pointerId: 1, isPrimary: true }));
+      await drawn;
+      paintedAt.push((await frame()) - t0);
+    }
+    return paintedAt;
+  }, { moves: MOVES });
+
   const rows = [
     ["mouvement → guide dessiné", stats(result.drawnAt)],
     ["mouvement → image affichée", stats(result.paintedAt)],
@@ -137,8 +181,11 @@ try {
   console.log(`Latence de la page (${MOVES} mouvements, instantané ~${Math.round(result.snapshotBytes / 1024)} Kio)`);
   console.log(`${"mesure".padEnd(34)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`);
   for (const [name, s] of rows) console.log(`${name.padEnd(34)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`);
-  const p = stats(result.paintedAt);
-  console.log(`objectif : p99 < 16,7 ms (${p.p99 < 16.7 ? "atteint" : "manqué"}), p50 < 4 ms (${p.p50 < 4 ? "atteint" : "manqué"})`);
+  const p = stats(result.paintedAt), f0 = stats(floor);
+  console.log(`${"page simple (plancher)".padEnd(34)}${String(f0.n).padStart(6)}${f(f0.p50)} ${f(f0.p99)} ${f(f0.max)}`);
+  const mark = (ok) => (ok ? "atteint" : "manqué");
+  console.log(`objectif, 1 figure : p50 ≤ 4 ms : ${p.p50.toFixed(2)} (${mark(p.p50 <= 4)}), p99 ≤ 8,3 ms : ${p.p99.toFixed(2)} (${mark(p.p99 <= 8.3)})`);
+  console.log(`rapport au plancher : p50 ×${(p.p50 / f0.p50).toFixed(2)}, p99 ×${(p.p99 / f0.p99).toFixed(2)}`);
   if (result.paintedAt.length < MOVES) console.log(`${MOVES - result.paintedAt.length} mouvements sans image dans les 2 s`);
 } finally {
   await browser.close();

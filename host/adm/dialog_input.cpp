@@ -102,8 +102,8 @@ void DialogInput::button_up(AdmItem& it, uint32_t modifiers) {
     const bool go = dm_.track(it, kADMButtonUpAction, modifiers);
     AdmItem* again = dm_.item(iid);
     if (!go || !again) return;
-    if (again->type == ItemType::TextCheckBox) again->boolean = !again->boolean;
-    if (again->type == ItemType::PictureRadioButton) again->boolean = true;
+    if (again->type == ItemType::TextCheckBox) dm_.put(*again, again->boolean, !again->boolean);
+    if (again->type == ItemType::PictureRadioButton) dm_.put(*again, again->boolean, true);
     dm_.notify_item(*again, kADMUserChangedNotifier);
 }
 
@@ -132,6 +132,7 @@ UserResult DialogInput::type_text(std::string_view dialog, int32_t itemID, std::
     dm_.set_float(it, v);
     it.selectAll = false;
     t.dialog->focus = it.self;
+    dm_.touch(*t.dialog);
     dm_.notify_item(it, kADMUserChangedNotifier);
     return UserResult::done();
 }
@@ -217,6 +218,7 @@ UserResult DialogInput::menu(std::string_view dialog, int32_t position) {
                                    std::to_string(position) + ".");
     if (!e->enabled) return UserResult::refused("L'entrée " + std::to_string(position) + " du menu est désactivée.");
     l->active = from_handle(dm_.index_entry(*l, position));
+    dm_.touch_list(*l);
     dm_.notify_item(*it, kADMUserChangedNotifier);
     return UserResult::done();
 }
@@ -226,6 +228,7 @@ UserResult DialogInput::focus(std::string_view dialog, int32_t itemID) {
     if (UserResult r = target(dialog, itemID, t); !r) return r;
     dm_.activate(*t.item, true);
     t.item->selectAll = false;
+    dm_.touch(*t.dialog);
     return UserResult::done();
 }
 

@@ -16,103 +16,128 @@ json rect_json(const ASRect& r) {
 
 } // namespace
 
-json DialogManager::to_json() const {
-    auto entries_json = [this](HandleId listId) {
-        json out = json::array();
-        const AdmList* l = lists_.find(listId);
-        if (!l) return out;
-        for (HandleId eid : l->entries) {
-            const AdmEntry* e = entries_.find(eid);
-            if (!e) continue;
-            out.push_back({{"id", e->id},
-                           {"text", macroman_to_utf8(e->text)},
-                           {"checked", e->checked},
-                           {"enabled", e->enabled},
-                           {"selected", e->selected},
-                           {"separator", e->separator},
-                           {"active", l->active == eid}});
-        }
-        return out;
-    };
+std::string DialogManager::shown_text(const AdmItem& it) const {
+    if (it.type == ItemType::PopupList) {
+        // A popup shows its chosen entry.
+        const AdmList* l = lists_.find(it.list);
+        if (const AdmEntry* shown = l ? entries_.find(l->active) : nullptr) return macroman_to_utf8(shown->text);
+    }
+    return macroman_to_utf8(it.text);
+}
 
+namespace {
+
+using Field = DialogManager::ItemField;
+// An item's members in the dump, one row each; "display" (all items) and "entries" (popup lists)
+// come after them.
+const Field kItemFields[] = {
+    {"id", [](const DialogManager&, const AdmItem& it) { return json(it.id); }},
+    {"type", [](const DialogManager&, const AdmItem& it) { return json(item_type_name(it.type)); }},
+    {"rect", [](const DialogManager&, const AdmItem& it) { return rect_json(it.rect); }},
+    {"enabled", [](const DialogManager&, const AdmItem& it) { return json(it.enabled); }},
+    {"visible", [](const DialogManager&, const AdmItem& it) { return json(it.visible); }},
+    {"tip", [](const DialogManager&, const AdmItem& it) { return json(macroman_to_utf8(it.tip)); }},
+    {"tipEnabled", [](const DialogManager&, const AdmItem& it) { return json(it.tipEnabled); }},
+    {"text", [](const DialogManager& dm, const AdmItem& it) { return json(dm.shown_text(it)); }},
+    {"value", [](const DialogManager&, const AdmItem& it) { return json(it.value); }},
+    {"boolean", [](const DialogManager&, const AdmItem& it) { return json(it.boolean); }},
+    {"integer", [](const DialogManager&, const AdmItem& it) { return json(it.integer); }},
+    {"min", [](const DialogManager&, const AdmItem& it) { return it.hasMin ? json(it.min) : json(nullptr); }},
+    {"max", [](const DialogManager&, const AdmItem& it) { return it.hasMax ? json(it.max) : json(nullptr); }},
+    {"smallStep", [](const DialogManager&, const AdmItem& it) { return json(it.smallStep); }},
+    {"largeStep", [](const DialogManager&, const AdmItem& it) { return json(it.largeStep); }},
+    {"precision", [](const DialogManager&, const AdmItem& it) { return json(it.precision); }},
+    {"units", [](const DialogManager&, const AdmItem& it) { return json(it.units); }},
+    {"justify", [](const DialogManager&, const AdmItem& it) { return json(it.justify); }},
+    {"font", [](const DialogManager&, const AdmItem& it) { return json(it.font); }},
+    {"picture", [](const DialogManager&, const AdmItem& it) { return json(it.picture); }},
+    {"pressedPicture", [](const DialogManager&, const AdmItem& it) { return json(it.pressedPicture); }},
+    {"pressed", [](const DialogManager&, const AdmItem& it) { return json(it.pressed); }},
+    {"customDraw", [](const DialogManager&, const AdmItem& it) { return json(it.customDraw); }},
+};
+
+} // namespace
+
+std::span<const DialogManager::ItemField> DialogManager::item_fields() { return kItemFields; }
+
+json DialogManager::item_json(const AdmItem& it, bool withDisplay) const {
+    json j = json::object();
+    for (const ItemField& f : kItemFields) j[f.key] = f.get(*this, it);
+    if (withDisplay) j["display"] = host::to_json(it.display);
+    if (it.type == ItemType::PopupList) j["entries"] = entries_json(it.list);
+    return j;
+}
+
+json DialogManager::entries_json(HandleId listId) const {
+    json out = json::array();
+    const AdmList* l = lists_.find(listId);
+    if (!l) return out;
+    for (HandleId eid : l->entries) {
+        const AdmEntry* e = entries_.find(eid);
+        if (!e) continue;
+        out.push_back({{"id", e->id},
+                       {"text", macroman_to_utf8(e->text)},
+                       {"checked", e->checked},
+                       {"enabled", e->enabled},
+                       {"selected", e->selected},
+                       {"separator", e->separator},
+                       {"active", l->active == eid}});
+    }
+    return out;
+}
+
+json DialogManager::dialog_json(const AdmDialog& d) const {
+    const AdmItem* focused = item(d.focus);
+    json group = d.hasGroup ? json{{"name", macroman_to_utf8(d.groupName)}, {"code", d.groupCode}} : json(nullptr);
+    json dj = {{"name", macroman_to_utf8(d.name)},
+               {"id", d.dialogID},
+               {"title", macroman_to_utf8(d.title)},
+               {"style", d.style},
+               {"visible", d.visible},
+               {"modal", d.modal},
+               {"bounds", rect_json(d.bounds())},
+               {"size", json::array({d.width, d.height})},
+               {"icons", json::array({d.icons[0], d.icons[1]})},
+               {"group", std::move(group)},
+               {"display", host::to_json(d.display)},
+               {"focus", focused ? json(focused->id) : json(nullptr)},
+               {"selectAll", focused ? focused->selectAll : false}};
+    for (const auto& [id, iid] : d.items)
+        if (const AdmItem* it = item(iid); it && !listed(*it)) {
+            dj["menu"] = {{"entries", entries_json(it->list)}};
+            break;
+        }
+    return dj;
+}
+
+json DialogManager::modal_json() const {
+    if (!modalStack_.empty())
+        if (const AdmDialog* m = dialog(modalStack_.back()))
+            return macroman_to_utf8(m->title.empty() ? m->name : m->title);
+    return nullptr;
+}
+
+json DialogManager::alert_json() const { return alerts_.empty() ? json(nullptr) : json(alerts_.back()); }
+
+json DialogManager::about_json() const {
+    json about = json::array();
+    for (const auto& [a, b] : abouts_) about.push_back(json::array({a, b}));
+    return about;
+}
+
+json DialogManager::to_json() const {
     json dialogs = json::array();
     for (HandleId did : order_) {
         const AdmDialog* d = dialog(did);
         if (!d) continue;
+        json dj = dialog_json(*d);
         json items = json::array();
-        json menu = nullptr;
-        for (const auto& [id, iid] : d->items) {
-            const AdmItem* it = item(iid);
-            if (!it) continue;
-            if (it->type == ItemType::PopupMenu) {
-                menu = {{"entries", entries_json(it->list)}};
-                continue;
-            }
-            std::string text = macroman_to_utf8(it->text);
-            if (it->type == ItemType::PopupList) {
-                // A popup shows its chosen entry.
-                const AdmList* l = lists_.find(it->list);
-                const AdmEntry* shown = l ? entries_.find(l->active) : nullptr;
-                if (shown) text = macroman_to_utf8(shown->text);
-            }
-            json j = {{"id", it->id},
-                      {"type", item_type_name(it->type)},
-                      {"rect", rect_json(it->rect)},
-                      {"enabled", it->enabled},
-                      {"visible", it->visible},
-                      {"tip", macroman_to_utf8(it->tip)},
-                      {"tipEnabled", it->tipEnabled},
-                      {"text", std::move(text)},
-                      {"value", it->value},
-                      {"boolean", it->boolean},
-                      {"integer", it->integer},
-                      {"min", it->hasMin ? json(it->min) : json(nullptr)},
-                      {"max", it->hasMax ? json(it->max) : json(nullptr)},
-                      {"smallStep", it->smallStep},
-                      {"largeStep", it->largeStep},
-                      {"precision", it->precision},
-                      {"units", it->units},
-                      {"justify", it->justify},
-                      {"font", it->font},
-                      {"picture", it->picture},
-                      {"pressedPicture", it->pressedPicture},
-                      {"pressed", it->pressed},
-                      {"customDraw", it->customDraw},
-                      {"display", host::to_json(it->display)}};
-            if (it->type == ItemType::PopupList) j["entries"] = entries_json(it->list);
-            items.push_back(std::move(j));
-        }
-        const AdmItem* focused = item(d->focus);
-        json group =
-            d->hasGroup ? json{{"name", macroman_to_utf8(d->groupName)}, {"code", d->groupCode}} : json(nullptr);
-        json dj = {{"name", macroman_to_utf8(d->name)},
-                   {"id", d->dialogID},
-                   {"title", macroman_to_utf8(d->title)},
-                   {"style", d->style},
-                   {"visible", d->visible},
-                   {"modal", d->modal},
-                   {"bounds", rect_json(d->bounds())},
-                   {"size", json::array({d->width, d->height})},
-                   {"icons", json::array({d->icons[0], d->icons[1]})},
-                   {"group", std::move(group)},
-                   {"display", host::to_json(d->display)},
-                   {"focus", focused ? json(focused->id) : json(nullptr)},
-                   {"selectAll", focused ? focused->selectAll : false},
-                   {"items", std::move(items)}};
-        if (!menu.is_null()) dj["menu"] = std::move(menu);
+        for (const auto& [id, iid] : d->items)
+            if (const AdmItem* it = item(iid); it && listed(*it)) items.push_back(item_json(*it));
+        dj["items"] = std::move(items);
         dialogs.push_back(std::move(dj));
     }
-
-    json modal = nullptr;
-    if (!modalStack_.empty())
-        if (const AdmDialog* m = dialog(modalStack_.back()))
-            modal = macroman_to_utf8(m->title.empty() ? m->name : m->title);
-    json about = json::array();
-    for (const auto& [a, b] : abouts_) about.push_back(json::array({a, b}));
-    return {{"dialogs", std::move(dialogs)},
-            {"modal", std::move(modal)},
-            {"alert", alerts_.empty() ? json(nullptr) : json(alerts_.back())},
-            {"about", std::move(about)}};
+    return {{"dialogs", std::move(dialogs)}, {"modal", modal_json()}, {"alert", alert_json()}, {"about", about_json()}};
 }
 
 } // namespace host

@@ -119,6 +119,8 @@ ADMDialogRef DialogManager::create(SPPluginRef plugin, const char* name, int32_t
     }
     d->display.reserve(64);
     order_.push_back(hid);
+    touch(*d);
+    touch_shell();
     if (style == kADMTabbedFloatingDialogStyle) {
         ASRect none{0, 0, 0, 0};
         create_item(*d, kADMMenuItemID, kADMPopupMenuType, none, nullptr, nullptr, 0);
@@ -149,6 +151,8 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
     d->invalid = true;
     keep_on_screen(*d);
     modalStack_.push_back(hid);
+    touch(*d);
+    touch_shell();
 
     Host& h = host_;
     auto ended = [this, hid] {
@@ -172,6 +176,7 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
         result = kADMCancelItemID;
     }
     std::erase(modalStack_, hid);
+    touch_shell();
     if (AdmDialog* dd = dialog(hid)) lastModalTitle_ = dd->title.empty() ? dd->name : dd->title;
     lastModalResult_ = result;
     ++modalsRun_;
@@ -201,6 +206,7 @@ void DialogManager::destroy(HandleId hid) {
     std::erase(order_, hid);
     std::erase(modalStack_, hid);
     dialogs_.erase(hid);
+    touch_shell();
 }
 
 void DialogManager::forget_plugin(SPPluginRef plugin) {
@@ -218,6 +224,7 @@ void DialogManager::forget_plugin(SPPluginRef plugin) {
         std::erase(order_, id);
         std::erase(modalStack_, id);
         dialogs_.erase(id);
+        touch_shell();
     }
     std::vector<HandleId> icons;
     for (auto& [id, ic] : icons_)
@@ -226,6 +233,7 @@ void DialogManager::forget_plugin(SPPluginRef plugin) {
 }
 
 void DialogManager::show(AdmDialog& d, bool on) {
+    if (d.visible != on) touch(d);
     if (on && !d.visible) {
         d.invalid = true;
         keep_on_screen(d); // a dialog left off screen comes back into view
@@ -237,24 +245,35 @@ void DialogManager::keep_on_screen(AdmDialog& d) {
     const HostOptions& o = host_.options;
     const int32_t maxLeft = std::max(0, o.screenWidth - d.width);
     const int32_t maxTop = std::max(0, o.screenHeight - d.height);
-    d.top = static_cast<int16_t>(std::clamp<int32_t>(d.top, 0, maxTop));
-    d.left = static_cast<int16_t>(std::clamp<int32_t>(d.left, 0, maxLeft));
+    const auto top = static_cast<int16_t>(std::clamp<int32_t>(d.top, 0, maxTop));
+    const auto left = static_cast<int16_t>(std::clamp<int32_t>(d.left, 0, maxLeft));
+    if (top != d.top || left != d.left) touch(d);
+    d.top = top;
+    d.left = left;
 }
 
 void DialogManager::set_title(AdmDialog& d, const char* text) {
     d.title = text ? text : "";
+    touch(d);
+    if (d.modal) touch_shell(); // "modal" shows the title
 }
 
 void DialogManager::set_size(AdmDialog& d, int32_t width, int32_t height) {
     auto clamp = [](int32_t v) { return static_cast<int16_t>(std::clamp<int32_t>(v, 0, INT16_MAX)); };
-    if (d.width != clamp(width) || d.height != clamp(height)) d.invalid = true;
+    if (d.width != clamp(width) || d.height != clamp(height)) {
+        d.invalid = true;
+        touch(d);
+    }
     d.width = clamp(width);
     d.height = clamp(height);
 }
 
 void DialogManager::set_place(AdmDialog& d, int32_t top, int32_t left) {
-    d.top = static_cast<int16_t>(std::clamp<int32_t>(top, INT16_MIN, INT16_MAX));
-    d.left = static_cast<int16_t>(std::clamp<int32_t>(left, INT16_MIN, INT16_MAX));
+    const auto t = static_cast<int16_t>(std::clamp<int32_t>(top, INT16_MIN, INT16_MAX));
+    const auto l = static_cast<int16_t>(std::clamp<int32_t>(left, INT16_MIN, INT16_MAX));
+    if (d.top != t || d.left != l) touch(d);
+    d.top = t;
+    d.left = l;
 }
 
 void DialogManager::update(AdmDialog& d) {
@@ -289,13 +308,17 @@ ADMItemRef DialogManager::create_item(AdmDialog& d, int32_t itemID, const char* 
     if (*type == ItemType::PopupList || *type == ItemType::PopupMenu) it->list = make_list(hid);
     d.items.emplace_back(itemID, hid);
     d.invalid = true;
+    touch(d);
+    touch(*it);
     if (initProc) {
         ASErr err = kNoErr;
         ADMItemRef ref = to_handle<ADMItemRef>(hid);
         if (!call_plugin(host_, d.plugin, "item init procedure", [&] { err = initProc(ref); })) err = kCantHappenErr;
         if (err != kNoErr) {
-            if (AdmDialog* dd = dialog(d.self))
+            if (AdmDialog* dd = dialog(d.self)) {
                 std::erase_if(dd->items, [hid = hid](const auto& p) { return p.second == hid; });
+                touch(*dd);
+            }
             remove_item(hid);
             return nullptr;
         }
@@ -306,7 +329,10 @@ ADMItemRef DialogManager::create_item(AdmDialog& d, int32_t itemID, const char* 
 void DialogManager::remove_item(HandleId hid) {
     AdmItem* it = item(hid);
     if (!it) return;
-    if (AdmDialog* d = dialog(it->dialog); d && d->focus == hid) d->focus = 0;
+    if (AdmDialog* d = dialog(it->dialog); d && d->focus == hid) {
+        d->focus = 0;
+        touch(*d);
+    }
     if (it->list) remove_list(it->list);
     items_.erase(hid);
 }
@@ -338,44 +364,62 @@ void DialogManager::format_value(AdmItem& it) {
     } else {
         n = format_item_number(buf, sizeof buf, it.value, it.units, it.precision);
     }
-    it.text.assign(buf, std::min(n, sizeof buf - 1));
+    // Compared before it is written: a value set again as it was is no change.
+    std::string_view shown(buf, std::min(n, sizeof buf - 1));
+    it.formatted = true;
+    if (it.text != shown) {
+        it.text.assign(shown);
+        touch(it);
+    }
 }
 
 void DialogManager::set_float(AdmItem& it, float value) {
-    it.value = value;
-    it.integer =
+    const int32_t integer =
         std::fabs(value) < 2.0e9f ? static_cast<int32_t>(std::lround(value)) : (value < 0 ? INT32_MIN : INT32_MAX);
-    it.hasValue = true;
+    // The same value again shows the same text: no formatting (the plug-in sets every field at
+    // every move).
+    if (it.formatted && it.hasValue && it.value == value && it.integer == integer) return;
+    put(it, it.value, value);
+    put(it, it.integer, integer);
+    put(it, it.hasValue, true);
     format_value(it);
 }
 
 void DialogManager::set_integer(AdmItem& it, int32_t value) {
-    it.integer = value;
-    it.value = static_cast<float>(value);
-    it.hasValue = true;
+    if (it.formatted && it.hasValue && it.integer == value && it.value == static_cast<float>(value)) return;
+    put(it, it.integer, value);
+    put(it, it.value, static_cast<float>(value));
+    put(it, it.hasValue, true);
     format_value(it);
 }
 
 void DialogManager::set_text(AdmItem& it, const char* text) {
-    it.text = text ? text : "";
+    if (it.text != (text ? text : "")) {
+        it.text = text ? text : "";
+        it.formatted = false;
+        touch(it);
+    }
     if (is_numeric(it)) {
         if (auto v = parse_item_number(macroman_to_utf8(it.text), it.units)) set_float(it, static_cast<float>(*v));
     }
 }
 
 void DialogManager::set_units(AdmItem& it, int32_t units) {
-    it.units = units;
+    put(it, it.units, units);
+    it.formatted = false;
     format_value(it);
 }
 
 void DialogManager::set_precision(AdmItem& it, int32_t decimals) {
-    it.precision = std::clamp<int32_t>(decimals, 0, 10);
+    put(it, it.precision, std::clamp<int32_t>(decimals, 0, 10));
+    it.formatted = false;
     format_value(it);
 }
 
 void DialogManager::activate(AdmItem& it, bool on) {
     AdmDialog* d = dialog(it.dialog);
     if (!d) return;
+    touch(*d); // its focus and the focused item's selection are the dialog's in the dump
     if (on) {
         if (d->focus != it.self)
             if (AdmItem* old = item(d->focus)) old->selectAll = false;
@@ -388,18 +432,23 @@ void DialogManager::activate(AdmItem& it, bool on) {
 
 void DialogManager::select_all(AdmItem& it) {
     it.selectAll = true;
+    if (AdmDialog* d = dialog(it.dialog)) touch(*d);
 }
 
 void DialogManager::move(AdmItem& it, int32_t h, int32_t v) {
     const int32_t w = it.rect.right - it.rect.left, ht = it.rect.bottom - it.rect.top;
     auto c = [](int32_t x) { return static_cast<int16_t>(std::clamp<int32_t>(x, INT16_MIN, INT16_MAX)); };
-    it.rect = ASRect{c(v), c(h), c(v + ht), c(h + w)};
+    const ASRect r{c(v), c(h), c(v + ht), c(h + w)};
+    if (r.top != it.rect.top || r.left != it.rect.left || r.bottom != it.rect.bottom || r.right != it.rect.right)
+        touch(it);
+    it.rect = r;
 }
 
 void DialogManager::set_draw_proc(AdmItem& it, ADMItemDrawProc proc) {
     it.draw = proc;
     it.customDraw = proc != nullptr;
     it.display.clear();
+    touch(it);
     if (AdmDialog* d = dialog(it.dialog)) d->invalid = true;
 }
 
@@ -411,9 +460,9 @@ void DialogManager::default_notify(AdmItem& it) {
 
 bool DialogManager::default_track(AdmItem& it, const AdmTracker& t) {
     if (t.action == kADMButtonDownAction)
-        it.pressed = true;
+        put(it, it.pressed, true);
     else if (t.action == kADMButtonUpAction)
-        it.pressed = false;
+        put(it, it.pressed, false);
     return true;
 }
 
@@ -437,6 +486,7 @@ bool DialogManager::set_menu(AdmList& l, int32_t menuID) {
         e->separator = (*menu)[i].separator;
         l.entries.push_back(eid);
     }
+    touch_list(l);
     return true;
 }
 
@@ -447,6 +497,7 @@ ADMEntryRef DialogManager::insert_entry(AdmList& l, int32_t index) {
     auto [eid, e] = entries_.emplace();
     e->list = l.self;
     l.entries.insert(l.entries.begin() + index, eid);
+    touch_list(l);
     return to_handle<ADMEntryRef>(eid);
 }
 
@@ -456,6 +507,7 @@ bool DialogManager::remove_entry(AdmList& l, int32_t index) {
     if (l.active == eid) l.active = 0;
     entries_.erase(eid);
     l.entries.erase(l.entries.begin() + index);
+    touch_list(l);
     return true;
 }
 
@@ -538,6 +590,7 @@ int32_t DialogManager::icon_resource_id(ADMIconRef ref) const {
 
 void DialogManager::set_dialog_icon(AdmDialog& d, bool which, ADMIconRef ref) {
     d.icons[which ? 1 : 0] = icon_resource_id(ref);
+    touch(d);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -567,6 +620,8 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
     const SPPluginRef plugin = dlg.plugin;
     dlg.invalid = false;
     dlg.drawing = true;
+    // A redraw that records what was there is no change: the old list is kept aside to compare.
+    lastDisplay_.swap(dlg.display);
     dlg.display.clear();
     if (ADMDialogDrawProc proc = dlg.draw) {
         auto [did, rec] = drawers_.emplace(AdmDrawer{hid, 0});
@@ -576,6 +631,7 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         call_plugin(host_, plugin, "dialog draw procedure", [&] { proc(ref, dref); });
         drawers_.erase(did);
     }
+    if (AdmDialog* d = dialog(hid); d && d->display != lastDisplay_) d->displayRevision = ++revision_;
     // Items with a drawing procedure of their own; the page draws the others from their model.
     for (size_t i = 0;; ++i) {
         AdmDialog* d = dialog(hid);
@@ -584,6 +640,7 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         AdmItem* it = item(iid);
         if (!it || !it->draw) continue;
         ADMItemDrawProc proc = it->draw;
+        lastDisplay_.swap(it->display);
         it->display.clear();
         auto [did, rec] = drawers_.emplace(AdmDrawer{hid, iid});
         (void)rec;
@@ -591,6 +648,7 @@ void DialogManager::draw_dialog(AdmDialog& dlg) {
         ADMDrawerRef dref = to_handle<ADMDrawerRef>(did);
         call_plugin(host_, plugin, "item draw procedure", [&] { proc(ref, dref); });
         drawers_.erase(did);
+        if (AdmItem* again = item(iid); again && again->display != lastDisplay_) touch(*again);
     }
     if (AdmDialog* d = dialog(hid)) d->drawing = false;
 }
@@ -653,6 +711,7 @@ bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
 bool DialogManager::close_alert() {
     if (alerts_.empty()) return false;
     alerts_.pop_back();
+    touch_shell();
     return true;
 }
 
@@ -660,14 +719,19 @@ void DialogManager::error_alert(const char* text) {
     Host& h = host_;
     std::string utf8 = macroman_to_utf8(text ? text : "");
     h.record.alerts.push_back(utf8);
+    h.record.touch();
     alerts_.push_back(std::move(utf8));
+    touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };
     if (h.modal)
         h.modal->run_until(dismissed);
     else
         h.log.warning("no modal loop: the alert is dismissed at once");
-    if (alerts_.size() >= depth) alerts_.resize(depth - 1);
+    if (alerts_.size() >= depth) {
+        alerts_.resize(depth - 1);
+        touch_shell();
+    }
 }
 
 void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char* text2) {
@@ -676,13 +740,17 @@ void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char*
     std::string a = macroman_to_utf8(text1 ? text1 : ""), b = macroman_to_utf8(text2 ? text2 : "");
     abouts_.emplace_back(a, b);
     alerts_.push_back(b.empty() ? a : a + "\n\n" + b);
+    touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };
     if (h.modal)
         h.modal->run_until(dismissed);
     else
         h.log.warning("no modal loop: the about box is dismissed at once");
-    if (alerts_.size() >= depth) alerts_.resize(depth - 1);
+    if (alerts_.size() >= depth) {
+        alerts_.resize(depth - 1);
+        touch_shell();
+    }
 }
 
 } // namespace host

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -76,6 +77,7 @@ struct AdmItem {
     int32_t integer = 0;
     float value = 0;
     bool hasValue = false; // no value set yet: the text stays as it is
+    bool formatted = false; // the text is the value's, as format_value writes it
     float min = 0, max = 0;
     bool hasMin = false, hasMax = false;
     float smallStep = 1, largeStep = 10;
@@ -89,6 +91,7 @@ struct AdmItem {
     bool customDraw = false;
     DisplayList display; // its drawing procedure's output, item coordinates
     HandleId list = 0;   // popup lists and the flyout menu
+    uint64_t revision = 0; // the manager's revision at its last change (its entries included)
 };
 
 struct AdmDialog {
@@ -120,6 +123,8 @@ struct AdmDialog {
     bool invalid = true;
     bool drawing = false, destroying = false;
     DisplayList display; // its drawing procedure's output, local coordinates
+    uint64_t revision = 0; // the manager's revision at its last change, its items' aside
+    uint64_t displayRevision = 0; // the same, for its display list alone (redrawn at every move)
 
     ASRect bounds() const {
         return ASRect{top, left, static_cast<int16_t>(top + height), static_cast<int16_t>(left + width)};
@@ -232,7 +237,7 @@ public:
     // Values: a numeric item's text follows its value, formatted without allocation when it fits.
     void set_float(AdmItem& it, float value);
     void set_integer(AdmItem& it, int32_t value);
-    void set_boolean(AdmItem& it, bool value) { it.boolean = value; }
+    void set_boolean(AdmItem& it, bool value) { put(it, it.boolean, value); }
     void set_text(AdmItem& it, const char* text);
     void set_units(AdmItem& it, int32_t units);
     void set_precision(AdmItem& it, int32_t decimals);
@@ -288,6 +293,44 @@ public:
 
     // --- The dump's part: {"dialogs": [...], "modal": ..., "alert": ..., "about": [...]}.
     nlohmann::json to_json() const;
+    // One dialog's part without its items (they are in item_json), and one item's.
+    nlohmann::json dialog_json(const AdmDialog& d) const;
+    nlohmann::json item_json(const AdmItem& it, bool withDisplay = true) const;
+    // The members of item_json but its display list and entries, one row each: the dump and the
+    // publisher's patches read the same rows.
+    struct ItemField {
+        const char* key;
+        nlohmann::json (*get)(const DialogManager&, const AdmItem&);
+    };
+    static std::span<const ItemField> item_fields();
+    std::string shown_text(const AdmItem& it) const; // a popup list shows its chosen entry
+    nlohmann::json modal_json() const;
+    nlohmann::json alert_json() const;
+    nlohmann::json about_json() const;
+    nlohmann::json entries_json(HandleId list) const;
+    // Whether the dump lists the item among its dialog's "items" (the flyout menu is the dialog's).
+    static bool listed(const AdmItem& it) { return it.type != ItemType::PopupMenu; }
+
+    // --- Change counts. Every change of a dialog, an item (its list and entries included) or of the
+    // open modals, alerts and about boxes moves revision(); the record changed carries it too.
+    uint64_t revision() const { return revision_; }
+    // Open modals, alerts, about boxes and the list of dialogs.
+    uint64_t shell_revision() const { return shellRevision_; }
+    void touch(AdmItem& it) { it.revision = ++revision_; }
+    void touch(AdmDialog& d) { d.revision = ++revision_; }
+    void touch_shell() { shellRevision_ = ++revision_; }
+    void touch_list(const AdmList& l) {
+        if (AdmItem* it = items_.find(l.item)) touch(*it);
+    }
+    void touch_entry(const AdmEntry& e) {
+        if (const AdmList* l = lists_.find(e.list)) touch_list(*l);
+    }
+    // Writes a field of an item, counted when it changes.
+    template <class T, class V> void put(AdmItem& it, T& field, const V& value) {
+        if (field == value) return;
+        field = value;
+        touch(it);
+    }
 
 private:
     void draw_dialog(AdmDialog& d);
@@ -309,8 +352,10 @@ private:
     std::vector<HandleId> order_;                             // dialogs in creation order
     std::vector<HandleId> modalStack_;                        // open modal dialogs, innermost last
     std::vector<HandleId> redrawIds_;                         // reused by redraw_invalid
+    DisplayList lastDisplay_;                                 // reused by draw_dialog
     std::vector<std::string> alerts_;                         // open alerts (UTF-8), innermost last
     std::vector<std::pair<std::string, std::string>> abouts_; // about boxes shown (UTF-8)
+    uint64_t revision_ = 0, shellRevision_ = 0;
 };
 
 } // namespace host

@@ -71,6 +71,7 @@ void Annotators::draw() {
         send_(a->plugin, kCallerAIAnnotation, kSelectorAIDrawAnnotation, &msg.d);
     }
     drawer_ = 0;
+    if (recording_ != last_) ++revision_;
     std::swap(recording_, last_);
     dirty_ = false;
     docSeen_ = document_.revision();

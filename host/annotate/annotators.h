@@ -55,6 +55,8 @@ public:
     // The last pass's drawing, in view pixels ("annotations" of the snapshot).
     const DisplayList& last() const { return last_; }
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
     // [drawer suite] kWrongPhaseErr outside a pass, kBadHandleErr for another pass's drawer.
     ASErr set_color(AIAnnotatorDrawer* d, const AIRGBColor* color);
@@ -76,6 +78,7 @@ private:
     HandleTable<Annotator, Kind::Annotator> table_;
     std::vector<HandleId> order_;
     bool dirty_ = true;
+    uint64_t revision_ = 0;
     uint64_t docSeen_ = 0, viewSeen_ = 0;
     HandleId drawer_ = 0;        // the drawer of the pass under way, 0 outside a pass
     uint64_t drawerSerial_ = 0;

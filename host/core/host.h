@@ -41,12 +41,16 @@ struct Record {
     std::vector<std::string> urls;        // addresses opened
     int32_t cursor = 0;                   // cursor resource ID in force (0: the arrow)
     std::vector<std::string> pluginStderr;
+    // Bumped by every change of the above: whoever writes one calls touch().
+    uint64_t revision = 0;
+    void touch() { ++revision; }
 };
 
 // The names of the undo steps that « Annuler » and « Rétablir » would take back and bring again
 // ("" for none), as the session's history holds them; the dump's "history".
 struct UndoNames {
     std::string undo, redo;
+    uint64_t revision = 0; // bumped by whoever sets them
 };
 
 // Runs a nested event loop on the host thread until done() answers true; modal dialogs and alerts

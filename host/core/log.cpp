@@ -8,6 +8,7 @@
 namespace host {
 
 void Log::misuse(const char* suite, const char* op, const std::string& what) {
+    ++revision_;
     // What a line quotes may come from a file or a plug-in: it reaches the terminal and the dump printable.
     std::string line = printable(std::string("host: misuse: ") + suite + " " + op + ": " + what);
     if (!quiet) std::fprintf(stderr, "%s\n", line.c_str());
@@ -15,6 +16,7 @@ void Log::misuse(const char* suite, const char* op, const std::string& what) {
 }
 
 void Log::warning(const std::string& what) {
+    ++revision_;
     std::string line = printable("tetrax: warning: " + what);
     if (!quiet) std::fprintf(stderr, "%s\n", line.c_str());
     warnings_.push_back(std::move(line));

@@ -17,18 +17,25 @@ public:
 
     const std::vector<std::string>& misuses() const { return misuses_; }
     const std::vector<std::string>& warnings() const { return warnings_; }
-    void clear() { misuses_.clear(); warnings_.clear(); }
+    void clear() {
+        misuses_.clear();
+        warnings_.clear();
+        ++revision_;
+    }
+    uint64_t revision() const { return revision_; }
     // Back to the first `misuses` and `warnings` lines (a rebuilt session's replay repeats lines
     // already kept).
     void truncate(size_t misuses, size_t warnings) {
         if (misuses < misuses_.size()) misuses_.resize(misuses);
         if (warnings < warnings_.size()) warnings_.resize(warnings);
+        ++revision_;
     }
     bool quiet = false; // tests that provoke misuse on purpose silence standard error
 
 private:
     std::vector<std::string> misuses_;
     std::vector<std::string> warnings_;
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace host {
 namespace {
@@ -26,7 +27,27 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
     AILayerHandle first = nullptr;
     insert_layer(nullptr, kPlaceAboveAll, &first);
     current_ = from_handle(first);
+    // A new document starts at revision 0, and so does everything in it.
     revision_ = 0;
+    layersRevision_ = 0;
+    layers_.find(current_)->revision = 0;
+    Art& group = *arts_.find(layers_.find(current_)->group);
+    group.revision = 0;
+    changedArt_.clear();
+    group.listed = 0;
+}
+
+void Document::touch(Art& art, HandleId id) {
+    art.revision = ++revision_;
+    if (art.listed != changeList_) {
+        art.listed = changeList_;
+        changedArt_.push_back(id);
+    }
+}
+
+std::vector<HandleId> Document::take_changed_art() {
+    ++changeList_;
+    return std::exchange(changedArt_, {});
 }
 
 // [art] ----------------------------------------------------------------------------------------------
@@ -125,7 +146,8 @@ ASErr Document::place(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtH
     auto& children = arts_.find(parentId)->children;
     children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), id);
     *out = to_handle<AIArtHandle>(id);
-    touch();
+    touch(*arts_.find(parentId), parentId);
+    touch(*arts_.find(id), id);
     return kNoErr;
 }
 
@@ -141,10 +163,11 @@ ASErr Document::dispose(AIArtHandle handle) {
     Art* art = find_mut(handle);
     if (!art) return kBadHandleErr;
     if (!art->parent) return kBadParameterErr;
-    auto& sib = arts_.find(art->parent)->children;
+    HandleId parentId = art->parent;
+    auto& sib = arts_.find(parentId)->children;
     sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
     erase_tree(from_handle(handle));
-    touch();
+    touch(*arts_.find(parentId), parentId);
     return kNoErr;
 }
 
@@ -186,7 +209,7 @@ ASErr Document::set_art_name(AIArtHandle handle, std::string_view utf8) {
     Art* art = find_mut(handle);
     if (!art) return kBadHandleErr;
     art->name.assign(utf8);
-    touch();
+    touch(*art, from_handle(handle));
     return kNoErr;
 }
 
@@ -224,7 +247,7 @@ ASErr Document::set_segment_count(AIArtHandle handle, int16_t count) {
     } else {
         segs.resize(static_cast<size_t>(count));
     }
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -250,7 +273,7 @@ ASErr Document::set_segments(AIArtHandle handle, int16_t first, int16_t count, c
         if (!finite(in[i])) return kNotFiniteErr;
     if (end > segs.size()) segs.resize(end);
     std::copy(in, in + count, segs.begin() + first);
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -270,7 +293,7 @@ ASErr Document::set_closed(AIArtHandle handle, bool closed) {
     if (!p) return err;
     if (p->closed != closed) {
         p->closed = closed;
-        touch();
+        touch(*p, from_handle(handle));
     }
     return kNoErr;
 }
@@ -289,7 +312,7 @@ ASErr Document::set_guide(AIArtHandle handle, bool guide) {
     Art* p = path_mut(handle, &err);
     if (!p) return err;
     p->guide = guide;
-    touch();
+    touch(*p, from_handle(handle));
     return kNoErr;
 }
 
@@ -310,7 +333,7 @@ ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
     if (width < 0) return kBadParameterErr;
     a->strokeColor = color;
     a->strokeWidth = width;
-    touch();
+    touch(*a, from_handle(handle));
     return kNoErr;
 }
 
@@ -322,18 +345,22 @@ ASErr Document::move_to_group(AIArtHandle handle, AIArtHandle group) {
     // Not into itself or one of its own groups.
     for (HandleId g = from_handle(group); g; g = arts_.find(g)->parent)
         if (g == from_handle(handle)) return kBadParameterErr;
-    auto& sib = arts_.find(art->parent)->children;
+    const HandleId from = art->parent;
+    auto& sib = arts_.find(from)->children;
     sib.erase(std::remove(sib.begin(), sib.end(), from_handle(handle)), sib.end());
+    touch(*arts_.find(from), from);
     art->parent = from_handle(group);
     into->children.insert(into->children.begin(), from_handle(handle));
     std::vector<HandleId> todo{from_handle(handle)};
     while (!todo.empty()) {
-        Art* a = arts_.find(todo.back());
+        const HandleId id = todo.back();
+        Art* a = arts_.find(id);
         todo.pop_back();
         a->layer = into->layer;
+        touch(*a, id);
         todo.insert(todo.end(), a->children.begin(), a->children.end());
     }
-    touch();
+    touch(*into, from_handle(group));
     return kNoErr;
 }
 
@@ -345,13 +372,14 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         if (!std::isfinite(x)) return kNotFiniteErr;
 
     // Every path under the art, depth first; then a dry run so that a refusal changes nothing.
-    std::vector<Art*> paths, images;
+    std::vector<std::pair<HandleId, Art*>> paths, images;
     std::vector<HandleId> todo{from_handle(handle)};
     while (!todo.empty()) {
-        Art* a = arts_.find(todo.back());
+        HandleId id = todo.back();
+        Art* a = arts_.find(id);
         todo.pop_back();
-        if (a->type == kPathArt) paths.push_back(a);
-        if (a->type == kImageArt) images.push_back(a);
+        if (a->type == kPathArt) paths.emplace_back(id, a);
+        if (a->type == kImageArt) images.emplace_back(id, a);
         todo.insert(todo.end(), a->children.begin(), a->children.end());
     }
     // An image's placement is composed with the matrix: pixel space, then its placement, then m.
@@ -359,25 +387,29 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         return AIRealMatrix{p.a * m.a + p.b * m.c, p.a * m.b + p.b * m.d, p.c * m.a + p.d * m.c,
                             p.c * m.b + p.d * m.d, p.tx * m.a + p.ty * m.c + m.tx, p.tx * m.b + p.ty * m.d + m.ty};
     };
-    for (const Art* a : images) {
+    for (const auto& [id, a] : images) {
         AIRealMatrix r = compose(a->image.placement);
         for (float x : {r.a, r.b, r.c, r.d, r.tx, r.ty})
             if (!std::isfinite(x)) return kNotFiniteErr;
     }
-    for (const Art* a : paths) {
+    for (const auto& [id, a] : paths) {
         for (const AIPathSegment& s : a->segments)
             if (!finite(apply(m, s.p)) || !finite(apply(m, s.in)) || !finite(apply(m, s.out))) return kNotFiniteErr;
         if (lineScale != 0 && !std::isfinite(a->strokeWidth * lineScale)) return kNotFiniteErr;
     }
-    for (Art* a : paths) {
+    for (auto& [id, a] : paths) {
         for (AIPathSegment& s : a->segments) {
             s.p = apply(m, s.p);
             s.in = apply(m, s.in);
             s.out = apply(m, s.out);
         }
         if (lineScale != 0) a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
+        touch(*a, id);
     }
-    for (Art* a : images) a->image.placement = compose(a->image.placement);
+    for (auto& [id, a] : images) {
+        a->image.placement = compose(a->image.placement);
+        touch(*a, id);
+    }
     touch();
     return kNoErr;
 }
@@ -430,7 +462,7 @@ void Document::replace_with(const Document& other) {
     }
     if (!current_ && !order_.empty()) current_ = order_.front();
     layersMade_ = std::max(other.layersMade_, layer_count());
-    touch();
+    touch_layers();
 }
 
 // [layers] -------------------------------------------------------------------------------------------
@@ -454,7 +486,7 @@ ASErr Document::set_current_layer(AILayerHandle layer) {
     if (!find(layer)) return kBadHandleErr;
     if (current_ != from_handle(layer)) {
         current_ = from_handle(layer);
-        touch();
+        touch_layers();
     }
     return kNoErr;
 }
@@ -480,7 +512,8 @@ ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHand
     layer->group = add_art(kGroupArt, 0, id);
     order_.insert(order_.begin() + static_cast<std::ptrdiff_t>(at), id);
     *out = to_handle<AILayerHandle>(id);
-    touch();
+    touch_layers();
+    layer->revision = revision_;
     return kNoErr;
 }
 
@@ -493,7 +526,7 @@ ASErr Document::delete_layer(AILayerHandle layer) {
     layers_.erase(id);
     order_.erase(order_.begin() + i);
     if (current_ == id) current_ = order_[static_cast<size_t>(std::min<int32_t>(i, layer_count() - 1))];
-    touch();
+    touch_layers();
     return kNoErr;
 }
 
@@ -504,7 +537,7 @@ ASErr Document::move_layer(AILayerHandle layer, int32_t index) {
     HandleId id = order_[static_cast<size_t>(i)];
     order_.erase(order_.begin() + i);
     order_.insert(order_.begin() + index, id);
-    touch();
+    touch_layers();
     return kNoErr;
 }
 
@@ -519,7 +552,8 @@ ASErr Document::set_layer_title(AILayerHandle layer, std::string_view utf8) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->title.assign(utf8);
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -535,7 +569,8 @@ ASErr Document::set_layer_editable(AILayerHandle layer, bool editable) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->editable = editable;
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -551,7 +586,8 @@ ASErr Document::set_layer_visible(AILayerHandle layer, bool visible) {
     Layer* l = layer_mut(layer);
     if (!l) return kBadHandleErr;
     l->visible = visible;
-    touch();
+    touch_layers();
+    l->revision = revision_;
     return kNoErr;
 }
 
@@ -613,15 +649,14 @@ nlohmann::json Document::art_json(HandleId id) const {
             {"segments", std::move(segs)}};
 }
 
+nlohmann::json Document::layer_json(HandleId id) const {
+    const Layer& l = *layers_.find(id);
+    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
+}
+
 nlohmann::json Document::to_json() const {
     nlohmann::json layers = nlohmann::json::array();
-    for (HandleId id : order_) {
-        const Layer& l = *layers_.find(id);
-        layers.push_back({{"title", l.title},
-                          {"editable", l.editable},
-                          {"visible", l.visible},
-                          {"art", art_json(l.group)["children"]}});
-    }
+    for (HandleId id : order_) layers.push_back(layer_json(id));
     auto c = guide_color();
     return {{"artboard", {{"width", tidy(artboardWidth_)}, {"height", tidy(artboardHeight_)}}},
             {"currentLayer", layer_index(current_layer())},

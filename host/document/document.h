@@ -49,6 +49,8 @@ struct Art {
     float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
     Rgb strokeColor{0, 0, 0};
     PlacedImage image;           // images
+    uint64_t revision = 0;       // the document's revision at its last change (children included)
+    uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
 
@@ -57,6 +59,7 @@ struct Layer {
     bool editable = true;
     bool visible = true;
     HandleId group = 0; // the layer's own group
+    uint64_t revision = 0; // the document's revision at its last change of title or flags
 };
 
 class Document {
@@ -157,7 +160,20 @@ public:
 
     // Bumped by every change; the annotation layer and the page redraw when it moves.
     uint64_t revision() const { return revision_; }
+    // Bumped by changes of the layer stack, a layer's title or flags, or the current layer.
+    uint64_t layers_revision() const { return layersRevision_; }
     size_t art_count() const { return arts_.size(); }
+    // The art changed since the last take_changed_art() (its own fields, or the list of its
+    // children), each once, in the order of their first change; disposed art may be among them.
+    // The publisher takes them so that the cost of a publication follows what changed, not the
+    // size of the document.
+    std::vector<HandleId> take_changed_art();
+    const std::vector<HandleId>& layer_order() const { return order_; }
+    const Layer* layer(HandleId id) const { return layers_.find(id); }
+    // The dump's form of one art object (its children included).
+    nlohmann::json art_json(HandleId id) const;
+    // The dump's form of one layer (its art included).
+    nlohmann::json layer_json(HandleId id) const;
 
     // 0..255 from the host's smart-guide colour preferences ("snapomatic/Color/*").
     std::array<int, 3> guide_color() const;
@@ -175,8 +191,9 @@ private:
     ASErr place(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out);
     void copy_children(const Document& from, HandleId fromGroup, HandleId toGroup, HandleId layer);
     void erase_tree(HandleId id);
-    nlohmann::json art_json(HandleId id) const;
     void touch() { ++revision_; }
+    void touch(Art& art, HandleId id);
+    void touch_layers() { layersRevision_ = ++revision_; }
 
     HandleTable<Art, Kind::Art> arts_;
     HandleTable<Layer, Kind::Layer> layers_;
@@ -185,8 +202,10 @@ private:
     int layersMade_ = 0;
     float artboardWidth_ = static_cast<float>(kArtboardWidth);
     float artboardHeight_ = static_cast<float>(kArtboardHeight);
-    uint64_t revision_ = 0;
+    uint64_t revision_ = 0, layersRevision_ = 0;
     uint64_t artMade_ = 0;
+    std::vector<HandleId> changedArt_;
+    uint64_t changeList_ = 1;
 };
 
 } // namespace host

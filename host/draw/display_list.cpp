@@ -57,9 +57,14 @@ void DisplayList::icon(int32_t resourceID, int32_t x, int32_t y) {
 }
 
 nlohmann::json to_json(const DisplayList& list) {
-    using Op = DrawCommand::Op;
     nlohmann::json out = nlohmann::json::array();
-    for (const DrawCommand& c : list) {
+    for (const DrawCommand& c : list) out.push_back(to_json(c));
+    return out;
+}
+
+nlohmann::json to_json(const DrawCommand& c) {
+    using Op = DrawCommand::Op;
+    {
         nlohmann::json j;
         auto rect = [&] { return nlohmann::json::array({c.x0, c.y0, c.x1, c.y1}); };
         switch (c.op) {
@@ -79,9 +84,8 @@ nlohmann::json to_json(const DisplayList& list) {
         case Op::TextAt: j = {{"op", "textAt"}, {"text", c.text}, {"at", {c.x0, c.y0}}}; break;
         case Op::Icon: j = {{"op", "icon"}, {"id", c.code}, {"at", {c.x0, c.y0}}}; break;
         }
-        out.push_back(std::move(j));
+        return j;
     }
-    return out;
 }
 
 } // namespace host

@@ -36,6 +36,7 @@ struct DrawCommand {
     float width = 0;                         // LineWidth
     int8_t hAlign = 0, vAlign = 0;           // TextInRect
     std::string text;                        // UTF-8
+    bool operator==(const DrawCommand&) const = default;
 };
 
 struct DrawRect {
@@ -72,5 +73,6 @@ private:
 // {"op":"rect"|"frameRect"|"erase","rect":[l,t,r,b]}, {"op":"textInRect","text":"…","rect":[l,t,r,b],
 // "h":1,"v":1}, {"op":"textAt","text":"…","at":[x,y]}, {"op":"icon","id":1032,"at":[x,y]}.
 nlohmann::json to_json(const DisplayList& list);
+nlohmann::json to_json(const DrawCommand& command);
 
 } // namespace host

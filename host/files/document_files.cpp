@@ -37,6 +37,7 @@ DocumentFiles::DocumentFiles(Document& document, DocumentFileOptions options)
 DocumentFiles::~DocumentFiles() = default;
 
 void DocumentFiles::rebind(Document& document) {
+    ++revision_;
     doc_ = &document;
     // Revisions are the old document's: none of them says "saved" or "written" for this one.
     savedRevision_.reset();
@@ -50,12 +51,14 @@ std::string DocumentFiles::name() const {
 bool DocumentFiles::dirty() const { return !savedRevision_ || *savedRevision_ != doc_->revision(); }
 
 void DocumentFiles::saved_now() {
+    ++revision_;
     savedRevision_ = doc_->revision();
     if (recovery_ && recoveryOnDisk_) recovery_->discard();
     recoveryOnDisk_ = false;
 }
 
 bool DocumentFiles::open(const fs::path& given, std::string* message) {
+    ++revision_;
     // Absolute, so that a recovery file still names it from another working folder.
     std::error_code ec;
     fs::path file = fs::absolute(given, ec);
@@ -86,6 +89,7 @@ bool DocumentFiles::open(const fs::path& given, std::string* message) {
 }
 
 bool DocumentFiles::open_text(std::string_view text, const std::string& name, std::string* message) {
+    ++revision_;
     SvgImport in;
     if (!read_svg(text, name, &in, message)) return false;
     doc_->replace_with(in.document);
@@ -97,6 +101,7 @@ bool DocumentFiles::open_text(std::string_view text, const std::string& name, st
 }
 
 bool DocumentFiles::save(std::string* error) {
+    ++revision_;
     if (file_.empty()) {
         *error = "le document n'a pas encore de nom : « Enregistrer sous… » lui en donne un";
         return false;
@@ -105,6 +110,7 @@ bool DocumentFiles::save(std::string* error) {
 }
 
 bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
+    ++revision_;
     if (int err = write_file_atomically(file, document_svg(*doc_), false)) {
         *error = "Impossible d'enregistrer " + guillemets(display(file)) + " : " + french_reason(err);
         return false;
@@ -129,6 +135,7 @@ bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
 }
 
 void DocumentFiles::new_document() {
+    ++revision_;
     doc_->replace_with(Document());
     file_.clear();
     suggested_.clear();
@@ -136,6 +143,7 @@ void DocumentFiles::new_document() {
 }
 
 bool DocumentFiles::import_image(std::string bytes, const std::string& name, std::string* error) {
+    ++revision_;
     ImageInfo info;
     if (!image_info(bytes, &info)) {
         *error = guillemets(name) + " n'est pas une image PNG ou JPEG lisible";
@@ -177,12 +185,14 @@ bool DocumentFiles::import_image(std::string bytes, const std::string& name, std
 // [recovery] -----------------------------------------------------------------------------------------
 
 void DocumentFiles::start() {
+    ++revision_;
     if (options_.recovery.empty() || recovery_) return;
     recovery_ = std::make_unique<Recovery>(options_.recovery);
     offered_ = recovery_->find_orphan();
 }
 
 bool DocumentFiles::recover(std::string* error, std::string* undo) {
+    ++revision_;
     if (!offered_) {
         *error = "aucun document à récupérer";
         return false;
@@ -202,6 +212,7 @@ bool DocumentFiles::recover(std::string* error, std::string* undo) {
 }
 
 void DocumentFiles::decline_recovery() {
+    ++revision_;
     if (!offered_) return;
     Recovery::remove(offered_->file);
     offered_.reset();
@@ -210,6 +221,7 @@ void DocumentFiles::decline_recovery() {
 void DocumentFiles::forget_changes() { saved_now(); }
 
 void DocumentFiles::write_recovery(Clock::time_point now) {
+    ++revision_;
     recoveredUndo_ = undoState_.version ? undoState_.version() : 0;
     recovery_->write(file_.string(), document_svg(*doc_), undoState_.text ? undoState_.text() : std::string());
     recoveredRevision_ = doc_->revision();
@@ -236,6 +248,7 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
 }
 
 void DocumentFiles::finish() {
+    ++revision_;
     if (!recovery_) return;
     if (!dirty()) saved_now();
     else if (!recovery_current()) write_recovery(Clock::now());

@@ -80,6 +80,8 @@ public:
 
     // The snapshot's "file": {"name", "dirty", "recovery": null | {"modified": "14:32", "name"}}.
     nlohmann::json to_json() const;
+    // Bumped by every call that may change to_json() (with the document's count: its dirty flag).
+    uint64_t revision() const { return revision_; }
 
 private:
     void saved_now();
@@ -98,6 +100,7 @@ private:
     UndoState undoState_;
     uint64_t recoveredUndo_ = 0;
     bool recoveryOnDisk_ = false;
+    uint64_t revision_ = 0;
     Clock::time_point lastRecovery_{};
 };
 

@@ -428,6 +428,13 @@ void arc_to(PathBuilder& b, Pt p0, double rx, double ry, double angle, bool larg
     double dt = ang((x1 - cxp) / rx, (y1 - cyp) / ry, (-x1 - cxp) / rx, (-y1 - cyp) / ry);
     if (!sweep && dt > 0) dt -= 2 * kPi;
     if (sweep && dt < 0) dt += 2 * kPi;
+    // Radii or ends near the limit of a double overflow on the way (inf − inf): no ellipse can be
+    // drawn through them, so the arc is read as the straight line it nearly is.
+    if (!std::isfinite(dt) || !std::isfinite(t1) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(rx) ||
+        !std::isfinite(ry)) {
+        b.line(p1);
+        return;
+    }
     int pieces = std::max(1, static_cast<int>(std::ceil(std::fabs(dt) / (kPi / 2) - 1e-9)));
     double step = dt / pieces, k = 4.0 / 3.0 * std::tan(step / 4);
     auto point = [&](double t) {

@@ -64,6 +64,7 @@ PluginLoader::~PluginLoader() {
 }
 
 size_t PluginLoader::load_folder(const std::filesystem::path& dir) {
+    ++revision_;
     std::error_code ec;
     std::vector<std::filesystem::path> files;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
@@ -82,6 +83,7 @@ size_t PluginLoader::load_folder(const std::filesystem::path& dir) {
 }
 
 SPPluginRef PluginLoader::load(const std::filesystem::path& file) {
+    ++revision_;
     lastError_.clear();
     dlerror();
     void* lib = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -113,6 +115,7 @@ SPPluginRef PluginLoader::load(const std::filesystem::path& file) {
 }
 
 void PluginLoader::start_all() {
+    ++revision_;
     for (LoadedPlugin* p : order_) {
         if (p->state != LoadedPlugin::State::Loaded) continue;
         SPInterfaceMessage msg{};
@@ -133,10 +136,12 @@ void PluginLoader::start_all() {
 }
 
 void PluginLoader::application_started() {
+    ++revision_;
     if (host_.notifiers) host_.notifiers->notify(kAIApplicationStartedNotifier);
 }
 
 void PluginLoader::shutdown_all() {
+    ++revision_;
     if (shutDown_) return;
     shutDown_ = true;
     if (host_.notifiers) host_.notifiers->notify(kAIApplicationShutdownNotifier);
@@ -152,6 +157,7 @@ void PluginLoader::shutdown_all() {
 }
 
 void PluginLoader::close(LoadedPlugin& p) {
+    ++revision_;
     if (p.library) {
         // Its dialogs' procedures point into the code about to go: the dialog manager drops them
         // without calling them.
@@ -239,10 +245,12 @@ void PluginLoader::end_capture() {
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty() || host_line(line)) continue;
         host_.record.pluginStderr.push_back(repair_utf8(line));
+        host_.record.touch();
     }
 }
 
 ASErr PluginLoader::unload(SPPluginRef plugin) {
+    ++revision_;
     LoadedPlugin* p = table_.find(plugin);
     if (!p) return kBadHandleErr;
     if (p->state != LoadedPlugin::State::Started) return kWrongPhaseErr;
@@ -254,6 +262,7 @@ ASErr PluginLoader::unload(SPPluginRef plugin) {
 }
 
 ASErr PluginLoader::reload(SPPluginRef plugin) {
+    ++revision_;
     LoadedPlugin* p = table_.find(plugin);
     if (!p) return kBadHandleErr;
     if (p->state != LoadedPlugin::State::Unloaded) return kWrongPhaseErr;
@@ -289,6 +298,7 @@ std::string PluginLoader::display_name(SPPluginRef plugin) const {
 }
 
 Status PluginLoader::set_name(SPPluginRef plugin, const char* name) {
+    ++revision_;
     LoadedPlugin* p = table_.find(plugin);
     if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
     if (!name) return Status{kBadParameterErr, "null name"};

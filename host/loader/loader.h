@@ -115,6 +115,8 @@ public:
 
     // "plugins" of the dump: name, file, state (and the libraries that could not be loaded).
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     struct Access { SPPluginRef plugin; };
@@ -132,6 +134,7 @@ private:
     uint64_t nextContext_ = 1;
     std::string lastError_;
     bool shutDown_ = false;
+    uint64_t revision_ = 0;
 
     // Standard error during calls: to the terminal as it is written, and a copy for the dump.
     StderrTee stderr_;

@@ -23,6 +23,7 @@ MenuBar::MenuBar(Host& host) : host_(host) {
 }
 
 AIMenuGroup MenuBar::add_host_group(const std::string& menuTitle, const char* macRomanName) {
+    ++revision_;
     if (std::find(menuTitles_.begin(), menuTitles_.end(), menuTitle) == menuTitles_.end()) menuTitles_.push_back(menuTitle);
     auto [id, g] = groups_.emplace();
     g->name = macRomanName;
@@ -32,6 +33,7 @@ AIMenuGroup MenuBar::add_host_group(const std::string& menuTitle, const char* ma
 }
 
 AIMenuItemHandle MenuBar::add_host_item(const char* groupName, std::string textUtf8, std::function<void()> action) {
+    ++revision_;
     HandleId gid = find_group_id(groupName);
     Group* g = groups_.find(gid);
     if (!g) return nullptr;
@@ -55,6 +57,7 @@ AIMenuGroup MenuBar::find_group(std::string_view macRomanName) const {
 
 Status MenuBar::add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
                         uint32_t options, AIMenuItemHandle* item) {
+    ++revision_;
     if (item) *item = nullptr;
     if (!groupName) return Status{kBadParameterErr, "null group name"};
     HandleId gid = find_group_id(groupName);
@@ -72,6 +75,7 @@ Status MenuBar::add_item(SPPluginRef plugin, const char* name, const char* group
 }
 
 Status MenuBar::add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle itemHandle, AIMenuGroup* group) {
+    ++revision_;
     if (group) *group = nullptr;
     Item* it = items_.find(itemHandle);
     if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
@@ -108,6 +112,7 @@ Status MenuBar::group_name(AIMenuGroup group, const char** name) const {
 Status MenuBar::set_item_text(AIMenuItemHandle itemHandle, std::string textUtf8) {
     Item* it = items_.find(itemHandle);
     if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
+    if (it->text != textUtf8) ++revision_;
     it->text = std::move(textUtf8);
     return kNoErr;
 }
@@ -115,6 +120,7 @@ Status MenuBar::set_item_text(AIMenuItemHandle itemHandle, std::string textUtf8)
 ASErr MenuBar::set_item_enabled(AIMenuItemHandle itemHandle, bool enabled) {
     Item* it = items_.find(itemHandle);
     if (!it) return kBadHandleErr;
+    if (it->enabled != enabled) ++revision_;
     it->enabled = enabled;
     return kNoErr;
 }
@@ -122,6 +128,7 @@ ASErr MenuBar::set_item_enabled(AIMenuItemHandle itemHandle, bool enabled) {
 ASErr MenuBar::set_item_shortcut(AIMenuItemHandle itemHandle, std::string shortcut) {
     Item* it = items_.find(itemHandle);
     if (!it) return kBadHandleErr;
+    if (it->shortcut != shortcut) ++revision_;
     it->shortcut = std::move(shortcut);
     return kNoErr;
 }
@@ -129,6 +136,7 @@ ASErr MenuBar::set_item_shortcut(AIMenuItemHandle itemHandle, std::string shortc
 ASErr MenuBar::set_item_checked(AIMenuItemHandle itemHandle, bool checked) {
     Item* it = items_.find(itemHandle);
     if (!it) return kBadHandleErr;
+    if (it->checked != checked) ++revision_;
     it->checked = checked;
     return kNoErr;
 }
@@ -198,6 +206,7 @@ const MenuBar::Item* MenuBar::item(AIMenuItemHandle handle) const { return items
 const MenuBar::Group* MenuBar::group(AIMenuGroup handle) const { return groups_.find(from_handle(handle)); }
 
 void MenuBar::remove_item(HandleId id) {
+    ++revision_;
     Item* it = items_.find(id);
     if (!it) return;
     if (Group* g = groups_.find(it->group)) std::erase(g->items, id);
@@ -205,6 +214,7 @@ void MenuBar::remove_item(HandleId id) {
 }
 
 void MenuBar::remove_plugin(SPPluginRef plugin) {
+    ++revision_;
     std::vector<HandleId> mine;
     for (auto& [id, it] : items_)
         if (it.plugin == plugin) mine.push_back(id);

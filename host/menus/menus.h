@@ -81,6 +81,8 @@ public:
 
     // "menus" of the dump: every top-level group in menu-bar order with its items and submenus.
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     nlohmann::json group_json(HandleId group) const;
@@ -92,6 +94,7 @@ private:
     HandleTable<Group, Kind::MenuGroup> groups_;
     std::vector<HandleId> groupOrder_;       // creation order, for CountMenuGroups / GetNthMenuGroup
     std::vector<std::string> menuTitles_;    // menu-bar order
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

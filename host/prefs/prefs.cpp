@@ -119,6 +119,7 @@ void PrefStore::warning(const std::string& what) const {
 }
 
 void PrefStore::load() {
+    ++revision_;
     LockedFile file(file_);
     std::string text, why;
     switch (file.read(&text, &why)) {
@@ -225,6 +226,7 @@ bool PrefStore::save(std::string* why) {
     for (auto it = entries_.begin(); it != entries_.end();)
         it = it->second.hostDefault ? std::next(it) : entries_.erase(it);
     for (auto& [key, e] : merged) entries_[key] = std::move(e);
+    ++revision_;
     return true;
 }
 
@@ -256,6 +258,7 @@ const PrefStore::Entry* PrefStore::lookup(const char* prefix, const char* suffix
 }
 
 ASErr PrefStore::put(const char* prefix, const char* suffix, Value value) {
+    ++revision_;
     if (!suffix) return kBadParameterErr;
     char buf[256];
     std::string spill;

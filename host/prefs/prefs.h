@@ -69,6 +69,8 @@ public:
     nlohmann::json to_json() const;
     // A store that writes no file, holding the values of to_json()'s form; nullopt for another form.
     static std::optional<PrefStore> from_json(const nlohmann::json& values);
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     using Value = std::variant<bool, int32_t, double, std::string>;
@@ -93,6 +95,7 @@ private:
     bool unreadable_ = false; // the file exists but could not be read: it is left alone
     bool failing_ = false;    // the last write failed (and said so)
     bool loadedAny_ = false;
+    uint64_t revision_ = 0;
 };
 
 } // namespace host

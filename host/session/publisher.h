@@ -1,16 +1,20 @@
-// The publisher: the dump of a session's models, and the snapshots (whole, and by changed member)
-// that front ends read. publish() and state() run on the host thread; the readers on any thread.
+// The publisher: the dump of a session's models, and the patches (JSON Patch, RFC 6902) that take a
+// tab from one published state to the next, built from the models' change counts. publish() and
+// state() run on the host thread; the readers on any thread.
 #pragma once
 
+#include "core/handles.h"
+#include "draw/display_list.h"
 #include "session/session_port.h"
 
-#include <nlohmann/json_fwd.hpp>
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -19,44 +23,85 @@ class Host;
 
 class Publisher {
 public:
-    explicit Publisher(const Host& host) : host_(host) {}
+    explicit Publisher(Host& host) : host_(host) {}
     Publisher(const Publisher&) = delete;
     Publisher& operator=(const Publisher&) = delete;
 
-    // The dump (PROTOCOL.md): the snapshot without "seq".
+    // The dump (PROTOCOL.md): the snapshot without "seq". Built from the same table of members as
+    // the patches.
     nlohmann::json state() const;
-    // A new snapshot and its delta when any member changed since the last one; listeners told.
+    // A new publication when anything changed since the last one: its patch, listeners told.
     void publish();
-    // The host's models were built anew (a session rebuilt for undo): their change counters start
-    // again, so the next publication reads every member.
-    void models_replaced() { revisionsKnown_ = false; }
+    // The host's models were built anew (a session rebuilt for undo): their change counts start
+    // again, so the next publication compares every member whole, once.
+    void models_replaced() { replaced_ = true; }
 
+    // The whole state of the latest publication as text (built when first asked for).
     std::shared_ptr<const std::string> snapshot(uint64_t* seq) const;
     int subscribe(SessionPort::Listener listener);
     void unsubscribe(int id);
     std::shared_ptr<const SnapshotDelta> delta(uint64_t seq) const;
 
-private:
-    // Brings the cached member texts up to date; returns the indexes of those that changed.
-    std::vector<size_t> refresh_sections();
+    // The table of members (publisher.cpp), one row per member of the dump.
+    struct Member;
 
-    const Host& host_;
+private:
+    using json = nlohmann::json;
+    // Appends one operation and applies it to the mirror at once: later operations are built
+    // against the state that the earlier ones leave, as a tab applies them.
+    void emit(const char* op, const std::string& path, json value = nullptr);
+    void emit_diff(json& was, const json& now, const std::string& path);
+    // Appends one operation to the patch's text (the mirror is the caller's to change).
+    void record(const char* op, const std::string& path, const json* value);
+    // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
+    // array again when the kept elements changed their order. build() gives a new element.
+    template <class Build>
+    void list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
+                  Build&& build);
+    json& at(const std::string& path);
+
+    // A display list by command, against the list it showed last (shadow); the whole list again
+    // when there is no shadow or the length changed.
+    void patch_display(json& was, const DisplayList& now, const std::string& path, HandleId key);
+    void start_shadows();
+    void patch_document();
+    void patch_dialogs();
+    void shadow_art(HandleId id);
+    void forget_art(HandleId id);
+    // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
+    // is its layer's "art" array); empty when it is not in the document.
+    std::string art_path(HandleId id) const;
+
+    Host& host_;
     mutable std::mutex mutex_;
-    std::shared_ptr<const std::string> snapshot_;
+    // What a tab that applied every patch holds; guarded by mutex_ (the host thread writes it).
+    json mirror_;
+    bool started_ = false, replaced_ = false;
     uint64_t seq_ = 0;
-    // The snapshot's members in the dump's order, each kept as text: a publication rebuilds only the
-    // members whose model moved and sends on only those that changed.
-    struct Section {
-        const char* key;
-        std::string text;
-        bool present = false;
-    };
-    std::vector<Section> sections_;
-    uint64_t documentRevision_ = 0, viewRevision_ = 0;
-    bool revisionsKnown_ = false;
+    std::vector<uint64_t> revisions_; // per member, as last published
+    std::string ops_;                 // the patch being built, as text
+    mutable std::shared_ptr<const std::string> full_;
+    mutable uint64_t fullSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
     std::map<int, SessionPort::Listener> listeners_;
     int nextListener_ = 1;
+
+    // What the mirror holds of the document and the dialogs, by handle.
+    struct ArtShadow {
+        uint64_t revision = 0;
+        std::vector<HandleId> children;
+    };
+    std::unordered_map<HandleId, ArtShadow> arts_;
+    std::vector<HandleId> layers_;
+    std::unordered_map<HandleId, uint64_t> layerRevisions_;
+    struct DialogShadow {
+        uint64_t revision = 0, menuRevision = 0, displayRevision = 0;
+        std::vector<HandleId> items;
+        std::vector<uint64_t> itemRevisions;
+    };
+    std::vector<HandleId> dialogs_;
+    std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
+    std::unordered_map<HandleId, DialogShadow> dialogShadows_;
 };
 
 } // namespace host

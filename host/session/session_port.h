@@ -13,13 +13,13 @@
 
 namespace host {
 
-// What one publication changed since the one before it (seq - 1): the changed members, as a JSON
-// object text holding "seq" too, and the members that are gone. A front end that showed seq - 1
-// replaces those members whole; one that missed a publication takes the full snapshot instead.
+// What one publication changed since the one before it (seq - 1): the text of an array of
+// operations [op, path, value] (RFC 6902's add, remove and replace, each written as an array) that
+// takes the state of seq - 1 to the state of seq. A front end that holds seq - 1 applies them in
+// order; one that missed a publication takes the full snapshot.
 struct SnapshotDelta {
     uint64_t seq = 0;
-    std::string state;
-    std::vector<std::string> removed;
+    std::string patch;
 };
 
 // Who sent a line. A script acts with the user's full rights; the page's channel carries only what
@@ -38,11 +38,11 @@ public:
     void post(std::string line, Reply reply) { post(std::move(line), std::move(reply), Source::Script); }
 
     // The latest snapshot (JSON text, see PROTOCOL.md) and its sequence number; null before the
-    // first publication.
+    // first publication. The text is built when first asked for: call it when a tab needs it.
     virtual std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const = 0;
 
     // Called (on the host thread) after each publication. One subscriber per call; returns an id
-    // for unsubscribe.
+    // for unsubscribe. The snapshot argument may be null: snapshot() gives it when it is needed.
     using Listener = std::function<void(std::shared_ptr<const std::string> snapshot, uint64_t seq)>;
     virtual int subscribe(Listener listener) = 0;
     virtual void unsubscribe(int id) = 0;

@@ -170,6 +170,7 @@ void Session::show_history() {
     Host& h = *host_;
     h.undoNames.undo = history_.undo_name();
     h.undoNames.redo = history_.redo_name();
+    ++h.undoNames.revision;
     if (!h.menus || !undoItem_) return;
     auto text = [](const char* verb, const std::string& name) {
         return name.empty() ? std::string(verb) : std::string(verb) + " " + name;

@@ -52,7 +52,10 @@ ASErr SetPlatformCursor(SPPluginRef plugin, int32_t cursorID) {
         Host& h = c.host();
         const Resources* res = h.resources.get();
         if (!res || !res->cursor(plugin, cursorID)) return kNotFoundErr;
-        h.record.cursor = cursorID;
+        if (h.record.cursor != cursorID) {
+            h.record.cursor = cursorID;
+            h.record.touch();
+        }
         return kNoErr;
     });
 }

@@ -207,6 +207,7 @@ ASErr SetDialogGroupInfo(ADMDialogRef dialog, const char* groupName, int32_t pos
         d->groupName = groupName ? groupName : "";
         d->groupCode = positionCode;
         d->hasGroup = true;
+        adm().touch(*d);
         return kNoErr;
     });
 }

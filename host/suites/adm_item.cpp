@@ -112,16 +112,16 @@ void DefaultDraw(ADMItemRef item, ADMDrawerRef drawer) {
 }
 
 void SetTipString(ADMItemRef item, const char* tip) {
-    with_item(item, "SetTipString", [&](AdmItem& it) { it.tip = tip ? tip : ""; });
+    with_item(item, "SetTipString", [&](AdmItem& it) { adm().put(it, it.tip, std::string(tip ? tip : "")); });
 }
 void EnableTip(ADMItemRef item, ASBoolean enable) {
-    with_item(item, "EnableTip", [&](AdmItem& it) { it.tipEnabled = enable != 0; });
+    with_item(item, "EnableTip", [&](AdmItem& it) { adm().put(it, it.tipEnabled, enable != 0); });
 }
 void SetPictureID(ADMItemRef item, int32_t id) {
-    with_item(item, "SetPictureID", [&](AdmItem& it) { it.picture = id; });
+    with_item(item, "SetPictureID", [&](AdmItem& it) { adm().put(it, it.picture, id); });
 }
 void SetSelectedPictureID(ADMItemRef item, int32_t id) {
-    with_item(item, "SetSelectedPictureID", [&](AdmItem& it) { it.pressedPicture = id; });
+    with_item(item, "SetSelectedPictureID", [&](AdmItem& it) { adm().put(it, it.pressedPicture, id); });
 }
 
 void SetBooleanValue(ADMItemRef item, ASBoolean value) {
@@ -149,25 +149,25 @@ AIReal GetFloatValue(ADMItemRef item) {
 void SetMinFloatValue(ADMItemRef item, AIReal value) {
     with_item(item, "SetMinFloatValue", [&](AdmItem& it, Call& c) {
         if (!finite(c, value)) return;
-        it.min = value;
-        it.hasMin = true;
+        adm().put(it, it.min, value);
+        adm().put(it, it.hasMin, true);
     });
 }
 void SetMaxFloatValue(ADMItemRef item, AIReal value) {
     with_item(item, "SetMaxFloatValue", [&](AdmItem& it, Call& c) {
         if (!finite(c, value)) return;
-        it.max = value;
-        it.hasMax = true;
+        adm().put(it, it.max, value);
+        adm().put(it, it.hasMax, true);
     });
 }
 void SetSmallIncrement(ADMItemRef item, AIReal v) {
     with_item(item, "SetSmallIncrement", [&](AdmItem& it, Call& c) {
-        if (finite(c, v)) it.smallStep = v;
+        if (finite(c, v)) adm().put(it, it.smallStep, v);
     });
 }
 void SetLargeIncrement(ADMItemRef item, AIReal v) {
     with_item(item, "SetLargeIncrement", [&](AdmItem& it, Call& c) {
-        if (finite(c, v)) it.largeStep = v;
+        if (finite(c, v)) adm().put(it, it.largeStep, v);
     });
 }
 void SetPrecision(ADMItemRef item, int32_t decimals) {
@@ -177,10 +177,10 @@ void SetUnits(ADMItemRef item, int32_t units) {
     with_item(item, "SetUnits", [&](AdmItem& it) { adm().set_units(it, units); });
 }
 void SetJustify(ADMItemRef item, int32_t justify) {
-    with_item(item, "SetJustify", [&](AdmItem& it) { it.justify = justify; });
+    with_item(item, "SetJustify", [&](AdmItem& it) { adm().put(it, it.justify, justify); });
 }
 void SetFont(ADMItemRef item, int32_t font) {
-    with_item(item, "SetFont", [&](AdmItem& it) { it.font = font; });
+    with_item(item, "SetFont", [&](AdmItem& it) { adm().put(it, it.font, font); });
 }
 void SetText(ADMItemRef item, const char* text) {
     with_item(item, "SetText", [&](AdmItem& it) { adm().set_text(it, text); });
@@ -191,13 +191,13 @@ int32_t GetText(ADMItemRef item, char* text, int32_t maxLength) {
 }
 
 void Enable(ADMItemRef item, ASBoolean enable) {
-    with_item(item, "Enable", [&](AdmItem& it) { it.enabled = enable != 0; });
+    with_item(item, "Enable", [&](AdmItem& it) { adm().put(it, it.enabled, enable != 0); });
 }
 ASBoolean IsEnabled(ADMItemRef item) {
     return item_value(item, "IsEnabled", false, [&](AdmItem& it) { return it.enabled; });
 }
 void Show(ADMItemRef item, ASBoolean show) {
-    with_item(item, "Show", [&](AdmItem& it) { it.visible = show != 0; });
+    with_item(item, "Show", [&](AdmItem& it) { adm().put(it, it.visible, show != 0); });
 }
 ASBoolean IsVisible(ADMItemRef item) {
     return item_value(item, "IsVisible", false, [&](AdmItem& it) { return it.visible; });
@@ -284,7 +284,10 @@ AdmList* checked_list(Call& c, ADMListRef ref) {
 
 template <class F> void with_list(ADMListRef list, const char* op, F&& f) {
     call_void(kList, op, [&](Call& c) {
-        if (AdmList* l = checked_list(c, list)) apply_to(f, *l, c);
+        if (AdmList* l = checked_list(c, list)) {
+            apply_to(f, *l, c);
+            adm().touch_list(*l);
+        }
     });
 }
 template <class R, class F> R list_value(ADMListRef list, const char* op, R fallback, F&& f) {
@@ -298,7 +301,9 @@ ASErr SetMenuID(ADMListRef list, int32_t menuID) {
     return call(kList, "SetMenuID", [&](Call& c) -> ASErr {
         AdmList* l = checked_list(c, list);
         if (!l) return kBadHandleErr;
-        return adm().set_menu(*l, menuID) ? kNoErr : kNotFoundErr;
+        bool found = adm().set_menu(*l, menuID);
+        adm().touch_list(*l);
+        return found ? kNoErr : kNotFoundErr;
     });
 }
 int32_t NumberOfEntries(ADMListRef list) {
@@ -308,6 +313,7 @@ ADMEntryRef InsertEntry(ADMListRef list, int32_t index) {
     return list_value(list, "InsertEntry", ADMEntryRef{}, [&](AdmList& l, Call& c) {
         ADMEntryRef e = adm().insert_entry(l, index);
         if (!e) c.misuse(kOutOfRangeErr, "index out of range");
+        adm().touch_list(l);
         return e;
     });
 }
@@ -339,9 +345,13 @@ AdmEntry* checked_entry(Call& c, ADMEntryRef ref) {
     return c.check(adm().entry(ref), ref ? "stale or foreign entry handle" : "null entry handle");
 }
 
+// Entries change rarely (menus built once, a choice now and then): every write counts as a change.
 template <class F> void with_entry(ADMEntryRef entry, const char* op, F&& f) {
     call_void(kEntry, op, [&](Call& c) {
-        if (AdmEntry* e = checked_entry(c, entry)) apply_to(f, *e, c);
+        if (AdmEntry* e = checked_entry(c, entry)) {
+            apply_to(f, *e, c);
+            adm().touch_entry(*e);
+        }
     });
 }
 template <class R, class F> R entry_value(ADMEntryRef entry, const char* op, R fallback, F&& f) {

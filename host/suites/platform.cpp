@@ -30,6 +30,7 @@ int16_t play_sound(TXSoundChannelPtr, TXResourceHandle sound, ASBoolean) {
             return -1;
         }
         c.host().record.sounds.push_back(id);
+        c.host().record.touch();
         return 0;
     });
 }

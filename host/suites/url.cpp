@@ -34,6 +34,7 @@ Status open(Host& h, const char* url) {
         return Status::refusal(kBadParameterErr);
     }
     h.record.urls.emplace_back(u);
+    h.record.touch();
     return kNoErr;
 }
 

@@ -256,6 +256,7 @@ Editor::Copy Editor::copy_of(HandleId id) const {
 }
 
 void Editor::step(std::string_view name) {
+    ++revision_;
     ++steps_;
     lastStep_ = name;
     if (host_.stepDone) host_.stepDone(std::string(name));
@@ -265,6 +266,7 @@ void Editor::step(std::string_view name) {
 // [SECTION] mouse
 
 void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
+    ++revision_;
     using M = ToolPalette::Mouse;
     bool shift = (modifiers & kAIEventShiftKey) != 0, alt = (modifiers & kAIEventOptionKey) != 0;
     pointer_ = p;
@@ -494,6 +496,7 @@ void Editor::pen_click(AIRealPoint p) {
 }
 
 bool Editor::end_path() {
+    ++revision_;
     const Art* a = doc().find(penPath_);
     HandleId id = penPath_;
     penPath_ = 0;
@@ -509,6 +512,7 @@ bool Editor::end_path() {
 }
 
 void Editor::tool_changed() {
+    ++revision_;
     end_path();
     drag_ = Drag::None;
     rectShown_ = false;
@@ -516,6 +520,7 @@ void Editor::tool_changed() {
 }
 
 bool Editor::escape() {
+    ++revision_;
     if (end_path()) return true;
     bool any = measured_ || !selection_.empty() || anchorPath_;
     clear_measure();
@@ -537,6 +542,7 @@ void Editor::set_measure(AIRealPoint a, AIRealPoint b) {
 }
 
 void Editor::clear_measure() {
+    ++revision_;
     measured_ = false;
     info_.clear();
 }
@@ -550,6 +556,7 @@ std::vector<HandleId> Editor::selection() const {
 }
 
 bool Editor::select_at(AIRealPoint p, bool shift) {
+    ++revision_;
     prune();
     HandleId id = top_at(p);
     auto it = std::find(selection_.begin(), selection_.end(), id);
@@ -566,6 +573,7 @@ bool Editor::select_at(AIRealPoint p, bool shift) {
 }
 
 void Editor::select_in(float h1, float v1, float h2, float v2, bool shift) {
+    ++revision_;
     prune();
     if (!shift) selection_.clear();
     Box m{std::min(h1, h2), std::min(v1, v2), std::max(h1, h2), std::max(v1, v2)};
@@ -582,6 +590,7 @@ void Editor::select_in(float h1, float v1, float h2, float v2, bool shift) {
 }
 
 bool Editor::select_all() {
+    ++revision_;
     size_t before = selection().size();
     selection_.clear();
     const Document& d = doc();
@@ -595,6 +604,7 @@ bool Editor::select_all() {
 }
 
 bool Editor::deselect() {
+    ++revision_;
     bool any = !selection().empty() || anchorPath_;
     selection_.clear();
     anchorPath_ = 0;
@@ -602,6 +612,7 @@ bool Editor::deselect() {
 }
 
 bool Editor::nudge(float dh, float dv) {
+    ++revision_;
     prune();
     if (selection_.empty()) return false;
     for (HandleId id : selection_) doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
@@ -610,6 +621,7 @@ bool Editor::nudge(float dh, float dv) {
 }
 
 bool Editor::remove_selection() {
+    ++revision_;
     prune();
     if (selection_.empty()) return false;
     for (HandleId id : selection_) doc().dispose(to_handle<AIArtHandle>(id));
@@ -619,6 +631,7 @@ bool Editor::remove_selection() {
 }
 
 bool Editor::copy() {
+    ++revision_;
     prune();
     if (selection_.empty()) return false;
     clipboard_.clear();
@@ -637,6 +650,7 @@ bool Editor::copy() {
 }
 
 bool Editor::cut() {
+    ++revision_;
     if (!copy()) return false;
     for (HandleId id : selection_) doc().dispose(to_handle<AIArtHandle>(id));
     selection_.clear();
@@ -645,6 +659,7 @@ bool Editor::cut() {
 }
 
 bool Editor::paste() {
+    ++revision_;
     if (clipboard_.empty()) return false;
     HandleId group = drawing_group();
     if (!group) return false;
@@ -656,6 +671,7 @@ bool Editor::paste() {
 }
 
 bool Editor::duplicate() {
+    ++revision_;
     prune();
     if (selection_.empty()) return false;
     std::vector<HandleId> made;
@@ -673,6 +689,7 @@ bool Editor::duplicate() {
 }
 
 bool Editor::move_selection_to(AILayerHandle layer) {
+    ++revision_;
     prune();
     const Layer* l = doc().find(layer);
     // A locked or hidden layer takes no art, as it takes no drawing.
@@ -685,6 +702,7 @@ bool Editor::move_selection_to(AILayerHandle layer) {
 }
 
 void Editor::show_layers_palette(bool shown) {
+    ++revision_;
     layersPalette_ = shown;
     refresh_menus();
 }
@@ -718,9 +736,13 @@ void Editor::zoom_about(AIRealPoint p, bool out) {
     v.move_by_host(next, h, vv);
 }
 
-void Editor::actual_size() { host_.view->move_by_host(1, host_.view->center().h, host_.view->center().v); }
+void Editor::actual_size() {
+    ++revision_;
+    host_.view->move_by_host(1, host_.view->center().h, host_.view->center().v);
+}
 
 void Editor::fit_artboard() {
+    ++revision_;
     View& v = *host_.view;
     double z = std::min((v.width() - 40) / Document::kArtboardWidth, (v.height() - 40) / Document::kArtboardHeight);
     z = std::clamp(std::round(z * 10000) / 10000, kMinZoom, kMaxZoom);

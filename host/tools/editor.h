@@ -72,8 +72,10 @@ public:
     // ("Déplacement", "Rectangle"...), through the host's stepDone.
     void step(std::string_view name);
 
-    // The dump's "edit" member.
+    // The dump's "edit" member, and a count that moves whenever it may change without the document
+    // changing (the selection's bounds follow the document).
     nlohmann::json to_json() const;
+    uint64_t revision() const { return revision_; }
 
 private:
     struct Copy {
@@ -111,6 +113,7 @@ private:
     nlohmann::json address(HandleId art) const;
 
     Host& host_;
+    uint64_t revision_ = 0;
     mutable std::vector<HandleId> selection_;
     HandleId anchorPath_ = 0;
     int anchorIndex_ = -1;

@@ -100,6 +100,7 @@ Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* t
         if (o && o->toolset == toolset) pos = it + 1;
     }
     order_.insert(pos, id);
+    ++revision_;
     if (out) *out = to_handle<AIToolHandle>(id);
     return kNoErr;
 }
@@ -123,6 +124,7 @@ Status ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
     Tool* t = table_.find(handle);
     if (!t) return Status{kBadHandleErr, "stale or foreign tool"};
     t->secondIcon = icon;
+    ++revision_;
     return kNoErr;
 }
 
@@ -148,7 +150,11 @@ ASErr ToolPalette::select(AIToolHandle handle) {
     HandleId previous = selected_;
     selected_ = id;
     if (host_.editor) host_.editor->tool_changed();
-    host_.record.cursor = 0;
+    ++revision_;
+    if (host_.record.cursor != 0) {
+        host_.record.cursor = 0;
+        host_.record.touch();
+    }
     // A tool change ends any press in progress: the old tool never sees its mouse-up.
     buttonDown_ = false;
     send_tool(previous, kSelectorAIDeselectTool, position_, 0);
@@ -228,6 +234,7 @@ void ToolPalette::remove_plugin(SPPluginRef plugin) {
         table_.erase(id);
         return true;
     });
+    ++revision_;
     if (!table_.find(selected_)) {
         selected_ = order_.empty() ? 0 : order_.front();
         buttonDown_ = false;

@@ -90,6 +90,8 @@ public:
 
     // "tools" of the dump: {"selected": title, "list": [...]}, palette order.
     nlohmann::json to_json() const;
+    // Bumped by every change of what to_json() shows.
+    uint64_t revision() const { return revision_; }
 
 private:
     ASErr send_tool(HandleId tool, const char* selector, AIRealPoint point, uint32_t modifiers);
@@ -104,6 +106,7 @@ private:
     uint64_t selectedSince_ = 0; // the document's art rank when the selected tool was chosen
     bool hasPosition_ = false;
     AIRealPoint position_{0, 0};
+    uint64_t revision_ = 0;
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -4,8 +4,8 @@
 // Down: {"type": "snapshot", "seq": N, "state": {...}}, {"type": "reply", "id": N, "ok": .., "text": ".."},
 // {"type": "pong", "id": N}, {"type": "error", "message": ".."}. Replies keep their order; of the
 // snapshots only the newest waits, so a slow tab skips to the latest state. A snapshot that follows
-// the one the tab got last goes as its changes only: {"type": "snapshot", "seq": N, "partial": true,
-// "removed": ["member", ...], "state": {...changed members...}}; after a skip, the whole state again.
+// the one the tab got last goes as its patch only: {"type": "snapshot", "seq": N, "patch": [...]}
+// (PROTOCOL.md); after a skip, the whole state again.
 #include "web/ws_connection.h"
 
 #include "web/hub.h"
@@ -59,11 +59,12 @@ public:
             return;
         sentAny_ = true;
         newestSeq_ = seq;
-        std::erase_if(waiting_, [](const Out& o) { return o.snapshot != nullptr; });
+        std::erase_if(waiting_, [](const Out& o) { return o.isSnapshot; });
         Out out;
         out.seq = seq;
         out.snapshot = std::move(snapshot);
         out.delta = std::move(delta);
+        out.isSnapshot = true;
         waiting_.push_back(std::move(out));
         kick();
     }
@@ -95,6 +96,7 @@ private:
         std::shared_ptr<const std::string> snapshot; // set for a snapshot: head + snapshot + "}"
         std::shared_ptr<const host::SnapshotDelta> delta; // its changes since seq - 1, if known
         uint64_t seq = 0;
+        bool isSnapshot = false; // the whole state may be left for kick() to fetch
     };
 
     void on_accept(beast::error_code ec)
@@ -209,7 +211,7 @@ private:
             return;
         inflight_ = std::move(waiting_.front());
         waiting_.pop_front();
-        if (!inflight_->snapshot)
+        if (!inflight_->isSnapshot)
             waitingBytes_ -= inflight_->head.size();
         auto done = [self = shared_from_this()](beast::error_code ec, size_t) {
             self->inflight_.reset();
@@ -217,20 +219,28 @@ private:
                 return self->finish();
             self->kick();
         };
-        if (inflight_->snapshot) {
+        if (inflight_->isSnapshot) {
             static constexpr char tail[] = "}";
-            // The tab holds what was written before: the changes do when it holds the one before.
+            // The tab holds what was written before: the patch does when it holds the one before;
+            // otherwise the whole state, the latest one (built when first asked for).
             const host::SnapshotDelta* delta = inflight_->delta.get();
             bool partial = delta && sentSnapshot_ && delta->seq == inflight_->seq && sentSeq_ + 1 == inflight_->seq;
+            if (!partial) {
+                uint64_t seq = 0;
+                if (auto latest = hub_->session.snapshot(&seq); latest && seq >= inflight_->seq) {
+                    inflight_->snapshot = std::move(latest);
+                    inflight_->seq = seq;
+                }
+                if (!inflight_->snapshot || (sentSnapshot_ && inflight_->seq <= sentSeq_)) {
+                    inflight_.reset();
+                    return kick();
+                }
+            }
             sentSnapshot_ = true;
             sentSeq_ = inflight_->seq;
             inflight_->head = "{\"type\":\"snapshot\",\"seq\":" + std::to_string(inflight_->seq);
-            if (partial) {
-                inflight_->head += ",\"partial\":true,\"removed\":";
-                inflight_->head += json(delta->removed).dump();
-            }
-            inflight_->head += ",\"state\":";
-            const std::string& body = partial ? delta->state : *inflight_->snapshot;
+            inflight_->head += partial ? ",\"patch\":" : ",\"state\":";
+            const std::string& body = partial ? delta->patch : *inflight_->snapshot;
             std::array<net::const_buffer, 3> parts = {net::buffer(inflight_->head), net::buffer(body),
                                                       net::buffer(tail, 1)};
             ws_.async_write(parts, std::move(done));

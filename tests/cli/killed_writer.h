@@ -21,7 +21,11 @@ namespace tetrax_cli_test {
 
 struct KillCampaign {
     std::vector<std::string> args; // the program's arguments ("run", SCRIPT, ...)
-    fs::path file;                 // the file under test
+    fs::path file;                 // the file under test (with locate: the folder it is made in)
+    // For a file whose name is known only once a run made it (a recovery file carries the writer's
+    // process id): finds it after a run, nullopt when there is none. file is then a folder that is
+    // emptied before each run, and old must be nullopt.
+    std::function<std::optional<fs::path>()> locate;
     std::optional<std::string> old; // its content before each run; nullopt: no such file
     // Contents a run may leave between two of its messages, given the content an unkilled run
     // leaves; beside the old content and that one, every other content is a fault.
@@ -69,7 +73,9 @@ protected:
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(run(c.args), 0) << err();
             spans.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
-            finished = read(c.file);
+            const auto f = target(c);
+            EXPECT_TRUE(f.has_value()) << "un run non tué ne laisse pas de fichier";
+            finished = f ? read(*f) : "";
         }
         std::sort(spans.begin(), spans.end());
         const std::vector<std::string> between = c.between ? c.between(finished) : std::vector<std::string>{};
@@ -95,7 +101,7 @@ protected:
                 bound *= 1.01;
             }
             std::optional<std::string> now;
-            if (fs::exists(fs::symlink_status(c.file))) now = read(c.file);
+            if (auto f = target(c); f && fs::exists(fs::symlink_status(*f))) now = read(*f);
             if (now == c.old) ++r.outcomes["old"];
             else if (now == finished) ++r.outcomes["new"];
             else if (now && std::find(between.begin(), between.end(), *now) != between.end()) ++r.outcomes["between"];
@@ -105,15 +111,21 @@ protected:
         // What killed writers left beside the file is gone after the next run that writes it.
         reset(c);
         EXPECT_EQ(run(c.args), 0) << err();
-        const std::string temporary = c.file.filename().string() + ".tmp";
-        for (const auto& e : fs::directory_iterator(c.file.parent_path()))
+        const fs::path last = target(c).value_or(c.file);
+        const std::string temporary = last.filename().string() + ".tmp";
+        for (const auto& e : fs::directory_iterator(last.parent_path()))
             r.leftovers += e.path().filename().string().starts_with(temporary);
         return r;
     }
 
 private:
+    static std::optional<fs::path> target(const KillCampaign& c) { return c.locate ? c.locate() : c.file; }
     static void reset(const KillCampaign& c) {
         std::error_code ec;
+        if (c.locate) {
+            fs::remove_all(c.file, ec);
+            return;
+        }
         fs::remove(c.file, ec);
         if (c.old) std::ofstream(c.file, std::ios::binary) << *c.old;
     }

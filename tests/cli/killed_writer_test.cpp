@@ -1,5 +1,5 @@
 // Killed writers on the files Tetrax writes: a first start, a session that changes its settings at
-// shut-down, the workspace, and a saved document. After every kill the file is whole, and no temporary file stays.
+// shut-down, the workspace, a saved document and a recovery file. After every kill the file is whole, and no temporary file stays.
 #include "killed_writer.h"
 
 #include <iostream>
@@ -84,6 +84,26 @@ TEST_F(KilledWriters, ASavedDocumentIsOldOrNew) {
     c.file = plan;
     c.old = read(plan);
     expect_whole(campaign(c));
+}
+
+// A recovery file, named after the session's process: none yet, or the unsaved document whole.
+TEST_F(KilledWriters, ARecoveryFileIsAbsentOrWhole) {
+    const fs::path folder = dir / "state";
+    KillCampaign c;
+    c.args = {"run", script("layer 0 lock\nquit\n").string(), "--recovery", folder.string(), "--prefs", prefs.string(),
+              "--no-workspace"};
+    c.file = folder;
+    c.locate = [folder]() -> std::optional<fs::path> {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(folder, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.starts_with("recovery-") && name.ends_with(".tetrax")) return e.path();
+        }
+        return std::nullopt;
+    };
+    const KillReport r = campaign(c);
+    expect_whole(r);
+    EXPECT_GT(r.outcomes.count("new") ? r.outcomes.at("new") : 0, 0) << r.summary(); // some kills came after the write
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "adm/dialog_manager.h"
 #include "session/session.h"
 #include "tools/tools.h"
+#include "patch_ops.h"
 #include "AITool.h"
 #include "SPCallers.h"
 
@@ -112,9 +113,9 @@ TEST_F(SessionTest, QuitWithAnAlertOpenClosesItAndEnds) {
 
 TEST_F(SessionTest, SnapshotsCarryASequenceTheDumpDoesNot) {
     uint64_t heard = 0;
-    int id = session.subscribe([&](std::shared_ptr<const std::string> snap, uint64_t seq) {
+    int id = session.subscribe([&](std::shared_ptr<const std::string>, uint64_t seq) {
         heard = seq;
-        EXPECT_EQ(nlohmann::json::parse(*snap)["seq"], seq);
+        EXPECT_EQ(nlohmann::json::parse(*session.snapshot())["seq"], seq);
     });
     post("move 4 4");
     post("quit");
@@ -132,8 +133,8 @@ TEST_F(SessionTest, SnapshotsCarryASequenceTheDumpDoesNot) {
     EXPECT_EQ(state["tools"]["selected"], "Faux");
 }
 
-// Snapshots are put together from members kept as text: each must read exactly as the dump prints
-// the state, and each delta must take the previous snapshot to the new one.
+// Each snapshot must read exactly as the dump prints the state, and each patch must take the
+// previous snapshot to the new one.
 TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
     uint64_t seq = 0;
     auto snap = session.snapshot(&seq);
@@ -153,10 +154,11 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
         ASSERT_EQ(now, seq + 1);
         auto delta = session.delta(now);
         ASSERT_TRUE(delta);
-        nlohmann::json changes = nlohmann::json::parse(delta->state);
-        EXPECT_LT(changes.size(), shown.size());
-        for (auto& [key, value] : changes.items()) shown[key] = value;
-        for (const std::string& key : delta->removed) shown.erase(key);
+        nlohmann::json patch = tetrax_test::AsJsonPatch(delta->patch);
+        ASSERT_TRUE(patch.is_array());
+        EXPECT_FALSE(patch.empty());
+        shown = shown.patch(patch);
+        shown["seq"] = now;
         EXPECT_EQ(shown, nlohmann::json::parse(*text));
         EXPECT_EQ(session.delta(seq), nullptr); // only the latest is kept
         seq = now;

@@ -355,6 +355,29 @@ TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
     EXPECT_GT(read, 0);
 }
 
+// Numbers at the edge of a double: what is read is finite, and Tetrax's SVG of it reads back the same.
+TEST(SvgRead, NumbersNearTheLimitOfADoubleReadAsFiniteArt) {
+    const char* files[] = {
+        // the arc's radii overflow when scaled up to its ends (found by the fuzz target)
+        "<svg width='-1e399' height='nan' viewBox='0 0(0 0'><path d='M1e308 1e308 L-1e308 -1e308 A1e3 8 5 0 0 0 1 0'/></svg>",
+        "<svg width='100' height='100'><path d='M1e308 1e308 L-1e308 -1e308 A1e3 8 5 0 0 0 1 0'/></svg>",
+        "<svg width='100pt' height='100pt'><path d='M0 0 A1e308 1e308 0 1 1 1e308 -1e308'/></svg>",
+        "<svg width='100pt' height='100pt'><path d='M-1e308 0 a1e-308 1e-308 90 0 1 2e308 0'/></svg>",
+    };
+    for (const char* file : files) {
+        SCOPED_TRACE(file);
+        SvgImport in;
+        std::string error;
+        ASSERT_TRUE(read_svg(file, "plan.svg", &in, &error)) << error;
+        const std::string written = document_svg(in.document);
+        EXPECT_EQ(written.find("nan"), std::string::npos) << written;
+        EXPECT_EQ(written.find("inf"), std::string::npos) << written;
+        SvgImport again;
+        ASSERT_TRUE(read_svg(written, "plan.svg", &again, &error)) << error;
+        EXPECT_EQ(document_svg(again.document), written);
+    }
+}
+
 TEST(SvgRead, DeepNestingIsCutShortNotFollowedToTheEndOfTheStack) {
     std::string deep;
     for (int i = 0; i < 100000; ++i) deep += "<g>";

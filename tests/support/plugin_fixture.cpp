@@ -64,7 +64,7 @@ PluginSession::PluginSession(PluginSessionOptions options) : options_(std::move(
     so.host.workspace = options_.workspace;
     so.host.recoveryFolder = options_.recoveryFolder;
     if (!tempDir_.empty()) so.host.workspaceFile = tempDir_ / "workspace";
-    so.publish = false;
+    so.publish = options_.publish;
     session_ = std::make_unique<host::Session>(std::move(so));
     feed_ = std::make_unique<Feed>(*this);
     session_->set_feed(feed_.get());

@@ -59,6 +59,7 @@ struct PluginSessionOptions {
     bool workspace = false; // off: the plug-in's own Show choices stand
     std::filesystem::path recoveryFolder; // empty: no recovery files
     bool strict = true;
+    bool publish = false;   // on: every idle step publishes, as for the page
 };
 
 class PluginSession {

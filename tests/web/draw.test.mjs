@@ -128,3 +128,21 @@ test("typing a side length into the panel changes the figure and its field", asy
   assert.ok(gap < 20 && Math.abs((m.y + m.height / 2) - (f.y + f.height / 2)) < 20, `message beside the field: ${JSON.stringify({ f, m })}`);
   assert.equal(await page.locator("#status").textContent(), "");
 });
+
+test("what the page built from the patches is the state a new tab receives whole", async () => {
+  const { page, browser, tetrax } = s;
+  const fresh = await h.openPage(browser, tetrax.url);
+  try {
+    // Both tabs see the same publications; the new one started from the whole state.
+    let a, b;
+    for (let i = 0; i < 100; ++i) {
+      [a, b] = [await h.state(page), await h.state(fresh)];
+      if (a.seq === b.seq) break;
+      await page.waitForTimeout(50);
+    }
+    assert.equal(a.seq, b.seq);
+    assert.deepEqual(a, b);
+  } finally {
+    await fresh.context().close();
+  }
+});

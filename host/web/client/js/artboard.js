@@ -61,6 +61,12 @@ export class Artboard {
 
   // --- snapshots -----------------------------------------------------------------------------
 
+  // The finished art changed (not only a guide): the artwork layer is drawn again.
+  artChanged() {
+    this.artVersion = (this.artVersion ?? 0) + 1;
+    this.dirty = true;
+  }
+
   setState(state) {
     this.state = state;
     if (!this.viewAdopted && state.view) {
@@ -186,8 +192,8 @@ export class Artboard {
     this.dirty = false;
     const doc = this.state?.document;
     const guideColor = doc?.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
-    const sig = JSON.stringify([this.zoom, this.cx, this.cy, this.W, this.H, doc?.artboard],
-      ) + JSON.stringify(doc?.layers ?? [], (k, v) => (v && v.guide === true ? undefined : v));
+    // The artwork is drawn again when the view or the finished art changed (the patches say so).
+    const sig = `${this.zoom} ${this.cx} ${this.cy} ${this.W} ${this.H} ${this.artVersion}`;
     if (sig !== this.artSig) {
       this.artSig = sig;
       this.drawArtwork(doc);

@@ -2,6 +2,7 @@
 // title bar (and, for palettes, the flyout menu and close box), the dialog's display list, then
 // its items at their rectangles. Modal dialogs and alerts dim and block the rest of the page.
 
+import { changeKey, sameKey } from "./patch.js";
 import { fitCanvas, replay } from "./draw.js";
 import { word } from "./net.js";
 import { createItem, updateItem, isMenuItem } from "./items.js";
@@ -18,7 +19,7 @@ class DialogView {
     this.key = owner.keyOf(d);
     this.model = d;
     this.widgets = new Map();
-    this.displaySig = "";
+    this.displayKey = null;
     this.focusSig = "";
     this.refocus = true;
     this.drag = null;
@@ -190,9 +191,9 @@ class DialogView {
   drawDisplay(force) {
     const [w, h] = this.size();
     const list = this.model.display ?? [];
-    const sig = JSON.stringify(list) + `|${w}x${h}`;
-    if (!force && sig === this.displaySig) return;
-    this.displaySig = sig;
+    const key = [...changeKey(list), w, h];
+    if (!force && this.displayKey && key.every((k, i) => k === this.displayKey[i])) return;
+    this.displayKey = key;
     const ctx = fitCanvas(this.canvas, w, h);
     ctx.clearRect(0, 0, w, h);
     replay(ctx, list);
@@ -494,7 +495,7 @@ export class Dialogs {
       v.placeSig = "";
       v.drawDisplay(true);
       for (const w of v.widgets.values()) {
-        w.sig = "";
+        w.key = null;
         if (w.item) updateItem(w, w.item);
       }
     }

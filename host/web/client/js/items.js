@@ -1,6 +1,7 @@
 // Dialog items: one small widget per item type, placed at the item's rectangle, kept in step with
 // the item model of each snapshot; user actions become `item DIALOG ID …` input lines.
 
+import { changeKey, sameKey } from "./patch.js";
 import { fitCanvas, replay } from "./draw.js";
 import { num, word } from "./net.js";
 import { modifiers } from "./artboard.js";
@@ -34,7 +35,7 @@ export function createItem(item, host) {
   const widget = make(item, host);
   widget.kind = kind;
   widget.type = item.type;
-  widget.sig = "";
+  widget.key = null;
   widget.el.classList.add("item");
   widget.el.dataset.id = String(item.id);
   widget.el.dataset.type = item.type;
@@ -43,9 +44,10 @@ export function createItem(item, host) {
 
 // Applies what every item shares (place, tip, states, custom drawing), then the widget's own part.
 export function updateItem(widget, item) {
-  const sig = JSON.stringify(item);
-  if (sig === widget.sig) return;
-  widget.sig = sig;
+  // Redrawn when the model is another object or a patch changed it.
+  const key = changeKey(item);
+  if (sameKey(key, widget.key)) return;
+  widget.key = key;
   widget.item = item;
   const el = widget.el;
   const [t, l, b, r] = item.rect;

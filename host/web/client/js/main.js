@@ -2,6 +2,7 @@
 // the sounds and opens the addresses the plug-in asked for, and routes the keyboard.
 
 import { Connection } from "./net.js";
+import { applyPatch } from "./patch.js";
 import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
@@ -29,8 +30,7 @@ window.tetrax = debug;
 let state = null;
 let seq = 0;
 let drawnSeq = -1;
-let drawnMenus = null;
-let drawnTools = null;
+let changedMembers = new Set(["*"]); // members the snapshots since the last frame touched
 let frameRequested = false;   // a render waits for the next frame callback
 let frameArmed = false;       // a frame callback is requested
 let renderedThisFrame = false; // a render ran since the last frame callback
@@ -135,16 +135,17 @@ function render() {
   const started = performance.now();
   const fresh = drawnSeq !== seq;
   if (fresh) {
-    // Members a partial snapshot left alone are the same objects: nothing to rebuild for them.
-    if (drawnSeq === -1 || state.menus !== drawnMenus) menubar.update(state.menus);
-    if (drawnSeq === -1 || state.tools !== drawnTools) tools.update(state.tools);
-    drawnMenus = state.menus;
-    drawnTools = state.tools;
+    // Members the patches left alone need nothing rebuilt.
+    const all = drawnSeq === -1 || changedMembers.has("*");
+    if (all || changedMembers.has("menus")) menubar.update(state.menus);
+    if (all || changedMembers.has("tools")) tools.update(state.tools);
     artboard.setState(state);
     layersPalette.update(state);
     files.update(state);
   }
-  if (fresh || forceDialogs) {
+  if ((fresh && (drawnSeq === -1 || changedMembers.has("*") || changedMembers.has("dialogs") ||
+                 changedMembers.has("modal") || changedMembers.has("alert") || changedMembers.has("about"))) ||
+      forceDialogs) {
     dialogs.update(state);
     if (forceDialogs) dialogs.redrawAll();
     forceDialogs = false;
@@ -152,6 +153,7 @@ function render() {
   artboard.draw();
   editLayer.draw(state);
   if (fresh) {
+    changedMembers = new Set();
     drawnSeq = seq;
     debug.frames++;
     debug.renderMs = performance.now() - started;
@@ -159,14 +161,20 @@ function render() {
   }
 }
 
-function onSnapshot(changes, n, partial) {
-  let s = changes;
-  if (partial) {
-    // The server sends changes only after the snapshot this page holds; members come whole, so the
-    // others keep their objects and the frame can tell what is new by identity.
+function onSnapshot(whole, n, patch) {
+  let s = whole;
+  if (patch) {
+    // The server sends a patch only after the snapshot this page holds: applied in place, it says
+    // which members to rebuild and whether the artwork changed.
     if (!state) return;
-    s = { ...state, ...changes };
-    for (const key of partial.removed) delete s[key];
+    const touched = applyPatch(state, patch);
+    for (const m of touched.members) changedMembers.add(m);
+    if (touched.art) artboard.artChanged();
+    state.seq = n;
+    s = state;
+  } else {
+    changedMembers = new Set(["*"]);
+    artboard.artChanged();
   }
   for (const id of newEntries(s.sounds, soundsSeen)) playSound(id);
   for (const url of newEntries(s.urls, urlsSeen)) openUrl(url);

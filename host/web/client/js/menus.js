@@ -1,6 +1,7 @@
 // Menus: the page's menu bar (its own "Fichier" menu, then the host's menu groups with the
 // plug-ins' items and submenus) and the pop-up menus that lists and palettes open.
 
+import { changeKey, sameKey } from "./patch.js";
 import { word } from "./net.js";
 
 // Host groups and the menu of the bar each lives in, when the snapshot does not say.
@@ -115,7 +116,7 @@ export class MenuBar {
     this.root = root;
     this.conn = conn;
     this.fileMenu = fileMenu; // [{text, action}]
-    this.sig = "";
+    this.key = null;
     this.menus = [];
     this.openTitle = null;
   }
@@ -123,9 +124,9 @@ export class MenuBar {
   // Menus of the bar: the host's groups gathered by the bar menu they live in, the page's own
   // file commands first in "Fichier"; menus with nothing in them are left out.
   update(groups) {
-    const sig = JSON.stringify(groups ?? []);
-    if (sig === this.sig) return;
-    this.sig = sig;
+    const key = changeKey(groups ?? null);
+    if (sameKey(key, this.key)) return;
+    this.key = key;
     const bar = new Map([["Fichier", this.fileMenu.map((f) => (f.separator ? { separator: true }
       : { text: f.text, shortcut: f.shortcut, enabled: true, action: f.action }))]]);
     for (const g of groups ?? []) {

@@ -42,8 +42,8 @@ export class Connection {
     }
     switch (msg.type) {
       case "snapshot":
-        // A partial one holds only the members that changed since the previous snapshot.
-        this.onSnapshot(msg.state, msg.seq, msg.partial ? { removed: msg.removed ?? [] } : null);
+        // Either the whole state, or the patch from the snapshot before it (PROTOCOL.md).
+        this.onSnapshot(msg.state ?? null, msg.seq, msg.patch ?? null);
         break;
       case "reply": {
         const p = this.pending.get(msg.id);

@@ -1,6 +1,7 @@
 // The tool palette: the host's tools and the plug-ins' ones, grouped as the host placed them
 // (group, then toolset), with their icons and tips. Click selects, double-click asks for options.
 
+import { changeKey, sameKey } from "./patch.js";
 import { word } from "./net.js";
 
 // Built-in host tools have no plug-in icon: a small drawing of our own.
@@ -28,16 +29,16 @@ export class ToolPalette {
   constructor(root, { conn }) {
     this.root = root;
     this.conn = conn;
-    this.sig = "";
+    this.key = null;
     this.selected = null;
   }
 
   update(tools) {
     const list = tools?.list ?? [];
     this.selected = tools?.selected ?? null;
-    const sig = JSON.stringify(tools ?? {});
-    if (sig === this.sig) return;
-    this.sig = sig;
+    const key = changeKey(tools ?? null);
+    if (sameKey(key, this.key)) return;
+    this.key = key;
     this.root.replaceChildren();
     // Groups in order of first appearance; toolsets stay together inside their group.
     const groups = new Map();
