@@ -141,6 +141,19 @@ void Publisher::record(const char* op, const std::string& path, const json* valu
     ops_ += ']';
 }
 
+void Publisher::emit_member(const Member& m) {
+    json now = m.build(host_);
+    const std::string path = std::string("/") + m.key;
+    const bool had = mirror_.contains(m.key);
+    if (m.optional && now.is_null()) {
+        if (had) emit("remove", path);
+    } else if (!had) {
+        emit("add", path, std::move(now));
+    } else {
+        emit_diff(mirror_[m.key], now, path);
+    }
+}
+
 void Publisher::emit(const char* op, const std::string& path, json value) {
     json::json_pointer ptr(path);
     json& parent = mirror_[ptr.parent_pointer()];
@@ -515,16 +528,7 @@ void Publisher::publish() {
             for (size_t i = 0; i < kCount; ++i) {
                 const Member& m = kMembers[i];
                 revisions_[i] = m.revision(host_);
-                json now = m.build(host_);
-                const std::string path = std::string("/") + m.key;
-                const bool had = mirror_.contains(m.key);
-                if (m.optional && now.is_null()) {
-                    if (had) emit("remove", path);
-                } else if (!had) {
-                    emit("add", path, std::move(now));
-                } else {
-                    emit_diff(mirror_[m.key], now, path);
-                }
+                emit_member(m);
             }
             start_shadows();
             if (ops_.empty()) return;
@@ -548,23 +552,11 @@ void Publisher::publish() {
                 const uint64_t rev = m.revision(host_);
                 if (rev == revisions_[i]) continue;
                 revisions_[i] = rev;
-                const std::string path = std::string("/") + m.key;
                 switch (m.patch) {
                 case Member::Document: patch_document(); break;
                 case Member::Dialogs: patch_dialogs(); break;
-                case Member::Annotations: patch_display(mirror_["annotations"], host_.annotators->last(), path, 0); break;
-                case Member::Whole: {
-                    json now = m.build(host_);
-                    const bool had = mirror_.contains(m.key);
-                    if (m.optional && now.is_null()) {
-                        if (had) emit("remove", path);
-                    } else if (!had) {
-                        emit("add", path, std::move(now));
-                    } else {
-                        emit_diff(mirror_[m.key], now, path);
-                    }
-                    break;
-                }
+                case Member::Annotations: patch_display(mirror_["annotations"], host_.annotators->last(), "/annotations", 0); break;
+                case Member::Whole: emit_member(m); break;
                 }
             }
             if (ops_.empty()) return; // nothing changed: nothing is sent

@@ -51,6 +51,8 @@ private:
     // against the state that the earlier ones leave, as a tab applies them.
     void emit(const char* op, const std::string& path, json value = nullptr);
     void emit_diff(json& was, const json& now, const std::string& path);
+    // A member patched as a whole: added, removed (an optional one gone) or compared with the mirror.
+    void emit_member(const Member& m);
     // Appends one operation to the patch's text (the mirror is the caller's to change).
     void record(const char* op, const std::string& path, const json* value);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
