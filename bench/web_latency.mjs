@@ -1,10 +1,12 @@
 // Latency of the drawing page, in headless chromium against a real `tetrax serve`: from a pointer
-// move dispatched in the page to the frame that shows the guide moved there, and the round trip
-// of one WebSocket message. Prints a small table; a time never fails anything.
+// move dispatched in the page to the frame that shows the guide moved there, with one figure under
+// way and with that figure over a document of many finished ones, beside a plain canvas page that
+// draws the same quadrilateral and labels without a server (the floor). Prints a table per case
+// and each figure beside its goal; a time never fails anything.
 
 import { createRequire } from "node:module";
 import { spawn } from "node:child_process";
-import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, delimiter } from "node:path";
 
@@ -12,7 +14,16 @@ const require = createRequire(import.meta.url);
 const { chromium } = require("playwright-core");
 
 const MOVES = Number(process.env.TETRAX_BENCH_MOVES || 2000);
+const FIGURES = Number(process.env.TETRAX_BENCH_FIGURES || 10000);
 const PINGS = 500;
+const GOAL = { p50: 4, p99: 8.3 };
+const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than the goals
+
+// The figure under way, in view pixels from the centre of the artboard's view: vertices A, B and C
+// are placed, and D goes round a circle that keeps the quadrilateral simple (never crossing itself,
+// never on another vertex), so that every move changes the guide.
+const A = [-60, -50], B = [90, -50], C = [90, 50];
+const CIRCLE = { centre: [-60, 80], radius: 70 };
 
 function chromiumPath() {
   const wanted = process.env.TETRAX_CHROMIUM || "chromium";
@@ -21,12 +32,16 @@ function chromiumPath() {
   throw new Error(`chromium introuvable (${wanted})`);
 }
 
-async function startServe() {
+async function startServe(dir, args = []) {
   const bin = process.env.TETRAX_BIN;
   if (!bin) throw new Error("TETRAX_BIN n'est pas défini");
-  const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
-  const proc = spawn(bin, ["serve", "--prefs", join(dir, "preferences"), "--port", "0", "--no-open"],
-                     { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: dir } });
+  // Everything the session reads or writes stays in the temporary folder: a recovery file that
+  // another session left in the user's folder would otherwise greet the page with a question.
+  const proc = spawn(bin, ["serve", "--prefs", join(dir, "preferences"), "--port", "0", "--no-open",
+                           "--documents", join(dir, "Documents"), ...args],
+                     { stdio: ["ignore", "pipe", "pipe"],
+                       env: { ...process.env, XDG_CONFIG_HOME: dir, XDG_STATE_HOME: join(dir, "state"),
+                              XDG_DOCUMENTS_DIR: join(dir, "Documents") } });
   let out = "";
   const url = await new Promise((resolve, reject) => {
     const look = (c) => {
@@ -38,7 +53,32 @@ async function startServe() {
     proc.stderr.on("data", look);
     proc.on("exit", (code) => reject(new Error(`tetrax serve s'est arrêté (${code}) :\n${out}`)));
   });
-  return { url, proc, dir };
+  return { url, proc };
+}
+
+// A document of n finished quadrilaterals in a grid over the A4 artboard, each its own figure
+// group, leaving free the middle where the figure under way is drawn.
+function figuresSvg(n) {
+  const W = 595.28, H = 841.89;
+  const free = { l: W / 2 - 170, r: W / 2 + 170, b: H / 2 - 160, t: H / 2 + 160 };
+  const cell = 0.97 * Math.sqrt((W * H - (free.r - free.l) * (free.t - free.b)) / n);
+  const paths = [];
+  for (let y = 2; y + cell < H && paths.length < n; y += cell) {
+    for (let x = 2; x + cell < W && paths.length < n; x += cell) {
+      if (x + cell > free.l && x < free.r && y + cell > free.b && y < free.t) continue;
+      const q = [[x + 0.5, y + 0.5], [x + cell - 1, y + 0.8], [x + cell - 0.8, y + cell - 1.2], [x + 0.7, y + cell - 0.9]];
+      const d = `M ${q.map((p) => p.map((c) => c.toFixed(2)).join(" ")).join(" L ")} Z`;
+      paths.push(`<g id="f${paths.length}" tetrax:label="Quadrilatère"><path d="${d}" fill="none" stroke="#000000" stroke-width="1"/></g>`);
+    }
+  }
+  if (paths.length < n) throw new Error(`seulement ${paths.length} figures tiennent sur la page`);
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:tetrax="urn:x-tetrax:document" version="1.1" width="${W}pt" height="${H}pt" viewBox="0 0 ${W} ${H}" tetrax:current-layer="0">
+<g id="Calque_1" tetrax:groupmode="layer" tetrax:label="Calque 1" transform="matrix(1 0 0 -1 0 ${H})">
+${paths.join("\n")}
+</g>
+</svg>
+`;
 }
 
 function stats(values) {
@@ -47,7 +87,152 @@ function stats(values) {
   return { n: v.length, p50: at(0.5), p99: at(0.99), max: v[v.length - 1] };
 }
 
-const serve = await startServe();
+// One session and its page: the figure under way with A, B and C placed, then MOVES moves of D.
+async function tetraxCase(browser, { figures }) {
+  const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
+  mkdirSync(join(dir, "Documents"));
+  const args = [];
+  if (figures > 0) {
+    const file = join(dir, "Documents", "figures.svg");
+    writeFileSync(file, figuresSvg(figures));
+    args.push(file);
+  }
+  const serve = await startServe(dir, args);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(serve.url);
+    await page.waitForFunction(() => window.tetrax?.frames > 0);
+    await page.locator('.tool[data-title="Outil Tetrax"]').click();
+    await page.waitForFunction(() => window.tetrax.state.tools.selected === "Outil Tetrax");
+    const box = await page.locator("#artboard").boundingBox();
+    const mid = [box.x + box.width / 2, box.y + box.height / 2];
+    for (const [dx, dy] of [A, B, C]) {
+      await page.mouse.move(mid[0] + dx, mid[1] + dy);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    // The guide follows D from the first move on.
+    await page.waitForFunction(() => window.tetrax.state.document.layers.some((l) => l.art.some((x) => x.guide)),
+                               null, { timeout: 10000 });
+    const art = await page.evaluate(() => window.tetrax.state.document.layers.reduce((n, l) => n + l.art.length, 0));
+
+    const result = await page.evaluate(async ({ moves, pings, circle }) => {
+      const t = window.tetrax;
+      const a = t.artboard;
+      const canvas = a.canvas;
+      const r = canvas.getBoundingClientRect();
+      // The guide is a top-level art object of its layer: no walk through the figures.
+      const guideEnd = (s) => {
+        for (const l of s.document.layers) {
+          for (const x of l.art) if (x.guide && x.segments.length) return x.segments[x.segments.length - 1].p;
+        }
+        return null;
+      };
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+      const appliedAt = [], renderMs = [], drawnAt = [], paintedAt = [];
+      for (let i = 0; i < moves; ++i) {
+        const angle = (i / 97) * 2 * Math.PI;
+        const x = r.left + r.width / 2 + circle.centre[0] + circle.radius * Math.cos(angle) + (i % 7) * 0.3;
+        const y = r.top + r.height / 2 + circle.centre[1] + circle.radius * Math.sin(angle);
+        const [h, v] = a.toDoc(x - r.left, y - r.top);
+        const target = [Math.round(h * 100) / 100, Math.round(v * 100) / 100];
+        const t0 = performance.now();
+        const shown = new Promise((resolve) => {
+          t.onFrame = (s) => {
+            const e = guideEnd(s);
+            if (e && Math.abs(e[0] - target[0]) < 0.02 && Math.abs(e[1] - target[1]) < 0.02) {
+              t.onFrame = null;
+              resolve(performance.now());
+            }
+          };
+        });
+        canvas.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y, bubbles: true, pointerId: 1, isPrimary: true }));
+        const drawn = await Promise.race([shown, new Promise((res) => setTimeout(() => res(null), 2000))]);
+        if (drawn === null) { t.onFrame = null; continue; }
+        const painted = await frame();
+        appliedAt.push(t.receivedAt - t0);
+        renderMs.push(t.renderMs);
+        drawnAt.push(drawn - t0);
+        paintedAt.push(painted - t0);
+      }
+      const ping = [];
+      for (let i = 0; i < pings; ++i) {
+        const t0 = performance.now();
+        await t.conn.ping();
+        ping.push(performance.now() - t0);
+      }
+      const line = [];
+      for (let i = 0; i < 200; ++i) {
+        const t0 = performance.now();
+        await t.conn.send(`move ${(100 + i % 5).toFixed(2)} 100`);
+        line.push(performance.now() - t0);
+      }
+      return { appliedAt, renderMs, drawnAt, paintedAt, ping, line, snapshotBytes: JSON.stringify(t.state).length };
+    }, { moves: MOVES, pings: PINGS, circle: CIRCLE });
+    return { ...result, art };
+  } finally {
+    await context.close();
+    serve.proc.kill("SIGTERM");
+    await new Promise((r) => serve.proc.on("exit", r));
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The floor: a plain page that draws the same quadrilateral and six labels (the sides and the
+// diagonals) on a canvas of the artboard's size at each pointer move, without a server, measured by
+// the same method in the same browser.
+async function floorCase(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const plain = await context.newPage();
+    await plain.setContent(`<canvas id="c" width="1204" height="740" style="width:1204px;height:740px"></canvas>`);
+    return await plain.evaluate(async ({ moves, A, B, C, circle }) => {
+      const canvas = document.getElementById("c");
+      const ctx = canvas.getContext("2d");
+      const r = canvas.getBoundingClientRect();
+      const mid = [canvas.width / 2, canvas.height / 2];
+      const at = ([dx, dy]) => [mid[0] + dx, mid[1] + dy];
+      let onDrawn = null;
+      canvas.addEventListener("pointermove", (e) => {
+        const P = [at(A), at(B), at(C), [e.clientX - r.left, e.clientY - r.top]];
+        ctx.clearRect(0, 0, canvas.width, canvas.height);
+        ctx.strokeStyle = "rgb(74,168,255)";
+        ctx.beginPath();
+        ctx.moveTo(...P[0]);
+        for (const p of P.slice(1)) ctx.lineTo(...p);
+        ctx.closePath();
+        ctx.stroke();
+        ctx.font = "11px sans-serif";
+        for (let i = 0; i < 6; ++i) {
+          const a = P[i % 4], b = P[(i + 1 + (i >> 2)) % 4];
+          const mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
+          ctx.fillStyle = "white";
+          ctx.fillRect(mx - 24, my - 8, 48, 16);
+          ctx.fillStyle = "black";
+          ctx.fillText((Math.hypot(a[0] - b[0], a[1] - b[1]) / 28.35).toFixed(2) + " cm", mx - 22, my + 4);
+        }
+        onDrawn?.(performance.now());
+      });
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+      const paintedAt = [];
+      for (let i = 0; i < moves; ++i) {
+        const angle = (i / 97) * 2 * Math.PI;
+        const x = r.left + mid[0] + circle.centre[0] + circle.radius * Math.cos(angle) + (i % 7) * 0.3;
+        const y = r.top + mid[1] + circle.centre[1] + circle.radius * Math.sin(angle);
+        const t0 = performance.now();
+        const drawn = new Promise((resolve) => { onDrawn = resolve; });
+        canvas.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y, bubbles: true, pointerId: 1, isPrimary: true }));
+        await drawn;
+        paintedAt.push((await frame()) - t0);
+      }
+      return paintedAt;
+    }, { moves: MOVES, A, B, C, circle: CIRCLE });
+  } finally {
+    await context.close();
+  }
+}
+
 // Frames are not held to the display's rate: the time measured is the page's and the session's,
 // not the wait for the next vertical blank of a screen that headless chromium does not have.
 const browser = await chromium.launch({
@@ -58,138 +243,44 @@ const browser = await chromium.launch({
          ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
 });
 try {
-  const page = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
-  await page.goto(serve.url);
-  await page.waitForFunction(() => window.tetrax?.frames > 0);
-  await page.locator('.tool[data-title="Outil Tetrax"]').click();
-  await page.waitForFunction(() => window.tetrax.state.tools.selected === "Outil Tetrax");
-  // Vertex A in the middle of the view: from then on every move drags the guide's free end.
-  const box = await page.locator("#artboard").boundingBox();
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
-  await page.mouse.down();
-  await page.mouse.up();
-  await page.waitForFunction(() => window.tetrax.state.sounds.length > 0 || window.tetrax.state.cursor !== 1200, null, { timeout: 5000 }).catch(() => {});
+  const floor = stats(await floorCase(browser));
+  const one = await tetraxCase(browser, { figures: 0 });
+  const many = FIGURES > 0 ? await tetraxCase(browser, { figures: FIGURES }) : null;
 
-  const result = await page.evaluate(async ({ moves, pings }) => {
-    const t = window.tetrax;
-    const a = t.artboard;
-    const canvas = a.canvas;
-    const r = canvas.getBoundingClientRect();
-    const guideEnd = (s) => {
-      let found = null;
-      const walk = (list) => {
-        for (const x of list ?? []) {
-          if (x.kind === "group") walk(x.children);
-          else if (x.guide && x.segments.length) found = x.segments[x.segments.length - 1].p;
-        }
-      };
-      for (const l of s.document.layers) walk(l.art);
-      return found;
-    };
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
-    const drawnAt = [], paintedAt = [];
-    for (let i = 0; i < moves; ++i) {
-      // A circle of 150 px about A, one step a move, always a new position.
-      const angle = (i / 97) * 2 * Math.PI;
-      const x = r.left + r.width / 2 + 150 * Math.cos(angle) + (i % 7) * 0.3;
-      const y = r.top + r.height / 2 + 150 * Math.sin(angle);
-      const [h, v] = a.toDoc(x - r.left, y - r.top);
-      const target = [Math.round(h * 100) / 100, Math.round(v * 100) / 100];
-      const t0 = performance.now();
-      const shown = new Promise((resolve) => {
-        t.onFrame = (s) => {
-          const e = guideEnd(s);
-          if (e && Math.abs(e[0] - target[0]) < 0.02 && Math.abs(e[1] - target[1]) < 0.02) {
-            t.onFrame = null;
-            resolve(performance.now());
-          }
-        };
-      });
-      canvas.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y, bubbles: true, pointerId: 1, isPrimary: true }));
-      const drawn = await Promise.race([shown, new Promise((res) => setTimeout(() => res(null), 2000))]);
-      if (drawn === null) { t.onFrame = null; continue; }
-      const painted = await frame();
-      drawnAt.push(drawn - t0);
-      paintedAt.push(painted - t0);
-    }
-    const ping = [];
-    for (let i = 0; i < pings; ++i) {
-      const t0 = performance.now();
-      await t.conn.ping();
-      ping.push(performance.now() - t0);
-    }
-    const line = [];
-    for (let i = 0; i < 200; ++i) {
-      const t0 = performance.now();
-      await t.conn.send(`move ${(100 + i % 5).toFixed(2)} 100`);
-      line.push(performance.now() - t0);
-    }
-    return { drawnAt, paintedAt, ping, line, snapshotBytes: JSON.stringify(t.state).length };
-  }, { moves: MOVES, pings: PINGS });
-
-  // The floor: a plain page that draws the same quadrilateral and six labels on a canvas at each
-  // pointer move, without a server, measured by the same method in the same browser.
-  const plain = await (await browser.newContext({ viewport: { width: 1280, height: 800 } })).newPage();
-  await plain.setContent(`<canvas id="c" width="1000" height="700" style="width:1000px;height:700px"></canvas>`);
-  const floor = await plain.evaluate(async ({ moves }) => {
-    const canvas = document.getElementById("c");
-    const ctx = canvas.getContext("2d");
-    const r = canvas.getBoundingClientRect();
-    let onDrawn = null;
-    canvas.addEventListener("pointermove", (e) => {
-      const x = e.clientX - r.left, y = e.clientY - r.top;
-      const P = [[500, 350], [650, 350], [650, 450], [x, y]];
-      ctx.clearRect(0, 0, canvas.width, canvas.height);
-      ctx.strokeStyle = "rgb(74,168,255)";
-      ctx.beginPath();
-      ctx.moveTo(...P[0]);
-      for (const p of P.slice(1)) ctx.lineTo(...p);
-      ctx.closePath();
-      ctx.stroke();
-      ctx.font = "11px sans-serif";
-      for (let i = 0; i < 6; ++i) {
-        const a = P[i % 4], b = P[(i + 1 + (i >> 2)) % 4];
-        const mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
-        ctx.fillStyle = "white";
-        ctx.fillRect(mx - 24, my - 8, 48, 16);
-        ctx.fillStyle = "black";
-        ctx.fillText((Math.hypot(a[0] - b[0], a[1] - b[1]) / 28.35).toFixed(2) + " cm", mx - 22, my + 4);
-      }
-      onDrawn?.(performance.now());
-    });
-    const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
-    const paintedAt = [];
-    for (let i = 0; i < moves; ++i) {
-      const angle = (i / 97) * 2 * Math.PI;
-      const x = r.left + 500 + 150 * Math.cos(angle) + (i % 7) * 0.3, y = r.top + 350 + 150 * Math.sin(angle);
-      const t0 = performance.now();
-      const drawn = new Promise((resolve) => { onDrawn = resolve; });
-      canvas.dispatchEvent(new PointerEvent("pointermove", { clientX: x, clientY: y, bubbles: true, pointerId: 1, isPrimary: true }));
-      await drawn;
-      paintedAt.push((await frame()) - t0);
-    }
-    return paintedAt;
-  }, { moves: MOVES });
-
-  const rows = [
-    ["mouvement → guide dessiné", stats(result.drawnAt)],
-    ["mouvement → image affichée", stats(result.paintedAt)],
-    ["aller-retour WebSocket (ping)", stats(result.ping)],
-    ["aller-retour d'une ligne (move)", stats(result.line)],
-  ];
   const f = (x) => x.toFixed(2).padStart(8);
-  console.log(`Latence de la page (${MOVES} mouvements, instantané ~${Math.round(result.snapshotBytes / 1024)} Kio)`);
-  console.log(`${"mesure".padEnd(34)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`);
-  for (const [name, s] of rows) console.log(`${name.padEnd(34)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`);
-  const p = stats(result.paintedAt), f0 = stats(floor);
-  console.log(`${"page simple (plancher)".padEnd(34)}${String(f0.n).padStart(6)}${f(f0.p50)} ${f(f0.p99)} ${f(f0.max)}`);
+  const row = (name, s) => `${name.padEnd(36)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`;
+  const head = `${"mesure".padEnd(36)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`;
+  const table = (title, r) => {
+    console.log(`${title} (${MOVES} mouvements, ${r.art} objets au premier niveau, instantané ~${Math.round(r.snapshotBytes / 1024)} Kio)`);
+    console.log(head);
+    console.log(row("mouvement → instantané appliqué", stats(r.appliedAt)));
+    console.log(row("rendu de la page (par instantané)", stats(r.renderMs)));
+    console.log(row("mouvement → guide dessiné", stats(r.drawnAt)));
+    console.log(row("mouvement → image affichée", stats(r.paintedAt)));
+    console.log(row("aller-retour WebSocket (ping)", stats(r.ping)));
+    console.log(row("aller-retour d'une ligne (move)", stats(r.line)));
+    if (r.paintedAt.length < MOVES) console.log(`${MOVES - r.paintedAt.length} mouvements sans image dans les 2 s`);
+  };
+  table("Latence de la page, 1 figure", one);
+  if (many) table(`Latence de la page, ${FIGURES} figures`, many);
+  console.log(head);
+  console.log(row("page simple (plancher)", floor));
+
   const mark = (ok) => (ok ? "atteint" : "manqué");
-  console.log(`objectif, 1 figure : p50 ≤ 4 ms : ${p.p50.toFixed(2)} (${mark(p.p50 <= 4)}), p99 ≤ 8,3 ms : ${p.p99.toFixed(2)} (${mark(p.p99 <= 8.3)})`);
-  console.log(`rapport au plancher : p50 ×${(p.p50 / f0.p50).toFixed(2)}, p99 ×${(p.p99 / f0.p99).toFixed(2)}`);
-  if (result.paintedAt.length < MOVES) console.log(`${MOVES - result.paintedAt.length} mouvements sans image dans les 2 s`);
+  const fr = (x) => String(Math.round(x * 100) / 100).replace(".", ",");
+  const goalLine = (name, s, k) =>
+    `objectif, ${name} : p50 ≤ ${fr(GOAL.p50 * k)} ms : ${s.p50.toFixed(2)} (${mark(s.p50 <= GOAL.p50 * k)}), ` +
+    `p99 ≤ ${fr(GOAL.p99 * k)} ms : ${s.p99.toFixed(2)} (${mark(s.p99 <= GOAL.p99 * k)})`;
+  const p1 = stats(one.paintedAt);
+  console.log(goalLine("1 figure", p1, 1));
+  console.log(`rapport au plancher, 1 figure : p50 ×${(p1.p50 / floor.p50).toFixed(2)}, p99 ×${(p1.p99 / floor.p99).toFixed(2)}`);
+  if (many) {
+    const pm = stats(many.paintedAt);
+    console.log(goalLine(`${FIGURES} figures`, pm, MANY_FACTOR));
+    console.log(`rapport de ${FIGURES} figures à 1 figure : p50 ×${(pm.p50 / p1.p50).toFixed(2)}, ` +
+                `p99 ×${(pm.p99 / p1.p99).toFixed(2)} (objectif ≤ ${fr(MANY_FACTOR)})`);
+    console.log(`rapport au plancher, ${FIGURES} figures : p50 ×${(pm.p50 / floor.p50).toFixed(2)}, p99 ×${(pm.p99 / floor.p99).toFixed(2)}`);
+  }
 } finally {
   await browser.close();
-  serve.proc.kill("SIGTERM");
-  await new Promise((r) => serve.proc.on("exit", r));
-  rmSync(serve.dir, { recursive: true, force: true });
 }

@@ -9,8 +9,9 @@
 
 #include <cctype>
 #include <cstdio>
-#include <set>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace host {
 namespace {
@@ -73,14 +74,18 @@ public:
             else id += '_';
         }
         if (id.empty()) id = fallback;
+        // Every suffix below the one remembered for this name is taken already: a document of many
+        // figures of one name would otherwise be written in a time that grows with its square.
         std::string unique = id;
-        for (int n = 2; used_.count(unique); ++n) unique = id + "-" + std::to_string(n);
+        int& n = nextSuffix_.try_emplace(id, 2).first->second;
+        while (used_.count(unique)) unique = id + "-" + std::to_string(n++);
         used_.insert(unique);
         return unique;
     }
 
 private:
-    std::set<std::string> used_;
+    std::unordered_set<std::string> used_;
+    std::unordered_map<std::string, int> nextSuffix_;
 };
 
 void point(std::string& d, const AIRealPoint& p) {
