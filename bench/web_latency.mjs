@@ -6,7 +6,7 @@
 
 import { createRequire } from "node:module";
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, delimiter } from "node:path";
 
@@ -18,6 +18,10 @@ const FIGURES = Number(process.env.TETRAX_BENCH_FIGURES || 10000);
 const PINGS = 500;
 const GOAL = { p50: 4, p99: 8.3 };
 const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than the goals
+// A folder: each case's moves are traced there (Chrome's trace format, for chrome://tracing or
+// Perfetto), and where the page's main thread spends them is printed.
+const TRACE = process.env.TETRAX_BENCH_TRACE || "";
+const TRACE_CATEGORIES = ["devtools.timeline", "blink", "cc", "toplevel", "v8"];
 
 // The figure under way, in view pixels from the centre of the artboard's view: vertices A, B and C
 // are placed, and D goes round a circle that keeps the quadrilateral simple (never crossing itself,
@@ -81,6 +85,36 @@ ${paths.join("\n")}
 `;
 }
 
+// The renderer's main thread in a trace: the time of a few telling events, per move. They nest
+// (a layout may run inside a hit test, both inside a frame), so they do not add up.
+const PROFILED = [
+  ["ProxyMain::BeginMainFrame", "image (début → envoi au compositeur)"],
+  ["FunctionCall", "JavaScript (événements, messages)"],
+  ["FireAnimationFrame", "rappels requestAnimationFrame"],
+  ["EventHandler::handleMouseMoveEvent", "survol recalculé après mise en page"],
+  ["UpdateLayoutTree", "styles"],
+  ["Layout", "mise en page"],
+  ["PrePaint", "pré-peinture"],
+  ["Paint", "peinture"],
+  ["Layerize", "calques"],
+  ["Commit", "envoi au compositeur"],
+  ["Canvas2DResourceProvider::ProduceCanvasResource", "copie des canevas"],
+  ["MinorGC", "ramasse-miettes"],
+];
+function mainThreadProfile(file, moves) {
+  const events = JSON.parse(readFileSync(file, "utf8")).traceEvents;
+  const main = new Set(events.filter((e) => e.name === "thread_name" && e.args?.name === "CrRendererMain")
+                             .map((e) => `${e.pid}:${e.tid}`));
+  const total = new Map(), count = new Map();
+  for (const e of events) {
+    if (e.ph !== "X" || !main.has(`${e.pid}:${e.tid}`)) continue;
+    total.set(e.name, (total.get(e.name) ?? 0) + e.dur);
+    count.set(e.name, (count.get(e.name) ?? 0) + 1);
+  }
+  return PROFILED.map(([name, text]) => ({ name, text, ms: (total.get(name) ?? 0) / 1000 / Math.max(1, moves),
+                                           calls: (count.get(name) ?? 0) / Math.max(1, moves) }));
+}
+
 function stats(values) {
   const v = [...values].sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
@@ -117,7 +151,12 @@ async function tetraxCase(browser, { figures }) {
                                null, { timeout: 10000 });
     const art = await page.evaluate(() => window.tetrax.state.document.layers.reduce((n, l) => n + l.art.length, 0));
 
-    const result = await page.evaluate(async ({ moves, pings, circle }) => {
+    const traceFile = TRACE ? join(TRACE, `${figures > 0 ? figures : 1}-figures.json`) : "";
+    if (traceFile) {
+      mkdirSync(TRACE, { recursive: true });
+      await browser.startTracing(page, { path: traceFile, categories: TRACE_CATEGORIES });
+    }
+    const result = await page.evaluate(async ({ moves, circle }) => {
       const t = window.tetrax;
       const a = t.artboard;
       const canvas = a.canvas;
@@ -156,6 +195,11 @@ async function tetraxCase(browser, { figures }) {
         drawnAt.push(drawn - t0);
         paintedAt.push(painted - t0);
       }
+      return { appliedAt, renderMs, drawnAt, paintedAt };
+    }, { moves: MOVES, circle: CIRCLE });
+    if (traceFile) await browser.stopTracing();
+    const trips = await page.evaluate(async ({ pings }) => {
+      const t = window.tetrax;
       const ping = [];
       for (let i = 0; i < pings; ++i) {
         const t0 = performance.now();
@@ -168,9 +212,9 @@ async function tetraxCase(browser, { figures }) {
         await t.conn.send(`move ${(100 + i % 5).toFixed(2)} 100`);
         line.push(performance.now() - t0);
       }
-      return { appliedAt, renderMs, drawnAt, paintedAt, ping, line, snapshotBytes: JSON.stringify(t.state).length };
-    }, { moves: MOVES, pings: PINGS, circle: CIRCLE });
-    return { ...result, art };
+      return { ping, line, snapshotBytes: JSON.stringify(t.state).length };
+    }, { pings: PINGS });
+    return { ...result, ...trips, art, profile: traceFile ? mainThreadProfile(traceFile, result.paintedAt.length) : null };
   } finally {
     await context.close();
     serve.proc.kill("SIGTERM");
@@ -187,7 +231,12 @@ async function floorCase(browser) {
   try {
     const plain = await context.newPage();
     await plain.setContent(`<canvas id="c" width="1204" height="740" style="width:1204px;height:740px"></canvas>`);
-    return await plain.evaluate(async ({ moves, A, B, C, circle }) => {
+    const traceFile = TRACE ? join(TRACE, "floor.json") : "";
+    if (traceFile) {
+      mkdirSync(TRACE, { recursive: true });
+      await browser.startTracing(plain, { path: traceFile, categories: TRACE_CATEGORIES });
+    }
+    const paintedAt = await plain.evaluate(async ({ moves, A, B, C, circle }) => {
       const canvas = document.getElementById("c");
       const ctx = canvas.getContext("2d");
       const r = canvas.getBoundingClientRect();
@@ -228,6 +277,8 @@ async function floorCase(browser) {
       }
       return paintedAt;
     }, { moves: MOVES, A, B, C, circle: CIRCLE });
+    if (traceFile) await browser.stopTracing();
+    return { paintedAt, profile: traceFile ? mainThreadProfile(traceFile, paintedAt.length) : null };
   } finally {
     await context.close();
   }
@@ -243,13 +294,19 @@ const browser = await chromium.launch({
          ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
 });
 try {
-  const floor = stats(await floorCase(browser));
+  const plain = await floorCase(browser);
+  const floor = stats(plain.paintedAt);
   const one = await tetraxCase(browser, { figures: 0 });
   const many = FIGURES > 0 ? await tetraxCase(browser, { figures: FIGURES }) : null;
 
   const f = (x) => x.toFixed(2).padStart(8);
   const row = (name, s) => `${name.padEnd(36)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`;
   const head = `${"mesure".padEnd(36)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`;
+  const printProfile = (profile) => {
+    if (!profile) return;
+    console.log("fil principal de la page, par mouvement (sous trace, donc plus lent) :");
+    for (const p of profile) console.log(`  ${p.text.padEnd(40)}${p.ms.toFixed(3).padStart(8)} ms ${p.calls.toFixed(1).padStart(5)} fois  ${p.name}`);
+  };
   const table = (title, r) => {
     console.log(`${title} (${MOVES} mouvements, ${r.art} objets au premier niveau, instantané ~${Math.round(r.snapshotBytes / 1024)} Kio)`);
     console.log(head);
@@ -260,11 +317,13 @@ try {
     console.log(row("aller-retour WebSocket (ping)", stats(r.ping)));
     console.log(row("aller-retour d'une ligne (move)", stats(r.line)));
     if (r.paintedAt.length < MOVES) console.log(`${MOVES - r.paintedAt.length} mouvements sans image dans les 2 s`);
+    printProfile(r.profile);
   };
   table("Latence de la page, 1 figure", one);
   if (many) table(`Latence de la page, ${FIGURES} figures`, many);
   console.log(head);
   console.log(row("page simple (plancher)", floor));
+  printProfile(plain.profile);
 
   const mark = (ok) => (ok ? "atteint" : "manqué");
   const fr = (x) => String(Math.round(x * 100) / 100).replace(".", ",");

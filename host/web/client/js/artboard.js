@@ -25,7 +25,6 @@ export class Artboard {
     this.pendingUp = null;
     this.canvas = canvas;
     this.overlay = overlay;
-    this.artSig = "";
     this.hscroll = hscroll;
     this.vscroll = vscroll;
     this.conn = conn;
@@ -43,6 +42,13 @@ export class Artboard {
     this.spaceHeld = false;
     this.cursorCss = "";
     this.dirty = true;
+    this.artVersion = 0;     // counts the changes of the finished art
+    this.indexedVersion = -1; // the one that guides and runs were read from
+    this.guides = [];
+    this.runs = [];
+    // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
+    // paints something else on the page then leaves them alone, where it would copy every canvas.
+    for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
     this.bind();
   }
 
@@ -63,7 +69,7 @@ export class Artboard {
 
   // The finished art changed (not only a guide): the artwork layer is drawn again.
   artChanged() {
-    this.artVersion = (this.artVersion ?? 0) + 1;
+    this.artVersion++;
     this.dirty = true;
   }
 
@@ -180,30 +186,25 @@ export class Artboard {
   // --- drawing ---------------------------------------------------------------------------------
 
   // Two layers: the artwork (redrawn when it or the view changes) and, over it, the guides and
-  // the annotations, which change with every move.
+  // the annotations, which change with every move. Only canvases are drawn here; what the page's
+  // other elements show follows (afterDraw), so that no text drawn on a canvas has the browser work
+  // out styles that a write just before it made stale.
   draw() {
-    this.updateCursor();
-    // The release of a press that a dialog or an alert interrupted reaches the tool once it is gone.
-    if (this.pendingUp && !this.blocked()) {
-      this.conn.send(this.pendingUp);
-      this.pendingUp = null;
-    }
     if (!this.dirty || !this.W) return false;
     this.dirty = false;
     const doc = this.state?.document;
-    const guideColor = doc?.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
+    if (this.indexedVersion !== this.artVersion) this.indexArt(doc);
     // The artwork is drawn again when the view or the finished art changed (the patches say so).
-    const sig = `${this.zoom} ${this.cx} ${this.cy} ${this.W} ${this.H} ${this.artVersion}`;
-    if (sig !== this.artSig) {
-      this.artSig = sig;
-      this.drawArtwork(doc);
+    const key = [this.zoom, this.cx, this.cy, this.W, this.H, this.artVersion, this.imagesLoaded];
+    if (!this.artKey || key.some((k, i) => k !== this.artKey[i])) {
+      this.artKey = key;
+      this.drawArtwork();
     }
     // The overlay covers only what it shows: a small layer is cheaper to paint on every move.
-    const box = this.overlayBounds(doc);
+    const box = this.overlayBounds();
     const ov = this.overlay;
-    if (!box) {
-      ov.style.visibility = "hidden";
-    } else {
+    this.overlayPlace = null;
+    if (box) {
       let [x0, y0, x1, y1] = box;
       // Sizes go by steps, so that a moving guide seldom reallocates the layer.
       const step = (n, max) => Math.min(max, Math.ceil(n / 128) * 128);
@@ -214,22 +215,72 @@ export class Artboard {
       x0 = Math.max(0, Math.min(x0, this.W - ow));
       y0 = Math.max(0, Math.min(y0, this.H - oh));
       const ctx = fitCanvas(ov, ow, oh);
-      ov.style.transform = `translate(${x0}px, ${y0}px)`;
-      ov.style.visibility = "";
       ctx.clearRect(0, 0, ow, oh);
       ctx.translate(-x0, -y0);
-      const layers = doc?.layers ?? [];
-      for (let i = layers.length - 1; i >= 0; --i) {
-        if (layers[i].visible !== false) this.drawArt(ctx, layers[i].art ?? [], guideColor, true);
-      }
+      const color = doc?.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
+      for (const g of this.guides) this.drawGuide(ctx, g, color);
       this.drawAnnotations(ctx);
+      this.overlayPlace = `translate(${x0}px, ${y0}px)`;
     }
-    this.updateScrollbars();
+    this.placed = false;
     return true;
   }
 
+  // The styles that go with the canvases just drawn, the cursor, the scroll bars, and the release of
+  // a press that a dialog or an alert interrupted: it reaches the tool once they are gone.
+  afterDraw() {
+    this.updateCursor();
+    if (this.pendingUp && !this.blocked()) {
+      this.conn.send(this.pendingUp);
+      this.pendingUp = null;
+    }
+    if (this.placed) return;
+    this.placed = true;
+    const ov = this.overlay;
+    const visibility = this.overlayPlace ? "" : "hidden";
+    if (ov.style.visibility !== visibility) ov.style.visibility = visibility;
+    if (this.overlayPlace && ov.style.transform !== this.overlayPlace) ov.style.transform = this.overlayPlace;
+    this.updateScrollbars();
+  }
+
+  // A placed image finished loading: the artwork shows it.
+  imageLoaded() {
+    this.imagesLoaded = (this.imagesLoaded ?? 0) + 1;
+    this.dirty = true;
+  }
+
+  // The art of the visible layers, read once after each change of the finished art (never at a
+  // move): the guides, drawn over the artwork at every frame from this list, and the other paths as
+  // runs of one stroke, each run one Path2D in document points that any view strokes again as it is.
+  indexArt(doc) {
+    this.indexedVersion = this.artVersion;
+    const guides = [], runs = [];
+    let run = null;
+    const walk = (list) => {
+      // Art is listed front-most first: paint from the back.
+      for (let i = list.length - 1; i >= 0; --i) {
+        const art = list[i];
+        if (art.kind === "group") walk(art.children ?? []);
+        else if (art.kind === "path" && art.guide) guides.push(art);
+        else if (art.kind === "path" && art.segments?.length) {
+          const [r, g, b] = art.stroke ?? [0, 0, 0];
+          const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
+          if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
+          tracePath(run.path, art, (h, v) => [h, v]);
+        } else if (art.kind === "image") {
+          runs.push({ image: art });
+          run = null;
+        }
+      }
+    };
+    const layers = doc?.layers ?? [];
+    for (let i = layers.length - 1; i >= 0; --i) if (layers[i].visible !== false) walk(layers[i].art ?? []);
+    this.guides = guides;
+    this.runs = runs;
+  }
+
   // View pixels [x0, y0, x1, y1] that the guides and annotations cover, or null.
-  overlayBounds(doc) {
+  overlayBounds() {
     let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
     const add = (x, y) => {
       if (x < x0) x0 = x;
@@ -237,17 +288,11 @@ export class Artboard {
       if (x > x1) x1 = x;
       if (y > y1) y1 = y;
     };
-    const walk = (list) => {
-      for (const a of list ?? []) {
-        if (a.kind === "group") walk(a.children);
-        else if (a.guide) {
-          for (const g of a.segments ?? []) {
-            for (const p of [g.p, g.in, g.out]) if (p) add(...this.toView(p[0], p[1]));
-          }
-        }
+    for (const a of this.guides) {
+      for (const g of a.segments ?? []) {
+        for (const p of [g.p, g.in, g.out]) if (p) add(...this.toView(p[0], p[1]));
       }
-    };
-    for (const l of doc?.layers ?? []) if (l.visible !== false) walk(l.art);
+    }
     const list = this.state?.annotations ?? [];
     if (list.length) {
       const map = this.annotationMap();
@@ -273,7 +318,7 @@ export class Artboard {
     return x1 > x0 && y1 > y0 ? [x0, y0, x1, y1] : null;
   }
 
-  drawArtwork(doc) {
+  drawArtwork() {
     const ctx = fitCanvas(this.canvas, this.W, this.H);
     ctx.fillStyle = "#b5b5b5";
     ctx.fillRect(0, 0, this.W, this.H);
@@ -287,51 +332,32 @@ export class Artboard {
     ctx.strokeStyle = "#6e6e6e";
     ctx.lineWidth = 1;
     ctx.strokeRect(Math.round(l) - 0.5, Math.round(t) - 0.5, Math.round(r - l) + 1, Math.round(b - t) + 1);
-    // Layers and art are listed front-most first: paint from the back.
-    const layers = doc?.layers ?? [];
-    for (let i = layers.length - 1; i >= 0; --i) {
-      if (layers[i].visible !== false) this.drawArt(ctx, layers[i].art ?? [], null, false);
-    }
-  }
-
-  // Paints the guides (guides true) or the other paths of an art list.
-  drawArt(ctx, list, guideColor, guides) {
-    for (let i = list.length - 1; i >= 0; --i) {
-      const art = list[i];
-      if (art.kind === "group") this.drawArt(ctx, art.children ?? [], guideColor, guides);
-      else if (art.kind === "path" && !!art.guide === guides) this.drawPath(ctx, art, guideColor);
-      else if (art.kind === "image" && !guides) this.drawImage(ctx, art);
-    }
-  }
-
-  drawPath(ctx, path, guide) {
-    const segs = path.segments ?? [];
-    if (segs.length === 0) return;
-    ctx.beginPath();
-    const [x0, y0] = this.toView(...segs[0].p);
-    ctx.moveTo(x0, y0);
-    const curveTo = (a, b) => {
-      const [c1x, c1y] = this.toView(...(a.out ?? a.p));
-      const [c2x, c2y] = this.toView(...(b.in ?? b.p));
-      const [x, y] = this.toView(...b.p);
-      const straight = c1x === this.toView(...a.p)[0] && c1y === this.toView(...a.p)[1] && c2x === x && c2y === y;
-      if (straight) ctx.lineTo(x, y);
-      else ctx.bezierCurveTo(c1x, c1y, c2x, c2y, x, y);
-    };
-    for (let i = 1; i < segs.length; ++i) curveTo(segs[i - 1], segs[i]);
-    if (path.closed && segs.length > 1) {
-      curveTo(segs[segs.length - 1], segs[0]);
-      ctx.closePath();
-    }
+    // Document points to device pixels: the view's zoom and centre, y flipped.
+    const ratio = window.devicePixelRatio || 1, z = this.zoom;
+    const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
     ctx.lineJoin = "miter";
-    if (path.guide) {
-      ctx.strokeStyle = guide;
-      ctx.lineWidth = 1;
-    } else {
-      const [r, g, b] = path.stroke ?? [0, 0, 0];
-      ctx.strokeStyle = `rgb(${r}, ${g}, ${b})`;
-      ctx.lineWidth = Math.max(1, (path.strokeWidth ?? 1) * this.zoom);
+    for (const run of this.runs) {
+      if (run.image) {
+        this.drawImage(ctx, run.image);
+        continue;
+      }
+      ctx.save();
+      ctx.setTransform(...toDevice);
+      ctx.strokeStyle = run.color;
+      // The width is the document's at this zoom, never under a pixel.
+      ctx.lineWidth = Math.max(1, run.width * z) / z;
+      ctx.stroke(run.path);
+      ctx.restore();
     }
+  }
+
+  drawGuide(ctx, path, color) {
+    if (!path.segments?.length) return;
+    ctx.beginPath();
+    tracePath(ctx, path, (h, v) => this.toView(h, v));
+    ctx.lineJoin = "miter";
+    ctx.strokeStyle = color;
+    ctx.lineWidth = 1;
     ctx.stroke();
   }
 
@@ -543,6 +569,24 @@ export class Artboard {
       if (vertical) this.scrollBy(0, before ? -page : page);
       else this.scrollBy(before ? -page : page, 0);
     });
+  }
+}
+
+// The outline of a path on a canvas context or a Path2D, its points taken through P (document
+// points to the target's). A side whose handles lie on its ends is a straight line.
+function tracePath(target, path, P) {
+  const segs = path.segments;
+  const same = (a, b) => !a || (a[0] === b[0] && a[1] === b[1]);
+  const side = (a, b) => {
+    const [x, y] = P(...b.p);
+    if (same(a.out, a.p) && same(b.in, b.p)) target.lineTo(x, y);
+    else target.bezierCurveTo(...P(...(a.out ?? a.p)), ...P(...(b.in ?? b.p)), x, y);
+  };
+  target.moveTo(...P(...segs[0].p));
+  for (let i = 1; i < segs.length; ++i) side(segs[i - 1], segs[i]);
+  if (path.closed && segs.length > 1) {
+    side(segs[segs.length - 1], segs[0]);
+    target.closePath();
   }
 }
 

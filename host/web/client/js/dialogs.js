@@ -176,6 +176,12 @@ class DialogView {
     this.content.style.height = `${h}px`;
   }
 
+  // The dialog's display list, drawn before any element of the page is written (see main.js).
+  updateDisplay(d) {
+    this.model = d;
+    this.drawDisplay(false);
+  }
+
   update(d) {
     this.model = d;
     const title = d.title ?? d.name;
@@ -183,7 +189,6 @@ class DialogView {
     const display = d.visible === false ? "none" : "";
     if (this.el.style.display !== display) this.el.style.display = display;
     this.place();
-    this.drawDisplay(false);
     this.updateItems(d.items ?? []);
     this.applyFocus(d);
   }
@@ -406,6 +411,7 @@ export class Dialogs {
   update(state) {
     this.state = state;
     const seen = new Set();
+    const shown = [];
     for (const d of state.dialogs ?? []) {
       const key = this.keyOf(d);
       seen.add(key);
@@ -415,8 +421,10 @@ export class Dialogs {
         this.views.set(key, v);
         (d.modal ? this.modalsRoot : this.palettesRoot).appendChild(v.el);
       }
-      v.update(d);
+      v.updateDisplay(d);
+      shown.push([v, d]);
     }
+    for (const [v, d] of shown) v.update(d);
     for (const [key, v] of this.views) {
       if (!seen.has(key)) {
         v.remove();

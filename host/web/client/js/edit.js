@@ -3,6 +3,7 @@
 // measuring line; the information line below the page; the cursor of each host tool.
 
 import { fitCanvas } from "./draw.js";
+import { changeKey } from "./patch.js";
 
 const SELECTION = "#1a73e8";
 const HANDLE = 6; // px
@@ -33,7 +34,8 @@ export class EditLayer {
     this.canvas = canvas;
     this.info = info;
     this.artboard = artboard;
-    this.sig = "";
+    this.key = null;
+    canvas.getContext("2d", { desynchronized: true }); // as the artboard's layers (artboard.js)
   }
 
   draw(state) {
@@ -44,10 +46,10 @@ export class EditLayer {
       this.info.textContent = text;
       this.info.title = text;
     }
-    const sig = JSON.stringify([a.zoom, a.cx, a.cy, a.W, a.H, edit?.bounds, edit?.selection, edit?.anchor,
-                                edit?.preview, edit?.measure]);
-    if (sig === this.sig) return;
-    this.sig = sig;
+    // Drawn again when the view moved or a patch changed the edit member (or brought another one).
+    const key = [a.zoom, a.cx, a.cy, a.W, a.H, ...changeKey(edit)];
+    if (this.key && key.every((k, i) => k === this.key[i])) return;
+    this.key = key;
     const ctx = fitCanvas(this.canvas, a.W || 1, a.H || 1);
     ctx.clearRect(0, 0, a.W, a.H);
     if (!edit) return;

@@ -245,6 +245,24 @@ export class Files {
   update(state) {
     const f = state?.file;
     if (!f) return;
+    // Written only when they change: the title and the name are not laid out again at every move.
+    if (f.name !== this.shownName || !!f.dirty !== this.shownDirty) {
+      this.shownName = f.name;
+      this.shownDirty = !!f.dirty;
+      this.showName(f);
+    }
+    if (f.recovery && !this.recoveryAsked) {
+      this.recoveryAsked = true;
+      this.run(async () => {
+        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?`,
+                              [{ text: "Récupérer", value: true }, { text: "Ignorer", value: false }]);
+        const r = await this.conn.send(yes ? "document recover" : "document decline-recovery");
+        if (!r.ok) await alertBox(r.text);
+      });
+    }
+  }
+
+  showName(f) {
     const mark = f.dirty ? "• " : "";
     document.title = `${mark}${f.name} — Tetrax`;
     let el = document.getElementById("document-name");
@@ -256,15 +274,6 @@ export class Files {
     el.textContent = `${mark}${f.name}`;
     el.classList.toggle("dirty", !!f.dirty);
     el.title = f.dirty ? "Modifications non enregistrées" : "Enregistré";
-    if (f.recovery && !this.recoveryAsked) {
-      this.recoveryAsked = true;
-      this.run(async () => {
-        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?`,
-                              [{ text: "Récupérer", value: true }, { text: "Ignorer", value: false }]);
-        const r = await this.conn.send(yes ? "document recover" : "document decline-recovery");
-        if (!r.ok) await alertBox(r.text);
-      });
-    }
   }
 
   // Before the document is left: true to go on (saved, or the changes let go).

@@ -244,7 +244,8 @@ function slider(item, host) {
   const place = (value) => {
     const [min, max] = range();
     const f = Math.max(0, Math.min(1, (value - min) / (max - min)));
-    thumb.style.left = `${f * el.clientWidth}px`;
+    // A share of the item's width: reading the width here would lay out the page at every update.
+    thumb.style.left = `${f * 100}%`;
   };
   const valueAt = (clientX) => {
     const r = el.getBoundingClientRect();

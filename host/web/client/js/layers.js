@@ -12,7 +12,7 @@ export class LayersPalette {
   constructor(root, { conn }) {
     this.root = root;
     this.conn = conn;
-    this.sig = "";
+    this.shows = null;
     this.renaming = null;
     this.build();
   }
@@ -54,15 +54,16 @@ export class LayersPalette {
 
   update(state) {
     const shown = !!state?.edit?.layersPalette;
-    this.root.hidden = !shown;
+    if (this.root.hidden === shown) this.root.hidden = !shown; // an attribute written is a style to work out
     if (!shown) return;
     const doc = state.document;
     const layers = doc?.layers ?? [];
     const selected = new Set((state.edit?.selection ?? []).map((s) => s.art?.[0]));
     const some = selected.size > 0;
-    const sig = JSON.stringify([layers.map((l) => [l.title, l.visible, l.editable]), doc?.currentLayer, [...selected]]);
-    if (sig === this.sig || this.renaming) return;
-    this.sig = sig;
+    // What the rows show, as a flat list compared item by item (the art of the layers plays no part).
+    const shows = [doc?.currentLayer, layers.length, ...layers.flatMap((l) => [l.title, l.visible, l.editable]), ...selected];
+    if ((this.shows && shows.length === this.shows.length && shows.every((x, i) => x === this.shows[i])) || this.renaming) return;
+    this.shows = shows;
     this.current = doc?.currentLayer;
     this.root.querySelector(".delete").disabled = layers.length < 2;
     this.rows.replaceChildren(...layers.map((l, i) => this.row(l, i, i === doc.currentLayer, selected.has(i), some)));
@@ -143,7 +144,7 @@ export class LayersPalette {
       this.renaming = null;
       const text = input.value.trim();
       if (keep && text && text !== title) this.conn.send(`layer ${i} rename ${word(text)}`);
-      this.sig = "";
+      this.shows = null;
       input.replaceWith(name);
     };
     input.addEventListener("keydown", (e) => {

@@ -130,28 +130,31 @@ function onAnimationFrame() {
   render();
 }
 
+// The canvases are drawn first and the other elements updated after: a canvas that draws text asks
+// for the page's styles, and a DOM write before it would have them worked out in the middle of the
+// frame, then again for the frame itself.
 function render() {
   if (!state) return;
   const started = performance.now();
   const fresh = drawnSeq !== seq;
-  if (fresh) {
-    // Members the patches left alone need nothing rebuilt.
-    const all = drawnSeq === -1 || changedMembers.has("*");
-    if (all || changedMembers.has("menus")) menubar.update(state.menus);
-    if (all || changedMembers.has("tools")) tools.update(state.tools);
-    artboard.setState(state);
-    layersPalette.update(state);
-    files.update(state);
-  }
-  if ((fresh && (drawnSeq === -1 || changedMembers.has("*") || changedMembers.has("dialogs") ||
-                 changedMembers.has("modal") || changedMembers.has("alert") || changedMembers.has("about"))) ||
-      forceDialogs) {
+  // Members the patches left alone need nothing rebuilt.
+  const all = drawnSeq === -1 || changedMembers.has("*");
+  const touched = (...members) => fresh && (all || members.some((m) => changedMembers.has(m)));
+  if (fresh) artboard.setState(state);
+  artboard.draw();
+  editLayer.draw(state);
+  if (touched("dialogs", "modal", "alert", "about") || forceDialogs) {
     dialogs.update(state);
     if (forceDialogs) dialogs.redrawAll();
     forceDialogs = false;
   }
-  artboard.draw();
-  editLayer.draw(state);
+  artboard.afterDraw();
+  if (fresh) {
+    if (touched("menus")) menubar.update(state.menus);
+    if (touched("tools")) tools.update(state.tools);
+    layersPalette.update(state);
+    files.update(state);
+  }
   if (fresh) {
     changedMembers = new Set();
     drawnSeq = seq;
@@ -226,6 +229,9 @@ const conn = new Connection({
   },
 });
 
+// The pointer's position: one text node, its data replaced at each move.
+const positionText = $("position").appendChild(document.createElement("span")).appendChild(document.createTextNode(""));
+
 const artboard = new Artboard({
   canvas: $("artboard"),
   overlay: $("overlay"),
@@ -240,7 +246,7 @@ const artboard = new Artboard({
   blocked: () => dialogs.hasModal(),
   onPointer: (h, v) => {
     const cm = (x) => (x * 2.54 / 72).toFixed(2).replace(".", ",");
-    $("position").textContent = `x : ${cm(h)} cm   y : ${cm(v)} cm`;
+    positionText.data = `x : ${cm(h)} cm   y : ${cm(v)} cm`;
   },
 });
 
@@ -330,7 +336,7 @@ function postScreen() {
 }
 window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
-setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
+setImageListener(() => { forceDialogs = true; artboard.imageLoaded(); requestRender(); });
 Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
              document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
