@@ -377,7 +377,7 @@ export class Artboard {
     }
     if (!url) return;
     const img = image(url);
-    if (!img.complete || !img.naturalWidth) return;
+    if (!img) return; // still loading: its listener asks for the artwork again
     // Pixel space to the document (the placement), then to the view (y flipped, zoomed).
     const [a, b, c, d, e, f] = art.matrix;
     const [ox, oy] = this.toView(e, f);

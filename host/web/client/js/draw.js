@@ -37,19 +37,26 @@ export function presetFont(code) {
 
 // --- Images -------------------------------------------------------------------------------------
 
-const images = new Map();
+// Each image is decoded once into a bitmap: a display list that is replayed at every move draws its
+// icons from memory, not through the image element's decoding cache.
+const images = new Map(); // url -> {img, bitmap}
 let onImageLoad = () => {};
 export function setImageListener(fn) { onImageLoad = fn; }
 
+// The image at url, ready to draw, or null while it loads (the listener hears when it is ready).
 export function image(url) {
-  let img = images.get(url);
-  if (!img) {
-    img = new Image();
-    img.onload = () => onImageLoad(url);
+  let entry = images.get(url);
+  if (!entry) {
+    const img = new Image();
+    entry = { img, bitmap: null };
+    img.onload = () => {
+      createImageBitmap(img).then((bitmap) => { entry.bitmap = bitmap; }, () => {}).finally(() => onImageLoad(url));
+    };
     img.src = url;
-    images.set(url, img);
+    images.set(url, entry);
   }
-  return img.complete && img.naturalWidth > 0 ? img : null;
+  if (entry.bitmap) return entry.bitmap;
+  return entry.img.complete && entry.img.naturalWidth > 0 ? entry.img : null;
 }
 
 // --- Canvas set-up ---------------------------------------------------------------------------------
@@ -72,24 +79,47 @@ export function fitCanvas(canvas, width, height) {
 
 // --- Text ---------------------------------------------------------------------------------------
 
+// Both caches go by the font that the replay set last (reading ctx.font back costs a serialisation).
 const metricsCache = new Map();
-function fontMetrics(ctx) {
-  let m = metricsCache.get(ctx.font);
+function fontMetrics(ctx, font) {
+  let m = metricsCache.get(font);
   if (!m) {
     const t = ctx.measureText("Hg");
     m = { ascent: t.fontBoundingBoxAscent ?? t.actualBoundingBoxAscent,
           descent: t.fontBoundingBoxDescent ?? t.actualBoundingBoxDescent };
-    if (document.fonts.check(ctx.font)) metricsCache.set(ctx.font, m);
+    if (document.fonts.check(font)) metricsCache.set(font, m);
   }
   return m;
 }
-export function clearFontCache() { metricsCache.clear(); }
+export function clearFontCache() {
+  metricsCache.clear();
+  widthCache.clear();
+}
 
-function textInRect(ctx, text, [l, t, r, b], h = 1, v = 1) {
-  const { ascent, descent } = fontMetrics(ctx);
-  const width = ctx.measureText(text).width;
+// Widths of the texts drawn lately, by font: labels come back to the same lengths as the pointer
+// goes to and fro. Forgotten as a whole when it grows large.
+const widthCache = new Map();
+function textWidth(ctx, font, text) {
+  const key = `${font}\u0000${text}`;
+  let w = widthCache.get(key);
+  if (w === undefined) {
+    if (widthCache.size > 4000) widthCache.clear();
+    w = ctx.measureText(text).width;
+    widthCache.set(key, w);
+  }
+  return w;
+}
+
+function textInRect(ctx, font, text, [l, t, r, b], h = 1, v = 1) {
+  const { ascent, descent } = fontMetrics(ctx, font);
+  const width = textWidth(ctx, font, text);
   const x = h === 0 ? l : h === 2 ? r - width : l + (r - l - width) / 2;
   const y = v === 0 ? t + ascent : v === 2 ? b - descent : t + (b - t - (ascent + descent)) / 2 + ascent;
+  // A text that fits its rectangle needs no clip (the labels' boxes are made to fit their texts).
+  if (width <= r - l && ascent + descent <= b - t) {
+    ctx.fillText(text, x, y);
+    return;
+  }
   ctx.save();
   ctx.beginPath();
   ctx.rect(l, t, r - l, b - t);
@@ -118,14 +148,15 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
   ctx.save();
   let color = "#000000";
   let lineWidth = 1;
-  ctx.font = defaultFont;
+  let font = defaultFont;
+  ctx.font = font;
   ctx.fillStyle = ctx.strokeStyle = color;
   for (const c of list) {
     switch (c.op) {
       case "color": color = rgb16(c.rgb); ctx.fillStyle = ctx.strokeStyle = color; break;
       case "admColor": color = ADM_COLORS[c.code] ?? "#000000"; ctx.fillStyle = ctx.strokeStyle = color; break;
-      case "font": ctx.font = admFont(c.code); break;
-      case "fontPreset": ctx.font = presetFont(c.code); break;
+      case "font": ctx.font = font = admFont(c.code); break;
+      case "fontPreset": ctx.font = font = presetFont(c.code); break;
       case "lineWidth": lineWidth = Math.max(0.5, c.width || 1); break;
       case "line": {
         const [x0, y0] = P(...c.from), [x1, y1] = P(...c.to);
@@ -153,7 +184,7 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
         ctx.fillStyle = color;
         break;
       }
-      case "textInRect": textInRect(ctx, c.text ?? "", R(c.rect), c.h ?? 1, c.v ?? 1); break;
+      case "textInRect": textInRect(ctx, font, c.text ?? "", R(c.rect), c.h ?? 1, c.v ?? 1); break;
       case "textAt": { const [x, y] = P(...c.at); ctx.fillText(c.text ?? "", x, y); break; }
       case "icon": {
         const img = image(iconUrl(c.id));

@@ -51,18 +51,26 @@ export function updateItem(widget, item) {
   widget.item = item;
   const el = widget.el;
   const [t, l, b, r] = item.rect;
-  el.style.left = `${l}px`;
-  el.style.top = `${t}px`;
-  el.style.width = `${Math.max(0, r - l)}px`;
-  el.style.height = `${Math.max(0, b - t)}px`;
   const tip = item.tipEnabled !== false && item.tip ? item.tip : "";
-  if (tip) el.title = tip;
-  else el.removeAttribute("title");
-  el.classList.toggle("hidden", item.visible === false);
-  el.classList.toggle("disabled", item.enabled === false);
-  el.classList.toggle("custom", !!item.customDraw);
-  el.classList.toggle(`just-${item.justify ?? 0}`, true);
-  for (const j of [0, 1, 2]) if (j !== (item.justify ?? 0)) el.classList.remove(`just-${j}`);
+  // What every item shows of its model, written only where it changed: a field whose text follows
+  // the pointer has only its text written at each move.
+  const shows = [l, t, r - l, b - t, tip, item.visible === false, item.enabled === false, !!item.customDraw, item.justify ?? 0];
+  const was = widget.shows ?? [];
+  if (shows[0] !== was[0]) el.style.left = `${l}px`;
+  if (shows[1] !== was[1]) el.style.top = `${t}px`;
+  if (shows[2] !== was[2]) el.style.width = `${Math.max(0, r - l)}px`;
+  if (shows[3] !== was[3]) el.style.height = `${Math.max(0, b - t)}px`;
+  if (shows[4] !== was[4]) {
+    if (tip) el.title = tip;
+    else el.removeAttribute("title");
+  }
+  if (shows[5] !== was[5]) el.classList.toggle("hidden", shows[5]);
+  if (shows[6] !== was[6]) el.classList.toggle("disabled", shows[6]);
+  if (shows[7] !== was[7]) el.classList.toggle("custom", shows[7]);
+  if (shows[8] !== was[8]) {
+    for (const j of [0, 1, 2]) el.classList.toggle(`just-${j}`, j === shows[8]);
+  }
+  widget.shows = shows;
   widget.update(item);
   if (item.customDraw) drawCustom(widget, item, r - l, b - t);
   else if (widget.canvas) { widget.canvas.remove(); widget.canvas = null; }
@@ -177,8 +185,9 @@ function spin(item, host, arrows = true) {
   down.addEventListener("click", (e) => step(-1, e));
 
   w.update = (item) => {
-    input.disabled = item.enabled === false;
-    input.style.textAlign = ["left", "center", "right"][item.justify ?? 0] ?? "left";
+    if (input.disabled !== (item.enabled === false)) input.disabled = item.enabled === false;
+    const align = ["left", "center", "right"][item.justify ?? 0] ?? "left";
+    if (input.style.textAlign !== align) input.style.textAlign = align;
     if (!(w.dirty && document.activeElement === input)) {
       if (input.value !== (item.text ?? "")) input.value = item.text ?? "";
       w.dirty = false;
