@@ -4,7 +4,7 @@
 // changed, not the size of the document.
 //
 // [SECTION] the table of members   [SECTION] operations   [SECTION] document   [SECTION] dialogs
-// [SECTION] publication and readers
+// [SECTION] measures   [SECTION] publication and readers
 #include "session/publisher.h"
 
 #include "AIArt.h"
@@ -16,6 +16,7 @@
 #include "document/view.h"
 #include "files/document_files.h"
 #include "loader/loader.h"
+#include "measure/figures.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
 #include "resources/resources.h"
@@ -35,7 +36,7 @@ struct Publisher::Member {
     const char* key;
     json (*build)(const Host&);        // the member's value; null for an optional member means absent
     uint64_t (*revision)(const Host&); // moves whenever build() may give something else
-    enum Patch : uint8_t { Whole, Document, Dialogs, Annotations } patch = Whole; // how its changes are found
+    enum Patch : uint8_t { Whole, Document, Dialogs, Annotations, Measures } patch = Whole; // how its changes are found
     bool optional = false;
 };
 
@@ -80,6 +81,9 @@ const Publisher::Member kMembers[] = {
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
      [](const Host& h) { return h.log.revision(); }},
+    // The figures' rows follow what changed (the count brings the list up to date first).
+    {"measures", [](const Host& h) { return h.figures->to_json(); }, [](const Host& h) { return h.figures->revision(); },
+     Publisher::Member::Measures},
     {"menus", [](const Host& h) { return h.menus->to_json(); }, [](const Host& h) { return h.menus->revision(); }},
     {"modal", [](const Host& h) { return h.adm->modal_json(); }, [](const Host& h) { return h.adm->shell_revision(); }},
     {"plugins", [](const Host& h) { return h.loader->to_json(); }, [](const Host& h) { return h.loader->revision(); }},
@@ -487,6 +491,36 @@ void Publisher::patch_dialogs() {
 }
 
 // ---------------------------------------------------------------------------------------------------
+// [SECTION] measures
+
+void Publisher::patch_measures() {
+    Figures& f = *host_.figures;
+    json fields = f.fields_json();
+    json& was = at("/measures");
+    for (auto& [key, value] : fields.items()) emit_diff(was[key], value, "/measures/" + key);
+    // The rows by figure: a figure drawn is one `add`, a figure edited its row's texts.
+    const std::string list = "/measures/figures";
+    std::vector<HandleId> now;
+    now.reserve(f.rows().size());
+    for (const auto& [rank, r] : f.rows()) now.push_back(r.group);
+    list_ops(list, figureRows_, now, [&](HandleId id) {
+        const Figures::Row& r = *f.row(id);
+        figureRevisions_[id] = r.revision;
+        return r.json;
+    });
+    for (HandleId old : figureRows_)
+        if (!f.row(old)) figureRevisions_.erase(old);
+    for (size_t i = 0; i < now.size(); ++i) {
+        const Figures::Row& r = *f.row(now[i]);
+        uint64_t& seen = figureRevisions_[now[i]];
+        if (seen == r.revision) continue;
+        seen = r.revision;
+        emit_diff(at(index_path(list, i)), r.json, index_path(list, i));
+    }
+    figureRows_ = std::move(now);
+}
+
+// ---------------------------------------------------------------------------------------------------
 // [SECTION] publication and readers
 
 void Publisher::start_shadows() {
@@ -499,6 +533,12 @@ void Publisher::start_shadows() {
             shadow_art(l->group);
             layerRevisions_[id] = l->revision;
         }
+    figureRows_.clear();
+    figureRevisions_.clear();
+    for (const auto& [rank, r] : host_.figures->rows()) {
+        figureRows_.push_back(r.group);
+        figureRevisions_[r.group] = r.revision;
+    }
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();
@@ -558,6 +598,7 @@ void Publisher::publish() {
                 case Member::Document: patch_document(); break;
                 case Member::Dialogs: patch_dialogs(); break;
                 case Member::Annotations: patch_display(mirror_["annotations"], host_.annotators->last(), "/annotations", 0); break;
+                case Member::Measures: patch_measures(); break;
                 case Member::Whole: emit_member(m); break;
                 }
             }
