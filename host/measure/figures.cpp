@@ -41,6 +41,7 @@ bool Figures::figure_name(std::string_view name) {
 }
 
 Figures::Figures(Host& host) : host_(host) {
+    dirty_.reserve(256);
     host_.document->set_art_observer([this](HandleId id) { note(id); });
 }
 
@@ -50,6 +51,10 @@ Figures::~Figures() {
 
 void Figures::note(HandleId id) {
     if (full_) return;
+    // A mouse move writes the same few paths again and again: they are noted once, and the list,
+    // reserved up front, grows without allocating while the mouse moves (tracking allocates nothing).
+    const size_t look = std::min<size_t>(dirty_.size(), 8);
+    if (std::find(dirty_.end() - static_cast<std::ptrdiff_t>(look), dirty_.end(), id) != dirty_.end()) return;
     dirty_.push_back(id);
     // A long run of changes with nobody looking (a script that never dumps): looking at everything
     // once costs less than remembering them all.

@@ -9,6 +9,7 @@ import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
+import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
@@ -141,6 +142,7 @@ function render() {
     if (all || changedMembers.has("tools")) tools.update(state.tools);
     artboard.setState(state);
     layersPalette.update(state);
+    measuresPalette.update(state);
     files.update(state);
   }
   if ((fresh && (drawnSeq === -1 || changedMembers.has("*") || changedMembers.has("dialogs") ||
@@ -246,6 +248,7 @@ const artboard = new Artboard({
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
@@ -259,7 +262,11 @@ function quit() {
 }
 
 const files = new Files({ conn, getState: () => state, quit, debug });
-const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries() });
+// « Exporter les mesures… » beside the PDF's export.
+const fileMenu = files.entries();
+fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0,
+                { text: "Exporter les mesures…", action: () => files.run(() => measuresPalette.exportCsv()) });
+const menubar = new MenuBar($("menubar"), { conn, fileMenu });
 
 // Zoom controls.
 $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
@@ -343,5 +350,6 @@ debug.conn = conn;
 debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
+debug.measures = measuresPalette;
 debug.files = files;
 conn.connect();
