@@ -115,14 +115,14 @@ protected:
         return o;
     }
     static fs::path folder() {
-        static const fs::path dir = [] {
-            fs::path d = fs::temp_directory_path() / ("tetrax-measures-" + std::to_string(::getpid()));
-            fs::create_directories(d);
-            return d;
-        }();
-        return dir;
+        fs::path d = fs::temp_directory_path() / ("tetrax-measures-" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
     }
-    ~FiguresTest() override { fs::remove_all(folder()); }
+    ~FiguresTest() override {
+        session.stop();
+        fs::remove_all(folder());
+    }
 
     host::Document& doc() { return *session.host().document; }
     AIArtHandle layer_group(int layer) {
