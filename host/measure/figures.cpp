@@ -7,6 +7,7 @@
 #include "tools/editor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace host {
 
@@ -68,7 +69,38 @@ void Figures::set_palette(Palette p) {
     if (p.shown == palette_.shown && p.unit == palette_.unit) return;
     if (p.unit != palette_.unit) full_ = true; // every row's texts
     palette_ = p;
-    changed();
+    ++revision_;
+}
+
+void Figures::changed(HandleId group) {
+    ++revision_;
+    totalsStale_ = true;
+    if (allChanged_) return;
+    changedRows_.push_back(group);
+    if (changedRows_.size() > 1024 + rows_.size()) {
+        changedRows_.clear();
+        allChanged_ = true;
+    }
+}
+
+const std::vector<HandleId>& Figures::order() {
+    update();
+    if (orderStale_) {
+        orderStale_ = false;
+        order_.clear();
+        places_.clear();
+        for (const auto& [rank, r] : rows_) {
+            places_.emplace(r.group, order_.size());
+            order_.push_back(r.group);
+        }
+    }
+    return order_;
+}
+
+std::vector<HandleId> Figures::take_changed_rows(bool* all) {
+    update();
+    *all = std::exchange(allChanged_, false);
+    return std::exchange(changedRows_, {});
 }
 
 uint64_t Figures::revision() {
@@ -117,11 +149,13 @@ void Figures::update() {
         totalsStale_ = false;
         Total t;
         t.ofSelection = !selected_.empty();
-        for (const auto& [rank, r] : rows_)
-            if (!t.ofSelection || r.selected) {
-                ++t.count;
-                t.area += r.measures.area;
-            }
+        if (t.ofSelection) {
+            for (HandleId g : selected_) t.area += rows_.at(ranks_.at(g)).measures.area;
+            t.count = selected_.size();
+        } else {
+            t.area = allArea_;
+            t.count = rows_.size();
+        }
         // A figure's exact area moves the total's text without any row's text moving.
         if (t.ofSelection != total_.ofSelection || t.count != total_.count ||
             area_text(t.area, palette_.unit) != area_text(total_.area, palette_.unit))
@@ -153,6 +187,10 @@ void Figures::rescan() {
     for (const auto& [group, rank] : ranks_)
         if (!seen.count(group)) gone.push_back(group);
     for (HandleId g : gone) drop(g);
+    allArea_ = 0;
+    for (const auto& [rank, r] : rows_) allArea_ += r.measures.area;
+    allChanged_ = true; // every row may have changed: the page takes them all again
+    changedRows_.clear();
 }
 
 void Figures::reconsider(HandleId id, std::unordered_set<HandleId>& done) {
@@ -187,6 +225,7 @@ void Figures::put(Row row, uint64_t made) {
     auto it = rows_.find(made);
     row.selected = it != rows_.end() && it->second.selected;
     row.json = row_json(row);
+    allArea_ += row.measures.area - (it != rows_.end() ? it->second.measures.area : 0);
     if (it != rows_.end() && it->second.json == row.json) {
         // The same texts (a figure moved, say): nothing the user sees, but the exact measures for the
         // total.
@@ -194,19 +233,26 @@ void Figures::put(Row row, uint64_t made) {
         totalsStale_ = true;
         return;
     }
-    changed();
-    row.revision = revision_;
-    ranks_[row.group] = made;
+    if (it == rows_.end()) {
+        ++structure_;
+        orderStale_ = true;
+    }
+    const HandleId group = row.group;
+    ranks_[group] = made;
     rows_[made] = std::move(row);
+    changed(group);
 }
 
 void Figures::drop(HandleId group) {
     auto it = ranks_.find(group);
     if (it == ranks_.end()) return;
+    allArea_ -= rows_.at(it->second).measures.area;
     rows_.erase(it->second);
     ranks_.erase(it);
     selected_.erase(group);
-    changed();
+    ++structure_;
+    orderStale_ = true;
+    changed(group);
 }
 
 void Figures::refresh_selection() {
@@ -228,8 +274,7 @@ void Figures::refresh_selection() {
         Row& r = rows_.at(ranks_.at(group));
         r.selected = on;
         r.json["selected"] = on;
-        changed();
-        r.revision = revision_;
+        changed(group);
     };
     for (HandleId g : selected_)
         if (!now.count(g)) flip(g, false);

@@ -5,7 +5,8 @@
 // « Rectangle », « Losange », « Parallélogramme », « Quadrilatère », « Relevé ») and holding one closed
 // path of four segments, vertices A, B, C, D in the path's order. The list follows the art that
 // changed (the document tells it, art by art) and measures again only the figures that did; the
-// whole list again only when the layers, the scale or the unit change.
+// whole list again only when the layers, the scale or the unit change. What a change costs follows
+// the figures it touches, not how many there are (the total is kept as rows change).
 #pragma once
 
 #include "core/handles.h"
@@ -42,7 +43,6 @@ public:
         std::string name, layer; // UTF-8: the shape, the layer's title
         QuadMeasures measures;
         bool selected = false;  // the figure is in the selection (or in a group that is)
-        uint64_t revision = 0;  // the list's count when the row last changed
         nlohmann::json json;    // the row as the dump shows it
     };
     struct Total {
@@ -58,6 +58,14 @@ public:
     const std::map<uint64_t, Row>& rows();
     // The row of a figure's group, as rows() left it; null for another group.
     const Row* row(HandleId group) const;
+
+    // For the page's patches, which follow what changed: the groups in the rows' order (up to date),
+    // a count that moves when a row comes or goes, a row's place, and the groups whose rows came or
+    // changed since the last take (some may have gone since; `all` when too many to tell).
+    const std::vector<HandleId>& order();
+    uint64_t structure() const { return structure_; }
+    size_t place(HandleId group) { return order(), places_.at(group); }
+    std::vector<HandleId> take_changed_rows(bool* all);
     // The figure numbered n (1 for the first row); 0 for none.
     HandleId group_at(int64_t n);
 
@@ -89,7 +97,7 @@ private:
     void put(Row row, uint64_t made);
     void refresh_selection();
     nlohmann::json row_json(const Row& r) const;
-    void changed() { ++revision_; totalsStale_ = true; }
+    void changed(HandleId group);
 
     Host& host_;
     Palette palette_;
@@ -98,6 +106,13 @@ private:
     std::unordered_set<HandleId> selected_;
     Total total_;
     bool totalsStale_ = true;
+    double allArea_ = 0; // of every row, kept as rows change (summed again by a rescan)
+    uint64_t structure_ = 0;
+    bool orderStale_ = true;
+    std::vector<HandleId> order_;
+    std::unordered_map<HandleId, size_t> places_;
+    std::vector<HandleId> changedRows_;
+    bool allChanged_ = true;
     std::vector<HandleId> dirty_; // art changed or gone since the last update
     bool full_ = true;            // the whole document is looked at again
     uint64_t revision_ = 1;

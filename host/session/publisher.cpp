@@ -498,26 +498,25 @@ void Publisher::patch_measures() {
     json fields = f.fields_json();
     json& was = at("/measures");
     for (auto& [key, value] : fields.items()) emit_diff(was[key], value, "/measures/" + key);
-    // The rows by figure: a figure drawn is one `add`, a figure edited its row's texts.
+    // The rows by figure: a figure drawn is one `add`, a figure edited its row's texts; only the rows
+    // that came or changed are looked at.
     const std::string list = "/measures/figures";
-    std::vector<HandleId> now;
-    now.reserve(f.rows().size());
-    for (const auto& [rank, r] : f.rows()) now.push_back(r.group);
-    list_ops(list, figureRows_, now, [&](HandleId id) {
-        const Figures::Row& r = *f.row(id);
-        figureRevisions_[id] = r.revision;
-        return r.json;
-    });
-    for (HandleId old : figureRows_)
-        if (!f.row(old)) figureRevisions_.erase(old);
-    for (size_t i = 0; i < now.size(); ++i) {
-        const Figures::Row& r = *f.row(now[i]);
-        uint64_t& seen = figureRevisions_[now[i]];
-        if (seen == r.revision) continue;
-        seen = r.revision;
-        emit_diff(at(index_path(list, i)), r.json, index_path(list, i));
+    bool all = false;
+    std::vector<HandleId> changed = f.take_changed_rows(&all);
+    // (A new list, as after an undo, says that all its rows changed.)
+    if (all || f.structure() != figureStructure_) {
+        figureStructure_ = f.structure();
+        const std::vector<HandleId>& now = f.order();
+        list_ops(list, figureRows_, now, [&](HandleId id) { return f.row(id)->json; });
+        figureRows_ = now;
     }
-    figureRows_ = std::move(now);
+    if (all) changed = figureRows_;
+    for (HandleId g : changed) {
+        const Figures::Row* r = f.row(g);
+        if (!r) continue;
+        const std::string path = index_path(list, f.place(g));
+        emit_diff(at(path), r->json, path);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -533,12 +532,10 @@ void Publisher::start_shadows() {
             shadow_art(l->group);
             layerRevisions_[id] = l->revision;
         }
-    figureRows_.clear();
-    figureRevisions_.clear();
-    for (const auto& [rank, r] : host_.figures->rows()) {
-        figureRows_.push_back(r.group);
-        figureRevisions_[r.group] = r.revision;
-    }
+    bool all = false;
+    (void)host_.figures->take_changed_rows(&all);
+    figureRows_ = host_.figures->order();
+    figureStructure_ = host_.figures->structure();
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();

@@ -105,9 +105,10 @@ private:
     std::vector<HandleId> dialogs_;
     std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
     std::unordered_map<HandleId, DialogShadow> dialogShadows_;
-    // The rows of "measures" the mirror holds, by figure group, with their counts.
+    // The rows of "measures" the mirror holds, by figure group, and the list's count of rows that
+    // came or went.
     std::vector<HandleId> figureRows_;
-    std::unordered_map<HandleId, uint64_t> figureRevisions_;
+    uint64_t figureStructure_ = 0;
 };
 
 } // namespace host
