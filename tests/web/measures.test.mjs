@@ -83,6 +83,7 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   await h.until(page, () => true);
   assert.equal(await rows.nth(1).getAttribute("class"), "selected");
   assert.equal(await palette.locator(".total").textContent(), `Sélection (1 figure sur 2) : ${expected[1]} cm²`);
+  await h.screenshot(page, "measures-selection-1280");
 
   // Metres: the texts follow.
   await palette.locator("select.unit").selectOption("m");
