@@ -36,15 +36,15 @@ constexpr const char* kLengthNames[] = {"AB", "BC", "CD", "DA", "AC", "BD"};
 
 bool is_diagonal(const Measure& m) { return length_slot(m.from, m.to) >= 4; }
 
-std::string decimal(double x, int decimals) {
+std::string decimal(double x, int decimals, bool trim = true) {
     char buf[48];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
     std::string s = buf;
-    if (s.find('.') != std::string::npos) {
+    if (trim && s.find('.') != std::string::npos) {
         while (s.back() == '0') s.pop_back();
         if (s.back() == '.') s.pop_back();
     }
-    if (s == "-0") s = "0";
+    if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1); // no "-0,0"
     std::replace(s.begin(), s.end(), '.', ',');
     return s;
 }
@@ -108,11 +108,11 @@ std::string format_length(double cm, Unit unit) {
 }
 
 std::string format_difference(double cm, Unit unit) {
-    if (unit == Unit::Millimetre) return decimal(cm * 10, 1) + " mm";
-    return decimal(cm, 1) + " cm";
+    if (unit == Unit::Millimetre) return decimal(cm * 10, 0, false) + " mm";
+    return decimal(cm, 1, false) + " cm";
 }
 
-std::string format_degrees(double degrees, int decimals) { return decimal(degrees, decimals) + "°"; }
+std::string format_degrees(double degrees, int decimals, bool trim) { return decimal(degrees, decimals, trim) + "°"; }
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] the model: the unknowns x = (b, cx, cy, dx, dy), with A = (0, 0) and B = (b, 0)
@@ -485,7 +485,7 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         double off = std::fabs(r.v / r.redundancy);
         bool feminine = m.kind == Measure::Kind::Length && is_diagonal(m);
         std::string value = m.kind == Measure::Kind::Length ? format_length(m.value, m.unit) : format_degrees(m.value, 2);
-        std::string by = m.kind == Measure::Kind::Length ? format_difference(off, m.unit) : format_degrees(off, 2);
+        std::string by = m.kind == Measure::Kind::Length ? format_difference(off, m.unit) : format_degrees(off, 1, false);
         out.verdict = Verdict::Outlier;
         out.named = first;
         out.message = measure_name(m) + (feminine ? " mesurée (" : " mesuré (") + value + ") s'écarte de " + by +

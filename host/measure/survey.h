@@ -92,9 +92,10 @@ bool parse_length(std::string_view text, double* cm, Unit* unit);
 bool parse_angle(std::string_view text, double* degrees);
 // A length in the given unit, decimal comma, trailing zeros dropped: « 5,12 m », « 312 cm ».
 std::string format_length(double cm, Unit unit);
-// A small difference in the unit that reads it best for that input: mm for mm, cm otherwise
-// (one decimal): « 4,8 cm », « -3 mm ».
+// A small difference in the unit that reads it best for that input, at a fixed precision (so that a
+// column of them lines up): mm for mm, cm to one decimal otherwise: « 4,8 cm », « -3 mm ».
 std::string format_difference(double cm, Unit unit);
-std::string format_degrees(double degrees, int decimals);
+// « 89,5° »; trim: without trailing zeros.
+std::string format_degrees(double degrees, int decimals, bool trim = true);
 
 } // namespace host::survey

@@ -96,9 +96,9 @@ TEST(Survey, AMeasurementOffByFiveCentimetresIsNamedWhenAnglesCheckIt) {
         const char* message;
     };
     const Case cases[] = {
-        {5, 5, "La diagonale BD mesurée (5,12 m) s'écarte de 5 cm de la figure ; vérifiez-la."},
-        {2, -5, "Le côté CD mesuré (3,797 m) s'écarte de 5 cm de la figure ; vérifiez-le."},
-        {0, 5, "Le côté AB mesuré (3,53 m) s'écarte de 5 cm de la figure ; vérifiez-le."},
+        {5, 5, "La diagonale BD mesurée (5,12 m) s'écarte de 5,0 cm de la figure ; vérifiez-la."},
+        {2, -5, "Le côté CD mesuré (3,797 m) s'écarte de 5,0 cm de la figure ; vérifiez-le."},
+        {0, 5, "Le côté AB mesuré (3,53 m) s'écarte de 5,0 cm de la figure ; vérifiez-le."},
         {7, 0.6, "L'angle en B mesuré (94,21°) s'écarte de 0,6° de la figure ; vérifiez-le."},
     };
     for (const Case& c : cases) {
