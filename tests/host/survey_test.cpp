@@ -1,9 +1,12 @@
 // The survey fit on its own: known figures come back exactly, noisy surveys within their noise, a
 // measurement off by 5 cm is named when angles check it, six lengths alone only say that they
 // disagree, and data that cannot make a quadrilateral are refused.
+#include "document/document.h"
 #include "measure/survey.h"
+#include "session/session.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <numbers>
@@ -189,6 +192,71 @@ TEST(Survey, LengthsAndAnglesAsTyped) {
     EXPECT_TRUE(host::survey::parse_angle("89,5°", &deg));
     EXPECT_DOUBLE_EQ(deg, 89.5);
     for (const char* bad : {"0", "360", "90 cm", ""}) EXPECT_FALSE(host::survey::parse_angle(bad, &deg)) << bad;
+}
+
+// The verb: the answer, the figure drawn at the document's scale where asked, one undo step, and the
+// lines that draw nothing.
+TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
+    host::SessionOptions o;
+    o.host.workspace = false;
+    o.publish = false;
+    host::Session session(o);
+    session.host().log.quiet = true;
+    session.start();
+    host::Document& doc = *session.host().document;
+    ASSERT_EQ(doc.set_scale({1, 50}), kNoErr);
+    auto art = [&] { return session.state()["document"]["layers"][0]["art"]; };
+
+    const std::string line = "survey 4m 300 \"4 m\" 3000mm 500cm 5m angle A 90 precision 1cm 0,2 draw 100 200";
+    host::Outcome out = session.execute(line);
+    ASSERT_TRUE(out.ok()) << out.text;
+    auto answer = nlohmann::json::parse(out.text);
+    EXPECT_EQ(answer["verdict"], "agree");
+    EXPECT_EQ(answer["drawn"], true);
+    EXPECT_EQ(answer["measures"][6]["label"], "L'angle en A");
+    EXPECT_EQ(answer["measures"][0]["measured"], "4 m");
+    const nlohmann::json drawn = art();
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0]["name"], "Relevé");
+    const nlohmann::json& path = drawn[0]["children"][0];
+    EXPECT_EQ(path["closed"], true);
+    ASSERT_EQ(path["segments"].size(), 4u);
+    const double k = 72 / 2.54 / 50; // points per real centimetre at 1/50
+    const double expected[4][2] = {{100, 200}, {100 + 400 * k, 200}, {100 + 400 * k, 200 + 300 * k}, {100, 200 + 300 * k}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(path["segments"][i]["p"][0].get<double>(), expected[i][0], 1e-3) << i;
+        EXPECT_NEAR(path["segments"][i]["p"][1].get<double>(), expected[i][1], 1e-3) << i;
+    }
+    EXPECT_EQ(session.state()["history"]["undo"], "Relevé");
+    ASSERT_TRUE(session.execute("undo").ok());
+    EXPECT_TRUE(art().empty());
+
+    struct Case {
+        const char* line;
+        host::Outcome::Status status;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"survey 3m 4m 3m 4m 8m 5m draw", host::Outcome::Refused, "AC (8 m) dépasse AB + BC"},
+        {"survey 3m 4m 3m 4m - 5m draw", host::Outcome::Refused, "Il manque AC"},
+        {"survey 3m 4m 3m 4m 5m", host::Outcome::Invalid, "« survey » s'écrit"},
+        {"survey 3m 4x 3m 4m 5m 5m", host::Outcome::Invalid, "longueur BC incorrecte : « 4x »"},
+        {"survey 3m 4m 3m 4m 5m 5m angle E 90", host::Outcome::Invalid, "sommet inconnu : « E »"},
+        {"survey 3m 4m 3m 4m 5m 5m angle A 400", host::Outcome::Invalid, "angle incorrect"},
+        {"survey 3m 4m 3m 4m 5m 5m draw 1", host::Outcome::Invalid, "« survey » s'écrit"},
+        {"survey 300m 400m 300m 400m 500m 500m draw", host::Outcome::Refused, "sortirait de la table de travail"},
+    };
+    for (const Case& c : cases) {
+        host::Outcome r = session.execute(c.line);
+        EXPECT_EQ(r.status, c.status) << c.line << ": " << r.text;
+        EXPECT_NE(r.text.find(c.text), std::string::npos) << c.line << ": " << r.text;
+    }
+    ASSERT_TRUE(session.execute("layer 0 lock").ok());
+    host::Outcome locked = session.execute("survey 3m 4m 3m 4m 5m 5m draw");
+    EXPECT_EQ(locked.status, host::Outcome::Refused);
+    EXPECT_EQ(locked.text, "Le calque « Calque 1 » est verrouillé : rien n'y est tracé.");
+    EXPECT_TRUE(art().empty());
+    session.stop();
 }
 
 } // namespace
