@@ -320,12 +320,15 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     for (const Measure& m : measures) {
-        bool ok = std::isfinite(m.value) && std::isfinite(m.sigma) && m.sigma > 0 && m.value > 0;
-        if (m.kind == Measure::Kind::Length) ok = ok && length_slot(m.from, m.to) >= 0;
-        else ok = ok && m.from >= 0 && m.from < 4 && m.value < 360;
+        // Within reach of a tape (100 km at most, read to a micrometre at best), so that no square
+        // of the normal equations overflows.
+        bool ok = std::isfinite(m.value) && std::isfinite(m.sigma) && m.value > 0;
+        if (m.kind == Measure::Kind::Length)
+            ok = ok && length_slot(m.from, m.to) >= 0 && m.value <= 1e7 && m.sigma >= 1e-4 && m.sigma <= 1e7;
+        else ok = ok && m.from >= 0 && m.from < 4 && m.value < 360 && m.sigma >= 1e-6 && m.sigma < 90;
         if (!ok) {
-            *error = measure_name(m) + " n'est pas une mesure possible : une longueur positive, un angle entre 0 et "
-                                       "360°, une précision positive.";
+            *error = measure_name(m) + " n'est pas une mesure possible : une longueur jusqu'à 100 km, un angle entre 0 et "
+                                       "360°, une précision d'au moins un micromètre (un millionième de degré).";
             return std::nullopt;
         }
     }
@@ -477,6 +480,7 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
     std::snprintf(s0, sizeof s0, "%.2f", out.sigma0);
     std::string sigma0 = s0;
     std::replace(sigma0.begin(), sigma0.end(), '.', ',');
+    // (The next one well short of it: a measurement that others share the blame with is not named.)
     if (w1 > kOutlierThreshold && w2 < 0.7 * w1) {
         const Measure& m = measures[static_cast<size_t>(first)];
         const Residual& r = out.residuals[static_cast<size_t>(first)];

@@ -65,11 +65,11 @@ std::optional<Outcome> read(const Words& w, const Document& doc, Request* r) {
         } else if (key == "precision") {
             if (i + 1 >= w.size()) return usage();
             survey::Unit unit;
-            if (!survey::parse_length(w[i + 1], &lengthSigma, &unit))
+            if (!survey::parse_length(w[i + 1], &lengthSigma, &unit) || lengthSigma < 1e-4 || lengthSigma > 1e7)
                 return Outcome::invalid("précision incorrecte : " + quote(w[i + 1]) + " (une longueur positive : 1cm, 5mm)");
             i += 2;
             if (i < w.size() && w[i] != "angle" && w[i] != "draw") {
-                if (!survey::parse_angle(w[i], &angleSigma) || angleSigma >= 90)
+                if (!survey::parse_angle(w[i], &angleSigma) || angleSigma < 1e-6 || angleSigma >= 90)
                     return Outcome::invalid("précision d'angle incorrecte : " + quote(w[i]) + " (en degrés : 0,1)");
                 ++i;
             }

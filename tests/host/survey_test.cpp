@@ -244,6 +244,7 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
         {"survey 3m 4m 3m 4m 5m 5m angle E 90", host::Outcome::Invalid, "sommet inconnu : « E »"},
         {"survey 3m 4m 3m 4m 5m 5m angle A 400", host::Outcome::Invalid, "angle incorrect"},
         {"survey 3m 4m 3m 4m 5m 5m draw 1", host::Outcome::Invalid, "« survey » s'écrit"},
+        {"survey 3m 4m 3m 4m 5m 5m precision 1e-300", host::Outcome::Invalid, "précision incorrecte : « 1e-300 »"},
         {"survey 300m 400m 300m 400m 500m 500m draw", host::Outcome::Refused, "sortirait de la table de travail"},
     };
     for (const Case& c : cases) {
