@@ -1,5 +1,6 @@
 // « Objet › Relevé… » as a new user meets it: type the tape measurements of a room, compute, read the
-// residuals and the measurement the dialog names, correct it, draw: the group « Relevé » appears.
+// residuals and the measurement the dialog names, correct it, draw: the group « Relevé » appears, and
+// Ctrl+Z takes it back.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -66,5 +67,9 @@ test("the survey names the diagonal typed wrong, then draws the room as a group 
   assert.ok(Math.abs(b[1] - a[1]) < 1e-3);
   assert.ok(Math.abs((b[0] - a[0]) / h.POINTS_PER_CM - 348) < 1, `${b[0] - a[0]}`);
   assert.match(await page.locator("#status").textContent(), /^Relevé tracé\./);
+  // One step: Ctrl+Z takes the figure back.
+  await page.locator("#artboard").focus();
+  await page.keyboard.press("Control+z");
+  await h.until(page, (x) => x.history.redo === "Relevé" && x.document.layers[0].art.length === 0);
   assert.deepEqual(page.problems, []);
 });
