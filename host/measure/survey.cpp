@@ -435,10 +435,14 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         *error = kNotFixed;
         return std::nullopt;
     }
-    if (crossing(out.vertices[0], out.vertices[1], out.vertices[2], out.vertices[3]) ||
-        crossing(out.vertices[1], out.vertices[2], out.vertices[3], out.vertices[0])) {
+    // A, B, C, D must still run counter-clockwise round a simple figure (the start did; a fit that
+    // turned it over or crossed it answers other data than a room's).
+    const auto& q = out.vertices;
+    double area2 = 0;
+    for (int i = 0; i < 4; ++i) area2 += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+    if (!(area2 > 0) || q[1].x <= 0 || crossing(q[0], q[1], q[2], q[3]) || crossing(q[1], q[2], q[3], q[0])) {
         *error = "Ces mesures ne forment pas de quadrilatère : la figure qui leur va le mieux a deux côtés qui se "
-                 "croisent. Vérifiez les diagonales.";
+                 "croisent ou tourne à l'envers. Vérifiez les diagonales.";
         return std::nullopt;
     }
     out.redundancy = static_cast<int>(measures.size()) - kUnknowns;

@@ -155,6 +155,8 @@ TEST(Survey, ImpossibleDataAreRefusedClearly) {
         {"a flat figure", {Measure::length(0, 1, 300, 1), Measure::length(1, 2, 200, 1), Measure::length(0, 2, 500, 1),
                            Measure::length(3, 0, 250, 1), Measure::length(1, 3, 550, 1)},
          "Ces mesures ne suffisent pas à fixer la figure"},
+        {"crossed sides (a bow tie)", survey_of(Quad{Point{0, 0}, {400, 0}, {0, 300}, {400, 300}}, false),
+         "a deux côtés qui se croisent"},
         {"no precision", with(std::vector<Measure>{Measure::length(0, 1, 300, 0)}, 0, 300), "n'est pas une mesure possible"},
     };
     for (const Case& c : cases) {
