@@ -125,7 +125,9 @@ constexpr double kRad = std::numbers::pi / 180;
 using Vec = std::array<double, kUnknowns>;
 using Mat = std::array<Vec, kUnknowns>;
 
-std::array<Point, 4> vertices_of(const Vec& x) { return {Point{0, 0}, Point{x[0], 0}, Point{x[1], x[2]}, Point{x[3], x[4]}}; }
+std::array<Point, 4> vertices_of(const Vec& x) {
+    return {Point{0, 0}, Point{x[0], 0}, Point{x[1], x[2]}, Point{x[3], x[4]}};
+}
 
 // Where a vertex's coordinates sit among the unknowns (-1: fixed).
 constexpr int kIndex[4][2] = {{-1, -1}, {0, -1}, {1, 2}, {3, 4}};
@@ -327,8 +329,9 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
             ok = ok && length_slot(m.from, m.to) >= 0 && m.value <= 1e7 && m.sigma >= 1e-4 && m.sigma <= 1e7;
         else ok = ok && m.from >= 0 && m.from < 4 && m.value < 360 && m.sigma >= 1e-6 && m.sigma < 90;
         if (!ok) {
-            *error = measure_name(m) + " n'est pas une mesure possible : une longueur jusqu'à 100 km, un angle entre 0 et "
-                                       "360°, une précision d'au moins un micromètre (un millionième de degré).";
+            *error = measure_name(m) +
+                     " n'est pas une mesure possible : une longueur jusqu'à 100 km, un angle entre 0 et "
+                     "360°, une précision d'au moins un micromètre (un millionième de degré).";
             return std::nullopt;
         }
     }
@@ -399,8 +402,9 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         if (m.kind == Measure::Kind::Angle) v /= kRad;
         bool far = m.kind == Measure::Kind::Length ? std::fabs(v) > 0.1 * m.value : std::fabs(v) > 10;
         if (far && std::fabs(v) > 3 * m.sigma) {
-            *error = "Ces mesures ne peuvent pas former de quadrilatère : même la figure qui leur va le mieux en manque "
-                     "de plus d'un dixième (ou de plus de 10° pour un angle). Vérifiez-les.";
+            *error =
+                "Ces mesures ne peuvent pas former de quadrilatère : même la figure qui leur va le mieux en manque "
+                "de plus d'un dixième (ou de plus de 10° pour un angle). Vérifiez-les.";
             return std::nullopt;
         }
     }
@@ -492,18 +496,22 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         // share of the check.
         double off = std::fabs(r.v / r.redundancy);
         bool feminine = m.kind == Measure::Kind::Length && is_diagonal(m);
-        std::string value = m.kind == Measure::Kind::Length ? format_length(m.value, m.unit) : format_degrees(m.value, 2);
-        std::string by = m.kind == Measure::Kind::Length ? format_difference(off, m.unit) : format_degrees(off, 1, false);
+        std::string value =
+            m.kind == Measure::Kind::Length ? format_length(m.value, m.unit) : format_degrees(m.value, 2);
+        std::string by =
+            m.kind == Measure::Kind::Length ? format_difference(off, m.unit) : format_degrees(off, 1, false);
         out.verdict = Verdict::Outlier;
         out.named = first;
         out.message = measure_name(m) + (feminine ? " mesurée (" : " mesuré (") + value + ") s'écarte de " + by +
                       " de la figure ; vérifiez-" + (feminine ? "la." : "le.");
     } else if (global || w1 > kOutlierThreshold) {
         out.verdict = Verdict::Disagree;
-        out.message = "Les mesures ne s'accordent pas : elles s'écartent plus que leurs précisions ne le permettent "
-                      "(écart-type de l'unité de poids " + sigma0 + "), sans qu'une se distingue des autres" +
-                      (out.redundancy == 1 ? " : avec une seule mesure de contrôle, aucune ne peut être désignée" : "") +
-                      ". Reprenez-les.";
+        out.message =
+            "Les mesures ne s'accordent pas : elles s'écartent plus que leurs précisions ne le permettent "
+            "(écart-type de l'unité de poids " +
+            sigma0 + "), sans qu'une se distingue des autres" +
+            (out.redundancy == 1 ? " : avec une seule mesure de contrôle, aucune ne peut être désignée" : "") +
+            ". Reprenez-les.";
     } else {
         out.verdict = Verdict::Agree;
         out.message = "Les mesures s'accordent avec leurs précisions (écart-type de l'unité de poids " + sigma0 + ").";

@@ -53,10 +53,10 @@ struct Residual {
 };
 
 enum class Verdict : unsigned char {
-    Exact,     // just enough measurements: nothing checks them
-    Agree,     // within what their precisions allow
-    Disagree,  // beyond it, and none stands out
-    Outlier,   // beyond it, and one stands out: `named`
+    Exact,    // just enough measurements: nothing checks them
+    Agree,    // within what their precisions allow
+    Disagree, // beyond it, and none stands out
+    Outlier,  // beyond it, and one stands out: `named`
 };
 
 struct Fit {
@@ -69,8 +69,8 @@ struct Fit {
     int redundancy = 0;              // measurements − 5
     double sigma0 = 0;               // standard deviation of unit weight (0 when redundancy is 0)
     Verdict verdict = Verdict::Exact;
-    int named = -1;                  // the measurement that stands out, for Outlier
-    std::string message;             // the verdict in French
+    int named = -1;      // the measurement that stands out, for Outlier
+    std::string message; // the verdict in French
     int iterations = 0;
 };
 

@@ -66,7 +66,8 @@ std::optional<Outcome> read(const Words& w, const Document& doc, Request* r) {
             if (i + 1 >= w.size()) return usage();
             survey::Unit unit;
             if (!survey::parse_length(w[i + 1], &lengthSigma, &unit) || lengthSigma < 1e-4 || lengthSigma > 1e7)
-                return Outcome::invalid("précision incorrecte : " + quote(w[i + 1]) + " (une longueur positive : 1cm, 5mm)");
+                return Outcome::invalid("précision incorrecte : " + quote(w[i + 1]) +
+                                        " (une longueur positive : 1cm, 5mm)");
             i += 2;
             if (i < w.size() && w[i] != "angle" && w[i] != "draw") {
                 if (!survey::parse_angle(w[i], &angleSigma) || angleSigma < 1e-6 || angleSigma >= 90)
@@ -128,14 +129,15 @@ nlohmann::json answer(const Request& r, const survey::Fit& f, bool drawn) {
         const survey::Residual& res = f.residuals[i];
         bool length = m.kind == survey::Measure::Kind::Length;
         double fitted = survey::fitted_value(m, f.vertices);
-        json row = {{"name", r.names[i]},
-                    {"label", survey::measure_name(m)},
-                    {"measured", length ? survey::format_length(m.value, m.unit) : survey::format_degrees(m.value, 2)},
-                    {"fitted", length ? survey::format_length(fitted, m.unit) : survey::format_degrees(fitted, 2)},
-                    {"residual", length ? survey::format_difference(res.v, m.unit) : survey::format_degrees(res.v, 2, false)},
-                    {"v", std::round(res.v * 1e4) / 1e4},
-                    {"w", std::round(res.w * 1e3) / 1e3},
-                    {"checked", res.redundancy > 1e-6}};
+        json row = {
+            {"name", r.names[i]},
+            {"label", survey::measure_name(m)},
+            {"measured", length ? survey::format_length(m.value, m.unit) : survey::format_degrees(m.value, 2)},
+            {"fitted", length ? survey::format_length(fitted, m.unit) : survey::format_degrees(fitted, 2)},
+            {"residual", length ? survey::format_difference(res.v, m.unit) : survey::format_degrees(res.v, 2, false)},
+            {"v", std::round(res.v * 1e4) / 1e4},
+            {"w", std::round(res.w * 1e3) / 1e3},
+            {"checked", res.redundancy > 1e-6}};
         measures.push_back(std::move(row));
     }
     json vertices = json::array();
@@ -172,8 +174,9 @@ Outcome Session::survey(const Words& w) {
     for (int i = 0; i < 4; ++i) {
         double h = r.at->h + f->vertices[i].x * k, v = r.at->v + f->vertices[i].y * k;
         if (!std::isfinite(h) || !std::isfinite(v) || std::fabs(h) > kReach || std::fabs(v) > kReach)
-            return Outcome::refused("À l'échelle du document, la figure sortirait de la table de travail : choisissez une "
-                                    "échelle plus petite.");
+            return Outcome::refused(
+                "À l'échelle du document, la figure sortirait de la table de travail : choisissez une "
+                "échelle plus petite.");
         AIRealPoint p{static_cast<AIReal>(h), static_cast<AIReal>(v)};
         segments[i] = {p, p, p, false};
     }

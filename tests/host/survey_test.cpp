@@ -53,7 +53,7 @@ host::survey::Fit fit_ok(const std::vector<Measure>& ms) {
 const Quad kRectangle{Point{0, 0}, {400, 0}, {400, 300}, {0, 300}};
 const Quad kGeneral{Point{0, 0}, {512, 0}, {563, 371}, {-38, 296}};
 const Quad kConcave{Point{0, 0}, {500, 0}, {250, 120}, {0, 400}}; // C points inwards
-const Quad kRoom{Point{0, 0}, {348, 0}, {372, 380}, {-12, 357}};     // BD: 5,07 m
+const Quad kRoom{Point{0, 0}, {348, 0}, {372, 380}, {-12, 357}};  // BD: 5,07 m
 
 TEST(Survey, KnownFiguresComeBackExactly) {
     for (const Quad* q : {&kRectangle, &kGeneral, &kConcave})
@@ -149,15 +149,18 @@ TEST(Survey, ImpossibleDataAreRefusedClearly) {
          "Ces longueurs ne peuvent pas former de quadrilatère : AC (8 m) dépasse AB + BC de 1 m, le triangle ne se "
          "ferme pas. Vérifiez-les."},
         {"BD beyond AB + DA", with(six, 5, 1000), "BD (10 m) dépasse AB + DA de 3 m"},
-        {"CD far from any figure", with(six, 2, 2000), "même la figure qui leur va le mieux en manque de plus d'un dixième"},
+        {"CD far from any figure", with(six, 2, 2000),
+         "même la figure qui leur va le mieux en manque de plus d'un dixième"},
         {"a diagonal missing", without(six, 4), "Il manque AC : les côtés AB, BC, DA et les diagonales AC, BD"},
         {"lengths alone missing", {Measure::angle(0, 90, 0.1)}, "Il manque AB, BC, AC, DA, BD"},
-        {"a flat figure", {Measure::length(0, 1, 300, 1), Measure::length(1, 2, 200, 1), Measure::length(0, 2, 500, 1),
-                           Measure::length(3, 0, 250, 1), Measure::length(1, 3, 550, 1)},
+        {"a flat figure",
+         {Measure::length(0, 1, 300, 1), Measure::length(1, 2, 200, 1), Measure::length(0, 2, 500, 1),
+          Measure::length(3, 0, 250, 1), Measure::length(1, 3, 550, 1)},
          "Ces mesures ne suffisent pas à fixer la figure"},
         {"crossed sides (a bow tie)", survey_of(Quad{Point{0, 0}, {400, 0}, {0, 300}, {400, 300}}, false),
          "a deux côtés qui se croisent"},
-        {"no precision", with(std::vector<Measure>{Measure::length(0, 1, 300, 0)}, 0, 300), "n'est pas une mesure possible"},
+        {"no precision", with(std::vector<Measure>{Measure::length(0, 1, 300, 0)}, 0, 300),
+         "n'est pas une mesure possible"},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -175,7 +178,7 @@ TEST(Survey, LengthsAndAnglesAsTyped) {
         const char* back; // format_length in the same unit
     };
     const Case cases[] = {
-        {"5,12 m", true, 512, Unit::Metre, "5,12 m"},  {"312 cm", true, 312, Unit::Centimetre, "312 cm"},
+        {"5,12 m", true, 512, Unit::Metre, "5,12 m"},   {"312 cm", true, 312, Unit::Centimetre, "312 cm"},
         {"312", true, 312, Unit::Centimetre, "312 cm"}, {" 31.5mm ", true, 3.15, Unit::Millimetre, "31,5 mm"},
         {"0", false, 0, Unit::Centimetre, ""},          {"-3 m", false, 0, Unit::Centimetre, ""},
         {"3 km", false, 0, Unit::Centimetre, ""},       {"m", false, 0, Unit::Centimetre, ""},
@@ -224,7 +227,8 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
     EXPECT_EQ(path["closed"], true);
     ASSERT_EQ(path["segments"].size(), 4u);
     const double k = 72 / 2.54 / 50; // points per real centimetre at 1/50
-    const double expected[4][2] = {{100, 200}, {100 + 400 * k, 200}, {100 + 400 * k, 200 + 300 * k}, {100, 200 + 300 * k}};
+    const double expected[4][2] = {
+        {100, 200}, {100 + 400 * k, 200}, {100 + 400 * k, 200 + 300 * k}, {100, 200 + 300 * k}};
     for (int i = 0; i < 4; ++i) {
         EXPECT_NEAR(path["segments"][i]["p"][0].get<double>(), expected[i][0], 1e-3) << i;
         EXPECT_NEAR(path["segments"][i]["p"][1].get<double>(), expected[i][1], 1e-3) << i;
