@@ -54,7 +54,8 @@ void BM_EditAFigureAndPublish(benchmark::State& state) {
     });
     int i = 0;
     for (auto _ : state) {
-        const host::Outcome o = session.execute(i++ % 2 ? "item Tetrax 3 set \"0,3 cm\"" : "item Tetrax 3 set \"0,2 cm\"");
+        const host::Outcome o =
+            session.execute(i++ % 2 ? "item Tetrax 3 set \"0,3 cm\"" : "item Tetrax 3 set \"0,2 cm\"");
         if (!o.ok()) {
             std::fprintf(stderr, "bench: the edit failed: %s\n", o.text.c_str());
             std::abort();

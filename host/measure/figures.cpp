@@ -16,8 +16,8 @@ using json = nlohmann::json;
 namespace {
 
 // The names the drawing tool gives its figures' groups, and the survey's.
-constexpr std::string_view kFigureNames[] = {"Carré", "Rectangle", "Losange", "Parallélogramme", "Quadrilatère",
-                                             "Relevé"};
+constexpr std::string_view kFigureNames[] = {"Carré",           "Rectangle",    "Losange",
+                                             "Parallélogramme", "Quadrilatère", "Relevé"};
 
 // One field of the CSV: quoted when it holds the separator, a quote or a line end. A text that a
 // spreadsheet would take for a formula (a layer named « =… » in a document from elsewhere) is kept
@@ -267,7 +267,8 @@ void Figures::refresh_selection() {
             now.insert(id);
             continue;
         }
-        if (const Art* a = d.find(id); a && a->type == kGroupArt) todo.insert(todo.end(), a->children.begin(), a->children.end());
+        if (const Art* a = d.find(id); a && a->type == kGroupArt)
+            todo.insert(todo.end(), a->children.begin(), a->children.end());
     }
     if (now == selected_) return;
     auto flip = [&](HandleId group, bool on) {
@@ -290,8 +291,12 @@ json Figures::row_json(const Row& r) const {
     for (double s : m.sides) sides.push_back(length_text(s, u));
     for (double s : m.diagonals) diagonals.push_back(length_text(s, u));
     for (const auto& a : m.angles) angles.push_back(angle_text(a));
-    return {{"name", r.name},           {"layer", r.layer},   {"sides", std::move(sides)},
-            {"diagonals", std::move(diagonals)}, {"angles", std::move(angles)}, {"area", area_text(m.area, u)},
+    return {{"name", r.name},
+            {"layer", r.layer},
+            {"sides", std::move(sides)},
+            {"diagonals", std::move(diagonals)},
+            {"angles", std::move(angles)},
+            {"area", area_text(m.area, u)},
             {"selected", r.selected}};
 }
 

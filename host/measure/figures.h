@@ -42,8 +42,8 @@ public:
         HandleId group = 0;
         std::string name, layer; // UTF-8: the shape, the layer's title
         QuadMeasures measures;
-        bool selected = false;  // the figure is in the selection (or in a group that is)
-        nlohmann::json json;    // the row as the dump shows it
+        bool selected = false; // the figure is in the selection (or in a group that is)
+        nlohmann::json json;   // the row as the dump shows it
     };
     struct Total {
         bool ofSelection = false; // the figures in the selection, else every figure

@@ -24,8 +24,7 @@ double triangle(const Point& a, const Point& b, const Point& c) { return std::fa
 // common line); nullopt otherwise.
 std::optional<Point> crossing(const Point& p, const Point& q, const Point& r, const Point& s) {
     const double d1 = orient(p, q, r), d2 = orient(p, q, s), d3 = orient(r, s, p), d4 = orient(r, s, q);
-    if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) || !((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0)))
-        return std::nullopt;
+    if (!((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) || !((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) return std::nullopt;
     const double t = d3 / (d3 - d4);
     return Point{p[0] + t * (q[0] - p[0]), p[1] + t * (q[1] - p[1])};
 }
@@ -62,7 +61,7 @@ QuadMeasures measure_quad(const Quad& q, double factor) {
     for (size_t i = 0; i < 4; ++i) m.sides[i] = distance(q[i], q[(i + 1) % 4]) / factor;
     m.diagonals = {distance(q[0], q[2]) / factor, distance(q[1], q[3]) / factor};
 
-    const auto cut1 = crossing(q[0], q[1], q[2], q[3]); // AB across CD
+    const auto cut1 = crossing(q[0], q[1], q[2], q[3]);                       // AB across CD
     const auto cut2 = cut1 ? std::nullopt : crossing(q[1], q[2], q[3], q[0]); // BC across DA
     double signedArea = 0;
     for (size_t i = 0; i < 4; ++i) signedArea += cross(q[i], q[(i + 1) % 4]);

@@ -25,7 +25,8 @@ Outcome bad_unit(std::string_view word) {
 
 Outcome write_csv(Figures& figures, const fs::path& file, LengthUnit unit) {
     if (int err = write_file_atomically(file, figures.csv(unit), false))
-        return Outcome::refused("Impossible d'exporter " + quote(file.filename().string()) + " : " + french_reason(err));
+        return Outcome::refused("Impossible d'exporter " + quote(file.filename().string()) + " : " +
+                                french_reason(err));
     return Outcome::done();
 }
 

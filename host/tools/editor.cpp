@@ -158,6 +158,8 @@ void Editor::add_menu_items() {
         host_.figures->set_palette(p);
         refresh_menus();
     });
+    // The page opens its survey dialog on this item; scripts write `survey` lines.
+    m.add_host_item("Objet", "Relevé…", [] {});
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
 }

@@ -24,9 +24,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
 using host::LengthUnit;
 using host::Quad;
+using nlohmann::json;
 
 constexpr double kCm = 72 / 2.54; // points per centimetre
 
@@ -41,31 +41,52 @@ TEST(Measures, KnownFiguresAtSeveralScales) {
     const double r2 = std::sqrt(2.0);
     const double a53 = std::atan2(80.0, 60.0) * 180 / std::numbers::pi;
     const Case cases[] = {
-        {"square at 1/1", {{{0, 0}, {72, 0}, {72, 72}, {0, 72}}}, 1,
-         {72, 72, 72, 72}, {72 * r2, 72 * r2}, {90, 90, 90, 90}, 5184},
-        {"rectangle at 1/50, drawn clockwise", {{{0, 0}, {0, 72}, {144, 72}, {144, 0}}}, 1.0 / 50,
-         {3600, 7200, 3600, 7200}, {std::hypot(3600, 7200), std::hypot(3600, 7200)}, {90, 90, 90, 90}, 3600.0 * 7200},
-        {"rhombus at 3/7", {{{0, 0}, {100, 0}, {160, 80}, {60, 80}}}, 3.0 / 7,
-         {700.0 / 3, 700.0 / 3, 700.0 / 3, 700.0 / 3}, {std::hypot(160, 80) * 7 / 3, std::hypot(40, 80) * 7 / 3},
-         {a53, 180 - a53, a53, 180 - a53}, 8000.0 * 49 / 9},
-        {"general convex", {{{0, 0}, {4, 0}, {3, 3}, {0, 2}}}, 1,
-         {4, std::sqrt(10.0), std::sqrt(10.0), 2}, {std::sqrt(18.0), std::sqrt(20.0)},
-         {90, std::atan(3.0) * 180 / std::numbers::pi, 90, 180 - std::atan(3.0) * 180 / std::numbers::pi}, 9},
+        {"square at 1/1",
+         {{{0, 0}, {72, 0}, {72, 72}, {0, 72}}},
+         1,
+         {72, 72, 72, 72},
+         {72 * r2, 72 * r2},
+         {90, 90, 90, 90},
+         5184},
+        {"rectangle at 1/50, drawn clockwise",
+         {{{0, 0}, {0, 72}, {144, 72}, {144, 0}}},
+         1.0 / 50,
+         {3600, 7200, 3600, 7200},
+         {std::hypot(3600, 7200), std::hypot(3600, 7200)},
+         {90, 90, 90, 90},
+         3600.0 * 7200},
+        {"rhombus at 3/7",
+         {{{0, 0}, {100, 0}, {160, 80}, {60, 80}}},
+         3.0 / 7,
+         {700.0 / 3, 700.0 / 3, 700.0 / 3, 700.0 / 3},
+         {std::hypot(160, 80) * 7 / 3, std::hypot(40, 80) * 7 / 3},
+         {a53, 180 - a53, a53, 180 - a53},
+         8000.0 * 49 / 9},
+        {"general convex",
+         {{{0, 0}, {4, 0}, {3, 3}, {0, 2}}},
+         1,
+         {4, std::sqrt(10.0), std::sqrt(10.0), 2},
+         {std::sqrt(18.0), std::sqrt(20.0)},
+         {90, std::atan(3.0) * 180 / std::numbers::pi, 90, 180 - std::atan(3.0) * 180 / std::numbers::pi},
+         9},
         // The hollow corner C is a reflex angle; the angles still add up to 360°.
-        {"concave", {{{0, 0}, {4, 0}, {1, 1}, {0, 4}}}, 1,
-         {4, std::sqrt(10.0), std::sqrt(10.0), 4}, {std::sqrt(2.0), std::sqrt(32.0)},
+        {"concave",
+         {{{0, 0}, {4, 0}, {1, 1}, {0, 4}}},
+         1,
+         {4, std::sqrt(10.0), std::sqrt(10.0), 4},
+         {std::sqrt(2.0), std::sqrt(32.0)},
          {90, std::atan(1.0 / 3) * 180 / std::numbers::pi, 360 - 90 - 2 * std::atan(1.0 / 3) * 180 / std::numbers::pi,
           std::atan(1.0 / 3) * 180 / std::numbers::pi},
          4},
         // Crossed (AB across CD): the shoelace sum is 0; the figure encloses two triangles of 1.
-        {"crossed", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, 1,
-         {2 * r2, 2, 2 * r2, 2}, {2, 2}, {45, 45, 45, 45}, 2},
+        {"crossed", {{{0, 0}, {2, 2}, {2, 0}, {0, 2}}}, 1, {2 * r2, 2, 2 * r2, 2}, {2, 2}, {45, 45, 45, 45}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host::QuadMeasures m = host::measure_quad(c.q, c.factor);
         for (int i = 0; i < 4; ++i) EXPECT_NEAR(m.sides[i], c.sides[i], 1e-9 * c.sides[i]) << "side " << i;
-        for (int i = 0; i < 2; ++i) EXPECT_NEAR(m.diagonals[i], c.diagonals[i], 1e-9 * c.diagonals[i]) << "diagonal " << i;
+        for (int i = 0; i < 2; ++i)
+            EXPECT_NEAR(m.diagonals[i], c.diagonals[i], 1e-9 * c.diagonals[i]) << "diagonal " << i;
         for (int i = 0; i < 4; ++i) {
             ASSERT_TRUE(m.angles[i].has_value()) << "angle " << i;
             EXPECT_NEAR(*m.angles[i], c.angles[i], 1e-9) << "angle " << i;
@@ -83,7 +104,10 @@ TEST(Measures, KnownFiguresAtSeveralScales) {
 
 TEST(Measures, FrenchTextsPerUnit) {
     // A real length of 72 pt (2,54 cm), an area of 72 × 72 pt² (6,4516 cm²).
-    struct Case { LengthUnit unit; const char *length, *area; };
+    struct Case {
+        LengthUnit unit;
+        const char *length, *area;
+    };
     for (const Case& c : {Case{LengthUnit::Mm, "25,4", "645"}, Case{LengthUnit::Cm, "2,54", "6,45"},
                           Case{LengthUnit::M, "0,025", "0,0006"}}) {
         EXPECT_EQ(host::length_text(72, c.unit), c.length);
@@ -92,8 +116,8 @@ TEST(Measures, FrenchTextsPerUnit) {
     EXPECT_EQ(host::length_text(1234.5 * kCm, LengthUnit::Cm), "1234,50");
     EXPECT_EQ(host::angle_text(90), "90,00");
     EXPECT_EQ(host::angle_text(std::nullopt), "—");
-    EXPECT_EQ(host::french_decimal(1.005, 2), "1,01");   // the decimal the user reads, half up
-    EXPECT_EQ(host::french_decimal(-0.001, 2), "0,00");  // never "-0,00"
+    EXPECT_EQ(host::french_decimal(1.005, 2), "1,01");  // the decimal the user reads, half up
+    EXPECT_EQ(host::french_decimal(-0.001, 2), "0,00"); // never "-0,00"
     EXPECT_EQ(host::french_decimal(2.5, 0), "3");
     EXPECT_EQ(host::parse_length_unit("m"), LengthUnit::M);
     for (const char* bad : {"km", "CM", "", "cm²", "in"}) EXPECT_FALSE(host::parse_length_unit(bad)) << bad;
@@ -125,9 +149,7 @@ protected:
     }
 
     host::Document& doc() { return *session.host().document; }
-    AIArtHandle layer_group(int layer) {
-        return host::to_handle<AIArtHandle>(doc().layer_group(layer));
-    }
+    AIArtHandle layer_group(int layer) { return host::to_handle<AIArtHandle>(doc().layer_group(layer)); }
     // A group named `name` in `into`, holding a path through the points (closed unless said).
     AIArtHandle figure(const char* name, std::vector<std::array<float, 2>> points, AIArtHandle into = nullptr,
                        bool closed = true) {
@@ -163,8 +185,10 @@ TEST_F(FiguresTest, OnlyTheToolsFiguresAreListedInTheOrderTheyWereMade) {
     // open path, on two paths, a guide.
     AIArtHandle plain = nullptr;
     doc().new_art(kPathArt, kPlaceInsideOnTop, layer_group(0), &plain);
-    AIPathSegment s[4] = {{{0, 0}, {0, 0}, {0, 0}, false}, {{9, 0}, {9, 0}, {9, 0}, false},
-                          {{9, 9}, {9, 9}, {9, 9}, false}, {{0, 9}, {0, 9}, {0, 9}, false}};
+    AIPathSegment s[4] = {{{0, 0}, {0, 0}, {0, 0}, false},
+                          {{9, 0}, {9, 0}, {9, 0}, false},
+                          {{9, 9}, {9, 9}, {9, 9}, false},
+                          {{0, 9}, {0, 9}, {0, 9}, false}};
     doc().set_segments(plain, 0, 4, s);
     doc().set_closed(plain, true);
     figure("Groupe", square);
@@ -259,13 +283,12 @@ TEST_F(FiguresTest, TheCsvOfASmallDocument) {
 
     const fs::path file = folder() / "mesures.csv";
     run_ok("measures " + file.string());
-    EXPECT_EQ(read(file),
-              "\xEF\xBB\xBF"
-              "N°;Figure;Calque;AB (cm);BC (cm);CD (cm);DA (cm);AC (cm);BD (cm);"
-              "Angle A (°);Angle B (°);Angle C (°);Angle D (°);Aire (cm²)\r\n"
-              "1;Carré;Calque 1;2,54;2,54;2,54;2,54;3,59;3,59;90,00;90,00;90,00;90,00;6,45\r\n"
-              "2;Quadrilatère;'=SOMME(A1);4,00;3,16;3,16;2,00;4,24;4,47;90,00;71,57;90,00;108,43;9,00\r\n"
-              "Total;;;;;;;;;;;;;15,45\r\n");
+    EXPECT_EQ(read(file), "\xEF\xBB\xBF"
+                          "N°;Figure;Calque;AB (cm);BC (cm);CD (cm);DA (cm);AC (cm);BD (cm);"
+                          "Angle A (°);Angle B (°);Angle C (°);Angle D (°);Aire (cm²)\r\n"
+                          "1;Carré;Calque 1;2,54;2,54;2,54;2,54;3,59;3,59;90,00;90,00;90,00;90,00;6,45\r\n"
+                          "2;Quadrilatère;'=SOMME(A1);4,00;3,16;3,16;2,00;4,24;4,47;90,00;71,57;90,00;108,43;9,00\r\n"
+                          "Total;;;;;;;;;;;;;15,45\r\n");
     run_ok("layer 0 rename \"Étage; nord\"");
     run_ok("measures " + file.string() + " mm");
     const std::string mm = read(file);

@@ -99,9 +99,8 @@ TEST(MeasuresOfTheToolsFigures, PatchesCarryTheRowsThatChangedOnly) {
         const std::string path = op["path"];
         EXPECT_TRUE(path == "/measures/figures/40" || path.rfind("/measures/total", 0) == 0) << op.dump();
     }
-    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(), [](const json& op) {
-        return op["op"] == "add" && op["path"] == "/measures/figures/40";
-    }));
+    EXPECT_TRUE(std::any_of(ops.begin(), ops.end(),
+                            [](const json& op) { return op["op"] == "add" && op["path"] == "/measures/figures/40"; }));
     // A row clicked: its "selected" and the total.
     s.run_ok("figures select 3");
     for (const json& op : measureOps()) {
