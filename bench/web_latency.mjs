@@ -21,7 +21,7 @@ const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than 
 // A folder: each case's moves are traced there (Chrome's trace format, for chrome://tracing or
 // Perfetto), and where the page's main thread spends them is printed.
 const TRACE = process.env.TETRAX_BENCH_TRACE || "";
-const TRACE_CATEGORIES = ["devtools.timeline", "blink", "cc", "toplevel", "v8"];
+const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "toplevel", "v8"];
 
 // The figure under way, in view pixels from the centre of the artboard's view: vertices A, B and C
 // are placed, and D goes round a circle that keeps the quadrilateral simple (never crossing itself,
