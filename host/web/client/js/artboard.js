@@ -126,6 +126,7 @@ export class Artboard {
     this.vTrack = this.vscroll.clientHeight;
     this.scrollSig = "";
     if (W === this.W && H === this.H) return;
+    this.overlayRect = null;
     this.W = W;
     this.H = H;
     this.dirty = true;
@@ -205,22 +206,28 @@ export class Artboard {
     const ov = this.overlay;
     this.overlayPlace = null;
     if (box) {
-      let [x0, y0, x1, y1] = box;
-      // Sizes go by steps, so that a moving guide seldom reallocates the layer.
+      const [x0, y0, x1, y1] = box;
+      // Sizes go by steps and leave a margin, and the layer stays where it is while what it shows
+      // fits in it: a moving guide seldom reallocates it, and seldom moves it (a move of the layer
+      // has the browser work out the page's compositor layers again).
+      const MARGIN = 48;
       const step = (n, max) => Math.min(max, Math.ceil(n / 128) * 128);
-      const w = step(x1 - x0, this.W), h = step(y1 - y0, this.H);
-      const [cw, ch] = this.overlaySize ?? [0, 0];
-      const [ow, oh] = cw >= x1 - x0 && ch >= y1 - y0 && cw <= 2 * w && ch <= 2 * h ? [cw, ch] : [w, h];
-      this.overlaySize = [ow, oh];
-      x0 = Math.max(0, Math.min(x0, this.W - ow));
-      y0 = Math.max(0, Math.min(y0, this.H - oh));
+      const w = step(x1 - x0 + 2 * MARGIN, this.W), h = step(y1 - y0 + 2 * MARGIN, this.H);
+      let [ox, oy, ow, oh] = this.overlayRect ?? [0, 0, 0, 0];
+      const fits = ow <= 2 * w && oh <= 2 * h && x0 >= ox && y0 >= oy && x1 <= ox + ow && y1 <= oy + oh;
+      if (!fits) {
+        [ow, oh] = [w, h];
+        ox = Math.max(0, Math.min(Math.round((x0 + x1 - ow) / 2), this.W - ow));
+        oy = Math.max(0, Math.min(Math.round((y0 + y1 - oh) / 2), this.H - oh));
+      }
+      this.overlayRect = [ox, oy, ow, oh];
       const ctx = fitCanvas(ov, ow, oh);
       ctx.clearRect(0, 0, ow, oh);
-      ctx.translate(-x0, -y0);
+      ctx.translate(-ox, -oy);
       const color = doc?.guideColor ? `rgb(${doc.guideColor.join(",")})` : "rgb(74,168,255)";
       for (const g of this.guides) this.drawGuide(ctx, g, color);
       this.drawAnnotations(ctx);
-      this.overlayPlace = `translate(${x0}px, ${y0}px)`;
+      this.overlayPlace = `translate(${ox}px, ${oy}px)`;
     }
     this.placed = false;
     return true;

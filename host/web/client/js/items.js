@@ -253,8 +253,8 @@ function slider(item, host) {
   const place = (value) => {
     const [min, max] = range();
     const f = Math.max(0, Math.min(1, (value - min) / (max - min)));
-    // A share of the item's width: reading the width here would lay out the page at every update.
-    thumb.style.left = `${f * 100}%`;
+    // A share of the item's width (style.css): reading the width here would lay out the page.
+    thumb.style.setProperty("--at", String(f));
   };
   const valueAt = (clientX) => {
     const r = el.getBoundingClientRect();
