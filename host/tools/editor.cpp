@@ -7,6 +7,8 @@
 #include "core/host.h"
 #include "document/numbers.h"
 #include "document/view.h"
+#include "measure/calibration.h"
+#include "measure/scale_bar.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
 #include "AIArt.h"
@@ -151,6 +153,16 @@ void Editor::add_menu_items() {
         m.set_item_shortcut(item, c.keys);
     }
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
+    const std::string object = utf8_to_macroman("Objet");
+    m.add_host_item(object.c_str(), "Étalonner l'échelle…", [this] { host_.calibration->begin(); });
+    m.add_host_item(object.c_str(), "Placer une barre d'échelle", [this] {
+        ++revision_; // a locked layer's reason goes to the information line
+        HandleId group = drawing_group();
+        if (HandleId bar = group ? place_scale_bar(doc(), group) : 0) {
+            selection_ = {bar};
+            step("Barre d'échelle");
+        }
+    });
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
 }
