@@ -236,7 +236,7 @@ Outcome Session::calibrate(const Words& w) {
         c.end();
         return Outcome::done();
     }
-    if (w.size() < 6)
+    if (w.size() < 5)
         return Outcome::invalid("« calibrate » s'écrit : calibrate X1 Y1 X2 Y2 LONGUEUR | calibrate cancel");
     std::string why;
     auto line = line_of(w, &why);

@@ -171,7 +171,8 @@ TEST(Calibrate, RefusedLinesChangeNothing) {
         {"calibrate 0 0 0 500 0,001 mm", "sort des limites"},        // 1 mm drawn for 0,001 mm
         {"calibrate 0 0 0 500 100 km", "sort des limites"},
         {"calibrate 0 0 0 500 deux mètres", "n'est pas une longueur"},
-        {"calibrate 0 0 0 500", "s'écrit"},
+        {"calibrate 0 0 0 500", "Tapez la longueur réelle"},
+        {"calibrate 0 0 0", "s'écrit"},
         {"calibrate-check 90 cm", "aucune ligne"},
     };
     for (const Case& c : cases) {

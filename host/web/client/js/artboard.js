@@ -404,6 +404,7 @@ export class Artboard {
     let css;
     if (this.panning) css = "grabbing";
     else if (this.spaceHeld) css = "grab";
+    else if (this.state?.calibration) css = "crosshair"; // « Étalonner l'échelle… » holds the mouse
     else {
       const id = this.state?.cursor ?? 0;
       const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;

@@ -10,6 +10,7 @@ import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { Files } from "./files.js";
+import { Calibrate } from "./calibrate.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -152,6 +153,7 @@ function render() {
   }
   artboard.draw();
   editLayer.draw(state);
+  calibrate.draw(state);
   if (fresh) {
     changedMembers = new Set();
     drawnSeq = seq;
@@ -246,6 +248,7 @@ const artboard = new Artboard({
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
@@ -330,7 +333,8 @@ function postScreen() {
 }
 window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
-setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
+// A picture that arrives (a placed plan, an icon) is painted at once: the artwork is drawn again.
+setImageListener(() => { forceDialogs = true; artboard.artChanged(); requestRender(); });
 Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
              document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
@@ -344,4 +348,5 @@ debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.files = files;
+debug.calibrate = calibrate;
 conn.connect();
