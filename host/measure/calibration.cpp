@@ -219,6 +219,8 @@ nlohmann::json Calibration::to_json() const {
     }
     j["from"] = {tidy(from_.h), tidy(from_.v)};
     j["to"] = {tidy(to_.h), tidy(to_.v)};
+    // Its pixels once it is drawn: a drag's moves do not walk the document for the plan under it.
+    if (phase_ != Phase::Asking) return j;
     double zoom = host_.view ? host_.view->zoom() : 1;
     calibration::LinePixels px = calibration::line_pixels(*host_.document, zoom, from_, to_);
     j["length"] = std::round(std::hypot(to_.h - from_.h, to_.v - from_.v) * 1000) / 1000;

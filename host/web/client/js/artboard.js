@@ -440,7 +440,9 @@ export class Artboard {
       this.buttonDown = true;
       const [h, v] = this.docPoint(e);
       // The hand tool's points are read in the view of the press (PROTOCOL.md).
-      this.handGrip = this.state?.tools?.selected === "Outil Main" ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
+      // (While calibrating the mouse draws a line, whatever the tool.)
+      const hand = this.state?.tools?.selected === "Outil Main" && !this.state?.calibration;
+      this.handGrip = hand ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });
     c.addEventListener("pointermove", (e) => {
