@@ -138,8 +138,15 @@ void Session::scales_at_start() {
     if (same_terms(doc.scale(), c.pluginScale)) return;
     // A new document takes the panel's scale; one opened before start gives it its own, once the
     // palettes are where the workspace puts them (start()).
-    if (replaying_) doc.set_scale(c.pluginScale);
-    else if (host_->files->file().empty()) host_->files->new_document(c.pluginScale);
+    if (replaying_ || !host_->files->file().empty()) {
+        if (replaying_) doc.set_scale(c.pluginScale);
+        return;
+    }
+    // Untouched, it is made anew at that scale, so that it has no unsaved change; else it only takes it.
+    if (!host_->files->dirty() && doc.art_count() <= static_cast<size_t>(doc.layer_count()))
+        host_->files->new_document(c.pluginScale);
+    else
+        doc.set_scale(c.pluginScale);
 }
 
 void Session::scale_to_plugin() {
