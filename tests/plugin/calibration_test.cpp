@@ -133,6 +133,32 @@ TEST(Calibrate, ThePopupLeadsTheDocument) {
     EXPECT_EQ(d["file"]["dirty"], false);
 }
 
+// A panel that starts at a stored default scale: the first document takes it, without unsaved changes,
+// whether a fixed ratio or not; an undo's replay starts from the same.
+TEST(Calibrate, TheFirstDocumentTakesThePanelsStartingScale) {
+    struct Case {
+        const char* prefs;
+        json scale;
+    };
+    const Case cases[] = {
+        {"MRVTetrax/EchelleNum\treal\t2\nMRVTetrax/EchelleDen\treal\t1\n", Terms(2, 1)},
+        {"MRVTetrax/EchelleNum\treal\t1\nMRVTetrax/EchelleDen\treal\t7.5\n", Terms(1, 7.5)}, // no fixed ratio
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.prefs);
+        PluginSessionOptions o = AvecEspaceDeTravail();
+        o.prefsText = c.prefs;
+        PluginSession s(o);
+        s.start();
+        json d = s.dump();
+        EXPECT_EQ(Scale(d), c.scale);
+        EXPECT_EQ(d["file"]["dirty"], false);
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50", "undo"});
+        EXPECT_EQ(Scale(s.dump()), c.scale);
+    }
+}
+
 // A panel that is hidden, and another tool in the hand: the host shows the panel as a user would,
 // picks the plug-in's tool to give the scale, then gives the user's tool back.
 TEST(Calibrate, HiddenPanelIsShownAndTheToolGivenBack) {
