@@ -133,6 +133,18 @@ TEST(Calibrate, ThePopupLeadsTheDocument) {
     EXPECT_EQ(d["file"]["dirty"], false);
 }
 
+// The custom terms in force are read from what the dialog stored; should that write fail, from the
+// entry's own text.
+TEST(Calibrate, ACustomScaleWhoseTermsCouldNotBeStored) {
+    Figure f;
+    PluginSession& s = f.s;
+    s.fail("AI Preference Suite", "PutRealPreference", TX_FOURCC('F', 'I', 'L', 'E'));
+    for (const char* line : {"item modal 10 set 2.5", "item modal 12 set 4", "item modal 1 click"}) s.then(line);
+    s.run_all({"item Tetrax 21 choose 20", "item Tetrax 21 choose 21"});
+    EXPECT_EQ(s.dump()["preferences"]["MRVTetrax/EchelleNumPersoReal"]["value"], 3) << "the factory term stays stored";
+    EXPECT_EQ(Scale(s.dump()), Terms(2.5, 4));
+}
+
 // A panel that starts at a stored default scale: the first document takes it, without unsaved changes,
 // whether a fixed ratio or not; an undo's replay starts from the same.
 TEST(Calibrate, TheFirstDocumentTakesThePanelsStartingScale) {
