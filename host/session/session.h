@@ -202,6 +202,7 @@ private:
     void scales_at_start();  // the plug-ins started: the panel's scale seen, a new document takes it
     void scale_to_plugin();  // a document came with its scale: the plug-in takes it
     bool apply_scale(const DrawingScale& scale, bool keepPanel, std::string* why);
+    Outcome survey(const Words& words); // survey_verbs.cpp
     // Names of the undo steps the lines commit (the verbs' step column).
     std::string step_mouse(const Words& words) const;
     std::string step_item(const Words& words) const;

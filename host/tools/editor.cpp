@@ -163,6 +163,8 @@ void Editor::add_menu_items() {
             step("Barre d'échelle");
         }
     });
+    // The page opens its survey dialog on this item; scripts write `survey` lines.
+    m.add_host_item("Objet", "Relevé…", [] {});
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
 }
