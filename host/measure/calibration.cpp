@@ -31,10 +31,20 @@ std::string lower(std::string_view s) {
 
 // Points per unit of a unit word; 0 for an unknown one.
 double unit_points(std::string_view word) {
-    static const struct { const char* word; double points; } kUnits[] = {
-        {"mm", kPointsPerCm / 10}, {"cm", kPointsPerCm},       {"dm", kPointsPerCm * 10}, {"m", kPointsPerCm * 100},
-        {"km", kPointsPerCm * 1e5}, {"in", 72},                 {"po", 72},                {"\"", 72},
-        {"ft", 864},               {"pt", 1},
+    static const struct {
+        const char* word;
+        double points;
+    } kUnits[] = {
+        {"mm", kPointsPerCm / 10},
+        {"cm", kPointsPerCm},
+        {"dm", kPointsPerCm * 10},
+        {"m", kPointsPerCm * 100},
+        {"km", kPointsPerCm * 1e5},
+        {"in", 72},
+        {"po", 72},
+        {"\"", 72},
+        {"ft", 864},
+        {"pt", 1},
     };
     std::string w = lower(word);
     for (const auto& u : kUnits)
@@ -92,7 +102,8 @@ std::optional<double> parse_length(std::string_view text, std::string* why) {
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (number.empty() || number == "." || ec != std::errc() || end != number.data() + number.size() ||
         !std::isfinite(value)) {
-        *why = "« " + std::string(text) + " » n'est pas une longueur : tapez un nombre suivi de son unité, par "
+        *why = "« " + std::string(text) +
+               " » n'est pas une longueur : tapez un nombre suivi de son unité, par "
                "exemple « 90 cm ».";
         return std::nullopt;
     }
@@ -121,8 +132,10 @@ std::optional<DrawingScale> terms_for(double factor, std::string* why) {
         if (s.drawing <= DrawingScale::kMaxTerm && s.real <= DrawingScale::kMaxTerm) return s;
     }
     std::string shown = !std::isfinite(factor) || factor <= 0 ? "—"
-                        : factor < 1 ? "1/" + french(1 / factor, "%.6g") : french(factor, "%.6g") + "/1";
-    *why = "L'échelle obtenue (" + shown + ") sort des limites du panneau, 1/10000 à 10000/1 : vérifiez la "
+                        : factor < 1                          ? "1/" + french(1 / factor, "%.6g")
+                                                              : french(factor, "%.6g") + "/1";
+    *why = "L'échelle obtenue (" + shown +
+           ") sort des limites du panneau, 1/10000 à 10000/1 : vérifiez la "
            "longueur tapée et la ligne tracée.";
     return std::nullopt;
 }

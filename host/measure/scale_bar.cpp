@@ -19,7 +19,7 @@ namespace host {
 namespace {
 
 constexpr double kPointsPerMm = 72 / 25.4;
-constexpr float kMargin = 36;      // from the artboard's bottom-left corner, points
+constexpr float kMargin = 36; // from the artboard's bottom-left corner, points
 constexpr float kTick = 6, kHalfTick = 3, kLabelSize = 10, kLabelGap = 3;
 constexpr float kBarWidth = 0.75f, kGlyphWidth = 0.3f;
 

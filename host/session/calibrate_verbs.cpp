@@ -18,6 +18,8 @@
 #include "text/macroman.h"
 #include "tools/tools.h"
 
+#include <nlohmann/json.hpp>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -32,9 +34,12 @@ constexpr int32_t kPopup = 21, kCustomDialog = 20, kCustomEntry = 21;
 constexpr const char* kPrefix = "MRVTetrax";
 
 // The popup's fixed ratios by position, as the plug-in lists them.
-struct Ratio { int32_t position; double drawing, real; };
+struct Ratio {
+    int32_t position;
+    double drawing, real;
+};
 constexpr Ratio kRatios[] = {
-    {0, 1, 100}, {1, 1, 50}, {2, 1, 25}, {3, 1, 10}, {4, 1, 5}, {5, 1, 4}, {6, 1, 3}, {7, 1, 2}, {9, 1, 1},
+    {0, 1, 100}, {1, 1, 50}, {2, 1, 25}, {3, 1, 10}, {4, 1, 5},   {5, 1, 4},   {6, 1, 3},   {7, 1, 2},    {9, 1, 1},
     {11, 2, 1},  {12, 3, 1}, {13, 4, 1}, {14, 5, 1}, {15, 10, 1}, {16, 25, 1}, {17, 50, 1}, {18, 100, 1},
 };
 
@@ -108,8 +113,8 @@ std::optional<DrawingScale> checked_scale(Host& h, bool customFromDefaults) {
     DrawingScale s;
     for (auto [key, term] : {std::pair{num, &s.drawing}, {den, &s.real}}) {
         double v = 0;
-        if (h.prefs->get_real(kPrefix, key, &v) != kNoErr || !std::isfinite(v) ||
-            static_cast<float>(v) < bound || v > DrawingScale::kMaxTerm)
+        if (h.prefs->get_real(kPrefix, key, &v) != kNoErr || !std::isfinite(v) || static_cast<float>(v) < bound ||
+            v > DrawingScale::kMaxTerm)
             v = 1;
         *term = shortest(v);
     }
@@ -160,8 +165,7 @@ void Session::scales_at_start() {
     // Untouched, it is made anew at that scale, so that it has no unsaved change; else it only takes it.
     if (!host_->files->dirty() && doc.art_count() <= static_cast<size_t>(doc.layer_count()))
         host_->files->new_document(c.pluginScale);
-    else
-        doc.set_scale(c.pluginScale);
+    else doc.set_scale(c.pluginScale);
 }
 
 void Session::scale_to_plugin() {
@@ -250,6 +254,17 @@ std::optional<Line> line_of(const Words& w, std::string* why) {
     return Line{a, b};
 }
 
+// The answer as JSON, as a script reads it, with the sentence the page shows.
+std::string answer(const DrawingScale& scale, const calibration::LinePixels& px, const char* lead) {
+    std::string precision = calibration::precision_text(px.pixels);
+    nlohmann::json j = {{"scale", {{"drawing", scale.drawing}, {"real", scale.real}}},
+                        {"pixels", std::round(px.pixels * 10) / 10},
+                        {"over", px.overImage ? "image" : "view"},
+                        {"precision", precision},
+                        {"message", lead + calibration::scale_text(scale) + " (" + precision + ")"}};
+    return j.dump();
+}
+
 } // namespace
 
 Outcome Session::calibrate(const Words& w) {
@@ -291,8 +306,7 @@ Outcome Session::calibrate(const Words& w) {
     }
     if (!same_terms(doc.scale(), *scale)) doc.set_scale(*scale);
     stepDone_ = "Étalonnage de l'échelle";
-    return Outcome::done("Échelle du dessin : " + calibration::scale_text(*scale) + " (" +
-                         calibration::precision_text(px.pixels) + ")");
+    return Outcome::done(answer(*scale, px, "Échelle du dessin : "));
 }
 
 Outcome Session::calibrate_check(const Words& w) {
@@ -305,7 +319,7 @@ Outcome Session::calibrate_check(const Words& w) {
     auto scale = calibration::terms_for(length / *real, &why);
     if (!scale) return Outcome::refused(why);
     calibration::LinePixels px = calibration::line_pixels(*host_->document, host_->view->zoom(), c.from(), c.to());
-    return Outcome::done("Échelle " + calibration::scale_text(*scale) + " (" + calibration::precision_text(px.pixels) + ")");
+    return Outcome::done(answer(*scale, px, "Échelle "));
 }
 
 } // namespace host

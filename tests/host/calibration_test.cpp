@@ -28,14 +28,14 @@ TEST(Calibration, TableOfCalibrations) {
         const char* precision;
     };
     const Case cases[] = {
-        {90 * kCm / 50, "90 cm", 1, 50, 250, "± 0,4 %"},         // a door at 1/50
-        {90 * kCm / 50, "90", 1, 50, 250, "± 0,4 %"},            // a bare number is cm
-        {250 * kCm / 100, "2,5 m", 1, 100, 1000, "± 0,1 %"},     // decimal comma
-        {250 * kCm / 100, "2.5 m", 1, 100, 3000, "± 0,033 %"},   // decimal point
+        {90 * kCm / 50, "90 cm", 1, 50, 250, "± 0,4 %"},       // a door at 1/50
+        {90 * kCm / 50, "90", 1, 50, 250, "± 0,4 %"},          // a bare number is cm
+        {250 * kCm / 100, "2,5 m", 1, 100, 1000, "± 0,1 %"},   // decimal comma
+        {250 * kCm / 100, "2.5 m", 1, 100, 3000, "± 0,033 %"}, // decimal point
         {900 * kCm / 10 / 20, "900 mm", 1, 20, 40, "± 2,5 %"},
         {36 * 72.0 / 3, "36 in", 1, 3, 7, "± 14 %"},
-        {200, "4 m", 1, 56.6929, 200, "± 0,5 %"},                // 1/x: x to 6 significant digits
-        {10 * kCm, "2 cm", 5, 1, 500, "± 0,2 %"},                // a detail drawn larger: x/1
+        {200, "4 m", 1, 56.6929, 200, "± 0,5 %"}, // 1/x: x to 6 significant digits
+        {10 * kCm, "2 cm", 5, 1, 500, "± 0,2 %"}, // a detail drawn larger: x/1
         {kCm, "1 cm", 1, 1, 100, "± 1 %"},
         {100, "3 ft", 1, 25.92, 100, "± 1 %"},
         {7 * kCm, "3 cm", 2.33333, 1, 100, "± 1 %"},
@@ -107,7 +107,9 @@ TEST(Calibration, PixelsOfThePlanFromItsPlacement) {
     // 150 dpi, its top-left corner at (50, 700): 0,48 pt a pixel, rows downward.
     plan.placement = {0.48f, 0, 0, -0.48f, 50, 700};
     ASSERT_EQ(doc.new_image(kPlaceInsideOnTop, group, plan, &image), kNoErr);
-    auto at = [](double x, double y) { return AIRealPoint{static_cast<float>(50 + 0.48 * x), static_cast<float>(700 - 0.48 * y)}; };
+    auto at = [](double x, double y) {
+        return AIRealPoint{static_cast<float>(50 + 0.48 * x), static_cast<float>(700 - 0.48 * y)};
+    };
 
     // A scale bar 250 px long, from pixel (100, 600) to (350, 600): ± 0,4 % at any zoom.
     for (double zoom : {0.5, 1.0, 4.0}) {
@@ -135,10 +137,17 @@ TEST(ScaleBar, RoundLengthForTheScale) {
         double millimetres;
     };
     const Case cases[] = {
-        {{1, 1}, "5 cm", 50},         {{1, 50}, "2 m", 2000},      {{1, 100}, "5 m", 5000},
-        {{1, 20}, "1 m", 1000},       {{1, 10000}, "500 m", 5e5},  {{1, 56.6929}, "2 m", 2000},
-        {{2, 1}, "2 cm", 20},         {{100, 1}, "0,5 mm", 0.5},   {{10000, 1}, "0,005 mm", 0.005},
-        {{1, 2500}, "100 m", 1e5},    {{0.0001, 10000}, "5000 km", 5e9},
+        {{1, 1}, "5 cm", 50},
+        {{1, 50}, "2 m", 2000},
+        {{1, 100}, "5 m", 5000},
+        {{1, 20}, "1 m", 1000},
+        {{1, 10000}, "500 m", 5e5},
+        {{1, 56.6929}, "2 m", 2000},
+        {{2, 1}, "2 cm", 20},
+        {{100, 1}, "0,5 mm", 0.5},
+        {{10000, 1}, "0,005 mm", 0.005},
+        {{1, 2500}, "100 m", 1e5},
+        {{0.0001, 10000}, "5000 km", 5e9},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);

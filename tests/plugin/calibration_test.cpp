@@ -61,7 +61,7 @@ TEST(Calibrate, DragTypeAndThePanelReadsRealSizes) {
     EXPECT_EQ(Figures(d).size(), 1u) << "the drag drew nothing";
 
     host::Outcome check = s.run("calibrate-check 90 cm");
-    EXPECT_EQ(check.text, "Échelle 1/12,7559 (± 0,5 %)");
+    EXPECT_EQ(json::parse(check.text)["message"], "Échelle 1/12,7559 (± 0,5 %)");
     host::Outcome bad = s.run("calibrate 100 400 300 400 90 pieds");
     EXPECT_EQ(bad.status, host::Outcome::Refused);
     EXPECT_NE(bad.text.find("Unité inconnue"), std::string::npos) << bad.text;
@@ -69,7 +69,12 @@ TEST(Calibrate, DragTypeAndThePanelReadsRealSizes) {
 
     host::Outcome done = s.run("calibrate 100 400 300 400 90 cm");
     ASSERT_TRUE(done.ok()) << done.text;
-    EXPECT_EQ(done.text, "Échelle du dessin : 1/12,7559 (± 0,5 %)");
+    json answer = json::parse(done.text); // as a script reads it
+    EXPECT_EQ(answer["message"], "Échelle du dessin : 1/12,7559 (± 0,5 %)");
+    EXPECT_EQ(answer["scale"], Terms(1, 12.7559));
+    EXPECT_EQ(answer["pixels"], 200);
+    EXPECT_EQ(answer["over"], "view");
+    EXPECT_EQ(answer["precision"], "± 0,5 %");
     d = s.dump();
     EXPECT_FALSE(d.contains("calibration"));
     EXPECT_EQ(Scale(d), Terms(1, 12.7559));
@@ -205,8 +210,8 @@ TEST(Calibrate, RefusedLinesChangeNothing) {
         const char* says;
     };
     const Case cases[] = {
-        {"calibrate 0 0 5 0 1 m", "trop courte"},                    // 5 view pixels
-        {"calibrate 0 0 0 500 0,001 mm", "sort des limites"},        // 1 mm drawn for 0,001 mm
+        {"calibrate 0 0 5 0 1 m", "trop courte"},             // 5 view pixels
+        {"calibrate 0 0 0 500 0,001 mm", "sort des limites"}, // 1 mm drawn for 0,001 mm
         {"calibrate 0 0 0 500 100 km", "sort des limites"},
         {"calibrate 0 0 0 500 deux mètres", "n'est pas une longueur"},
         {"calibrate 0 0 0 500", "Tapez la longueur réelle"},
@@ -260,13 +265,16 @@ TEST(Calibrate, OnAPlanImageWithAScaleBar) {
     d = s.dump();
     EXPECT_EQ(Scale(d)["drawing"], 1);
     EXPECT_NEAR(Scale(d)["real"].get<double>(), real, 1e-3);
-    EXPECT_TRUE(done.text.starts_with("Échelle du dessin : 1/118,1") && done.text.ends_with(" (± 0,4 %)")) << done.text;
+    const std::string said = json::parse(done.text)["message"];
+    EXPECT_TRUE(said.starts_with("Échelle du dessin : 1/118,1") && said.ends_with(" (± 0,4 %)")) << said;
+    EXPECT_EQ(json::parse(done.text)["over"], "image");
     std::string side = Text(d, 3); // 7 cm on the plan
     EXPECT_NEAR(std::stod(side.replace(side.find(','), 1, ".")), 7 * real, 0.01) << Text(d, 3);
 }
 
 TEST(Calibrate, SavedWithTheDocumentAndGivenBackOnOpening) {
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("calibre-" + std::to_string(::getpid()) + ".svg");
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("calibre-" + std::to_string(::getpid()) + ".svg");
     {
         Figure f;
         f.s.run_all({"command Étalonner l'échelle…", "down 100 400", "up 300 400", "calibrate 100 400 300 400 4 m"});

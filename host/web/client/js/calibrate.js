@@ -7,6 +7,15 @@ import { num, word } from "./net.js";
 
 const LINE = "#e0006a";
 
+// The sentence of a `calibrate` answer (JSON: the scale, its precision, the sentence).
+function message(text) {
+  try {
+    return JSON.parse(text).message ?? "";
+  } catch {
+    return text;
+  }
+}
+
 export class Calibrate {
   constructor({ stage, artboard, conn, status }) {
     this.artboard = artboard;
@@ -118,7 +127,7 @@ export class Calibrate {
         input.focus();
         return;
       }
-      this.status?.(r.text, true);
+      this.status?.(message(r.text), true);
     };
     el.querySelector(".ok").addEventListener("click", ok);
     el.querySelector(".cancel").addEventListener("click", () => this.conn.send("calibrate cancel"));
@@ -139,7 +148,7 @@ export class Calibrate {
     }
     const r = await this.conn.send(`calibrate-check ${word(text.trim())}`);
     if (n !== this.checks || this.box !== box) return;
-    preview.textContent = r.ok ? r.text : "";
+    preview.textContent = r.ok ? message(r.text) : "";
     error.textContent = r.ok ? "" : r.text;
   }
 
