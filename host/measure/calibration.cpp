@@ -226,10 +226,7 @@ nlohmann::json Calibration::to_json() const {
     if (phase_ == Phase::Off) return nullptr;
     static const char* const kPhases[] = {"off", "waiting", "dragging", "asking"};
     nlohmann::json j = {{"phase", kPhases[static_cast<int>(phase_)]}, {"message", message_}};
-    if (phase_ == Phase::Waiting) {
-        j["from"] = j["to"] = nullptr;
-        return j;
-    }
+    if (phase_ == Phase::Waiting) return j; // no line yet
     j["from"] = {tidy(from_.h), tidy(from_.v)};
     j["to"] = {tidy(to_.h), tidy(to_.v)};
     // Its pixels once it is drawn: a drag's moves do not walk the document for the plan under it.
