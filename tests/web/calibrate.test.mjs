@@ -95,6 +95,11 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
   await input.fill("3 m");
   await box.locator(".calibrate-preview", { hasText: /^Échelle 1\/5\d,\d+ \(± 0,3 %\)$/ }).waitFor();
   await h.screenshot(page, "calibrate-box-1280");
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await page.waitForTimeout(300);
+  await h.screenshot(page, "calibrate-box-1920");
+  await page.setViewportSize(h.VIEWPORT);
+  await page.waitForTimeout(300);
   await input.press("Enter");
   st = await h.until(page, (st) => !st.calibration && st.history.undo === "Étalonnage de l'échelle");
   await box.waitFor({ state: "detached" });
