@@ -11,6 +11,7 @@
 #include "files/document_files.h"
 #include "loader/loader.h"
 #include "measure/calibration.h"
+#include "measure/figures.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
 #include "prefs/prefs.h"
@@ -35,6 +36,7 @@ void make_session_models(Host& host) {
     host.tools = std::make_unique<ToolPalette>(host);
     host.editor = std::make_unique<Editor>(host);
     host.calibration = std::make_unique<Calibration>(host);
+    host.figures = std::make_unique<Figures>(host);
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);
     host.loader = std::make_unique<PluginLoader>(host);
@@ -87,6 +89,7 @@ void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
     host.loader.reset();
     host.notifiers.reset();
     host.annotators.reset();
+    host.figures.reset();
     host.calibration.reset();
     host.editor.reset();
     host.tools.reset();
