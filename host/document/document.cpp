@@ -424,6 +424,17 @@ ASErr Document::set_artboard(float width, float height) {
     return kNoErr;
 }
 
+ASErr Document::set_scale(DrawingScale scale) {
+    auto bounded = [](double t) {
+        return std::isfinite(t) && t >= DrawingScale::kMinTerm && t <= DrawingScale::kMaxTerm;
+    };
+    if (!bounded(scale.drawing) || !bounded(scale.real)) return kBadParameterErr;
+    if (scale == scale_) return kNoErr;
+    scale_ = scale;
+    touch();
+    return kNoErr;
+}
+
 void Document::copy_children(const Document& from, HandleId fromGroup, HandleId toGroup, HandleId layer) {
     for (HandleId c : from.arts_.find(fromGroup)->children) {
         const Art& src = *from.arts_.find(c);
@@ -449,6 +460,7 @@ void Document::replace_with(const Document& other) {
     current_ = 0;
     artboardWidth_ = other.artboardWidth_;
     artboardHeight_ = other.artboardHeight_;
+    scale_ = other.scale_;
     for (HandleId oid : other.order_) {
         const Layer& src = *other.layers_.find(oid);
         auto [id, layer] = layers_.emplace();
@@ -659,6 +671,7 @@ nlohmann::json Document::to_json() const {
     for (HandleId id : order_) layers.push_back(layer_json(id));
     auto c = guide_color();
     return {{"artboard", {{"width", tidy(artboardWidth_)}, {"height", tidy(artboardHeight_)}}},
+            {"scale", {{"drawing", scale_.drawing}, {"real", scale_.real}}},
             {"currentLayer", layer_index(current_layer())},
             {"layers", std::move(layers)},
             {"guideColor", {c[0], c[1], c[2]}}};

@@ -62,6 +62,16 @@ struct Layer {
     uint64_t revision = 0; // the document's revision at its last change of title or flags
 };
 
+// The drawing's scale: `drawing` units on the drawing stand for `real` units of the real object (the
+// direction of the panel's ratios, 1/100 draws 100 cm as 1 cm). It belongs to the document so that it
+// is saved and reopened with it; both terms are finite, within [kMinTerm, kMaxTerm].
+struct DrawingScale {
+    static constexpr double kMinTerm = 0.0001, kMaxTerm = 10000;
+    double drawing = 1, real = 1;
+    double factor() const { return drawing / real; } // document length = real length × factor
+    bool operator==(const DrawingScale&) const = default;
+};
+
 class Document {
 public:
     static constexpr double kArtboardWidth = 595.28;  // A4 in points, the default artboard
@@ -75,6 +85,10 @@ public:
     // Becomes a copy of other (artboard, layers, art, current layer) with fresh handles: the old ones
     // go stale and none of other's handles are valid here.
     void replace_with(const Document& other);
+
+    const DrawingScale& scale() const { return scale_; }
+    // kBadParameterErr unless both terms are finite and within DrawingScale's bounds.
+    ASErr set_scale(DrawingScale scale);
 
     float artboard_width() const { return artboardWidth_; }
     float artboard_height() const { return artboardHeight_; }
@@ -202,6 +216,7 @@ private:
     int layersMade_ = 0;
     float artboardWidth_ = static_cast<float>(kArtboardWidth);
     float artboardHeight_ = static_cast<float>(kArtboardHeight);
+    DrawingScale scale_;
     uint64_t revision_ = 0, layersRevision_ = 0;
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;

@@ -14,6 +14,12 @@ inline std::string float_text(float x) {
     return std::string(buf, r.ptr);
 }
 
+inline std::string double_text(double x) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    return std::string(buf, r.ptr);
+}
+
 // The double whose shortest form is the float's shortest form (for nlohmann::json).
 inline double tidy(float x) {
     char buf[32];

@@ -204,7 +204,10 @@ std::string document_svg(const Document& doc) {
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:tetrax=\"";
     out += kTetraxNamespace;
     out += "\" version=\"1.1\" width=\"" + w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h +
-           "\" tetrax:current-layer=\"" + std::to_string(doc.layer_index(doc.current_layer())) + "\">\n";
+           "\" tetrax:current-layer=\"" + std::to_string(doc.layer_index(doc.current_layer())) + "\"";
+    if (doc.scale() != DrawingScale{})
+        out += " tetrax:scale=\"" + double_text(doc.scale().drawing) + " " + double_text(doc.scale().real) + "\"";
+    out += ">\n";
     // Layers are the top-level groups, the lowest first. Each flips to the document's y-up coordinates
     // itself, so that other programs see the layers at the top level, where they look for them.
     for (int32_t i = doc.layer_count() - 1; i >= 0; --i) {

@@ -652,6 +652,12 @@ public:
         } else {
             doc_.set_current_layer(doc_.layer_at(0));
         }
+        // The drawing's scale, "DRAWING REAL"; one that is not a pair of numbers within bounds stays 1/1.
+        if (const char* sc = prefixed(svg, "scale")) {
+            Scanner scan{sc};
+            auto drawing = scan.number(), real = scan.number();
+            if (drawing && real && scan.done()) doc_.set_scale({*drawing, *real});
+        }
     }
 
 private:

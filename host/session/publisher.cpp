@@ -338,6 +338,8 @@ void Publisher::patch_document() {
     }
     json artboard = {{"width", tidy(doc.artboard_width())}, {"height", tidy(doc.artboard_height())}};
     if (at("/document/artboard") != artboard) emit("replace", "/document/artboard", artboard);
+    json scale = {{"drawing", doc.scale().drawing}, {"real", doc.scale().real}};
+    if (at("/document/scale") != scale) emit("replace", "/document/scale", scale);
     json current = doc.layer_index(doc.current_layer());
     if (at("/document/currentLayer") != current) emit("replace", "/document/currentLayer", current);
     auto c = doc.guide_color();

@@ -193,6 +193,7 @@ private:
     Outcome quit(const Words& words);
     Outcome undo_verb(const Words& words);
     Outcome redo_verb(const Words& words);
+    Outcome survey(const Words& words); // survey_verbs.cpp
     // Names of the undo steps the lines commit (the verbs' step column).
     std::string step_mouse(const Words& words) const;
     std::string step_item(const Words& words) const;

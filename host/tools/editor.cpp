@@ -151,6 +151,8 @@ void Editor::add_menu_items() {
         m.set_item_shortcut(item, c.keys);
     }
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
+    // The page opens its survey dialog on this item; scripts write `survey` lines.
+    m.add_host_item("Objet", "Relevé…", [] {});
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
 }

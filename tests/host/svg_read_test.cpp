@@ -133,6 +133,7 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         {"accents, bullets and XML characters", accents},
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
+        {"a calibrated scale", [](Document& d) { ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr); }},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +300,23 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
         EXPECT_EQ(describe(in.document), c.expected);
         EXPECT_EQ(in.summary(), c.skipped);
     }
+}
+
+TEST(SvgRead, AScaleThatIsNotAPairOfTermsWithinBoundsStaysOneToOne) {
+    for (const char* attr : {"", "1", "1 2 3", "0 1", "1 -2", "1 20000", "a b", "1e400 1"}) {
+        SCOPED_TRACE(attr);
+        SvgImport in;
+        std::string error;
+        ASSERT_TRUE(read_svg(file(std::string("xmlns:tetrax='urn:x-tetrax:document' width='10pt' height='10pt' tetrax:scale='") +
+                                  attr + "'>"),
+                             "a.svg", &in, &error))
+            << error;
+        EXPECT_EQ(in.document.scale(), DrawingScale{});
+    }
+    Document doc;
+    EXPECT_EQ(doc.set_scale({0, 1}), kBadParameterErr);
+    EXPECT_EQ(doc.set_scale({1, NAN}), kBadParameterErr);
+    EXPECT_EQ(doc.scale(), DrawingScale{});
 }
 
 TEST(SvgRead, TextThatIsNotSvgIsRefusedAndLeavesTheImportAlone) {

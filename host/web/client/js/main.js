@@ -10,6 +10,7 @@ import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { Files } from "./files.js";
+import { Survey } from "./survey.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -198,7 +199,7 @@ const conn = new Connection({
       if (debug.replies.length > 50) debug.replies.shift();
       // A refused field shows its reason beside the field; the words of the input lines are for
       // scripts, and a line the page sends while a dialog holds the page is shown as a flash of it.
-      if (/^item /.test(reply.line ?? "")) return;
+      if (/^(item|survey) /.test(reply.line ?? "")) return;
       if (dialogs.hasModal() && !/^(item|key|alert|dialog) modal\b|^(key|alert) /.test(reply.line ?? "")) {
         dialogs.flash();
         return;
@@ -259,7 +260,9 @@ function quit() {
 }
 
 const files = new Files({ conn, getState: () => state, quit, debug });
-const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries() });
+const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true) });
+const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries(),
+                                            pageCommands: { "Relevé…": () => survey.open() } });
 
 // Zoom controls.
 $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
@@ -344,4 +347,5 @@ debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.files = files;
+debug.survey = survey;
 conn.connect();
