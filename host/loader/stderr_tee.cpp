@@ -14,7 +14,9 @@
 // thread has counted before write() returns, and one from another thread a moment later. begin()
 // and end() compare that count with the one at their last look: equal, nothing was written and the
 // call costs no system call; different, the pipe is emptied there and then (under the thread's
-// mutex), as the host's before the call or as the call's at its end.
+// mutex), as the host's before the call or as the call's at its end. (A count kept by the copying
+// thread would not do: it wakes some time after the write, often after the call has ended.) A
+// program with a SIGIO handler of its own, or whose host thread blocks SIGIO, gets the visits below.
 //
 // Someone else may take fd 2 over (a test's capture, the user's code): writes then go where they
 // put it, sound but unseen here. Looking costs a system call, so the session asks for a look once
@@ -96,7 +98,7 @@ void on_sanitizer_death() {
 
 // exit() with a session still open: the copying thread ends with the process, perhaps before it
 // has copied the last lines.
-void on_exit() {
+void flush_at_exit() {
     if (StderrTee* t = active.load()) t->flush_for_crash();
 }
 
@@ -126,7 +128,7 @@ void install_crash_paths() {
             sigemptyset(&sa.sa_mask);
             if (::sigaction(kFatalSignals[i], &sa, &previous[i]) != 0) previous[i] = old;
         }
-        std::atexit(on_exit);
+        std::atexit(flush_at_exit);
         if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(on_sanitizer_death);
         // Each sanitizer runtime loaded as a library has its own end (address and undefined
         // behaviour each their own): tell every one of them.
@@ -222,8 +224,7 @@ void StderrTee::settle(bool call) {
 
 bool StderrTee::fd2_is_ours() const {
     struct stat st {};
-    return ::fstat(STDERR_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_dev == pipeDev_ &&
-           st.st_ino == pipeIno_;
+    return ::fstat(STDERR_FILENO, &st) == 0 && S_ISFIFO(st.st_mode) && st.st_dev == pipeDev_ && st.st_ino == pipeIno_;
 }
 
 void StderrTee::stand() {

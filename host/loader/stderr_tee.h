@@ -42,13 +42,13 @@ private:
         Standing, // fd 2 is our pipe from call to call
         Visiting, // fd 2 is someone else's: ours only during each call, theirs again after it
     };
-    void pump();                  // the copying thread's loop
-    void drain(bool keep);        // mutex_ held: what the pipe holds to the terminal, and to the copy if keep
-    void settle(bool call);       // mutex taken: the pipe emptied, as written outside or inside a call
-    bool written() const;         // bytes reached the pipe since the last settle()
-    bool fd2_is_ours() const;     // one fstat
-    void look();                  // the mode for this call, after a look at fd 2
-    void stand();                 // Unset to Standing, or to Visiting when another tee stands
+    void pump();              // the copying thread's loop
+    void drain(bool keep);    // mutex_ held: what the pipe holds to the terminal, and to the copy if keep
+    void settle(bool call);   // mutex taken: the pipe emptied, as written outside or inside a call
+    bool written() const;     // bytes reached the pipe since the last settle()
+    bool fd2_is_ours() const; // one fstat
+    void look();              // the mode for this call, after a look at fd 2
+    void stand();             // Unset to Standing, or to Visiting when another tee stands
     void visit_begin();
     void visit_end();
 
@@ -59,14 +59,14 @@ private:
     Mode mode_ = Mode::Unset;
     bool recheck_ = false;
     int depth_ = 0;
-    int terminal_ = -1;                // standard error as it was before the first call
-    int visited_ = -1;                 // Visiting, during a call: the owner's fd 2, put back after it
-    std::atomic<int> echo_{-1};        // where the thread copies to
-    std::atomic<int> restore_{-1};     // what a crash puts back on fd 2 (-1: leave fd 2 alone)
-    std::atomic<bool> inCall_{false};  // what arrives now is the call's
-    std::atomic<bool> copied_{false};  // the thread added to copy_
+    int terminal_ = -1;               // standard error as it was before the first call
+    int visited_ = -1;                // Visiting, during a call: the owner's fd 2, put back after it
+    std::atomic<int> echo_{-1};       // where the thread copies to
+    std::atomic<int> restore_{-1};    // what a crash puts back on fd 2 (-1: leave fd 2 alone)
+    std::atomic<bool> inCall_{false}; // what arrives now is the call's
+    std::atomic<bool> copied_{false}; // the thread added to copy_
     std::atomic<bool> quiet_{false};
-    uint32_t seen_ = 0;                // the count of pipe signals at the last settle()
+    uint32_t seen_ = 0; // the count of pipe signals at the last settle()
     std::mutex mutex_;
     std::string copy_;
     std::thread thread_;
