@@ -2,6 +2,7 @@
 // undo history's BYTES, then the SVG. Files of the first form (no undo line) are read still.
 #include "files/recovery.h"
 
+#include "core/atomic_file.h"
 #include "files/file_io.h"
 
 #include <charconv>
@@ -80,22 +81,24 @@ Recovery::Recovery(fs::path folder) : folder_(std::move(folder)) {
 void Recovery::sweep() const {
     std::error_code ec;
     const std::string own = std::to_string(::getpid());
-    std::vector<fs::path> leftovers;
+    // The session's process id in the name of what it leaves: its lock, and beside its recovery file
+    // the writer's temporary and lock (".recovery-PID.tetrax.lock", before "recovery-PID.tetrax.lock").
+    auto owner = [](std::string_view name) -> std::string_view {
+        if (name.starts_with("session-") && name.ends_with(".lock")) return name.substr(8, name.size() - 13);
+        if (name.starts_with('.')) name.remove_prefix(1);
+        size_t tail = name.find(".tetrax.");
+        if (name.starts_with("recovery-") && tail != std::string_view::npos) return name.substr(9, tail - 9);
+        return {};
+    };
+    std::vector<std::pair<fs::path, std::string>> leftovers;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
-        std::string pid;
-        if (name.starts_with("session-") && name.ends_with(".lock")) pid = name.substr(8, name.size() - 8 - 5);
-        else if (name.starts_with("recovery-") && name.find(".tetrax.") != std::string::npos)
-            pid = name.substr(9, name.find(".tetrax.") - 9);
-        else continue;
+        std::string pid(owner(name));
         if (pid.empty() || pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
         if (fs::exists(folder_ / ("recovery-" + pid + ".tetrax"), ec)) continue;
-        leftovers.push_back(it->path());
+        leftovers.emplace_back(it->path(), pid);
     }
-    for (const fs::path& p : leftovers) {
-        std::string name = p.filename().string();
-        bool session = name.starts_with("session-");
-        std::string pid = session ? name.substr(8, name.size() - 13) : name.substr(9, name.find(".tetrax.") - 9);
+    for (const auto& [p, pid] : leftovers) {
         bool held = false;
         int fd = probe_lock(folder_ / ("session-" + pid + ".lock"), &held);
         if (!held) ::unlink(p.c_str());
@@ -205,9 +208,7 @@ std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
 // With the lock of the file writer: the session that wrote it is gone or is this one.
 void Recovery::remove(const fs::path& file) {
     ::unlink(file.c_str());
-    fs::path lock = file;
-    lock += ".lock";
-    ::unlink(lock.c_str());
+    ::unlink(LockedFile::lock_path(file, LockedFile::Lock::Hidden).c_str());
 }
 
 std::optional<RecoveredDocument> Recovery::find_orphan() const {

@@ -68,6 +68,7 @@ private:
     void start_shadows();
     void patch_document();
     void patch_dialogs();
+    void patch_measures();
     void shadow_art(HandleId id);
     void forget_art(HandleId id);
     // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
@@ -104,6 +105,10 @@ private:
     std::vector<HandleId> dialogs_;
     std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
     std::unordered_map<HandleId, DialogShadow> dialogShadows_;
+    // The rows of "measures" the mirror holds, by figure group, and the list's count of rows that
+    // came or went.
+    std::vector<HandleId> figureRows_;
+    uint64_t figureStructure_ = 0;
 };
 
 } // namespace host

@@ -216,6 +216,9 @@ private:
     Outcome export_verb(const Words& words);
     Outcome document(const Words& words);
     Outcome document_action(const Words& words);
+    // measure_verbs.cpp: the figures' measures as CSV (scripts), the « Mesures » palette's lines.
+    Outcome measures(const Words& words);
+    Outcome figures(const Words& words);
     bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;
