@@ -11,6 +11,7 @@ import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
+import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
@@ -145,6 +146,7 @@ function render() {
   if (fresh) artboard.setState(state);
   artboard.draw();
   editLayer.draw(state);
+  calibrate.draw(state);
   if (touched("dialogs", "modal", "alert", "about") || forceDialogs) {
     dialogs.update(state);
     if (forceDialogs) dialogs.redrawAll();
@@ -255,6 +257,7 @@ const artboard = new Artboard({
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
@@ -345,6 +348,7 @@ function postScreen() {
 }
 window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
+// A picture that arrives (a placed plan, an icon) is painted at once: the artwork is drawn again.
 setImageListener(() => { forceDialogs = true; artboard.imageLoaded(); requestRender(); });
 Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
              document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
@@ -360,5 +364,6 @@ debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.measures = measuresPalette;
 debug.files = files;
+debug.calibrate = calibrate;
 debug.survey = survey;
 conn.connect();
