@@ -242,10 +242,28 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
         if (recoveryOnDisk_) saved_now();
         return std::nullopt;
     }
-    if (recovery_current()) return std::nullopt;
-    Clock::time_point due = lastRecovery_ + options_.recoveryDelay;
+    if (recovery_current()) {
+        unwrittenSince_.reset();
+        return std::nullopt;
+    }
+    // The document's SVG is built here, on the host thread, and takes tens of milliseconds for a
+    // document of thousands of figures: written while the user keeps working (a guide following the
+    // mouse changes the document at every move), it would stall the page once a second. So a change
+    // waits until the document has been quiet for recoveryDelay, and a stream of changes at most ten
+    // times that; never more than one write per recoveryDelay.
+    uint64_t undo = undoState_.version ? undoState_.version() : 0;
+    if (!unwrittenSince_ || seenRevision_ != doc_->revision() || seenUndo_ != undo) {
+        seenRevision_ = doc_->revision();
+        seenUndo_ = undo;
+        lastChange_ = now;
+        if (!unwrittenSince_) unwrittenSince_ = now;
+    }
+    Clock::time_point due = std::max(lastRecovery_ + options_.recoveryDelay,
+                                     std::min(lastChange_ + options_.recoveryDelay,
+                                              *unwrittenSince_ + 10 * options_.recoveryDelay));
     if (now < due) return due;
     write_recovery(now);
+    unwrittenSince_.reset();
     return std::nullopt;
 }
 

@@ -22,7 +22,7 @@ namespace host {
 struct DocumentFileOptions {
     std::filesystem::path documents;  // the documents folder; empty: DocumentsFolder::default_root()
     std::filesystem::path recovery;   // recovery folder; empty: no recovery files
-    std::chrono::milliseconds recoveryDelay{1000}; // the longest a change waits for its recovery write
+    std::chrono::milliseconds recoveryDelay{1000}; // the quiet a change waits for before its recovery write
 };
 
 class DocumentFiles {
@@ -70,8 +70,9 @@ public:
     void decline_recovery();
     // "Ne pas enregistrer": the changes are let go (no recovery file is left for them).
     void forget_changes();
-    // At idle: the recovery file is written when the document changed (at most one write per
-    // recoveryDelay), removed when the document is saved. When to be called again, if at all.
+    // At idle: the recovery file is written once the document has been quiet for recoveryDelay (a
+    // stream of changes waits at most ten times that; at most one write per recoveryDelay), removed
+    // when the document is saved. When to be called again, if at all.
     std::optional<Clock::time_point> idle(Clock::time_point now);
     // A clean end: a saved document leaves no recovery file; unsaved changes are written at once.
     void finish();
@@ -102,6 +103,10 @@ private:
     bool recoveryOnDisk_ = false;
     uint64_t revision_ = 0;
     Clock::time_point lastRecovery_{};
+    // The changes not yet in the recovery file: since when, and the last one seen (idle's schedule).
+    std::optional<Clock::time_point> unwrittenSince_;
+    Clock::time_point lastChange_{};
+    uint64_t seenRevision_ = 0, seenUndo_ = 0;
 };
 
 } // namespace host

@@ -204,6 +204,29 @@ TEST_F(Files, WhatKilledSessionsLeftWithoutARecoveryFileIsSweptAway) {
     ::close(held);
 }
 
+TEST_F(Files, TheRecoveryFileWaitsForAQuietMomentOrTenSecondsOfChanges) {
+    Document doc;
+    DocumentFiles files(doc, DocumentFileOptions{dir / "docs", dir / "state"});
+    files.start();
+    using ms = std::chrono::milliseconds;
+    const auto t0 = DocumentFiles::Clock::now();
+    std::vector<int> writes; // when (ms after t0) the recovery file was written
+    auto at = [&](int t, bool change) {
+        if (change) doc.set_artboard(500 + static_cast<float>(t % 7), 700);
+        uint64_t before = files.revision();
+        files.idle(t0 + ms(t));
+        if (files.revision() != before) writes.push_back(t);
+    };
+    at(0, true);        // a lone change: written once quiet for a second
+    at(500, false);
+    at(1000, false);
+    for (int t = 2000; t <= 17000; t += 100) at(t, true); // a guide following the mouse for 15 s
+    at(17500, false);
+    at(18000, false);
+    EXPECT_EQ(writes, (std::vector<int>{1000, 12000, 18000}));
+    files.finish();
+}
+
 TEST_F(Files, AnImportedImageIsPlacedOnALockedPlanLayerAtItsOwnResolution) {
     Document doc;
     DocumentFiles files(doc, DocumentFileOptions{dir, {}});
