@@ -8,6 +8,7 @@
 #include "document/document.h"
 #include "document/view.h"
 #include "export/svg.h"
+#include "loader/loader.h"
 #include "measure/calibration.h"
 #include "menus/menus.h"
 #include "session/words.h"
@@ -185,7 +186,10 @@ Outcome Session::execute(std::string_view line, Source from) {
     bool logged = verb->logged && wellFormed && !replaying_;
     size_t logSize = history_.size();
     uint64_t modalsBefore = host_->adm->modals_run();
-    if (executeDepth_ == 0) stepDone_.clear();
+    if (executeDepth_ == 0) {
+        stepDone_.clear();
+        host_->loader->recheck_stderr();
+    }
     if (logged && runKey.empty()) history_.record(line);
     ++executeDepth_;
     Outcome outcome = wellFormed ? (this->*verb->run)(words) : usage(words);
