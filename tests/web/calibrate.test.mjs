@@ -4,54 +4,12 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { deflateSync } from "node:zlib";
 import * as h from "./lib/harness.mjs";
+import { W, H, BAR, ROOMS, plan, onPlan } from "./lib/plan.mjs";
 
 let s;
 before(async () => { s = await h.session(); });
 after(async () => { await s?.close(); });
-
-// A plan at 150 dpi, W × H pixels: white, the walls of two rooms, and a scale bar 300 px long
-// (from x 100 to 400 on row 820) that says « 3 m ».
-const W = 1100, H = 880, BAR = { x0: 100, x1: 400, y: 820 };
-function plan() {
-  const px = new Uint8Array(W * H).fill(255);
-  const rect = (x0, y0, x1, y1, t = 4) => {
-    for (let y = y0; y < y1; ++y) for (let x = x0; x < x1; ++x) px[y * W + x] = 0;
-    void t;
-  };
-  const frame = (x0, y0, x1, y1) => { rect(x0, y0, x1, y0 + 5); rect(x0, y1 - 5, x1, y1); rect(x0, y0, x0 + 5, y1); rect(x1 - 5, y0, x1, y1); };
-  frame(100, 100, 500, 500);  // a room 4 m × 4 m
-  frame(495, 100, 995, 400);  // another 5 m × 3 m
-  rect(BAR.x0, BAR.y - 3, BAR.x1, BAR.y + 3);
-  for (const x of [BAR.x0, (BAR.x0 + BAR.x1) / 2, BAR.x1 - 3]) rect(x, BAR.y - 16, x + 3, BAR.y + 3);
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => { let c = 0xFFFFFFFF; for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8); return (c ^ 0xFFFFFFFF) >>> 0; };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const c = Buffer.alloc(4); c.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, c]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(W, 0); ihdr.writeUInt32BE(H, 4); ihdr[8] = 8; ihdr[9] = 0; // 8-bit grey
-  const phys = Buffer.alloc(9);
-  phys.writeUInt32BE(5906, 0); phys.writeUInt32BE(5906, 4); phys[8] = 1; // 150 dpi
-  const raw = Buffer.alloc((W + 1) * H);
-  for (let y = 0; y < H; ++y) raw.set(px.subarray(y * W, (y + 1) * W), y * (W + 1) + 1);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr), chunk("pHYs", phys),
-                        chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
-}
-
-// A pixel of the placed plan as a document point, from its placement.
-const onPlan = (image, x, y) => {
-  const [a, b, c, d, e, f] = image.matrix;
-  return [a * x + c * y + e, b * x + d * y + f];
-};
 
 test("a plan calibrated from its scale bar: the panel reads the room in real sizes", async () => {
   const { page } = s;
@@ -113,7 +71,7 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
 
   // The first room, 4 m wide, drawn with the tool along its walls.
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
-  for (const [x, y] of [[100, 500], [500, 500], [500, 100], [100, 100]]) await h.clickAt(page, ...onPlan(image, x, y));
+  for (const [x, y] of ROOMS[0].corners) await h.clickAt(page, ...onPlan(image, x, y));
   st = await h.until(page, (st) => st.history.undo === "Tracé");
   const cm = (id) => parseFloat(h.item(st, id).text.replace(",", "."));
   for (const id of [3, 5]) assert.ok(Math.abs(cm(id) - 400) < 8, `side ${id}: ${h.item(st, id).text}`);
