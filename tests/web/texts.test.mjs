@@ -56,6 +56,14 @@ test("the panel's lengths, its drawing and its help pages fit their rectangles",
   assert.ok([3, 5, 7, 9, 11].every((id) => /^\d\d,\d\d cm$/.test(h.item(st, id).text)), JSON.stringify([3, 5, 7, 9, 11].map((id) => h.item(st, id).text)));
   assert.deepEqual(await overflows(page), []);
   await h.screenshot(page, "texts-panel");
+  // Three figures before the comma (at 1/10): the text is set smaller rather than losing its unit.
+  await h.panelItem(page, 21).dispatchEvent("pointerdown");
+  await page.locator("#popups li.item", { hasText: /^1\/10$/ }).click();
+  await h.until(page, (st) => /^\d{3},\d\d cm$/.test(st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 3).text));
+  assert.deepEqual(await overflows(page), []);
+  await h.screenshot(page, "texts-panel-300");
+  await h.panelItem(page, 21).dispatchEvent("pointerdown");
+  await page.locator("#popups li.item", { hasText: /^1$/ }).click();
 
   await h.choosePanelMenu(page, "Afficher l'aide");
   for (let n = 1; n <= 6; ++n) {

@@ -192,6 +192,7 @@ function spin(item, host, arrows = true) {
       if (input.value !== (item.text ?? "")) input.value = item.text ?? "";
       w.dirty = false;
     }
+    fitText(input, item, arrows);
   };
   w.focus = (selectAll) => {
     w.programmatic = true;
@@ -200,6 +201,28 @@ function spin(item, host, arrows = true) {
     if (selectAll) input.select();
   };
   return w;
+}
+
+// A value longer than its field (« 300,00 cm » in a field drawn for « 15,47 cm ») would lose its unit
+// at the edge: the text is set a little smaller until it fits, down to 8 px, as a host narrows what
+// it cannot scroll into view. Measured on a canvas, so that no layout is read while the mouse moves.
+let measure = null;
+const fitted = new Map(); // "text|width" → font size
+function fitText(input, item, arrows) {
+  const text = input.value;
+  const room = Math.max(0, item.rect[3] - item.rect[1]) - 2 - 4 - (arrows ? 10 : 0);
+  const key = `${text}|${room}`;
+  let size = fitted.get(key);
+  if (size === undefined) {
+    measure ??= document.createElement("canvas").getContext("2d");
+    measure.font = '10px "TetraxDialog", "TetraxSans", sans-serif';
+    const width = measure.measureText(text).width;
+    size = width > room && room > 0 ? Math.max(8, Math.floor((100 * room) / width) / 10) : 10;
+    if (fitted.size > 4096) fitted.clear();
+    fitted.set(key, size);
+  }
+  const css = size === 10 ? "" : `${size}px`;
+  if (input.style.fontSize !== css) input.style.fontSize = css;
 }
 
 // One message at a time, beside the field whose text was refused; it goes with the next keystroke in
