@@ -50,6 +50,12 @@ std::vector<HandleId> Document::take_changed_art() {
     return std::exchange(changedArt_, {});
 }
 
+void Document::take_changed_art(std::vector<HandleId>& out) {
+    ++changeList_;
+    out.clear();
+    out.swap(changedArt_);
+}
+
 // [art] ----------------------------------------------------------------------------------------------
 
 HandleId Document::add_art(int16_t type, HandleId parent, HandleId layer) {
@@ -631,6 +637,24 @@ std::string image_key(const PlacedImage& image) {
     return buf;
 }
 
+namespace {
+
+const PathField kPathFields[] = {
+    {"kind", [](const Art&) { return DumpValue::utf8("path"); }},
+    {"name", [](const Art& a) { return DumpValue::utf8(a.name); }},
+    {"closed", [](const Art& a) { return DumpValue::boolean(a.closed); }},
+    {"guide", [](const Art& a) { return DumpValue::boolean(a.guide); }},
+    {"stroke", [](const Art& a) { return DumpValue::integers({a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}); }},
+    {"strokeWidth", [](const Art& a) { return DumpValue::real(tidy(a.strokeWidth)); }},
+};
+const SegmentField kSegmentFields[] = {{"p", &AIPathSegment::p}, {"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}};
+
+} // namespace
+
+std::span<const PathField> path_fields() { return kPathFields; }
+std::span<const SegmentField> segment_fields() { return kSegmentFields; }
+DumpValue point_value(const AIRealPoint& p) { return DumpValue::numbers({tidy(p.h), tidy(p.v)}); }
+
 nlohmann::json Document::art_json(HandleId id) const {
     const Art& a = *arts_.find(id);
     if (a.type == kGroupArt) {
@@ -650,15 +674,15 @@ nlohmann::json Document::art_json(HandleId id) const {
                 {"key", image_key(im)}};
     }
     nlohmann::json segs = nlohmann::json::array();
-    auto pt = [](const AIRealPoint& p) { return nlohmann::json::array({tidy(p.h), tidy(p.v)}); };
-    for (const AIPathSegment& s : a.segments) segs.push_back({{"p", pt(s.p)}, {"in", pt(s.in)}, {"out", pt(s.out)}});
-    return {{"kind", "path"},
-            {"name", a.name},
-            {"closed", a.closed},
-            {"guide", a.guide},
-            {"stroke", {a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}},
-            {"strokeWidth", tidy(a.strokeWidth)},
-            {"segments", std::move(segs)}};
+    for (const AIPathSegment& s : a.segments) {
+        nlohmann::json seg = nlohmann::json::object();
+        for (const SegmentField& f : kSegmentFields) seg[f.key] = host::to_json(point_value(s.*f.point));
+        segs.push_back(std::move(seg));
+    }
+    nlohmann::json path = nlohmann::json::object();
+    for (const PathField& f : kPathFields) path[f.key] = host::to_json(f.get(a));
+    path["segments"] = std::move(segs);
+    return path;
 }
 
 nlohmann::json Document::layer_json(HandleId id) const {

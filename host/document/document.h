@@ -6,6 +6,7 @@
 
 #include "ASTypes.h"
 #include <cstddef> // before handles.h, which uses size_t
+#include "core/dump_value.h"
 #include "core/handles.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +55,21 @@ struct Art {
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
+
+// A path's members in the dump but its segments, and a segment's, one row each: the dump and the
+// publisher's patches read the same rows.
+struct PathField {
+    const char* key;
+    DumpValue (*get)(const Art&);
+};
+std::span<const PathField> path_fields();
+struct SegmentField {
+    const char* key;
+    AIRealPoint AIPathSegment::*point;
+};
+std::span<const SegmentField> segment_fields();
+// A point of the dump: [h, v], each as its float reads.
+DumpValue point_value(const AIRealPoint& p);
 
 struct Layer {
     std::string title; // UTF-8
@@ -182,6 +199,8 @@ public:
     // The publisher takes them so that the cost of a publication follows what changed, not the
     // size of the document.
     std::vector<HandleId> take_changed_art();
+    // The same into out, whose capacity goes on serving the next changes.
+    void take_changed_art(std::vector<HandleId>& out);
     const std::vector<HandleId>& layer_order() const { return order_; }
     const Layer* layer(HandleId id) const { return layers_.find(id); }
     // The dump's form of one art object (its children included).
