@@ -20,8 +20,10 @@ struct DumpValue {
     Kind kind = Kind::Null;
     uint8_t count = 0; // Ints, Reals
     bool flag = false;
-    int64_t ints[kMax] = {};  // Int is ints[0]
-    double reals[kMax] = {};  // Real is reals[0]
+    union {
+        int64_t ints[kMax] = {}; // Int is ints[0]
+        double reals[kMax];      // Real is reals[0]
+    };
     std::string_view text;    // Text (UTF-8) or MacRoman: the model's bytes, read before it changes
 
     static DumpValue null() { return {}; }

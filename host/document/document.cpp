@@ -647,7 +647,8 @@ const PathField kPathFields[] = {
     {"stroke", [](const Art& a) { return DumpValue::integers({a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}); }},
     {"strokeWidth", [](const Art& a) { return DumpValue::real(tidy(a.strokeWidth)); }},
 };
-const SegmentField kSegmentFields[] = {{"p", &AIPathSegment::p}, {"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}};
+// In the order of the dump's keys, so that a segment written whole reads as the dump writes it.
+const SegmentField kSegmentFields[] = {{"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}, {"p", &AIPathSegment::p}};
 
 } // namespace
 

@@ -424,22 +424,49 @@ json* Publisher::art_place(HandleId id, std::string& path) {
     }
 }
 
+namespace {
+
+bool same_point(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h && a.v == b.v; }
+
+// The members that the path's table reads besides its segments, compared as they are kept: equal
+// here, equal in the dump.
+bool same_head(const Art& a, const Art& b) {
+    return a.name == b.name && a.closed == b.closed && a.guide == b.guide && a.strokeWidth == b.strokeWidth &&
+           a.strokeColor == b.strokeColor;
+}
+
+} // namespace
+
+// A segment as the dump writes it (its table is in the order of the dump's keys), and the mirror's
+// node set to it in the storage it has.
+void Publisher::write_segment(const AIPathSegment& sg, json& node) {
+    if (!node.is_object()) node = json::object();
+    ops_ += '{';
+    bool first = true;
+    for (const SegmentField& f : segment_fields()) {
+        const DumpValue v = point_value(sg.*f.point);
+        if (!first) ops_ += ',';
+        first = false;
+        ops_ += '"';
+        ops_ += f.key;
+        ops_ += "\":";
+        append_json(ops_, v);
+        assign_json(member(node, f.key), v);
+    }
+    ops_ += '}';
+}
+
 void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_view path) {
     const Art& now = *host_.document->find(id);
     const std::span<const PathField> fields = path_fields();
-    auto segmentsDiffer = [&] {
-        if (old.segments.size() != now.segments.size()) return true;
-        for (size_t i = 0; i < now.segments.size(); ++i)
-            for (const SegmentField& f : segment_fields()) {
-                const AIRealPoint &a = old.segments[i].*f.point, &b = now.segments[i].*f.point;
-                if (a.h != b.h || a.v != b.v) return true;
-            }
-        return false;
-    };
-    size_t differ = 0;
-    for (const PathField& f : fields) differ += !(f.get(old) == f.get(now));
-    const bool segments = segmentsDiffer();
-    differ += segments;
+    bool segments = old.segments.size() != now.segments.size();
+    for (size_t i = 0; i < now.segments.size() && !segments; ++i)
+        for (const SegmentField& f : segment_fields())
+            if (!same_point(old.segments[i].*f.point, now.segments[i].*f.point)) segments = true;
+    const bool head = !same_head(old, now);
+    size_t differ = segments;
+    if (head)
+        for (const PathField& f : fields) differ += !(f.get(old) == f.get(now));
     if (differ == 0) return;
     if (2 * differ > fields.size() + 1 || !was.is_object()) {
         json all = host_.document->art_json(id);
@@ -450,50 +477,48 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
         was = std::move(all);
         return;
     }
-    for (const PathField& f : fields) {
-        const DumpValue v = f.get(now);
-        if (!(f.get(old) == v)) replace_value(path, f.key, v, member(was, f.key));
-    }
+    if (head)
+        for (const PathField& f : fields) {
+            const DumpValue v = f.get(now);
+            if (!(f.get(old) == v)) replace_value(path, f.key, v, member(was, f.key));
+        }
     if (!segments) return;
     json& segs = member(was, "segments");
     list_.assign(path);
     list_ += "/segments";
     if (!segs.is_array() || segs.size() != old.segments.size()) {
-        json all = json::array();
-        for (const AIPathSegment& sg : now.segments) {
-            json one = json::object();
-            for (const SegmentField& f : segment_fields()) one[f.key] = to_json(point_value(sg.*f.point));
-            all.push_back(std::move(one));
+        op_head("replace", list_, {});
+        ops_ += ",[";
+        segs = json::array();
+        for (size_t i = 0; i < now.segments.size(); ++i) {
+            if (i) ops_ += ',';
+            segs.push_back(json::object());
+            write_segment(now.segments[i], segs.back());
         }
-        record("replace", list_, &all);
-        segs = std::move(all);
+        ops_ += "]]";
         return;
     }
+    // As the dump's diff goes: a segment most of whose points moved goes whole, each point whole.
     const size_t common = std::min(old.segments.size(), now.segments.size());
     const size_t members = segment_fields().size();
     for (size_t i = 0; i < common; ++i) {
         size_t changed = 0;
-        for (const SegmentField& f : segment_fields()) {
-            const AIRealPoint &a = old.segments[i].*f.point, &b = now.segments[i].*f.point;
-            changed += a.h != b.h || a.v != b.v;
-        }
+        for (const SegmentField& f : segment_fields())
+            changed += !same_point(old.segments[i].*f.point, now.segments[i].*f.point);
         if (!changed) continue;
         path_.assign(list_);
         append_index(path_, i);
         json& seg = segs[i];
         if (2 * changed > members || !seg.is_object()) {
-            json one = json::object();
-            for (const SegmentField& f : segment_fields()) one[f.key] = to_json(point_value(now.segments[i].*f.point));
             op_head("replace", path_, {});
             ops_ += ',';
-            append_json(ops_, one);
+            write_segment(now.segments[i], seg);
             ops_ += ']';
-            seg = std::move(one);
             continue;
         }
         for (const SegmentField& f : segment_fields()) {
-            const AIRealPoint &a = old.segments[i].*f.point, &b = now.segments[i].*f.point;
-            if (a.h != b.h || a.v != b.v) replace_value(path_, f.key, point_value(b), member(seg, f.key));
+            const AIRealPoint& b = now.segments[i].*f.point;
+            if (!same_point(old.segments[i].*f.point, b)) replace_value(path_, f.key, point_value(b), member(seg, f.key));
         }
     }
     for (size_t i = old.segments.size(); i-- > now.segments.size();) {
@@ -502,13 +527,11 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
         segs.erase(i);
     }
     for (size_t i = common; i < now.segments.size(); ++i) {
-        json one = json::object();
-        for (const SegmentField& f : segment_fields()) one[f.key] = to_json(point_value(now.segments[i].*f.point));
         op_head("add", list_, IndexStep(i).view());
         ops_ += ',';
-        append_json(ops_, one);
+        segs.push_back(json::object());
+        write_segment(now.segments[i], segs.back());
         ops_ += ']';
-        segs.push_back(std::move(one));
     }
 }
 
@@ -644,7 +667,8 @@ void Publisher::shadow_items(HandleId dialog) {
 
 void Publisher::patch_dialogs() {
     DialogManager& dm = *host_.adm;
-    std::vector<HandleId> order;
+    std::vector<HandleId>& order = orderScratch_;
+    order.clear();
     for (HandleId id : dm.dialog_order())
         if (dm.dialog(id)) order.push_back(id);
     std::vector<HandleId>& items = itemsScratch_;
@@ -676,7 +700,8 @@ void Publisher::patch_dialogs() {
     for (size_t i = 0; i < order.size(); ++i) {
         const AdmDialog& d = *dm.dialog(order[i]);
         DialogShadow& s = dialogShadows_[order[i]];
-        std::string base = "/dialogs";
+        std::string& base = dialogPath_;
+        base = "/dialogs";
         append_index(base, i);
         json& was = mdialogs[i];
         dialog_items(dm, d, items, &menu);
@@ -699,9 +724,13 @@ void Publisher::patch_dialogs() {
             }
         } else if (s.displayRevision != d.displayRevision) {
             s.displayRevision = d.displayRevision;
-            patch_display(member(was, "display"), d.display, base + "/display", order[i]);
+            displayPath_.assign(base);
+            displayPath_ += "/display";
+            patch_display(member(was, "display"), d.display, displayPath_, order[i]);
         }
-        const std::string list = base + "/items";
+        std::string& list = itemsPath_;
+        list.assign(base);
+        list += "/items";
         if (items != s.items) {
             list_ops(list, s.items, items, [&](HandleId iid) { return dm.item_json(*dm.item(iid)); });
             // Items kept in place may have changed too: look at them all once more.
@@ -724,7 +753,8 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
         const AdmItem& it = *dm.item(s.items[k]);
         if (s.itemRevisions[k] == it.revision) continue;
         s.itemRevisions[k] = it.revision;
-        std::string path = list;
+        std::string& path = itemPath_;
+        path.assign(list);
         append_index(path, k);
         json& was = all[k];
         std::vector<StoredValue>& sent = s.itemValues[k];
@@ -735,7 +765,9 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
             sent[f].assign(v);
         }
         if (it.type == ItemType::PopupList) emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
-        patch_display(member(was, "display"), it.display, path + "/display", s.items[k]);
+        displayPath_.assign(path);
+        displayPath_ += "/display";
+        patch_display(member(was, "display"), it.display, displayPath_, s.items[k]);
     }
 }
 

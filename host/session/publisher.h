@@ -79,6 +79,7 @@ private:
     void patch_document();
     // A path by member and segment, against the path it showed last.
     void patch_path(json& was, const Art& old, HandleId id, std::string_view path);
+    void write_segment(const AIPathSegment& segment, json& node);
     void patch_dialogs();
     void patch_items(json& items, const std::string& list, HandleId dialog);
     void shadow_art(HandleId id);
@@ -118,7 +119,8 @@ private:
     std::vector<HandleId> changedArt_;
     std::vector<std::pair<size_t, HandleId>> byDepth_;
     std::vector<size_t> steps_;
-    std::string path_, list_;
+    // Paths being built, kept for their capacity.
+    std::string path_, list_, dialogPath_, itemsPath_, itemPath_, displayPath_;
     uint64_t prefsRevision_ = 0;
     bool prefsSeen_ = false;
     struct DialogShadow {
@@ -128,7 +130,7 @@ private:
         std::vector<std::vector<StoredValue>> itemValues; // per item, per field of the table
     };
     std::vector<HandleId> dialogs_;
-    std::vector<HandleId> itemsScratch_;
+    std::vector<HandleId> itemsScratch_, orderScratch_;
     std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
     std::unordered_map<HandleId, DialogShadow> dialogShadows_;
 };
