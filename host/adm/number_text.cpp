@@ -3,6 +3,7 @@
 
 #include "ADMItem.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -64,12 +65,21 @@ size_t format_item_number(char* buf, size_t size, double points, int32_t units, 
     double shown = per > 0 ? points / per : points;
     if (precision < 0) precision = 0;
     if (precision > 10) precision = 10;
-    int n = std::snprintf(buf, size, "%.*f%s", static_cast<int>(precision), shown, suffix(units));
-    if (n < 0) {
+    // to_chars in fixed form writes what printf's "%.*f" writes, without its locale and format
+    // parsing (an item's text is written at every move of a construction).
+    char digits[400];
+    auto r = std::to_chars(digits, digits + sizeof digits, shown, std::chars_format::fixed, precision);
+    if (r.ec != std::errc()) {
         buf[0] = 0;
         return 0;
     }
-    size_t len = static_cast<size_t>(n) < size ? static_cast<size_t>(n) : size - 1;
+    const std::string_view unit = suffix(units);
+    size_t len = std::min(static_cast<size_t>(r.ptr - digits), size - 1);
+    std::memcpy(buf, digits, len);
+    const size_t more = std::min(unit.size(), size - 1 - len);
+    std::memcpy(buf + len, unit.data(), more);
+    len += more;
+    buf[len] = 0;
     // A value that rounds to zero shows as zero, not "-0,00".
     if (buf[0] == '-') {
         bool zero = true;
