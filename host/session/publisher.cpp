@@ -119,10 +119,11 @@ struct IndexStep {
 
 void append_index(std::string& path, size_t i) { path += IndexStep(i).view(); }
 
-// obj[key] without building a key (nor a node, when it is there).
-json& member(json& obj, const char* key) {
+// obj[key] without building a key (nor a node, when it is there): the object's comparison takes a
+// view as it is.
+json& member(json& obj, std::string_view key) {
     auto it = obj.find(key);
-    return it != obj.end() ? *it : obj[key];
+    return it != obj.end() ? *it : obj[std::string(key)];
 }
 
 // A member's key as a step of a JSON pointer (RFC 6901): preference keys hold "/".
@@ -595,7 +596,7 @@ void Publisher::patch_document() {
         if (doc.find(id)) byDepth_.emplace_back(depth, id);
     }
     std::stable_sort(byDepth_.begin(), byDepth_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::string path;
+    std::string& path = artPath_;
     for (auto [depth, id] : byDepth_) {
         const Art* a = doc.find(id);
         auto sh = arts_.find(id);

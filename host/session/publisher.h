@@ -120,7 +120,7 @@ private:
     std::vector<std::pair<size_t, HandleId>> byDepth_;
     std::vector<size_t> steps_;
     // Paths being built, kept for their capacity.
-    std::string path_, list_, dialogPath_, itemsPath_, itemPath_, displayPath_;
+    std::string path_, list_, artPath_, dialogPath_, itemsPath_, itemPath_, displayPath_;
     uint64_t prefsRevision_ = 0;
     bool prefsSeen_ = false;
     struct DialogShadow {
