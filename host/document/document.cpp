@@ -427,6 +427,7 @@ ASErr Document::set_artboard(float width, float height) {
     artboardWidth_ = width;
     artboardHeight_ = height;
     touch();
+    settingsRevision_ = revision_;
     return kNoErr;
 }
 
@@ -438,6 +439,7 @@ ASErr Document::set_scale(DrawingScale scale) {
     if (scale == scale_) return kNoErr;
     scale_ = scale;
     touch();
+    settingsRevision_ = revision_;
     return kNoErr;
 }
 
@@ -481,6 +483,7 @@ void Document::replace_with(const Document& other) {
     if (!current_ && !order_.empty()) current_ = order_.front();
     layersMade_ = std::max(other.layersMade_, layer_count());
     touch_layers();
+    settingsRevision_ = revision_;
 }
 
 // [layers] -------------------------------------------------------------------------------------------
@@ -691,15 +694,39 @@ nlohmann::json Document::layer_json(HandleId id) const {
     return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
 }
 
+uint64_t Document::prefs_revision() const { return prefs_ ? prefs_->revision() : 0; }
+
+namespace {
+
+const DocumentField kDocumentFields[] = {
+    {"artboard",
+     [](const Document& d) -> nlohmann::json {
+         return {{"width", tidy(d.artboard_width())}, {"height", tidy(d.artboard_height())}};
+     },
+     [](const Document& d) { return d.settings_revision(); }},
+    {"scale",
+     [](const Document& d) -> nlohmann::json { return {{"drawing", d.scale().drawing}, {"real", d.scale().real}}; },
+     [](const Document& d) { return d.settings_revision(); }},
+    {"currentLayer", [](const Document& d) -> nlohmann::json { return d.layer_index(d.current_layer()); },
+     [](const Document& d) { return d.layers_revision(); }},
+    {"guideColor",
+     [](const Document& d) -> nlohmann::json {
+         auto c = d.guide_color();
+         return {c[0], c[1], c[2]};
+     },
+     [](const Document& d) { return d.prefs_revision(); }},
+};
+
+} // namespace
+
+std::span<const DocumentField> document_fields() { return kDocumentFields; }
+
 nlohmann::json Document::to_json() const {
     nlohmann::json layers = nlohmann::json::array();
     for (HandleId id : order_) layers.push_back(layer_json(id));
-    auto c = guide_color();
-    return {{"artboard", {{"width", tidy(artboardWidth_)}, {"height", tidy(artboardHeight_)}}},
-            {"scale", {{"drawing", scale_.drawing}, {"real", scale_.real}}},
-            {"currentLayer", layer_index(current_layer())},
-            {"layers", std::move(layers)},
-            {"guideColor", {c[0], c[1], c[2]}}};
+    nlohmann::json j = {{"layers", std::move(layers)}};
+    for (const DocumentField& f : kDocumentFields) j[f.key] = f.get(*this);
+    return j;
 }
 
 } // namespace host

@@ -71,6 +71,16 @@ std::span<const SegmentField> segment_fields();
 // A point of the dump: [h, v], each as its float reads.
 DumpValue point_value(const AIRealPoint& p);
 
+class Document;
+// The document's members in the dump beside its layers, one row each, with a count that moves
+// whenever the row's value may change: to_json() and the publisher's patches read the same rows.
+struct DocumentField {
+    const char* key;
+    nlohmann::json (*get)(const Document&);
+    uint64_t (*revision)(const Document&);
+};
+std::span<const DocumentField> document_fields();
+
 struct Layer {
     std::string title; // UTF-8
     bool editable = true;
@@ -193,6 +203,10 @@ public:
     uint64_t revision() const { return revision_; }
     // Bumped by changes of the layer stack, a layer's title or flags, or the current layer.
     uint64_t layers_revision() const { return layersRevision_; }
+    // Bumped by changes of the artboard or the drawing scale.
+    uint64_t settings_revision() const { return settingsRevision_; }
+    // The preferences' count (the guide colour is one), 0 without them.
+    uint64_t prefs_revision() const;
     size_t art_count() const { return arts_.size(); }
     // The art changed since the last take_changed_art() (its own fields, or the list of its
     // children), each once, in the order of their first change; disposed art may be among them.
@@ -236,7 +250,7 @@ private:
     float artboardWidth_ = static_cast<float>(kArtboardWidth);
     float artboardHeight_ = static_cast<float>(kArtboardHeight);
     DrawingScale scale_;
-    uint64_t revision_ = 0, layersRevision_ = 0;
+    uint64_t revision_ = 0, layersRevision_ = 0, settingsRevision_ = 0;
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;
     uint64_t changeList_ = 1;

@@ -558,33 +558,15 @@ void Publisher::patch_document() {
                                   {"visible", l->visible}})
             if (was[key] != value) emit("replace", base + '/' + key, value);
     }
-    // The document's own members, each against the mirror's; they are small and seldom change.
+    // The document's own members, by their rows' counts.
+    const auto fields = document_fields();
     json& mdoc = member(mirror_, "document");
-    auto check = [&](const char* key, auto&& same, auto&& build) {
-        json& was = member(mdoc, key);
-        if (same(was)) return;
-        json now = build();
-        if (was != now) emit("replace", std::string("/document/") + key, std::move(now));
-    };
-    const double width = tidy(doc.artboard_width()), height = tidy(doc.artboard_height());
-    check("artboard",
-          [&](const json& w) { return w.is_object() && w.value("width", -1.0) == width && w.value("height", -1.0) == height; },
-          [&] { return json{{"width", width}, {"height", height}}; });
-    const DrawingScale& scale = doc.scale();
-    check("scale",
-          [&](const json& w) {
-              return w.is_object() && w.value("drawing", -1.0) == scale.drawing && w.value("real", -1.0) == scale.real;
-          },
-          [&] { return json{{"drawing", scale.drawing}, {"real", scale.real}}; });
-    const int32_t current = doc.layer_index(doc.current_layer());
-    check("currentLayer", [&](const json& w) { return w.is_number_integer() && w.get<int64_t>() == current; },
-          [&] { return json(current); });
-    // The guide colour reads the preferences: only when they changed.
-    if (!prefsSeen_ || prefsRevision_ != host_.prefs->revision()) {
-        prefsSeen_ = true;
-        prefsRevision_ = host_.prefs->revision();
-        auto c = doc.guide_color();
-        check("guideColor", [](const json&) { return false; }, [&] { return json{c[0], c[1], c[2]}; });
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const uint64_t rev = fields[i].revision(doc);
+        if (documentRevisions_[i] == rev) continue;
+        documentRevisions_[i] = rev;
+        json now = fields[i].get(doc);
+        if (member(mdoc, fields[i].key) != now) emit("replace", std::string("/document/") + fields[i].key, std::move(now));
     }
 
     // The art that changed, parents before children: a child's place is read once its parent's
@@ -786,7 +768,8 @@ void Publisher::start_shadows() {
             shadow_art(l->group);
             layerRevisions_[id] = l->revision;
         }
-    prefsSeen_ = false;
+    documentRevisions_.clear();
+    for (const DocumentField& f : document_fields()) documentRevisions_.push_back(f.revision(doc));
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();

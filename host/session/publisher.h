@@ -121,8 +121,7 @@ private:
     std::vector<size_t> steps_;
     // Paths being built, kept for their capacity.
     std::string path_, list_, artPath_, dialogPath_, itemsPath_, itemPath_, displayPath_;
-    uint64_t prefsRevision_ = 0;
-    bool prefsSeen_ = false;
+    std::vector<uint64_t> documentRevisions_; // per row of document_fields()
     struct DialogShadow {
         uint64_t revision = 0, menuRevision = 0, displayRevision = 0;
         std::vector<HandleId> items;
