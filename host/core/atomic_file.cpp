@@ -62,13 +62,21 @@ fs::path folder_of(const fs::path& file) { return file.has_parent_path() ? file.
 
 } // namespace
 
-LockedFile::LockedFile(const fs::path& path, bool createFolder) {
+fs::path LockedFile::lock_path(const fs::path& file, Lock lock) {
+    if (lock == Lock::Beside) {
+        fs::path p = file;
+        p += ".lock";
+        return p;
+    }
+    return file.parent_path() / ("." + file.filename().string() + ".lock");
+}
+
+LockedFile::LockedFile(const fs::path& path, bool createFolder, Lock lockName) {
     target_ = resolve(path, &resolveError_);
     if (target_.empty()) return;
     std::error_code ec;
     if (createFolder && target_.has_parent_path()) fs::create_directories(target_.parent_path(), ec);
-    fs::path lock = target_;
-    lock += ".lock";
+    fs::path lock = lock_path(target_, lockName);
     // 0600: another user who could open the lock could also hold it and stall our sessions.
     lockFd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lockFd_ < 0) return;

@@ -2,6 +2,7 @@
 // any moment and against another session on the same file. Host thread only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -21,7 +22,11 @@ public:
     // missing file and no lock is taken. A lock that cannot be had (a folder that refuses the lock
     // file) leaves the object unlocked: reads still work, replace() refuses when another session
     // holds the lock for more than a few seconds.
-    explicit LockedFile(const std::filesystem::path& path, bool createFolder = false);
+    // Lock::Hidden names it ".NAME.lock" instead: for the user's own files (documents, exports), whose
+    // folder a person browses, where a lock beside every file would look like litter.
+    enum class Lock : uint8_t { Beside, Hidden };
+    explicit LockedFile(const std::filesystem::path& path, bool createFolder = false, Lock lock = Lock::Beside);
+    static std::filesystem::path lock_path(const std::filesystem::path& file, Lock lock);
     ~LockedFile();
     LockedFile(const LockedFile&) = delete;
     LockedFile& operator=(const LockedFile&) = delete;

@@ -39,6 +39,7 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
 
 void Document::touch(Art& art, HandleId id) {
     art.revision = ++revision_;
+    if (observer_) observer_(id);
     if (art.listed != changeList_) {
         art.listed = changeList_;
         changedArt_.push_back(id);
@@ -163,6 +164,7 @@ void Document::erase_tree(HandleId id) {
     std::vector<HandleId> children = std::move(art->children);
     for (HandleId c : children) erase_tree(c);
     arts_.erase(id);
+    if (observer_) observer_(id);
 }
 
 ASErr Document::dispose(AIArtHandle handle) {

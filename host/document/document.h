@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -215,6 +216,9 @@ public:
     std::vector<HandleId> take_changed_art();
     // The same into out, whose capacity goes on serving the next changes.
     void take_changed_art(std::vector<HandleId>& out);
+    // Called with the art's id whenever it changes as take_changed_art() counts it, and when it goes:
+    // a reader besides the publisher (the figures' measures) follows the document by it. One observer.
+    void set_art_observer(std::function<void(HandleId)> observer) { observer_ = std::move(observer); }
     const std::vector<HandleId>& layer_order() const { return order_; }
     const Layer* layer(HandleId id) const { return layers_.find(id); }
     // The dump's form of one art object (its children included).
@@ -254,6 +258,7 @@ private:
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;
     uint64_t changeList_ = 1;
+    std::function<void(HandleId)> observer_;
 };
 
 } // namespace host

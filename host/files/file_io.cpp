@@ -12,7 +12,7 @@
 namespace host {
 
 int write_file_atomically(const std::filesystem::path& file, std::string_view data, bool makeFolder) {
-    LockedFile out(file, makeFolder);
+    LockedFile out(file, makeFolder, LockedFile::Lock::Hidden);
     std::string why;
     if (out.replace(data, &why)) return 0;
     return out.error() ? out.error() : EIO;

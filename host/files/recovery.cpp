@@ -2,10 +2,12 @@
 // undo history's BYTES, then the SVG. Files of the first form (no undo line) are read still.
 #include "files/recovery.h"
 
+#include "core/atomic_file.h"
 #include "files/file_io.h"
 
 #include <charconv>
 #include <cstdlib>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -20,11 +22,34 @@ namespace {
 constexpr std::string_view kMagic = "Tetrax recovery 2\n";
 constexpr std::string_view kMagicWithoutUndo = "Tetrax recovery 1\n";
 
-// Held while the session runs; a second open description cannot take it.
+// Held while the session runs; a second open description cannot take it. Another session may remove
+// a lock file it found free between our open and our flock (a session that died left it): the lock is
+// ours only if the name still leads to the file we locked.
 int take_lock(const fs::path& file) {
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return -1;
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        struct stat held{}, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            return fd;
+        ::close(fd);
+    }
+    return -1;
+}
+
+// The lock of a session that may be gone: held answers whether a running session holds it. A missing
+// lock file is free. The descriptor (or -1) keeps the lock while the caller removes what it guards.
+int probe_lock(const fs::path& file, bool* held) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CLOEXEC);
+    *held = false;
     if (fd < 0) return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *held = true;
         ::close(fd);
         return -1;
     }
@@ -46,7 +71,39 @@ Recovery::Recovery(fs::path folder) : folder_(std::move(folder)) {
     file_ = folder_ / ("recovery-" + pid + ".tetrax");
     lockFile_ = folder_ / ("session-" + pid + ".lock");
     lockFd_ = take_lock(lockFile_);
+    sweep();
     thread_ = std::thread([this] { run(); });
+}
+
+// A session killed outright leaves its lock, and one killed in the middle of a write its temporary and
+// the writer's lock beside it. Those of sessions that are gone and left no recovery file to offer go,
+// so that the folder does not fill with them; a recovery file and its lock stay for find_orphan.
+void Recovery::sweep() const {
+    std::error_code ec;
+    const std::string own = std::to_string(::getpid());
+    // The session's process id in the name of what it leaves: its lock, and beside its recovery file
+    // the writer's temporary and lock (".recovery-PID.tetrax.lock", before "recovery-PID.tetrax.lock").
+    auto owner = [](std::string_view name) -> std::string_view {
+        if (name.starts_with("session-") && name.ends_with(".lock")) return name.substr(8, name.size() - 13);
+        if (name.starts_with('.')) name.remove_prefix(1);
+        size_t tail = name.find(".tetrax.");
+        if (name.starts_with("recovery-") && tail != std::string_view::npos) return name.substr(9, tail - 9);
+        return {};
+    };
+    std::vector<std::pair<fs::path, std::string>> leftovers;
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::string pid(owner(name));
+        if (pid.empty() || pid == own || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        if (fs::exists(folder_ / ("recovery-" + pid + ".tetrax"), ec)) continue;
+        leftovers.emplace_back(it->path(), pid);
+    }
+    for (const auto& [p, pid] : leftovers) {
+        bool held = false;
+        int fd = probe_lock(folder_ / ("session-" + pid + ".lock"), &held);
+        if (!held) ::unlink(p.c_str());
+        if (fd >= 0) ::close(fd);
+    }
 }
 
 Recovery::~Recovery() {
@@ -151,9 +208,7 @@ std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
 // With the lock of the file writer: the session that wrote it is gone or is this one.
 void Recovery::remove(const fs::path& file) {
     ::unlink(file.c_str());
-    fs::path lock = file;
-    lock += ".lock";
-    ::unlink(lock.c_str());
+    ::unlink(LockedFile::lock_path(file, LockedFile::Lock::Hidden).c_str());
 }
 
 std::optional<RecoveredDocument> Recovery::find_orphan() const {

@@ -52,6 +52,7 @@ public:
 
 private:
     void run();
+    void sweep() const;
 
     std::filesystem::path folder_, file_, lockFile_;
     int lockFd_ = -1;

@@ -4,7 +4,7 @@
 // changed, not the size of the document.
 //
 // [SECTION] the table of members   [SECTION] operations   [SECTION] document   [SECTION] dialogs
-// [SECTION] publication and readers
+// [SECTION] measures   [SECTION] publication and readers
 #include "session/publisher.h"
 
 #include "AIArt.h"
@@ -16,6 +16,7 @@
 #include "document/view.h"
 #include "files/document_files.h"
 #include "loader/loader.h"
+#include "measure/figures.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
 #include "resources/resources.h"
@@ -37,7 +38,7 @@ struct Publisher::Member {
     const char* key;
     json (*build)(const Host&);        // the member's value; null for an optional member means absent
     uint64_t (*revision)(const Host&); // moves whenever build() may give something else
-    enum Patch : uint8_t { Whole, Document, Dialogs, Annotations } patch = Whole; // how its changes are found
+    enum Patch : uint8_t { Whole, Document, Dialogs, Annotations, Measures } patch = Whole; // how its changes are found
     bool optional = false;
     // A second count compared on its own, for a member that reads another model only at times:
     // it may go back (to 0), which a sum with revision() could hide.
@@ -87,6 +88,9 @@ const Publisher::Member kMembers[] = {
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
      [](const Host& h) { return h.log.revision(); }},
+    // The figures' rows follow what changed (the count brings the list up to date first).
+    {"measures", [](const Host& h) { return h.figures->to_json(); }, [](const Host& h) { return h.figures->revision(); },
+     Publisher::Member::Measures},
     {"menus", [](const Host& h) { return h.menus->to_json(); }, [](const Host& h) { return h.menus->revision(); }},
     {"modal", [](const Host& h) { return h.adm->modal_json(); }, [](const Host& h) { return h.adm->shell_revision(); }},
     {"plugins", [](const Host& h) { return h.loader->to_json(); }, [](const Host& h) { return h.loader->revision(); }},
@@ -755,6 +759,35 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
 }
 
 // ---------------------------------------------------------------------------------------------------
+// [SECTION] measures
+
+void Publisher::patch_measures() {
+    Figures& f = *host_.figures;
+    json fields = f.fields_json();
+    json& was = at("/measures");
+    for (auto& [key, value] : fields.items()) emit_diff(was[key], value, "/measures/" + key);
+    // The rows by figure: a figure drawn is one `add`, a figure edited its row's texts; only the rows
+    // that came or changed are looked at.
+    const std::string list = "/measures/figures";
+    bool all = false;
+    std::vector<HandleId> changed = f.take_changed_rows(&all);
+    // (A new list, as after an undo, says that all its rows changed.)
+    if (all || f.structure() != figureStructure_) {
+        figureStructure_ = f.structure();
+        const std::vector<HandleId>& now = f.order();
+        list_ops(list, figureRows_, now, [&](HandleId id) { return f.row(id)->json; });
+        figureRows_ = now;
+    }
+    if (all) changed = figureRows_;
+    for (HandleId g : changed) {
+        const Figures::Row* r = f.row(g);
+        if (!r) continue;
+        const std::string path = index_path(list, f.place(g));
+        emit_diff(at(path), r->json, path);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
 // [SECTION] publication and readers
 
 void Publisher::start_shadows() {
@@ -770,6 +803,10 @@ void Publisher::start_shadows() {
         }
     documentRevisions_.clear();
     for (const DocumentField& f : document_fields()) documentRevisions_.push_back(f.revision(doc));
+    bool all = false;
+    (void)host_.figures->take_changed_rows(&all);
+    figureRows_ = host_.figures->order();
+    figureStructure_ = host_.figures->structure();
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();
@@ -833,6 +870,7 @@ void Publisher::publish() {
                 case Member::Annotations:
                     patch_display(member(mirror_, "annotations"), host_.annotators->last(), "/annotations", 0);
                     break;
+                case Member::Measures: patch_measures(); break;
                 case Member::Whole: emit_member(m); break;
                 }
             }

@@ -82,6 +82,7 @@ private:
     void write_segment(const AIPathSegment& segment, json& node);
     void patch_dialogs();
     void patch_items(json& items, const std::string& list, HandleId dialog);
+    void patch_measures();
     void shadow_art(HandleId id);
     void forget_art(HandleId id);
     // The items' values as last sent, from the models.
@@ -132,6 +133,10 @@ private:
     std::vector<HandleId> itemsScratch_, orderScratch_;
     std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
     std::unordered_map<HandleId, DialogShadow> dialogShadows_;
+    // The rows of "measures" the mirror holds, by figure group, and the list's count of rows that
+    // came or went.
+    std::vector<HandleId> figureRows_;
+    uint64_t figureStructure_ = 0;
 };
 
 } // namespace host

@@ -193,6 +193,7 @@ private:
     Outcome quit(const Words& words);
     Outcome undo_verb(const Words& words);
     Outcome redo_verb(const Words& words);
+    Outcome survey(const Words& words); // survey_verbs.cpp
     // Names of the undo steps the lines commit (the verbs' step column).
     std::string step_mouse(const Words& words) const;
     std::string step_item(const Words& words) const;
@@ -215,6 +216,9 @@ private:
     Outcome export_verb(const Words& words);
     Outcome document(const Words& words);
     Outcome document_action(const Words& words);
+    // measure_verbs.cpp: the figures' measures as CSV (scripts), the « Mesures » palette's lines.
+    Outcome measures(const Words& words);
+    Outcome figures(const Words& words);
     bool taken_while_modal(const Verb& verb, const Words& words) const;
     bool modal_or_alert_open() const;
     std::string modal_title() const;

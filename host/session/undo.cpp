@@ -19,6 +19,7 @@
 #include "annotate/annotators.h"
 #include "document/document.h"
 #include "loader/loader.h"
+#include "measure/figures.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
 #include "session/verbs.h"
@@ -290,6 +291,7 @@ void Session::rebuild(bool keepArrangement) {
     const double zoom = h.view->zoom();
     const AIRealPoint center = h.view->center();
     const bool layersPalette = h.editor->layers_palette();
+    const Figures::Palette measuresPalette = h.figures->palette();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
     Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
     std::vector<std::filesystem::path> files;
@@ -337,6 +339,7 @@ void Session::rebuild(bool keepArrangement) {
     h.options.screenHeight = screen[1];
     if (keepArrangement) put_places(places);
     h.editor->show_layers_palette(layersPalette);
+    h.figures->set_palette(measuresPalette);
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
         h.view->move_by_host(zoom, center.h, center.v);
     // The tool stays the one in the user's hand; choosing it again is input like any other.

@@ -52,6 +52,12 @@ namespace {
 
 // Run keys: a run of moves (or drags, or intermediate slides of one item) keeps its last line.
 std::string same_verb(const Words& w) { return std::string(w[0]); }
+// Survey lines that only compute: only the last of a run is kept.
+std::string survey_without_draw(const Words& w) {
+    for (size_t i = 7; i < w.size(); ++i)
+        if (w[i] == "draw") return {};
+    return "survey";
+}
 std::string slide_of_item(const Words& w) {
     if (w[3] != "slide" || w.size() != 5) return {};
     return "item " + std::string(w[1]) + " " + std::string(w[2]);
@@ -105,6 +111,12 @@ std::span<const Verb> verbs() {
         {"export", "export FICHIER.pdf", 2, 2, M::Refused, false, false, 1, &S::export_verb, false, nullptr, nullptr},
         {"document", "document ACTION [NOM] [replace]", 2, 4, M::Refused, true, true, 0, &S::document, true, nullptr,
          &S::step_document},
+        {"survey", "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [draw [X Y]]", 7,
+         any, M::Refused, true, false, 0, &S::survey, true, &survey_without_draw, nullptr},
+        {"measures", "measures FICHIER.csv [mm|cm|m]", 2, 3, M::Refused, false, false, 1, &S::measures, false, nullptr,
+         nullptr},
+        {"figures", "figures unit mm|cm|m | figures select N [shift] | figures export NOM [replace]", 3, 4, M::Refused,
+         true, false, 0, &S::figures, true, nullptr, nullptr},
         {"svg", "svg", 1, 1, M::Taken, false, false, 0, &S::svg, false, nullptr, nullptr},
         {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &S::dump, false, nullptr, nullptr},
         {"quit", "quit", 1, 1, M::Taken, false, false, 0, &S::quit, false, nullptr, nullptr},

@@ -7,6 +7,7 @@
 #include "core/host.h"
 #include "document/numbers.h"
 #include "document/view.h"
+#include "measure/figures.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
 #include "AIArt.h"
@@ -151,6 +152,14 @@ void Editor::add_menu_items() {
         m.set_item_shortcut(item, c.keys);
     }
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
+    m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Mesures", [this] {
+        Figures::Palette p = host_.figures->palette();
+        p.shown = !p.shown;
+        host_.figures->set_palette(p);
+        refresh_menus();
+    });
+    // The page opens its survey dialog on this item; scripts write `survey` lines.
+    m.add_host_item("Objet", "Relevé…", [] {});
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
 }
@@ -558,7 +567,20 @@ std::vector<HandleId> Editor::selection() const {
 bool Editor::select_at(AIRealPoint p, bool shift) {
     ++revision_;
     prune();
-    HandleId id = top_at(p);
+    return select_top(top_at(p), shift);
+}
+
+bool Editor::select_art(HandleId art, bool shift) {
+    ++revision_;
+    prune();
+    const Document& d = doc();
+    HandleId top = art;
+    for (const Art* a = d.find(top); a && a->parent && d.find(a->parent)->parent; a = d.find(top)) top = a->parent;
+    if (!d.find(top) || !d.find(top)->parent || !selectable(top)) return false;
+    return select_top(top, shift);
+}
+
+bool Editor::select_top(HandleId id, bool shift) {
     auto it = std::find(selection_.begin(), selection_.end(), id);
     if (!shift) {
         bool changed = !(id && selection_.size() == 1 && it != selection_.end()) && !(!id && selection_.empty());
@@ -716,6 +738,7 @@ void Editor::refresh_menus() {
     for (const char* t : {"Couper", "Copier", "Dupliquer", "Supprimer", "Désélectionner"}) enable(t, some);
     enable("Coller", !clipboard_.empty());
     if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
+    if (AIMenuItemHandle it = m.find_item("Mesures")) m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
 }
 
 // ---------------------------------------------------------------------------------------------------

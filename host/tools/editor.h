@@ -43,6 +43,9 @@ public:
     bool select_at(AIRealPoint p, bool shift);
     void select_in(float h1, float v1, float h2, float v2, bool shift); // marquee: art it touches
     bool select_all();
+    // The art (or the top-level art that holds it) becomes the selection, or joins it / leaves it
+    // with shift; false when its layer is hidden or locked, or nothing changed.
+    bool select_art(HandleId art, bool shift);
     bool deselect();
     bool nudge(float dh, float dv);
     bool remove_selection();
@@ -98,6 +101,7 @@ private:
     HandleId path_at(AIRealPoint p) const; // the front-most path itself
     bool hit(HandleId art, AIRealPoint p, float tolerance) const;
     bool selectable(HandleId art) const;
+    bool select_top(HandleId top, bool shift); // top-level art or 0
     void prune() const;
     float tolerance() const; // 4 view pixels, in points
     // The current layer's own group, or 0 (with the reason in the information line) when it cannot

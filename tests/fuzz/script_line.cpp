@@ -31,7 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::string_view bad;
             host::parse_modifiers(words, 1, &mods, &bad);
             // Lines that write files would scatter them wherever the fuzzer runs.
-            if (words[0] == "save" || (words[0] == "dump" && words.size() > 1)) continue;
+            if (words[0] == "save" || words[0] == "measures" || (words[0] == "dump" && words.size() > 1) ||
+                (words[0] == "figures" && words.size() > 1 && words[1] == "export"))
+                continue;
             if (words[0] == "quit") break;
         }
         session.execute(line);

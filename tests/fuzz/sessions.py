@@ -241,6 +241,18 @@ class Generator:
             self.add(r.choice(["tool-options", "command MRV•Tetrax…", "item Tetrax 21 choose 20", "menu Tetrax 7"]))
         elif k < 0.88:
             self.add("move 1 1" + "\r" * r.randint(1, 3) + "click 2 2" if r.random() < 0.5 else "\t move 3 3 \t")
+        elif k < 0.9:
+            # A field survey: lengths as typed (some absurd), angles, precisions, drawn or not.
+            length = lambda: r.choice(["3m", "312", "4,5m", "3000mm", "-", "0", "1e300m", "1e-9", "nan", "5 km",
+                                       self.text()]) if self.risky() else "%.3fm" % r.uniform(0.5, 8)
+            words = ["survey"] + [length() for _ in range(6)]
+            for at in r.sample("ABCD", r.randint(0, 4)):
+                words += ["angle", at, "%.2f" % r.uniform(30, 300) if not self.risky() else self.text()]
+            if r.random() < 0.3:
+                words += ["precision", r.choice(["1cm", "5mm", "1e-300", "0", "1e9m"]), r.choice(["0,1", "2", ""])]
+            if r.random() < 0.4:
+                words += ["draw"] + (["%s" % self.coordinate(), "%s" % self.coordinate()] if r.random() < 0.5 else [])
+            self.add(" ".join(w for w in words if w))
         else:
             self.add("# " + self.raw_word() if r.random() < 0.5 else "")
 

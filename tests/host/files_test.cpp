@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
@@ -64,11 +66,10 @@ TEST_F(Files, WritesReplaceWholeOrLeaveTheOldFileAndSayWhyInFrench) {
     EXPECT_EQ(write_file_atomically(dir / "absent" / "plan.svg", "x", false), ENOENT); // a document's folder is not made
     EXPECT_FALSE(fs::exists(dir / "absent"));
     EXPECT_EQ(get(f), "nouveau");
-    int entries = 0;
-    // (The writers' lock file stays beside the file, as the atomic writer keeps it.)
-    for (auto& e : fs::directory_iterator(dir / "sub"))
-        entries += e.path().filename() != "plan.svg" && e.path().filename() != "plan.svg.lock" ? 1 : 0;
-    EXPECT_EQ(entries, 0);
+    // Nothing else in the folder a person browses: the writers' lock stays, hidden.
+    std::set<std::string> entries;
+    for (auto& e : fs::directory_iterator(dir / "sub")) entries.insert(e.path().filename().string());
+    EXPECT_EQ(entries, (std::set<std::string>{"plan.svg", ".plan.svg.lock"}));
 
     EXPECT_EQ(french_reason(EACCES), "permission refusée");
     EXPECT_EQ(french_reason(ENOSPC), "plus de place sur le disque");
@@ -177,6 +178,29 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
     // A session that ends without discarding leaves its file, unlocked: the next one is offered it.
     Recovery next(dir);
     EXPECT_FALSE(next.find_orphan()) << "same process id: its own file is never offered";
+    ::close(held);
+}
+
+TEST_F(Files, WhatKilledSessionsLeftWithoutARecoveryFileIsSweptAway) {
+    // 4000011 was killed before any change, 4000012 in the middle of a write; 4000013 still runs
+    // (its lock is held); 4000014 died with a document to offer.
+    for (const char* f : {"session-4000011.lock", "session-4000012.lock", "recovery-4000012.tetrax.tmp-4000012",
+                          "recovery-4000012.tetrax.lock", ".recovery-4000012.tetrax.lock", "session-4000013.lock", "recovery-4000013.tetrax.tmp-4000013",
+                          "session-4000014.lock", ".recovery-4000014.tetrax.lock", "notes.txt"})
+        put(dir / f, "");
+    put(dir / "recovery-4000014.tetrax", "Tetrax recovery 1\ndocument: \n\n<svg/>");
+    int held = ::open((dir / "session-4000013.lock").c_str(), O_RDWR);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    {
+        Recovery r(dir);
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(dir)) left.insert(e.path().filename().string());
+        std::string own = "session-" + std::to_string(::getpid()) + ".lock";
+        EXPECT_EQ(left, (std::set<std::string>{own, "session-4000013.lock", "recovery-4000013.tetrax.tmp-4000013",
+                                               "session-4000014.lock", "recovery-4000014.tetrax",
+                                               ".recovery-4000014.tetrax.lock", "notes.txt"}));
+        EXPECT_TRUE(r.find_orphan());
+    }
     ::close(held);
 }
 

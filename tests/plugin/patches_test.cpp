@@ -106,6 +106,10 @@ const Case kCases[] = {
       "layer 0 move 1", "marquee -10 -10 400 400", "edit delete", "undo", "layer 1 hide", "edit none",
       "tool \"Outil Plume\"", "click 10 300", "click 60 300", "click 60 350",
       "tool \"Outil Pipette\"", "click 60 320"}},
+    {"measures",
+     {"command Mesures", "click 0 0", "click 100 0", "click 100 50", "click 0 50", "move 30 30", "click 200 200",
+      "click 300 200", "click 300 260", "click 200 260", "figures select 1", "figures unit m", "item Tetrax 3 set \"3 cm\"",
+      "figures select 2 shift", "edit delete", "undo", "figures unit mm", "edit none", "command Mesures"}},
     // Undo builds the models anew: their counts start again and their handles are new.
     {"undo", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200",
               "click 300 260", "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"",

@@ -64,13 +64,13 @@ export function ask(message, choices) {
   });
 }
 
-function alertBox(message) { return ask(message, [{ text: "OK", value: true }]); }
+export function alertBox(message) { return ask(message, [{ text: "OK", value: true }]); }
 
 // --- The host's file dialog ------------------------------------------------------------------------------
 
 // Lists the documents folder through the session; resolves with a name inside it ("plans/a.svg")
 // or null. mode "open" chooses an existing SVG; "save" takes a name, asking before a file is replaced.
-function fileDialog(conn, { title, mode, extension, initial = "", fromComputer = null }) {
+export function fileDialog(conn, { title, mode, extension, initial = "", fromComputer = null }) {
   return new Promise((resolve) => {
     const b = box(title, { wide: true });
     const where = document.createElement("div");

@@ -9,7 +9,9 @@ import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
+import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
+import { Survey } from "./survey.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -141,6 +143,7 @@ function render() {
     if (all || changedMembers.has("tools")) tools.update(state.tools);
     artboard.setState(state);
     layersPalette.update(state);
+    measuresPalette.update(state);
     files.update(state);
   }
   if ((fresh && (drawnSeq === -1 || changedMembers.has("*") || changedMembers.has("dialogs") ||
@@ -198,7 +201,7 @@ const conn = new Connection({
       if (debug.replies.length > 50) debug.replies.shift();
       // A refused field shows its reason beside the field; the words of the input lines are for
       // scripts, and a line the page sends while a dialog holds the page is shown as a flash of it.
-      if (/^item /.test(reply.line ?? "")) return;
+      if (/^(item|survey) /.test(reply.line ?? "")) return;
       if (dialogs.hasModal() && !/^(item|key|alert|dialog) modal\b|^(key|alert) /.test(reply.line ?? "")) {
         dialogs.flash();
         return;
@@ -246,6 +249,7 @@ const artboard = new Artboard({
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
@@ -259,7 +263,12 @@ function quit() {
 }
 
 const files = new Files({ conn, getState: () => state, quit, debug });
-const menubar = new MenuBar($("menubar"), { conn, fileMenu: files.entries() });
+const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true) });
+// « Exporter les mesures… » beside the PDF's export.
+const fileMenu = files.entries();
+fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0,
+                { text: "Exporter les mesures…", action: () => files.run(() => measuresPalette.exportCsv()) });
+const menubar = new MenuBar($("menubar"), { conn, fileMenu, pageCommands: { "Relevé…": () => survey.open() } });
 
 // Zoom controls.
 $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
@@ -343,5 +352,7 @@ debug.conn = conn;
 debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
+debug.measures = measuresPalette;
 debug.files = files;
+debug.survey = survey;
 conn.connect();

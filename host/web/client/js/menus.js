@@ -112,10 +112,11 @@ export function openPopupMenu(entries, x, y, onChoose, { anchor = null, minWidth
 }
 
 export class MenuBar {
-  constructor(root, { conn, fileMenu }) {
+  constructor(root, { conn, fileMenu, pageCommands = {} }) {
     this.root = root;
     this.conn = conn;
     this.fileMenu = fileMenu; // [{text, action}]
+    this.pageCommands = pageCommands; // host items whose dialog is the page's: {text: action}
     this.key = null;
     this.menus = [];
     this.openTitle = null;
@@ -188,6 +189,7 @@ export class MenuBar {
     closeMenus();
     const ul = buildList(items, (entry) => {
       if (entry.action) entry.action();
+      else if (!entry.plugin && this.pageCommands[entry.text]) this.pageCommands[entry.text]();
       else this.conn.send(`command ${word(entry.text)}`);
     });
     document.getElementById("popups").appendChild(ul);

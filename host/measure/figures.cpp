@@ -1,0 +1,344 @@
+// The document's figures and their measures, by change; the CSV of the measures.
+#include "measure/figures.h"
+
+#include "AIArt.h"
+#include "core/host.h"
+#include "document/document.h"
+#include "tools/editor.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace host {
+
+using json = nlohmann::json;
+
+namespace {
+
+// The names the drawing tool gives its figures' groups, and the survey's.
+constexpr std::string_view kFigureNames[] = {"Carré",           "Rectangle",    "Losange",
+                                             "Parallélogramme", "Quadrilatère", "Relevé"};
+
+// One field of the CSV: quoted when it holds the separator, a quote or a line end. A text that a
+// spreadsheet would take for a formula (a layer named « =… » in a document from elsewhere) is kept
+// as text by a leading apostrophe.
+std::string csv_field(std::string_view text) {
+    std::string t(text);
+    if (!t.empty() && (t[0] == '=' || t[0] == '+' || t[0] == '-' || t[0] == '@' || t[0] == '\t' || t[0] == '\r'))
+        t.insert(t.begin(), '\'');
+    if (t.find_first_of(";\"\r\n") == std::string::npos) return t;
+    std::string q = "\"";
+    for (char c : t) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    return q + '"';
+}
+
+} // namespace
+
+bool Figures::figure_name(std::string_view name) {
+    return std::find(std::begin(kFigureNames), std::end(kFigureNames), name) != std::end(kFigureNames);
+}
+
+Figures::Figures(Host& host) : host_(host) {
+    dirty_.reserve(256);
+    host_.document->set_art_observer([this](HandleId id) { note(id); });
+}
+
+Figures::~Figures() {
+    if (host_.document) host_.document->set_art_observer(nullptr);
+}
+
+void Figures::note(HandleId id) {
+    if (full_) return;
+    // A mouse move writes the same few paths again and again: they are noted once, and the list,
+    // reserved up front, grows without allocating while the mouse moves (tracking allocates nothing).
+    const size_t look = std::min<size_t>(dirty_.size(), 8);
+    if (std::find(dirty_.end() - static_cast<std::ptrdiff_t>(look), dirty_.end(), id) != dirty_.end()) return;
+    dirty_.push_back(id);
+    // A long run of changes with nobody looking (a script that never dumps): looking at everything
+    // once costs less than remembering them all.
+    if (dirty_.size() > 4096 + 2 * host_.document->art_count()) {
+        dirty_.clear();
+        full_ = true;
+    }
+}
+
+void Figures::set_palette(Palette p) {
+    if (p.shown == palette_.shown && p.unit == palette_.unit) return;
+    if (p.unit != palette_.unit) full_ = true; // every row's texts
+    palette_ = p;
+    ++revision_;
+}
+
+void Figures::changed(HandleId group) {
+    ++revision_;
+    totalsStale_ = true;
+    if (allChanged_) return;
+    changedRows_.push_back(group);
+    if (changedRows_.size() > 1024 + rows_.size()) {
+        changedRows_.clear();
+        allChanged_ = true;
+    }
+}
+
+const std::vector<HandleId>& Figures::order() {
+    update();
+    if (orderStale_) {
+        orderStale_ = false;
+        order_.clear();
+        places_.clear();
+        for (const auto& [rank, r] : rows_) {
+            places_.emplace(r.group, order_.size());
+            order_.push_back(r.group);
+        }
+    }
+    return order_;
+}
+
+std::vector<HandleId> Figures::take_changed_rows(bool* all) {
+    update();
+    *all = std::exchange(allChanged_, false);
+    return std::exchange(changedRows_, {});
+}
+
+uint64_t Figures::revision() {
+    update();
+    return revision_;
+}
+
+const std::map<uint64_t, Figures::Row>& Figures::rows() {
+    update();
+    return rows_;
+}
+
+const Figures::Row* Figures::row(HandleId group) const {
+    auto it = ranks_.find(group);
+    return it == ranks_.end() ? nullptr : &rows_.at(it->second);
+}
+
+HandleId Figures::group_at(int64_t n) {
+    update();
+    if (n < 1 || static_cast<uint64_t>(n) > rows_.size()) return 0;
+    auto it = rows_.begin();
+    std::advance(it, n - 1);
+    return it->second.group;
+}
+
+void Figures::update() {
+    const Document& d = *host_.document;
+    if (d.layers_revision() != layersSeen_ || d.scale().factor() != scaleSeen_) full_ = true;
+    const bool docMoved = d.revision() != docSeen_;
+    if (full_) {
+        rescan();
+    } else if (docMoved) {
+        std::unordered_set<HandleId> done;
+        for (HandleId id : dirty_) reconsider(id, done);
+    }
+    dirty_.clear();
+    full_ = false;
+    docSeen_ = d.revision();
+    layersSeen_ = d.layers_revision();
+    scaleSeen_ = d.scale().factor();
+    if (docMoved || host_.editor->revision() != editorSeen_) {
+        editorSeen_ = host_.editor->revision();
+        refresh_selection();
+    }
+    if (totalsStale_) {
+        totalsStale_ = false;
+        Total t;
+        t.ofSelection = !selected_.empty();
+        if (t.ofSelection) {
+            for (HandleId g : selected_) t.area += rows_.at(ranks_.at(g)).measures.area;
+            t.count = selected_.size();
+        } else {
+            t.area = allArea_;
+            t.count = rows_.size();
+        }
+        // A figure's exact area moves the total's text without any row's text moving.
+        if (t.ofSelection != total_.ofSelection || t.count != total_.count ||
+            area_text(t.area, palette_.unit) != area_text(total_.area, palette_.unit))
+            ++revision_;
+        total_ = t;
+    }
+}
+
+void Figures::rescan() {
+    const Document& d = *host_.document;
+    std::unordered_set<HandleId> seen;
+    std::vector<HandleId> todo;
+    for (int32_t i = 0; i < d.layer_count(); ++i) todo.push_back(d.layer_group(i));
+    while (!todo.empty()) {
+        const HandleId id = todo.back();
+        todo.pop_back();
+        const Art* a = d.find(id);
+        if (!a || a->type != kGroupArt) continue;
+        if (a->parent && figure_name(a->name)) {
+            evaluate(id);
+            if (ranks_.count(id)) {
+                seen.insert(id);
+                continue;
+            }
+        }
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    std::vector<HandleId> gone;
+    for (const auto& [group, rank] : ranks_)
+        if (!seen.count(group)) gone.push_back(group);
+    for (HandleId g : gone) drop(g);
+    allArea_ = 0;
+    for (const auto& [rank, r] : rows_) allArea_ += r.measures.area;
+    allChanged_ = true; // every row may have changed: the page takes them all again
+    changedRows_.clear();
+}
+
+void Figures::reconsider(HandleId id, std::unordered_set<HandleId>& done) {
+    const Art* a = host_.document->find(id);
+    // A path stands for its group; art that went, for itself (it may have been a figure).
+    const HandleId group = a && a->type != kGroupArt ? a->parent : id;
+    if (!group || !done.insert(group).second) return;
+    evaluate(group);
+}
+
+void Figures::evaluate(HandleId id) {
+    const Document& d = *host_.document;
+    const Art* g = d.find(id);
+    const Art* p = g && g->type == kGroupArt && g->parent && g->children.size() == 1 && figure_name(g->name)
+                       ? d.find(g->children[0])
+                       : nullptr;
+    if (!p || p->type != kPathArt || !p->closed || p->guide || p->segments.size() != 4) {
+        drop(id);
+        return;
+    }
+    Row r;
+    r.group = id;
+    r.name = g->name;
+    if (const Layer* l = d.layer(g->layer)) r.layer = l->title;
+    Quad q;
+    for (size_t i = 0; i < 4; ++i) q[i] = {p->segments[i].p.h, p->segments[i].p.v};
+    r.measures = measure_quad(q, d.scale().factor());
+    put(std::move(r), g->made);
+}
+
+void Figures::put(Row row, uint64_t made) {
+    auto it = rows_.find(made);
+    row.selected = it != rows_.end() && it->second.selected;
+    row.json = row_json(row);
+    allArea_ += row.measures.area - (it != rows_.end() ? it->second.measures.area : 0);
+    if (it != rows_.end() && it->second.json == row.json) {
+        // The same texts (a figure moved, say): nothing the user sees, but the exact measures for the
+        // total.
+        it->second.measures = row.measures;
+        totalsStale_ = true;
+        return;
+    }
+    if (it == rows_.end()) {
+        ++structure_;
+        orderStale_ = true;
+    }
+    const HandleId group = row.group;
+    ranks_[group] = made;
+    rows_[made] = std::move(row);
+    changed(group);
+}
+
+void Figures::drop(HandleId group) {
+    auto it = ranks_.find(group);
+    if (it == ranks_.end()) return;
+    allArea_ -= rows_.at(it->second).measures.area;
+    rows_.erase(it->second);
+    ranks_.erase(it);
+    selected_.erase(group);
+    ++structure_;
+    orderStale_ = true;
+    changed(group);
+}
+
+void Figures::refresh_selection() {
+    const Document& d = *host_.document;
+    std::unordered_set<HandleId> now;
+    // The selection holds top-level art: a figure, or a group with figures somewhere inside.
+    std::vector<HandleId> todo = host_.editor->selection();
+    while (!todo.empty()) {
+        const HandleId id = todo.back();
+        todo.pop_back();
+        if (ranks_.count(id)) {
+            now.insert(id);
+            continue;
+        }
+        if (const Art* a = d.find(id); a && a->type == kGroupArt)
+            todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    if (now == selected_) return;
+    auto flip = [&](HandleId group, bool on) {
+        Row& r = rows_.at(ranks_.at(group));
+        r.selected = on;
+        r.json["selected"] = on;
+        changed(group);
+    };
+    for (HandleId g : selected_)
+        if (!now.count(g)) flip(g, false);
+    for (HandleId g : now)
+        if (!selected_.count(g)) flip(g, true);
+    selected_ = std::move(now);
+}
+
+json Figures::row_json(const Row& r) const {
+    const LengthUnit u = palette_.unit;
+    const QuadMeasures& m = r.measures;
+    json sides = json::array(), diagonals = json::array(), angles = json::array();
+    for (double s : m.sides) sides.push_back(length_text(s, u));
+    for (double s : m.diagonals) diagonals.push_back(length_text(s, u));
+    for (const auto& a : m.angles) angles.push_back(angle_text(a));
+    return {{"name", r.name},
+            {"layer", r.layer},
+            {"sides", std::move(sides)},
+            {"diagonals", std::move(diagonals)},
+            {"angles", std::move(angles)},
+            {"area", area_text(m.area, u)},
+            {"selected", r.selected}};
+}
+
+json Figures::fields_json() {
+    update();
+    return {{"shown", palette_.shown},
+            {"unit", unit_name(palette_.unit)},
+            {"total",
+             {{"of", total_.ofSelection ? "selection" : "all"},
+              {"count", total_.count},
+              {"area", area_text(total_.area, palette_.unit)}}}};
+}
+
+json Figures::to_json() {
+    json j = fields_json();
+    json list = json::array();
+    for (const auto& [rank, r] : rows_) list.push_back(r.json);
+    j["figures"] = std::move(list);
+    return j;
+}
+
+std::string Figures::csv(LengthUnit u) {
+    update();
+    const std::string lu = " (" + std::string(unit_name(u)) + ")";
+    std::string out = "\xEF\xBB\xBF"; // the mark by which spreadsheets know UTF-8
+    out += "N°;Figure;Calque";
+    for (const char* s : {"AB", "BC", "CD", "DA", "AC", "BD"}) out += ";" + std::string(s) + lu;
+    for (const char* v : {"A", "B", "C", "D"}) out += ";Angle " + std::string(v) + " (°)";
+    out += ";Aire (" + std::string(area_unit_name(u)) + ")\r\n";
+    size_t n = 0;
+    double total = 0;
+    for (const auto& [rank, r] : rows_) {
+        const QuadMeasures& m = r.measures;
+        out += std::to_string(++n) + ";" + csv_field(r.name) + ";" + csv_field(r.layer);
+        for (double s : m.sides) out += ";" + length_text(s, u);
+        for (double s : m.diagonals) out += ";" + length_text(s, u);
+        for (const auto& a : m.angles) out += ";" + (a ? angle_text(a) : std::string());
+        out += ";" + area_text(m.area, u) + "\r\n";
+        total += m.area;
+    }
+    out += "Total" + std::string(12, ';') + ";" + area_text(total, u) + "\r\n";
+    return out;
+}
+
+} // namespace host

@@ -1,0 +1,144 @@
+// The « Mesures » palette (Fenêtre › Mesures): every figure of the document with its sides, diagonals,
+// angles and area in the unit chosen, the total of the areas (of the selection when there is one),
+// a click on a row selects its figure, and « Exporter les mesures… » writes the CSV into the
+// documents folder. Each action is an input line; the rows come from the snapshot's "measures".
+
+import { word } from "./net.js";
+import { changeKey, sameKey } from "./patch.js";
+import { ask, alertBox, fileDialog } from "./files.js";
+
+const UNITS = ["mm", "cm", "m"];
+const square = (u) => `${u}²`;
+const plural = (n, one, many) => `${n} ${n > 1 ? many : one}`;
+
+export class MeasuresPalette {
+  constructor(root, { conn, getState }) {
+    this.root = root;
+    this.conn = conn;
+    this.getState = getState;
+    this.key = null;
+    this.rowKeys = [];
+    this.build();
+  }
+
+  build() {
+    const r = this.root;
+    r.className = "measures-palette";
+    r.hidden = true;
+    r.setAttribute("role", "dialog");
+    r.setAttribute("aria-label", "Mesures");
+    r.innerHTML = `<div class="title"><span>Mesures</span><button type="button" class="close" title="Fermer"
+      aria-label="Fermer">×</button></div>
+      <div class="bar"><label>Unité <select class="unit" aria-label="Unité des mesures">
+      ${UNITS.map((u) => `<option value="${u}">${u}</option>`).join("")}</select></label>
+      <button type="button" class="export" title="Les mesures de toutes les figures dans un fichier CSV, dans le dossier des documents">Exporter les mesures…</button></div>
+      <div class="scroll"><table><thead><tr class="groups"><th rowspan="2" class="num">N°</th>
+      <th rowspan="2" class="name">Figure</th><th colspan="4" class="sides"></th><th colspan="2" class="diagonals"></th>
+      <th colspan="4">Angles (°)</th><th rowspan="2" class="area"></th></tr>
+      <tr class="vertices"><th>AB</th><th>BC</th><th>CD</th><th>DA</th><th>AC</th><th>BD</th>
+      <th>A</th><th>B</th><th>C</th><th>D</th></tr></thead><tbody></tbody></table>
+      <p class="empty">Aucune figure : dessinez-en une avec l'outil Tetrax.</p></div>
+      <div class="total" role="status"></div>`;
+    this.body = r.querySelector("tbody");
+    this.unit = r.querySelector(".unit");
+    this.totalEl = r.querySelector(".total");
+    this.emptyEl = r.querySelector(".empty");
+    r.querySelector(".close").addEventListener("click", () => this.conn.send("command Mesures"));
+    this.unit.addEventListener("change", () => this.conn.send(`figures unit ${this.unit.value}`));
+    r.querySelector(".export").addEventListener("click", () => this.exportCsv());
+    this.body.addEventListener("click", (e) => {
+      const tr = e.target.closest("tr");
+      if (tr) this.conn.send(`figures select ${Number(tr.dataset.index) + 1}${e.shiftKey ? " shift" : ""}`);
+    });
+    // The palette is moved by its title bar.
+    const bar = r.querySelector(".title");
+    let drag = null;
+    bar.addEventListener("pointerdown", (e) => {
+      if (e.target.closest("button")) return;
+      bar.setPointerCapture(e.pointerId);
+      const box = r.getBoundingClientRect();
+      drag = { dx: e.clientX - box.left, dy: e.clientY - box.top };
+    });
+    bar.addEventListener("pointermove", (e) => {
+      if (!drag) return;
+      r.style.left = `${Math.max(0, Math.min(window.innerWidth - 60, e.clientX - drag.dx))}px`;
+      r.style.top = `${Math.max(0, Math.min(window.innerHeight - 30, e.clientY - drag.dy))}px`;
+      r.style.right = "auto";
+      r.style.bottom = "auto";
+    });
+    bar.addEventListener("pointerup", () => { drag = null; });
+  }
+
+  update(state) {
+    const m = state?.measures;
+    const shown = !!m?.shown;
+    this.root.hidden = !shown;
+    if (!shown) return;
+    const key = changeKey(m);
+    if (sameKey(key, this.key)) return;
+    this.key = key;
+    const u = m.unit;
+    if (this.unit.value !== u && document.activeElement !== this.unit) this.unit.value = u;
+    this.root.querySelector("th.sides").textContent = `Côtés (${u})`;
+    this.root.querySelector("th.diagonals").textContent = `Diagonales (${u})`;
+    this.root.querySelector("th.area").textContent = `Aire (${square(u)})`;
+    // Rows whose figure did not change keep their element: only their number may move.
+    const figures = m.figures ?? [];
+    const kept = new Map();
+    for (const [i, tr] of [...this.body.children].entries()) {
+      const k = this.rowKeys[i];
+      if (k) kept.set(k[0], { tr, k });
+    }
+    const rows = [];
+    const keys = [];
+    figures.forEach((f, i) => {
+      const k = changeKey(f);
+      const old = kept.get(f);
+      const tr = old && sameKey(old.k, k) ? old.tr : this.row(f);
+      tr.dataset.index = String(i);
+      tr.firstChild.textContent = String(i + 1);
+      rows.push(tr);
+      keys.push(k);
+    });
+    this.body.replaceChildren(...rows);
+    this.rowKeys = keys;
+    this.emptyEl.hidden = figures.length > 0;
+    const t = m.total;
+    this.totalEl.textContent = t.of === "selection"
+      ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
+      : `Total (${plural(t.count, "figure", "figures")}) : ${t.area} ${square(u)}`;
+  }
+
+  row(f) {
+    const tr = document.createElement("tr");
+    tr.className = f.selected ? "selected" : "";
+    tr.title = `${f.name}, calque « ${f.layer} » : cliquez pour sélectionner la figure (Maj : l'ajouter ou l'ôter)`;
+    const cells = [["num", ""], ["name", f.name], ...f.sides.map((s) => ["n", s]), ...f.diagonals.map((s) => ["n", s]),
+                   ...f.angles.map((s) => ["n", s]), ["n area", f.area]];
+    for (const [cls, text] of cells) {
+      const td = document.createElement("td");
+      td.className = cls;
+      td.textContent = text;
+      tr.appendChild(td);
+    }
+    return tr;
+  }
+
+  // « Exporter les mesures… »: a name in the documents folder, as for the PDF.
+  async exportCsv() {
+    const f = this.getState()?.file;
+    const base = f && f.name !== "Sans titre" ? f.name.replace(/\.svg$/i, "") : "mesures";
+    const chosen = await fileDialog(this.conn, { title: "Exporter les mesures", mode: "save", extension: ".csv",
+                                                 initial: `${base}.csv` });
+    if (!chosen) return;
+    let r = await this.conn.send(`figures export ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
+    // The folder's list shows documents only: a CSV already there is found by the session.
+    if (!r.ok && /existe déjà/.test(r.text) && !chosen.replace) {
+      const replace = await ask(`« ${chosen.name} » existe déjà. Voulez-vous le remplacer ?`,
+                                [{ text: "Remplacer", value: true }, { text: "Annuler", value: false }]);
+      if (!replace) return;
+      r = await this.conn.send(`figures export ${word(chosen.name)} replace`);
+    }
+    if (!r.ok) await alertBox(r.text);
+  }
+}
