@@ -25,8 +25,10 @@ async function startServe() {
   const bin = process.env.TETRAX_BIN;
   if (!bin) throw new Error("TETRAX_BIN n'est pas défini");
   const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
+  // Its own state folder too: a recovery file left in the user's (by a session that was killed)
+  // would be offered at start-up and its dialog would stand over the page being measured.
   const proc = spawn(bin, ["serve", "--prefs", join(dir, "preferences"), "--port", "0", "--no-open"],
-                     { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: dir } });
+                     { stdio: ["ignore", "pipe", "pipe"], env: { ...process.env, XDG_CONFIG_HOME: dir, XDG_STATE_HOME: dir } });
   let out = "";
   const url = await new Promise((resolve, reject) => {
     const look = (c) => {
