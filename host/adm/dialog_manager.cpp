@@ -15,6 +15,7 @@
 #include "ADMTracker.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -358,7 +359,7 @@ void DialogManager::format_value(AdmItem& it) {
     size_t n;
     if (it.type == ItemType::TextStatic || it.type == ItemType::TextStaticMultiLine) {
         if (it.value == static_cast<float>(it.integer))
-            n = static_cast<size_t>(std::snprintf(buf, sizeof buf, "%d", static_cast<int>(it.integer)));
+            n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, static_cast<int>(it.integer)).ptr - buf);
         else
             n = format_item_number(buf, sizeof buf, it.value, kADMNoUnits, it.precision);
     } else {

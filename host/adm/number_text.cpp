@@ -3,9 +3,9 @@
 
 #include "ADMItem.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -65,33 +65,29 @@ size_t format_item_number(char* buf, size_t size, double points, int32_t units, 
     double shown = per > 0 ? points / per : points;
     if (precision < 0) precision = 0;
     if (precision > 10) precision = 10;
-    // to_chars in fixed form writes what printf's "%.*f" writes, without its locale and format
-    // parsing (an item's text is written at every move of a construction).
-    char digits[400];
-    auto r = std::to_chars(digits, digits + sizeof digits, shown, std::chars_format::fixed, precision);
-    if (r.ec != std::errc()) {
-        buf[0] = 0;
-        return 0;
+    // to_chars writes what "%.*f" writes, without the locale and the format parsing that make
+    // snprintf the dearest part of a tracking move (a panel field is set at every move).
+    auto [end, ec] = std::to_chars(buf, buf + size - 1, shown, std::chars_format::fixed, precision);
+    size_t len = static_cast<size_t>(end - buf);
+    if (ec != std::errc()) { // too long for buf: what fits, as snprintf would cut it
+        int n = std::snprintf(buf, size, "%.*f", static_cast<int>(precision), shown);
+        len = n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1);
     }
-    const std::string_view unit = suffix(units);
-    size_t len = std::min(static_cast<size_t>(r.ptr - digits), size - 1);
-    std::memcpy(buf, digits, len);
-    const size_t more = std::min(unit.size(), size - 1 - len);
-    std::memcpy(buf + len, unit.data(), more);
-    len += more;
-    buf[len] = 0;
     // A value that rounds to zero shows as zero, not "-0,00".
-    if (buf[0] == '-') {
+    if (len > 0 && buf[0] == '-') {
         bool zero = true;
-        for (size_t i = 1; i < len && buf[i] != ' '; ++i)
+        for (size_t i = 1; i < len; ++i)
             if (buf[i] >= '1' && buf[i] <= '9') zero = false;
         if (zero) {
-            std::memmove(buf, buf + 1, len);
+            std::memmove(buf, buf + 1, len - 1);
             --len;
         }
     }
     for (size_t i = 0; i < len; ++i)
         if (buf[i] == '.') buf[i] = ',';
+    const char* unit = suffix(units);
+    for (size_t i = 0; unit[i] && len + 1 < size; ++i) buf[len++] = unit[i];
+    buf[len] = 0;
     return len;
 }
 

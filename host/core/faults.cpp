@@ -7,6 +7,7 @@ namespace host {
 
 void Faults::fail(std::string suite, std::string op, ASErr code, int times, int skip) {
     rules_.push_back({std::move(suite), std::move(op), code, times, skip});
+    armed_ = true;
 }
 
 void Faults::withhold(std::string suite, int32_t version) { holds_.push_back({std::move(suite), version}); }
@@ -14,6 +15,7 @@ void Faults::withhold(std::string suite, int32_t version) { holds_.push_back({st
 void Faults::clear() {
     rules_.clear();
     holds_.clear();
+    armed_ = calls_ != nullptr;
 }
 
 bool Faults::withheld(const char* suite, int32_t version) const {

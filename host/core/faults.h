@@ -25,12 +25,15 @@ public:
     // learns which operations a session reaches, and how often, before it makes them fail. An
     // acquisition of the suite counts under an empty op.
     using Calls = std::map<std::pair<std::string, std::string>, int>;
-    void count_calls(Calls* calls) { calls_ = calls; }
+    void count_calls(Calls* calls) {
+        calls_ = calls;
+        armed_ = !rules_.empty() || calls_;
+    }
 
     bool withheld(const char* suite, int32_t version) const;
     // 0, or the injected code for this call (consuming one of its `times`).
     ASErr check(const char* suite, const char* op) {
-        return rules_.empty() && !calls_ ? kNoErr : check_slow(suite, op);
+        return __builtin_expect(armed_, false) ? check_slow(suite, op) : kNoErr;
     }
 
 private:
@@ -40,6 +43,7 @@ private:
     std::vector<Rule> rules_;
     std::vector<Hold> holds_;
     Calls* calls_ = nullptr;
+    bool armed_ = false; // a rule or a count: every operation's check is this one branch
 };
 
 } // namespace host

@@ -28,6 +28,7 @@ class Workspace;      // adm/workspace.h
 class MenuBar;        // menus/menus.h
 class ToolPalette;    // tools/tools.h
 class Editor;         // tools/editor.h
+class Calibration;    // measure/calibration.h
 class Figures;        // measure/figures.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
@@ -119,6 +120,7 @@ public:
     std::unique_ptr<MenuBar> menus;
     std::unique_ptr<ToolPalette> tools;
     std::unique_ptr<Editor> editor; // the host tools at work, the clipboard, « Édition »
+    std::unique_ptr<Calibration> calibration; // Objet › Étalonner l'échelle…
     std::unique_ptr<Figures> figures; // the document's figures and their measures (« Mesures »)
     std::unique_ptr<Annotators> annotators;
     std::unique_ptr<Notifiers> notifiers;

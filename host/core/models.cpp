@@ -10,6 +10,7 @@
 #include "document/view.h"
 #include "files/document_files.h"
 #include "loader/loader.h"
+#include "measure/calibration.h"
 #include "measure/figures.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
@@ -34,6 +35,7 @@ void make_session_models(Host& host) {
     host.menus = std::make_unique<MenuBar>(host);
     host.tools = std::make_unique<ToolPalette>(host);
     host.editor = std::make_unique<Editor>(host);
+    host.calibration = std::make_unique<Calibration>(host);
     host.figures = std::make_unique<Figures>(host);
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);
@@ -88,6 +90,7 @@ void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
     host.notifiers.reset();
     host.annotators.reset();
     host.figures.reset();
+    host.calibration.reset();
     host.editor.reset();
     host.tools.reset();
     host.menus.reset();

@@ -134,9 +134,11 @@ bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
     return true;
 }
 
-void DocumentFiles::new_document() {
+void DocumentFiles::new_document(const DrawingScale& scale) {
     ++revision_;
-    doc_->replace_with(Document());
+    Document fresh;
+    fresh.set_scale(scale);
+    doc_->replace_with(fresh);
     file_.clear();
     suggested_.clear();
     saved_now();

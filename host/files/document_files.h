@@ -3,6 +3,7 @@
 // moment behind each change. Host thread only; messages are French.
 #pragma once
 
+#include "document/document.h"
 #include "files/documents_folder.h"
 #include "files/recovery.h"
 
@@ -17,7 +18,6 @@
 
 namespace host {
 
-class Document;
 
 struct DocumentFileOptions {
     std::filesystem::path documents;  // the documents folder; empty: DocumentsFolder::default_root()
@@ -48,7 +48,7 @@ public:
     bool save_as(const std::filesystem::path& file, std::string* error);
     bool export_pdf(const std::filesystem::path& file, std::string* error);
     std::string pdf(std::string* error) const;
-    void new_document();
+    void new_document(const DrawingScale& scale = {}); // at that scale (the panel's)
     // Places a PNG or JPEG on a new locked layer « Plan » under the others: at its own resolution
     // when the file states one, else fitted to the artboard.
     bool import_image(std::string bytes, const std::string& name, std::string* error);

@@ -91,6 +91,8 @@ public:
     // then dropped, neither echoed nor kept (a state rebuilt for undo: it was said the first time).
     void begin_quiet();
     void end_quiet();
+    // Once per input line: the next call looks whether someone else has taken standard error over.
+    void recheck_stderr() { stderr_.recheck(); }
 
     LoadedPlugin* find(SPPluginRef plugin);
     const LoadedPlugin* find(SPPluginRef plugin) const;

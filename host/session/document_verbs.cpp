@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "files/document_files.h"
 #include "files/image_info.h"
+#include "measure/calibration.h"
 #include "session/session.h"
 #include "session/words.h"
 
@@ -89,7 +90,7 @@ Outcome Session::document_action(const Words& w) {
     };
     fs::path p;
     if (action == "new" && w.size() == 2) {
-        files.new_document();
+        files.new_document(host_->calibration->pluginScale); // a new document takes the panel's scale
         document_replaced();
         return Outcome::done();
     }

@@ -16,6 +16,7 @@
 #include "document/view.h"
 #include "files/document_files.h"
 #include "loader/loader.h"
+#include "measure/calibration.h"
 #include "measure/figures.h"
 #include "menus/menus.h"
 #include "prefs/prefs.h"
@@ -65,6 +66,10 @@ const Publisher::Member kMembers[] = {
     {"alerts", [](const Host& h) { return json(h.record.alerts); }, [](const Host& h) { return h.record.revision; }},
     {"annotations", [](const Host& h) { return h.annotators->to_json(); },
      [](const Host& h) { return h.annotators->revision(); }, Publisher::Member::Annotations},
+    // Present while « Étalonner l'échelle… » is at work; its pixels follow the view and the plan.
+    {"calibration", [](const Host& h) { return h.calibration->to_json(); },
+     [](const Host& h) { return h.calibration->revision() + h.view->revision() + h.document->revision(); },
+     Publisher::Member::Whole, true},
     {"cursor", [](const Host& h) { return json(h.record.cursor); }, [](const Host& h) { return h.record.revision; }},
     {"cursorHotspot",
      [](const Host& h) {

@@ -143,6 +143,7 @@ void Session::start() {
     bring_up();
     if (h.workspace) h.workspace->restore();
     basePlaces_ = palette_places();
+    if (!h.files->file().empty()) scale_to_plugin(); // a document opened before start
     // The menus are shown from now on: their items must say what the plug-ins make of them.
     h.menus->update();
     h.files->keep_undo_state({[this] { return history_.version(); }, [this] { return undo_state_text(); }});
@@ -156,6 +157,7 @@ void Session::bring_up() {
     h.loader->application_started();
     add_history_items();
     h.editor->add_menu_items();
+    scales_at_start();
     for (LoadedPlugin* p : h.loader->plugins()) {
         if (p->state != LoadedPlugin::State::Started) continue;
         SPPluginRef ref = p->ref;
@@ -186,6 +188,7 @@ void Session::document_replaced() {
     // this point of the log: the file is not read again (it may have changed since).
     documentBases_.emplace_back(history_.size(), document_svg(*host_->document));
     reset_history();
+    scale_to_plugin();
 }
 
 void Session::stop() {

@@ -28,6 +28,7 @@
 namespace host {
 
 class PrefStore;
+struct DrawingScale;
 struct Verb;
 struct Words;
 
@@ -193,6 +194,14 @@ private:
     Outcome quit(const Words& words);
     Outcome undo_verb(const Words& words);
     Outcome redo_verb(const Words& words);
+    // calibrate_verbs.cpp: the scale calibrated from a known length, given to the plug-in as a user
+    // gives it, and the document's scale kept in step with the panel's popup.
+    Outcome calibrate(const Words& words);
+    Outcome calibrate_check(const Words& words);
+    void scale_chosen(std::string_view dialog, int32_t id, int32_t position); // after the popup's choice
+    void scales_at_start();  // the plug-ins started: the panel's scale seen, a new document takes it
+    void scale_to_plugin();  // a document came with its scale: the plug-in takes it
+    bool apply_scale(const DrawingScale& scale, bool keepPanel, std::string* why);
     Outcome survey(const Words& words); // survey_verbs.cpp
     // Names of the undo steps the lines commit (the verbs' step column).
     std::string step_mouse(const Words& words) const;

@@ -8,6 +8,8 @@
 #include "document/document.h"
 #include "document/view.h"
 #include "export/svg.h"
+#include "loader/loader.h"
+#include "measure/calibration.h"
 #include "menus/menus.h"
 #include "session/words.h"
 #include "text/macroman.h"
@@ -111,6 +113,10 @@ std::span<const Verb> verbs() {
         {"export", "export FICHIER.pdf", 2, 2, M::Refused, false, false, 1, &S::export_verb, false, nullptr, nullptr},
         {"document", "document ACTION [NOM] [replace]", 2, 4, M::Refused, true, true, 0, &S::document, true, nullptr,
          &S::step_document},
+        {"calibrate", "calibrate X1 Y1 X2 Y2 LONGUEUR | calibrate cancel", 2, any, M::Refused, true, true, 0,
+         &S::calibrate, true, nullptr, nullptr},
+        {"calibrate-check", "calibrate-check LONGUEUR", 2, any, M::Refused, false, false, 0, &S::calibrate_check,
+         false, nullptr, nullptr},
         {"survey", "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [draw [X Y]]", 7,
          any, M::Refused, true, false, 0, &S::survey, true, &survey_without_draw, nullptr},
         {"measures", "measures FICHIER.csv [mm|cm|m]", 2, 3, M::Refused, false, false, 1, &S::measures, false, nullptr,
@@ -180,7 +186,10 @@ Outcome Session::execute(std::string_view line, Source from) {
     bool logged = verb->logged && wellFormed && !replaying_;
     size_t logSize = history_.size();
     uint64_t modalsBefore = host_->adm->modals_run();
-    if (executeDepth_ == 0) stepDone_.clear();
+    if (executeDepth_ == 0) {
+        stepDone_.clear();
+        host_->loader->recheck_stderr();
+    }
     if (logged && runKey.empty()) history_.record(line);
     ++executeDepth_;
     Outcome outcome = wellFormed ? (this->*verb->run)(words) : usage(words);
@@ -304,7 +313,9 @@ Outcome Session::item(const Words& w) {
         if (w.size() != 5) return usage("item", "item DIALOGUE ID choose N");
         auto n = parse_integer(w[4]);
         if (!n) return Outcome::invalid("position incorrecte : " + quote(w[4]));
-        return from(host_->input->choose(dialogName, *id, *n));
+        UserResult r = host_->input->choose(dialogName, *id, *n);
+        if (r.ok) scale_chosen(dialogName, *id, *n);
+        return from(r);
     }
     if (verb == "slide") {
         if (w.size() < 5 || w.size() > 6 || (w.size() == 6 && w[5] != "final"))
@@ -412,6 +423,10 @@ Outcome Session::key(const Words& w) {
     Editor& ed = *host_->editor;
     auto done_if = [](bool did, const char* why) { return did ? Outcome::done() : Outcome::refused(why); };
     const char* none = "rien n'est sélectionné";
+    if (plain && k->name == "escape" && host_->calibration->takes_mouse()) {
+        host_->calibration->end(); // the calibration first: it holds the mouse
+        return Outcome::done();
+    }
     if (plain && k->name == "escape") {
         // The plug-in's construction under way first, then the pen's path, then the selection.
         if (!host_->tools->abandon_construction()) ed.escape();

@@ -7,6 +7,8 @@
 #include "core/host.h"
 #include "document/numbers.h"
 #include "document/view.h"
+#include "measure/calibration.h"
+#include "measure/scale_bar.h"
 #include "measure/figures.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
@@ -157,6 +159,16 @@ void Editor::add_menu_items() {
         p.shown = !p.shown;
         host_.figures->set_palette(p);
         refresh_menus();
+    });
+    const std::string object = utf8_to_macroman("Objet");
+    m.add_host_item(object.c_str(), "Étalonner l'échelle…", [this] { host_.calibration->begin(); });
+    m.add_host_item(object.c_str(), "Placer une barre d'échelle", [this] {
+        ++revision_; // a locked layer's reason goes to the information line
+        HandleId group = drawing_group();
+        if (HandleId bar = group ? place_scale_bar(doc(), group) : 0) {
+            selection_ = {bar};
+            step("Barre d'échelle");
+        }
     });
     // The page opens its survey dialog on this item; scripts write `survey` lines.
     m.add_host_item("Objet", "Relevé…", [] {});

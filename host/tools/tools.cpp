@@ -2,6 +2,7 @@
 #include "tools/tools.h"
 
 #include "tools/editor.h"
+#include "measure/calibration.h"
 
 #include "core/host.h"
 #include "document/document.h"
@@ -150,6 +151,7 @@ ASErr ToolPalette::select(AIToolHandle handle) {
     HandleId previous = selected_;
     selected_ = id;
     if (host_.editor) host_.editor->tool_changed();
+    if (host_.calibration) host_.calibration->end();
     ++revision_;
     if (host_.record.cursor != 0) {
         host_.record.cursor = 0;
@@ -204,6 +206,12 @@ ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
     point = on_pasteboard(point.h, point.v);
     position_ = point;
     hasPosition_ = true;
+    // Calibrating: the mouse draws the known length, whatever the tool.
+    if (host_.calibration && host_.calibration->takes_mouse()) {
+        if (kind != Mouse::Move) buttonDown_ = kind == Mouse::Down;
+        host_.calibration->mouse(kind, point, buttonDown_);
+        return kNoErr;
+    }
     const Tool* t = table_.find(selected_);
     if (t && !t->plugin && host_.editor) {
         if (kind != Mouse::Move) buttonDown_ = kind == Mouse::Down;

@@ -253,6 +253,18 @@ class Generator:
             if r.random() < 0.4:
                 words += ["draw"] + (["%s" % self.coordinate(), "%s" % self.coordinate()] if r.random() < 0.5 else [])
             self.add(" ".join(w for w in words if w))
+        elif k < 0.92:
+            # A calibration: the menu, a drag, a typed length (some absurd), or left; a scale bar.
+            if r.random() < 0.5:
+                self.add("command Étalonner l'échelle…")
+                self.add("down %s %s" % (self.coordinate(), self.coordinate()))
+                self.add("up %s %s" % (self.coordinate(), self.coordinate()))
+            length = r.choice(["90 cm", "2,5 m", "36 in", "900", "0", "-3 m", "1e300 km", "0,00001 mm", "nan",
+                               self.text()]) if self.risky() else "%.2f m" % r.uniform(0.1, 30)
+            self.add(r.choice(["calibrate %s %s %s %s %s" % (self.coordinate(), self.coordinate(), self.coordinate(),
+                                                            self.coordinate(), length),
+                               "calibrate-check " + length, "calibrate cancel", "key escape",
+                               "command Placer une barre d'échelle"]))
         else:
             self.add("# " + self.raw_word() if r.random() < 0.5 else "")
 

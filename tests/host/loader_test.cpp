@@ -197,6 +197,71 @@ TEST_F(EchoTest, StandardErrorReachesTheTerminalWhileTheCallRuns) {
     EXPECT_TRUE(has_line(s->host().record.pluginStderr, "echo: en attente dans AI Go"));
 }
 
+// Standard error is the session's pipe from call to call; others may take fd 2 over all the same.
+// Taken between two lines, the next line's calls write where its owner put it and the dump keeps a
+// copy; given back, the session's terminal gets them again; kept beyond the session, the session's
+// end leaves it where it is.
+TEST_F(EchoTest, StandardErrorTakenOverBySomeoneElseStillGoesWhereItShould) {
+    const fs::path terminal = folder.path() / "terminal", taken = folder.path() / "taken",
+                   kept = folder.path() / "kept";
+    auto shown = [](const fs::path& file) {
+        std::fflush(stderr);
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto put_on_fd2 = [](const fs::path& file) {
+        std::fflush(stderr);
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    };
+    auto ai_go = [](const std::string& text) {
+        int n = 0;
+        for (size_t at = text.find("echo: AI Menu / AI Go"); at != std::string::npos; at = text.find("echo: AI Menu / AI Go", at + 1))
+            ++n;
+        return n;
+    };
+    const int saved = ::dup(STDERR_FILENO);
+    put_on_fd2(terminal); // the session's terminal
+    auto s = start();
+    SPPluginRef ref = echo(*s).ref;
+    const auto& record = s->host().record.pluginStderr;
+
+    const int pipe = ::dup(STDERR_FILENO); // as a test's capture saves what it takes over
+    put_on_fd2(taken);
+    EXPECT_TRUE(s->execute("command \"Écho mis à jour\"").ok());
+    EXPECT_EQ(ai_go(shown(taken)), 1);
+    EXPECT_EQ(std::count(record.begin(), record.end(), "echo: AI Menu / AI Go"), 1);
+    s->host().loader->about(ref); // no line: nobody looks, and the line goes straight where fd 2 is
+    EXPECT_NE(shown(taken).find("echo: SP Interface / About"), std::string::npos);
+    ::dup2(pipe, STDERR_FILENO); // given back
+    ::close(pipe);
+    std::fprintf(stderr, "une ligne de l'hôte\n"); // right before a call, and no plug-in's
+    EXPECT_TRUE(s->execute("command \"Écho mis à jour\"").ok());
+    EXPECT_EQ(std::count(record.begin(), record.end(), "echo: AI Menu / AI Go"), 2);
+    EXPECT_FALSE(has_line(record, "une ligne de l'hôte"));
+
+    put_on_fd2(kept); // and never given back
+    EXPECT_TRUE(s->execute("command \"Écho mis à jour\"").ok());
+    EXPECT_EQ(std::count(record.begin(), record.end(), "echo: AI Menu / AI Go"), 3);
+    s.reset();
+    std::fprintf(stderr, "après la session\n");
+    const std::string k = shown(kept);
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+
+    const std::string t = shown(terminal);
+    EXPECT_NE(t.find("AI Application Started Notifier"), std::string::npos) << t;
+    EXPECT_EQ(ai_go(t), 1) << t; // the line after the give-back, not those while it was taken
+    EXPECT_NE(t.find("une ligne de l'hôte"), std::string::npos) << t;
+    EXPECT_EQ(t.find("SP Interface / About"), std::string::npos) << t;
+    EXPECT_EQ(ai_go(shown(taken)), 1);
+    EXPECT_EQ(ai_go(k), 1) << k;
+    EXPECT_NE(k.find("echo: SP Interface / Shutdown"), std::string::npos) << k;
+    EXPECT_NE(k.find("après la session"), std::string::npos) << k;
+}
+
 // A plug-in that crashes inside a call: what it wrote before (and a sanitizer's report) is on the
 // terminal all the same.
 TEST_F(EchoTest, ACrashInACallStillShowsWhatWasWrittenBeforeIt) {

@@ -114,6 +114,10 @@ const Case kCases[] = {
     {"undo", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200",
               "click 300 260", "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"",
               "undo", "move 40 40"}},
+    // The calibration's member comes and goes; its line follows the drag; the scale reaches the panel.
+    {"calibration", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "command Étalonner l'échelle…",
+                     "down 10 400", "drag 100 420", "drag 200 400", "up 210 400", "view 2 100 100 640 480",
+                     "calibrate 10 400 210 400 4 m", "command Placer une barre d'échelle", "undo", "undo", "redo"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Patches, testing::ValuesIn(kCases), [](const auto& info) {

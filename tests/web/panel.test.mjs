@@ -89,17 +89,19 @@ test("the maker's web page opens in a new tab", async () => {
   await tab.close();
 });
 
-test("the scale 1/2 doubles the lengths shown, the document untouched", async () => {
+test("the scale 1/2 doubles the lengths shown, the drawing untouched and its scale 1/2", async () => {
   const { page } = s;
   const st0 = await h.state(page);
-  const doc = JSON.stringify(st0.document);
+  const drawing = (d) => JSON.stringify({ ...d, scale: null });
+  const doc = drawing(st0.document);
   const side = h.item(st0, 3).text;
   await h.panelItem(page, 21).dispatchEvent("pointerdown");
   await page.locator("#popups li.item", { hasText: /^1\/2$/ }).click();
   const st = await h.until(page, (st, side) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 3).text !== side, side);
   const num = (t) => parseFloat(t.replace(",", "."));
   assert.ok(Math.abs(num(h.item(st, 3).text) - 2 * num(side)) <= 0.011, `${side} → ${h.item(st, 3).text}`);
-  assert.equal(JSON.stringify(st.document), doc);
+  assert.equal(drawing(st.document), doc);
+  assert.deepEqual(st.document.scale, { drawing: 1, real: 2 }, "the document's scale follows the panel's");
   assert.equal(await h.panelItem(page, 21).textContent(), "1/2");
   assert.ok(h.item(st, 20).visible, "the scale indicator shows");
 });

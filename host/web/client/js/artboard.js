@@ -404,6 +404,7 @@ export class Artboard {
     let css;
     if (this.panning) css = "grabbing";
     else if (this.spaceHeld) css = "grab";
+    else if (this.state?.calibration) css = "crosshair"; // « Étalonner l'échelle… » holds the mouse
     else {
       const id = this.state?.cursor ?? 0;
       const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;
@@ -439,7 +440,9 @@ export class Artboard {
       this.buttonDown = true;
       const [h, v] = this.docPoint(e);
       // The hand tool's points are read in the view of the press (PROTOCOL.md).
-      this.handGrip = this.state?.tools?.selected === "Outil Main" ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
+      // (While calibrating the mouse draws a line, whatever the tool.)
+      const hand = this.state?.tools?.selected === "Outil Main" && !this.state?.calibration;
+      this.handGrip = hand ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });
     c.addEventListener("pointermove", (e) => {

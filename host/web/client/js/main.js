@@ -11,6 +11,7 @@ import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
+import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
 import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
@@ -155,6 +156,7 @@ function render() {
   }
   artboard.draw();
   editLayer.draw(state);
+  calibrate.draw(state);
   if (fresh) {
     changedMembers = new Set();
     drawnSeq = seq;
@@ -249,6 +251,7 @@ const artboard = new Artboard({
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
@@ -339,7 +342,8 @@ function postScreen() {
 }
 window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
 
-setImageListener(() => { forceDialogs = true; artboard.dirty = true; requestRender(); });
+// A picture that arrives (a placed plan, an icon) is painted at once: the artwork is drawn again.
+setImageListener(() => { forceDialogs = true; artboard.artChanged(); requestRender(); });
 Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
              document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
@@ -354,5 +358,6 @@ debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.measures = measuresPalette;
 debug.files = files;
+debug.calibrate = calibrate;
 debug.survey = survey;
 conn.connect();
