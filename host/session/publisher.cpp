@@ -757,6 +757,8 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
             sent[f].assign(v);
         }
         if (it.type == ItemType::PopupList) emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
+        // Most items draw nothing of their own: their mirror's list is not even looked up.
+        if (auto shown = displays_.find(s.items[k]); shown != displays_.end() && shown->second == it.display) continue;
         displayPath_.assign(path);
         displayPath_ += "/display";
         patch_display(member(was, "display"), it.display, displayPath_, s.items[k]);
