@@ -14,15 +14,17 @@ json rect_json(const ASRect& r) {
     return json::array({r.top, r.left, r.bottom, r.right});
 }
 
+DumpValue rect_value(const ASRect& r) { return DumpValue::integers({r.top, r.left, r.bottom, r.right}); }
+
 } // namespace
 
-std::string DialogManager::shown_text(const AdmItem& it) const {
+std::string_view DialogManager::shown_text(const AdmItem& it) const {
     if (it.type == ItemType::PopupList) {
         // A popup shows its chosen entry.
         const AdmList* l = lists_.find(it.list);
-        if (const AdmEntry* shown = l ? entries_.find(l->active) : nullptr) return macroman_to_utf8(shown->text);
+        if (const AdmEntry* shown = l ? entries_.find(l->active) : nullptr) return shown->text;
     }
-    return macroman_to_utf8(it.text);
+    return it.text;
 }
 
 namespace {
@@ -30,30 +32,31 @@ namespace {
 using Field = DialogManager::ItemField;
 // An item's members in the dump, one row each; "display" (all items) and "entries" (popup lists)
 // come after them.
+using V = DumpValue;
 const Field kItemFields[] = {
-    {"id", [](const DialogManager&, const AdmItem& it) { return json(it.id); }},
-    {"type", [](const DialogManager&, const AdmItem& it) { return json(item_type_name(it.type)); }},
-    {"rect", [](const DialogManager&, const AdmItem& it) { return rect_json(it.rect); }},
-    {"enabled", [](const DialogManager&, const AdmItem& it) { return json(it.enabled); }},
-    {"visible", [](const DialogManager&, const AdmItem& it) { return json(it.visible); }},
-    {"tip", [](const DialogManager&, const AdmItem& it) { return json(macroman_to_utf8(it.tip)); }},
-    {"tipEnabled", [](const DialogManager&, const AdmItem& it) { return json(it.tipEnabled); }},
-    {"text", [](const DialogManager& dm, const AdmItem& it) { return json(dm.shown_text(it)); }},
-    {"value", [](const DialogManager&, const AdmItem& it) { return json(it.value); }},
-    {"boolean", [](const DialogManager&, const AdmItem& it) { return json(it.boolean); }},
-    {"integer", [](const DialogManager&, const AdmItem& it) { return json(it.integer); }},
-    {"min", [](const DialogManager&, const AdmItem& it) { return it.hasMin ? json(it.min) : json(nullptr); }},
-    {"max", [](const DialogManager&, const AdmItem& it) { return it.hasMax ? json(it.max) : json(nullptr); }},
-    {"smallStep", [](const DialogManager&, const AdmItem& it) { return json(it.smallStep); }},
-    {"largeStep", [](const DialogManager&, const AdmItem& it) { return json(it.largeStep); }},
-    {"precision", [](const DialogManager&, const AdmItem& it) { return json(it.precision); }},
-    {"units", [](const DialogManager&, const AdmItem& it) { return json(it.units); }},
-    {"justify", [](const DialogManager&, const AdmItem& it) { return json(it.justify); }},
-    {"font", [](const DialogManager&, const AdmItem& it) { return json(it.font); }},
-    {"picture", [](const DialogManager&, const AdmItem& it) { return json(it.picture); }},
-    {"pressedPicture", [](const DialogManager&, const AdmItem& it) { return json(it.pressedPicture); }},
-    {"pressed", [](const DialogManager&, const AdmItem& it) { return json(it.pressed); }},
-    {"customDraw", [](const DialogManager&, const AdmItem& it) { return json(it.customDraw); }},
+    {"id", [](const DialogManager&, const AdmItem& it) { return V::integer(it.id); }},
+    {"type", [](const DialogManager&, const AdmItem& it) { return V::utf8(item_type_name(it.type)); }},
+    {"rect", [](const DialogManager&, const AdmItem& it) { return rect_value(it.rect); }},
+    {"enabled", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.enabled); }},
+    {"visible", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.visible); }},
+    {"tip", [](const DialogManager&, const AdmItem& it) { return V::mac_roman(it.tip); }},
+    {"tipEnabled", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.tipEnabled); }},
+    {"text", [](const DialogManager& dm, const AdmItem& it) { return V::mac_roman(dm.shown_text(it)); }},
+    {"value", [](const DialogManager&, const AdmItem& it) { return V::real(it.value); }},
+    {"boolean", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.boolean); }},
+    {"integer", [](const DialogManager&, const AdmItem& it) { return V::integer(it.integer); }},
+    {"min", [](const DialogManager&, const AdmItem& it) { return it.hasMin ? V::real(it.min) : V::null(); }},
+    {"max", [](const DialogManager&, const AdmItem& it) { return it.hasMax ? V::real(it.max) : V::null(); }},
+    {"smallStep", [](const DialogManager&, const AdmItem& it) { return V::real(it.smallStep); }},
+    {"largeStep", [](const DialogManager&, const AdmItem& it) { return V::real(it.largeStep); }},
+    {"precision", [](const DialogManager&, const AdmItem& it) { return V::integer(it.precision); }},
+    {"units", [](const DialogManager&, const AdmItem& it) { return V::integer(it.units); }},
+    {"justify", [](const DialogManager&, const AdmItem& it) { return V::integer(it.justify); }},
+    {"font", [](const DialogManager&, const AdmItem& it) { return V::integer(it.font); }},
+    {"picture", [](const DialogManager&, const AdmItem& it) { return V::integer(it.picture); }},
+    {"pressedPicture", [](const DialogManager&, const AdmItem& it) { return V::integer(it.pressedPicture); }},
+    {"pressed", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.pressed); }},
+    {"customDraw", [](const DialogManager&, const AdmItem& it) { return V::boolean(it.customDraw); }},
 };
 
 } // namespace
@@ -62,7 +65,7 @@ std::span<const DialogManager::ItemField> DialogManager::item_fields() { return 
 
 json DialogManager::item_json(const AdmItem& it, bool withDisplay) const {
     json j = json::object();
-    for (const ItemField& f : kItemFields) j[f.key] = f.get(*this, it);
+    for (const ItemField& f : kItemFields) j[f.key] = host::to_json(f.get(*this, it));
     if (withDisplay) j["display"] = host::to_json(it.display);
     if (it.type == ItemType::PopupList) j["entries"] = entries_json(it.list);
     return j;

@@ -10,6 +10,7 @@
 #include "ADMDialog.h"
 #include "ADMItem.h"
 #include "ASTypes.h"
+#include "core/dump_value.h"
 #include "core/handles.h"
 #include "draw/display_list.h"
 
@@ -300,10 +301,10 @@ public:
     // publisher's patches read the same rows.
     struct ItemField {
         const char* key;
-        nlohmann::json (*get)(const DialogManager&, const AdmItem&);
+        DumpValue (*get)(const DialogManager&, const AdmItem&);
     };
     static std::span<const ItemField> item_fields();
-    std::string shown_text(const AdmItem& it) const; // a popup list shows its chosen entry
+    std::string_view shown_text(const AdmItem& it) const; // Mac Roman; a popup list shows its chosen entry
     nlohmann::json modal_json() const;
     nlohmann::json alert_json() const;
     nlohmann::json about_json() const;

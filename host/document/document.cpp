@@ -51,6 +51,12 @@ std::vector<HandleId> Document::take_changed_art() {
     return std::exchange(changedArt_, {});
 }
 
+void Document::take_changed_art(std::vector<HandleId>& out) {
+    ++changeList_;
+    out.clear();
+    out.swap(changedArt_);
+}
+
 // [art] ----------------------------------------------------------------------------------------------
 
 HandleId Document::add_art(int16_t type, HandleId parent, HandleId layer) {
@@ -423,6 +429,7 @@ ASErr Document::set_artboard(float width, float height) {
     artboardWidth_ = width;
     artboardHeight_ = height;
     touch();
+    settingsRevision_ = revision_;
     return kNoErr;
 }
 
@@ -434,6 +441,7 @@ ASErr Document::set_scale(DrawingScale scale) {
     if (scale == scale_) return kNoErr;
     scale_ = scale;
     touch();
+    settingsRevision_ = revision_;
     return kNoErr;
 }
 
@@ -477,6 +485,7 @@ void Document::replace_with(const Document& other) {
     if (!current_ && !order_.empty()) current_ = order_.front();
     layersMade_ = std::max(other.layersMade_, layer_count());
     touch_layers();
+    settingsRevision_ = revision_;
 }
 
 // [layers] -------------------------------------------------------------------------------------------
@@ -633,6 +642,25 @@ std::string image_key(const PlacedImage& image) {
     return buf;
 }
 
+namespace {
+
+const PathField kPathFields[] = {
+    {"kind", [](const Art&) { return DumpValue::utf8("path"); }},
+    {"name", [](const Art& a) { return DumpValue::utf8(a.name); }},
+    {"closed", [](const Art& a) { return DumpValue::boolean(a.closed); }},
+    {"guide", [](const Art& a) { return DumpValue::boolean(a.guide); }},
+    {"stroke", [](const Art& a) { return DumpValue::integers({a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}); }},
+    {"strokeWidth", [](const Art& a) { return DumpValue::real(tidy(a.strokeWidth)); }},
+};
+// In the order of the dump's keys, so that a segment written whole reads as the dump writes it.
+const SegmentField kSegmentFields[] = {{"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}, {"p", &AIPathSegment::p}};
+
+} // namespace
+
+std::span<const PathField> path_fields() { return kPathFields; }
+std::span<const SegmentField> segment_fields() { return kSegmentFields; }
+DumpValue point_value(const AIRealPoint& p) { return DumpValue::numbers({tidy(p.h), tidy(p.v)}); }
+
 nlohmann::json Document::art_json(HandleId id) const {
     const Art& a = *arts_.find(id);
     if (a.type == kGroupArt) {
@@ -652,15 +680,15 @@ nlohmann::json Document::art_json(HandleId id) const {
                 {"key", image_key(im)}};
     }
     nlohmann::json segs = nlohmann::json::array();
-    auto pt = [](const AIRealPoint& p) { return nlohmann::json::array({tidy(p.h), tidy(p.v)}); };
-    for (const AIPathSegment& s : a.segments) segs.push_back({{"p", pt(s.p)}, {"in", pt(s.in)}, {"out", pt(s.out)}});
-    return {{"kind", "path"},
-            {"name", a.name},
-            {"closed", a.closed},
-            {"guide", a.guide},
-            {"stroke", {a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}},
-            {"strokeWidth", tidy(a.strokeWidth)},
-            {"segments", std::move(segs)}};
+    for (const AIPathSegment& s : a.segments) {
+        nlohmann::json seg = nlohmann::json::object();
+        for (const SegmentField& f : kSegmentFields) seg[f.key] = host::to_json(point_value(s.*f.point));
+        segs.push_back(std::move(seg));
+    }
+    nlohmann::json path = nlohmann::json::object();
+    for (const PathField& f : kPathFields) path[f.key] = host::to_json(f.get(a));
+    path["segments"] = std::move(segs);
+    return path;
 }
 
 nlohmann::json Document::layer_json(HandleId id) const {
@@ -668,15 +696,39 @@ nlohmann::json Document::layer_json(HandleId id) const {
     return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
 }
 
+uint64_t Document::prefs_revision() const { return prefs_ ? prefs_->revision() : 0; }
+
+namespace {
+
+const DocumentField kDocumentFields[] = {
+    {"artboard",
+     [](const Document& d) -> nlohmann::json {
+         return {{"width", tidy(d.artboard_width())}, {"height", tidy(d.artboard_height())}};
+     },
+     [](const Document& d) { return d.settings_revision(); }},
+    {"scale",
+     [](const Document& d) -> nlohmann::json { return {{"drawing", d.scale().drawing}, {"real", d.scale().real}}; },
+     [](const Document& d) { return d.settings_revision(); }},
+    {"currentLayer", [](const Document& d) -> nlohmann::json { return d.layer_index(d.current_layer()); },
+     [](const Document& d) { return d.layers_revision(); }},
+    {"guideColor",
+     [](const Document& d) -> nlohmann::json {
+         auto c = d.guide_color();
+         return {c[0], c[1], c[2]};
+     },
+     [](const Document& d) { return d.prefs_revision(); }},
+};
+
+} // namespace
+
+std::span<const DocumentField> document_fields() { return kDocumentFields; }
+
 nlohmann::json Document::to_json() const {
     nlohmann::json layers = nlohmann::json::array();
     for (HandleId id : order_) layers.push_back(layer_json(id));
-    auto c = guide_color();
-    return {{"artboard", {{"width", tidy(artboardWidth_)}, {"height", tidy(artboardHeight_)}}},
-            {"scale", {{"drawing", scale_.drawing}, {"real", scale_.real}}},
-            {"currentLayer", layer_index(current_layer())},
-            {"layers", std::move(layers)},
-            {"guideColor", {c[0], c[1], c[2]}}};
+    nlohmann::json j = {{"layers", std::move(layers)}};
+    for (const DocumentField& f : kDocumentFields) j[f.key] = f.get(*this);
+    return j;
 }
 
 } // namespace host

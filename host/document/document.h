@@ -6,6 +6,7 @@
 
 #include "ASTypes.h"
 #include <cstddef> // before handles.h, which uses size_t
+#include "core/dump_value.h"
 #include "core/handles.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +56,31 @@ struct Art {
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
+
+// A path's members in the dump but its segments, and a segment's, one row each: the dump and the
+// publisher's patches read the same rows.
+struct PathField {
+    const char* key;
+    DumpValue (*get)(const Art&);
+};
+std::span<const PathField> path_fields();
+struct SegmentField {
+    const char* key;
+    AIRealPoint AIPathSegment::*point;
+};
+std::span<const SegmentField> segment_fields();
+// A point of the dump: [h, v], each as its float reads.
+DumpValue point_value(const AIRealPoint& p);
+
+class Document;
+// The document's members in the dump beside its layers, one row each, with a count that moves
+// whenever the row's value may change: to_json() and the publisher's patches read the same rows.
+struct DocumentField {
+    const char* key;
+    nlohmann::json (*get)(const Document&);
+    uint64_t (*revision)(const Document&);
+};
+std::span<const DocumentField> document_fields();
 
 struct Layer {
     std::string title; // UTF-8
@@ -177,12 +204,18 @@ public:
     uint64_t revision() const { return revision_; }
     // Bumped by changes of the layer stack, a layer's title or flags, or the current layer.
     uint64_t layers_revision() const { return layersRevision_; }
+    // Bumped by changes of the artboard or the drawing scale.
+    uint64_t settings_revision() const { return settingsRevision_; }
+    // The preferences' count (the guide colour is one), 0 without them.
+    uint64_t prefs_revision() const;
     size_t art_count() const { return arts_.size(); }
     // The art changed since the last take_changed_art() (its own fields, or the list of its
     // children), each once, in the order of their first change; disposed art may be among them.
     // The publisher takes them so that the cost of a publication follows what changed, not the
     // size of the document.
     std::vector<HandleId> take_changed_art();
+    // The same into out, whose capacity goes on serving the next changes.
+    void take_changed_art(std::vector<HandleId>& out);
     // Called with the art's id whenever it changes as take_changed_art() counts it, and when it goes:
     // a reader besides the publisher (the figures' measures) follows the document by it. One observer.
     void set_art_observer(std::function<void(HandleId)> observer) { observer_ = std::move(observer); }
@@ -221,7 +254,7 @@ private:
     float artboardWidth_ = static_cast<float>(kArtboardWidth);
     float artboardHeight_ = static_cast<float>(kArtboardHeight);
     DrawingScale scale_;
-    uint64_t revision_ = 0, layersRevision_ = 0;
+    uint64_t revision_ = 0, layersRevision_ = 0, settingsRevision_ = 0;
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;
     uint64_t changeList_ = 1;

@@ -21,11 +21,14 @@ inline std::string double_text(double x) {
 }
 
 // The double whose shortest form is the float's shortest form (for nlohmann::json).
+// from_chars rounds as strtod does, without its locale and at a fraction of its cost (a moving
+// guide reads six of these per segment).
 inline double tidy(float x) {
     char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf - 1, x);
-    *r.ptr = '\0';
-    return std::strtod(buf, nullptr);
+    auto r = std::to_chars(buf, buf + sizeof buf, x);
+    double d = 0;
+    std::from_chars(buf, r.ptr, d);
+    return d;
 }
 
 } // namespace host

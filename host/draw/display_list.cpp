@@ -1,7 +1,9 @@
-// Recording into a display list, and its JSON form.
+// Recording into a display list, and its JSON form as a table of members per command.
 #include "draw/display_list.h"
 
 #include <nlohmann/json.hpp>
+
+#include <iterator>
 
 namespace host {
 
@@ -56,6 +58,65 @@ void DisplayList::icon(int32_t resourceID, int32_t x, int32_t y) {
     c.y0 = y;
 }
 
+namespace {
+
+using M = DrawMember;
+// By DrawCommand::Op, in its order.
+const DrawForm kForms[] = {
+    {"color", 1, {M::Rgb}},
+    {"admColor", 1, {M::Code}},
+    {"font", 1, {M::Code}},
+    {"fontPreset", 1, {M::Code}},
+    {"lineWidth", 1, {M::Width}},
+    {"line", 2, {M::From, M::To}},
+    {"rect", 1, {M::Rect}},
+    {"fillRect", 1, {M::Rect}},
+    {"frameRect", 1, {M::Rect}},
+    {"erase", 1, {M::Rect}},
+    {"textInRect", 4, {M::Text, M::Rect, M::H, M::V}},
+    {"textAt", 2, {M::Text, M::At}},
+    {"icon", 2, {M::Id, M::At}},
+};
+static_assert(std::size(kForms) == static_cast<size_t>(DrawCommand::Op::Icon) + 1);
+
+} // namespace
+
+const DrawForm& draw_form(DrawCommand::Op op) { return kForms[static_cast<size_t>(op)]; }
+
+const char* draw_member_key(DrawMember member) {
+    switch (member) {
+    case M::Rgb: return "rgb";
+    case M::Code: return "code";
+    case M::Width: return "width";
+    case M::From: return "from";
+    case M::To: return "to";
+    case M::Rect: return "rect";
+    case M::Text: return "text";
+    case M::H: return "h";
+    case M::V: return "v";
+    case M::At: return "at";
+    case M::Id: return "id";
+    }
+    return "";
+}
+
+DumpValue draw_member(const DrawCommand& c, DrawMember member) {
+    switch (member) {
+    case M::Rgb: return DumpValue::integers({c.r, c.g, c.b});
+    case M::Code:
+    case M::Id: return DumpValue::integer(c.code);
+    case M::Width: return DumpValue::real(c.width);
+    case M::From:
+    case M::At: return DumpValue::integers({c.x0, c.y0});
+    case M::To: return DumpValue::integers({c.x1, c.y1});
+    case M::Rect: return DumpValue::integers({c.x0, c.y0, c.x1, c.y1});
+    case M::Text: return DumpValue::utf8(c.text);
+    case M::H: return DumpValue::integer(c.hAlign);
+    case M::V: return DumpValue::integer(c.vAlign);
+    }
+    return {};
+}
+
 nlohmann::json to_json(const DisplayList& list) {
     nlohmann::json out = nlohmann::json::array();
     for (const DrawCommand& c : list) out.push_back(to_json(c));
@@ -63,29 +124,10 @@ nlohmann::json to_json(const DisplayList& list) {
 }
 
 nlohmann::json to_json(const DrawCommand& c) {
-    using Op = DrawCommand::Op;
-    {
-        nlohmann::json j;
-        auto rect = [&] { return nlohmann::json::array({c.x0, c.y0, c.x1, c.y1}); };
-        switch (c.op) {
-        case Op::Color: j = {{"op", "color"}, {"rgb", {c.r, c.g, c.b}}}; break;
-        case Op::AdmColor: j = {{"op", "admColor"}, {"code", c.code}}; break;
-        case Op::Font: j = {{"op", "font"}, {"code", c.code}}; break;
-        case Op::FontPreset: j = {{"op", "fontPreset"}, {"code", c.code}}; break;
-        case Op::LineWidth: j = {{"op", "lineWidth"}, {"width", c.width}}; break;
-        case Op::Line: j = {{"op", "line"}, {"from", {c.x0, c.y0}}, {"to", {c.x1, c.y1}}}; break;
-        case Op::Rect: j = {{"op", "rect"}, {"rect", rect()}}; break;
-        case Op::FillRect: j = {{"op", "fillRect"}, {"rect", rect()}}; break;
-        case Op::FrameRect: j = {{"op", "frameRect"}, {"rect", rect()}}; break;
-        case Op::Erase: j = {{"op", "erase"}, {"rect", rect()}}; break;
-        case Op::TextInRect:
-            j = {{"op", "textInRect"}, {"text", c.text}, {"rect", rect()}, {"h", c.hAlign}, {"v", c.vAlign}};
-            break;
-        case Op::TextAt: j = {{"op", "textAt"}, {"text", c.text}, {"at", {c.x0, c.y0}}}; break;
-        case Op::Icon: j = {{"op", "icon"}, {"id", c.code}, {"at", {c.x0, c.y0}}}; break;
-        }
-        return j;
-    }
+    const DrawForm& form = draw_form(c.op);
+    nlohmann::json j = {{"op", form.op}};
+    for (size_t i = 0; i < form.count; ++i) j[draw_member_key(form.members[i])] = to_json(draw_member(c, form.members[i]));
+    return j;
 }
 
 } // namespace host

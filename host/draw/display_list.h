@@ -4,6 +4,8 @@
 // (texts up to the string's small size excepted), so a redraw per mouse move stays cheap.
 #pragma once
 
+#include "core/dump_value.h"
+
 #include <nlohmann/json_fwd.hpp>
 
 #include <cstdint>
@@ -74,5 +76,17 @@ private:
 // "h":1,"v":1}, {"op":"textAt","text":"…","at":[x,y]}, {"op":"icon","id":1032,"at":[x,y]}.
 nlohmann::json to_json(const DisplayList& list);
 nlohmann::json to_json(const DrawCommand& command);
+
+// That form as a table: each op's name and members past "op", one value each. to_json() and the
+// publisher's patches (a command's changed members) read the same rows.
+enum class DrawMember : uint8_t { Rgb, Code, Width, From, To, Rect, Text, H, V, At, Id };
+struct DrawForm {
+    const char* op;
+    uint8_t count;
+    DrawMember members[4];
+};
+const DrawForm& draw_form(DrawCommand::Op op);
+const char* draw_member_key(DrawMember member);
+DumpValue draw_member(const DrawCommand& command, DrawMember member);
 
 } // namespace host

@@ -29,7 +29,12 @@ struct ImageResource {
     std::filesystem::path file; // absolute, inside the plug-in's folder
     int32_t width = 0, height = 0;
     int32_t hotspotX = 0, hotspotY = 0;
-    bool vector() const { return file.extension() == ".svg"; }
+    // Its file's extension is ".svg" (read in place: dialogs ask at every redraw).
+    bool vector() const {
+        const auto& name = file.native();
+        const size_t n = name.size();
+        return n > 4 && name.compare(n - 4, 4, ".svg") == 0 && name[n - 5] != '/';
+    }
 };
 
 enum class ResourceKind : uint8_t { Picture, Icon, Cursor, Sound };

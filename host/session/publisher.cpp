@@ -25,6 +25,8 @@
 #include "tools/tools.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
 
 namespace host {
 
@@ -39,6 +41,9 @@ struct Publisher::Member {
     uint64_t (*revision)(const Host&); // moves whenever build() may give something else
     enum Patch : uint8_t { Whole, Document, Dialogs, Annotations, Measures } patch = Whole; // how its changes are found
     bool optional = false;
+    // A second count compared on its own, for a member that reads another model only at times:
+    // it may go back (to 0), which a sum with revision() could hide.
+    uint64_t (*also)(const Host&) = nullptr;
 };
 
 namespace {
@@ -78,10 +83,12 @@ const Publisher::Member kMembers[] = {
     {"document", [](const Host& h) { return h.document->to_json(); },
      [](const Host& h) { return h.document->revision() + h.prefs->revision(); }, Publisher::Member::Document},
     // Whether the document has unsaved changes follows the document's count.
+    // The editor reads the document only while it shows a selection, an anchor or a pen path.
     {"edit", [](const Host& h) { return h.editor->to_json(); },
-     [](const Host& h) { return h.editor->revision() + h.document->revision() + h.view->revision(); }},
-    {"file", [](const Host& h) { return h.files->to_json(); },
-     [](const Host& h) { return h.files->revision() + h.document->revision(); }},
+     [](const Host& h) { return h.editor->revision() + h.view->revision(); }, Publisher::Member::Whole, false,
+     [](const Host& h) { return h.editor->reads_document() ? h.document->revision() : 0; }},
+    {"file", [](const Host& h) { return h.files->to_json(); }, [](const Host& h) { return h.files->revision(); },
+     Publisher::Member::Whole, false, [](const Host& h) -> uint64_t { return h.files->dirty(); }},
     {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}}; },
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
@@ -107,6 +114,26 @@ const Publisher::Member kMembers[] = {
 };
 
 std::string index_path(const std::string& base, size_t i) { return base + '/' + std::to_string(i); }
+
+// "/i", for a path.
+struct IndexStep {
+    char text[24];
+    size_t size;
+    explicit IndexStep(size_t i) {
+        text[0] = '/';
+        size = static_cast<size_t>(std::to_chars(text + 1, text + sizeof text, i).ptr - text);
+    }
+    std::string_view view() const { return {text, size}; }
+};
+
+void append_index(std::string& path, size_t i) { path += IndexStep(i).view(); }
+
+// obj[key] without building a key (nor a node, when it is there): the object's comparison takes a
+// view as it is.
+json& member(json& obj, std::string_view key) {
+    auto it = obj.find(key);
+    return it != obj.end() ? *it : obj[std::string(key)];
+}
 
 // A member's key as a step of a JSON pointer (RFC 6901): preference keys hold "/".
 std::string key_path(const std::string& base, std::string_view key) {
@@ -142,12 +169,32 @@ void Publisher::record(const char* op, const std::string& path, const json* valu
     ops_ += ops_.empty() ? "[[\"" : ",[\"";
     ops_ += op;
     ops_ += "\",";
-    ops_ += json(path).dump(-1, ' ', false, json::error_handler_t::replace);
+    append_json_string(ops_, path);
     if (value) {
         ops_ += ',';
-        ops_ += value->dump(-1, ' ', false, json::error_handler_t::replace);
+        append_json(ops_, *value);
     }
     ops_ += ']';
+}
+
+void Publisher::op_head(const char* op, std::string_view base, std::string_view rest) {
+    ops_ += ops_.empty() ? "[[\"" : ",[\"";
+    ops_ += op;
+    ops_ += "\",\"";
+    ops_ += base;
+    ops_ += rest;
+    ops_ += '"';
+}
+
+void Publisher::replace_value(std::string_view base, std::string_view key, const DumpValue& v, json& node) {
+    ops_ += ops_.empty() ? "[[\"replace\",\"" : ",[\"replace\",\"";
+    ops_ += base;
+    ops_ += '/';
+    ops_ += key;
+    ops_ += "\",";
+    append_json(ops_, v);
+    ops_ += ']';
+    assign_json(node, v);
 }
 
 void Publisher::emit_member(const Member& m) {
@@ -265,16 +312,63 @@ void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& w
         if (!inWas.count(now[i])) emit("add", index_path(path, i), build(now[i]));
 }
 
-void Publisher::patch_display(json& was, const DisplayList& now, const std::string& path, HandleId key) {
+void Publisher::patch_display(json& was, const DisplayList& now, std::string_view path, HandleId key) {
     auto shadow = displays_.find(key);
-    if (shadow == displays_.end() || shadow->second.size() != now.size() || !was.is_array() ||
-        was.size() != now.size()) {
-        emit_diff(was, to_json(now), path);
-    } else {
-        for (size_t i = 0; i < now.size(); ++i)
-            if (now[i] != shadow->second[i]) emit_diff(was[i], to_json(now[i]), index_path(path, i));
+    if (shadow == displays_.end() || !was.is_array() || was.size() != shadow->second.size() ||
+        (now.empty() && !shadow->second.empty())) {
+        // No list to compare with (or an emptied one, shortest whole): the whole list.
+        json all = to_json(now);
+        record("replace", std::string(path), &all);
+        was = std::move(all);
+        displays_[key] = now;
+        return;
     }
-    displays_[key] = now;
+    DisplayList& old = shadow->second;
+    const size_t common = std::min(old.size(), now.size());
+    for (size_t i = 0; i < common; ++i)
+        if (old[i] != now[i]) {
+            path_.assign(path);
+            append_index(path_, i);
+            patch_command(was[i], old[i], now[i], path_);
+        }
+    for (size_t i = old.size(); i-- > now.size();) {
+        op_head("remove", path, IndexStep(i).view());
+        ops_ += ']';
+        was.erase(i);
+    }
+    for (size_t i = common; i < now.size(); ++i) {
+        json c = to_json(now[i]);
+        op_head("add", path, IndexStep(i).view());
+        ops_ += ',';
+        append_json(ops_, c);
+        ops_ += ']';
+        was.push_back(std::move(c));
+    }
+    old = now;
+}
+
+// As the dump's diff goes: a command most of whose members changed goes whole, and so does each
+// member (an array of numbers, a text).
+void Publisher::patch_command(json& was, const DrawCommand& old, const DrawCommand& now, std::string_view path) {
+    const DrawForm& form = draw_form(now.op);
+    size_t differ = 0;
+    if (old.op == now.op)
+        for (size_t m = 0; m < form.count; ++m) differ += !(draw_member(old, form.members[m]) == draw_member(now, form.members[m]));
+    if (old.op != now.op || 2 * differ > form.count + 1u || !was.is_object()) {
+        json c = to_json(now);
+        op_head("replace", path, {});
+        ops_ += ',';
+        append_json(ops_, c);
+        ops_ += ']';
+        was = std::move(c);
+        return;
+    }
+    for (size_t m = 0; m < form.count; ++m) {
+        const DumpValue v = draw_member(now, form.members[m]);
+        if (draw_member(old, form.members[m]) == v) continue;
+        const char* key = draw_member_key(form.members[m]);
+        replace_value(path, key, v, member(was, key));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -286,6 +380,14 @@ void Publisher::shadow_art(HandleId id) {
     ArtShadow& s = arts_[id];
     s.revision = a->revision;
     s.children = a->children;
+    if (a->type == kPathArt) {
+        s.shape.name = a->name;
+        s.shape.closed = a->closed;
+        s.shape.guide = a->guide;
+        s.shape.strokeWidth = a->strokeWidth;
+        s.shape.strokeColor = a->strokeColor;
+        s.shape.segments = a->segments;
+    }
     for (HandleId c : a->children) shadow_art(c);
 }
 
@@ -297,35 +399,155 @@ void Publisher::forget_art(HandleId id) {
     for (HandleId c : children) forget_art(c);
 }
 
-std::string Publisher::art_path(HandleId id) const {
+json* Publisher::art_place(HandleId id, std::string& path) {
     const Document& doc = *host_.document;
-    std::vector<size_t> steps;
+    steps_.clear();
     HandleId cur = id;
     for (;;) {
         const Art* a = doc.find(cur);
-        if (!a) return {};
+        if (!a) return nullptr;
         if (!a->parent) {
             int32_t layer = doc.layer_index(to_handle<AILayerHandle>(a->layer));
-            if (layer < 0) return {};
-            std::string path = "/document/layers/" + std::to_string(layer) + "/art";
-            for (size_t i = steps.size(); i-- > 0;) {
-                path += '/' + std::to_string(steps[i]);
-                if (i > 0) path += "/children";
+            if (layer < 0) return nullptr;
+            path = "/document/layers";
+            append_index(path, static_cast<size_t>(layer));
+            path += "/art";
+            json* node = &member(member(mirror_, "document"), "layers")[static_cast<size_t>(layer)];
+            node = &member(*node, "art");
+            for (size_t i = steps_.size(); i-- > 0;) {
+                append_index(path, steps_[i]);
+                if (!node->is_array() || steps_[i] >= node->size()) return nullptr;
+                node = &(*node)[steps_[i]];
+                if (i > 0) {
+                    path += "/children";
+                    node = &member(*node, "children");
+                }
             }
-            return path;
+            return node;
         }
         const Art* p = doc.find(a->parent);
-        if (!p) return {};
+        if (!p) return nullptr;
         auto it = std::find(p->children.begin(), p->children.end(), cur);
-        if (it == p->children.end()) return {};
-        steps.push_back(static_cast<size_t>(it - p->children.begin()));
+        if (it == p->children.end()) return nullptr;
+        steps_.push_back(static_cast<size_t>(it - p->children.begin()));
         cur = a->parent;
+    }
+}
+
+namespace {
+
+bool same_point(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h && a.v == b.v; }
+
+// The members that the path's table reads besides its segments, compared as they are kept: equal
+// here, equal in the dump.
+bool same_head(const Art& a, const Art& b) {
+    return a.name == b.name && a.closed == b.closed && a.guide == b.guide && a.strokeWidth == b.strokeWidth &&
+           a.strokeColor == b.strokeColor;
+}
+
+} // namespace
+
+// A segment as the dump writes it (its table is in the order of the dump's keys), and the mirror's
+// node set to it in the storage it has.
+void Publisher::write_segment(const AIPathSegment& sg, json& node) {
+    if (!node.is_object()) node = json::object();
+    ops_ += '{';
+    bool first = true;
+    for (const SegmentField& f : segment_fields()) {
+        const DumpValue v = point_value(sg.*f.point);
+        if (!first) ops_ += ',';
+        first = false;
+        ops_ += '"';
+        ops_ += f.key;
+        ops_ += "\":";
+        append_json(ops_, v);
+        assign_json(member(node, f.key), v);
+    }
+    ops_ += '}';
+}
+
+void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_view path) {
+    const Art& now = *host_.document->find(id);
+    const std::span<const PathField> fields = path_fields();
+    bool segments = old.segments.size() != now.segments.size();
+    for (size_t i = 0; i < now.segments.size() && !segments; ++i)
+        for (const SegmentField& f : segment_fields())
+            if (!same_point(old.segments[i].*f.point, now.segments[i].*f.point)) segments = true;
+    const bool head = !same_head(old, now);
+    size_t differ = segments;
+    if (head)
+        for (const PathField& f : fields) differ += !(f.get(old) == f.get(now));
+    if (differ == 0) return;
+    if (2 * differ > fields.size() + 1 || !was.is_object()) {
+        json all = host_.document->art_json(id);
+        op_head("replace", path, {});
+        ops_ += ',';
+        append_json(ops_, all);
+        ops_ += ']';
+        was = std::move(all);
+        return;
+    }
+    if (head)
+        for (const PathField& f : fields) {
+            const DumpValue v = f.get(now);
+            if (!(f.get(old) == v)) replace_value(path, f.key, v, member(was, f.key));
+        }
+    if (!segments) return;
+    json& segs = member(was, "segments");
+    list_.assign(path);
+    list_ += "/segments";
+    if (!segs.is_array() || segs.size() != old.segments.size()) {
+        op_head("replace", list_, {});
+        ops_ += ",[";
+        segs = json::array();
+        for (size_t i = 0; i < now.segments.size(); ++i) {
+            if (i) ops_ += ',';
+            segs.push_back(json::object());
+            write_segment(now.segments[i], segs.back());
+        }
+        ops_ += "]]";
+        return;
+    }
+    // As the dump's diff goes: a segment most of whose points moved goes whole, each point whole.
+    const size_t common = std::min(old.segments.size(), now.segments.size());
+    const size_t members = segment_fields().size();
+    for (size_t i = 0; i < common; ++i) {
+        size_t changed = 0;
+        for (const SegmentField& f : segment_fields())
+            changed += !same_point(old.segments[i].*f.point, now.segments[i].*f.point);
+        if (!changed) continue;
+        path_.assign(list_);
+        append_index(path_, i);
+        json& seg = segs[i];
+        if (2 * changed > members || !seg.is_object()) {
+            op_head("replace", path_, {});
+            ops_ += ',';
+            write_segment(now.segments[i], seg);
+            ops_ += ']';
+            continue;
+        }
+        for (const SegmentField& f : segment_fields()) {
+            const AIRealPoint& b = now.segments[i].*f.point;
+            if (!same_point(old.segments[i].*f.point, b)) replace_value(path_, f.key, point_value(b), member(seg, f.key));
+        }
+    }
+    for (size_t i = old.segments.size(); i-- > now.segments.size();) {
+        op_head("remove", list_, IndexStep(i).view());
+        ops_ += ']';
+        segs.erase(i);
+    }
+    for (size_t i = common; i < now.segments.size(); ++i) {
+        op_head("add", list_, IndexStep(i).view());
+        ops_ += ',';
+        segs.push_back(json::object());
+        write_segment(now.segments[i], segs.back());
+        ops_ += ']';
     }
 }
 
 void Publisher::patch_document() {
     Document& doc = *host_.document;
-    std::vector<HandleId> changed = doc.take_changed_art();
+    doc.take_changed_art(changedArt_);
     // The layer stack, then each layer's title and flags.
     const std::vector<HandleId>& order = doc.layer_order();
     list_ops("/document/layers", layers_, order, [&](HandleId id) {
@@ -333,7 +555,7 @@ void Publisher::patch_document() {
         layerRevisions_[id] = doc.layer(id) ? doc.layer(id)->revision : 0;
         return doc.layer_json(id);
     });
-    layers_ = order;
+    if (layers_ != order) layers_ = order;
     for (size_t i = 0; i < order.size(); ++i) {
         const Layer* l = doc.layer(order[i]);
         uint64_t& seen = layerRevisions_[order[i]];
@@ -345,33 +567,33 @@ void Publisher::patch_document() {
                                   {"visible", l->visible}})
             if (was[key] != value) emit("replace", base + '/' + key, value);
     }
-    json artboard = {{"width", tidy(doc.artboard_width())}, {"height", tidy(doc.artboard_height())}};
-    if (at("/document/artboard") != artboard) emit("replace", "/document/artboard", artboard);
-    json scale = {{"drawing", doc.scale().drawing}, {"real", doc.scale().real}};
-    if (at("/document/scale") != scale) emit("replace", "/document/scale", scale);
-    json current = doc.layer_index(doc.current_layer());
-    if (at("/document/currentLayer") != current) emit("replace", "/document/currentLayer", current);
-    auto c = doc.guide_color();
-    json color = {c[0], c[1], c[2]};
-    if (at("/document/guideColor") != color) emit("replace", "/document/guideColor", color);
+    // The document's own members, by their rows' counts.
+    const auto fields = document_fields();
+    json& mdoc = member(mirror_, "document");
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const uint64_t rev = fields[i].revision(doc);
+        if (documentRevisions_[i] == rev) continue;
+        documentRevisions_[i] = rev;
+        json now = fields[i].get(doc);
+        if (member(mdoc, fields[i].key) != now) emit("replace", std::string("/document/") + fields[i].key, std::move(now));
+    }
 
     // The art that changed, parents before children: a child's place is read once its parent's
     // list is up to date.
-    std::vector<std::pair<size_t, HandleId>> byDepth;
-    byDepth.reserve(changed.size());
-    for (HandleId id : changed) {
+    byDepth_.clear();
+    for (HandleId id : changedArt_) {
         size_t depth = 0;
         for (const Art* a = doc.find(id); a && a->parent; a = doc.find(a->parent)) ++depth;
-        if (doc.find(id)) byDepth.emplace_back(depth, id);
+        if (doc.find(id)) byDepth_.emplace_back(depth, id);
     }
-    std::stable_sort(byDepth.begin(), byDepth.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto [depth, id] : byDepth) {
+    std::stable_sort(byDepth_.begin(), byDepth_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::string& path = artPath_;
+    for (auto [depth, id] : byDepth_) {
         const Art* a = doc.find(id);
         auto sh = arts_.find(id);
         if (!a || sh == arts_.end() || sh->second.revision == a->revision) continue;
-        const std::string path = art_path(id);
-        if (path.empty()) continue;
+        json* node = art_place(id, path);
+        if (!node) continue;
         if (a->type == kGroupArt) {
             const std::string list = a->parent ? path + "/children" : path;
             std::vector<HandleId> was = sh->second.children;
@@ -385,8 +607,18 @@ void Publisher::patch_document() {
             ArtShadow& s = arts_[id];
             s.children = a->children;
             s.revision = a->revision;
+        } else if (a->type == kPathArt) {
+            patch_path(*node, sh->second.shape, id, path);
+            sh->second.revision = a->revision;
+            Art& shape = sh->second.shape;
+            shape.name = a->name;
+            shape.closed = a->closed;
+            shape.guide = a->guide;
+            shape.strokeWidth = a->strokeWidth;
+            shape.strokeColor = a->strokeColor;
+            shape.segments = a->segments;
         } else {
-            emit_diff(at(path), doc.art_json(id), path);
+            emit_diff(*node, doc.art_json(id), path);
             sh->second.revision = a->revision;
         }
     }
@@ -410,12 +642,28 @@ void dialog_items(DialogManager& dm, const AdmDialog& d, std::vector<HandleId>& 
 
 } // namespace
 
+void Publisher::shadow_items(HandleId dialog) {
+    DialogManager& dm = *host_.adm;
+    DialogShadow& s = dialogShadows_[dialog];
+    const auto fields = DialogManager::item_fields();
+    s.itemRevisions.clear();
+    s.itemValues.resize(s.items.size());
+    for (size_t k = 0; k < s.items.size(); ++k) {
+        const AdmItem& it = *dm.item(s.items[k]);
+        s.itemRevisions.push_back(it.revision);
+        s.itemValues[k].resize(fields.size());
+        for (size_t f = 0; f < fields.size(); ++f) s.itemValues[k][f].assign(fields[f].get(dm, it));
+        displays_[s.items[k]] = it.display;
+    }
+}
+
 void Publisher::patch_dialogs() {
     DialogManager& dm = *host_.adm;
-    std::vector<HandleId> order;
+    std::vector<HandleId>& order = orderScratch_;
+    order.clear();
     for (HandleId id : dm.dialog_order())
         if (dm.dialog(id)) order.push_back(id);
-    std::vector<HandleId> items;
+    std::vector<HandleId>& items = itemsScratch_;
     const AdmItem* menu = nullptr;
     auto remember = [&](HandleId id) {
         const AdmDialog& d = *dm.dialog(id);
@@ -424,8 +672,8 @@ void Publisher::patch_dialogs() {
         s.revision = d.revision;
         s.menuRevision = menu ? menu->revision : 0;
         s.displayRevision = d.displayRevision;
-        s.itemRevisions.clear();
-        for (HandleId iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
+        displays_[id] = d.display;
+        shadow_items(id);
     };
     list_ops("/dialogs", dialogs_, order, [&](HandleId id) {
         remember(id);
@@ -438,12 +686,16 @@ void Publisher::patch_dialogs() {
     });
     for (HandleId old : dialogs_)
         if (std::find(order.begin(), order.end(), old) == order.end()) dialogShadows_.erase(old);
-    dialogs_ = order;
+    if (dialogs_ != order) dialogs_ = order;
 
+    json& mdialogs = member(mirror_, "dialogs");
     for (size_t i = 0; i < order.size(); ++i) {
         const AdmDialog& d = *dm.dialog(order[i]);
         DialogShadow& s = dialogShadows_[order[i]];
-        const std::string base = index_path("/dialogs", i);
+        std::string& base = dialogPath_;
+        base = "/dialogs";
+        append_index(base, i);
+        json& was = mdialogs[i];
         dialog_items(dm, d, items, &menu);
         const uint64_t menuRevision = menu ? menu->revision : 0;
         if (s.revision != d.revision || s.menuRevision != menuRevision) {
@@ -453,7 +705,6 @@ void Publisher::patch_dialogs() {
             // Member by member: its items are looked at below, one by one.
             json now = dm.dialog_json(d);
             displays_[order[i]] = d.display;
-            json& was = at(base);
             std::vector<std::string> gone;
             for (auto& [key, value] : was.items())
                 if (key != "items" && !now.contains(key)) gone.push_back(key);
@@ -465,33 +716,52 @@ void Publisher::patch_dialogs() {
             }
         } else if (s.displayRevision != d.displayRevision) {
             s.displayRevision = d.displayRevision;
-            patch_display(at(base)["display"], d.display, base + "/display", order[i]);
+            displayPath_.assign(base);
+            displayPath_ += "/display";
+            patch_display(member(was, "display"), d.display, displayPath_, order[i]);
         }
-        const std::string list = base + "/items";
+        std::string& list = itemsPath_;
+        list.assign(base);
+        list += "/items";
         if (items != s.items) {
-            std::vector<uint64_t> revisions;
             list_ops(list, s.items, items, [&](HandleId iid) { return dm.item_json(*dm.item(iid)); });
-            for (HandleId iid : items) displays_.erase(iid);
-            for (HandleId iid : items) revisions.push_back(dm.item(iid)->revision);
-            s.items = items;
-            s.itemRevisions = std::move(revisions);
             // Items kept in place may have changed too: look at them all once more.
             for (size_t k = 0; k < items.size(); ++k)
                 emit_diff(at(index_path(list, k)), dm.item_json(*dm.item(items[k])), index_path(list, k));
+            s.items = items;
+            shadow_items(order[i]);
             continue;
         }
-        for (size_t k = 0; k < items.size(); ++k) {
-            const AdmItem& it = *dm.item(items[k]);
-            if (s.itemRevisions[k] == it.revision) continue;
-            s.itemRevisions[k] = it.revision;
-            // Field by field, its display list by command.
-            const std::string path = index_path(list, k);
-            json& was = at(path);
-            for (const DialogManager::ItemField& f : DialogManager::item_fields())
-                emit_diff(was[f.key], f.get(dm, it), path + '/' + f.key);
-            if (it.type == ItemType::PopupList) emit_diff(was["entries"], dm.entries_json(it.list), path + "/entries");
-            patch_display(was["display"], it.display, path + "/display", items[k]);
+        patch_items(member(was, "items"), list, order[i]);
+    }
+}
+
+// Field by field against the values last sent, each item's display list by command.
+void Publisher::patch_items(json& all, const std::string& list, HandleId dialog) {
+    DialogManager& dm = *host_.adm;
+    DialogShadow& s = dialogShadows_[dialog];
+    const auto fields = DialogManager::item_fields();
+    for (size_t k = 0; k < s.items.size(); ++k) {
+        const AdmItem& it = *dm.item(s.items[k]);
+        if (s.itemRevisions[k] == it.revision) continue;
+        s.itemRevisions[k] = it.revision;
+        std::string& path = itemPath_;
+        path.assign(list);
+        append_index(path, k);
+        json& was = all[k];
+        std::vector<StoredValue>& sent = s.itemValues[k];
+        for (size_t f = 0; f < fields.size(); ++f) {
+            const DumpValue v = fields[f].get(dm, it);
+            if (sent[f] == v) continue;
+            replace_value(path, fields[f].key, v, member(was, fields[f].key));
+            sent[f].assign(v);
         }
+        if (it.type == ItemType::PopupList) emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
+        // Most items draw nothing of their own: their mirror's list is not even looked up.
+        if (auto shown = displays_.find(s.items[k]); shown != displays_.end() && shown->second == it.display) continue;
+        displayPath_.assign(path);
+        displayPath_ += "/display";
+        patch_display(member(was, "display"), it.display, displayPath_, s.items[k]);
     }
 }
 
@@ -529,14 +799,17 @@ void Publisher::patch_measures() {
 
 void Publisher::start_shadows() {
     Document& doc = *host_.document;
-    (void)doc.take_changed_art();
+    doc.take_changed_art(changedArt_);
     arts_.clear();
     layers_ = doc.layer_order();
+    layerRevisions_.clear();
     for (HandleId id : layers_)
         if (const Layer* l = doc.layer(id)) {
             shadow_art(l->group);
             layerRevisions_[id] = l->revision;
         }
+    documentRevisions_.clear();
+    for (const DocumentField& f : document_fields()) documentRevisions_.push_back(f.revision(doc));
     bool all = false;
     (void)host_.figures->take_changed_rows(&all);
     figureRows_ = host_.figures->order();
@@ -554,72 +827,90 @@ void Publisher::start_shadows() {
             s.revision = d->revision;
             s.menuRevision = menu ? menu->revision : 0;
             s.displayRevision = d->displayRevision;
-            for (HandleId iid : s.items) s.itemRevisions.push_back(dm.item(iid)->revision);
+            displays_[id] = d->display;
+            shadow_items(id);
         }
+    displays_[0] = host_.annotators->last();
 }
+
+namespace {
+
+std::pair<uint64_t, uint64_t> counts(const Publisher::Member& m, const Host& h) {
+    return {m.revision(h), m.also ? m.also(h) : 0};
+}
+
+} // namespace
 
 void Publisher::publish() {
     constexpr size_t kCount = std::size(kMembers);
-    std::shared_ptr<SnapshotDelta> delta;
     uint64_t seq = 0;
     {
         std::lock_guard lock(mutex_);
-        if (started_ && replaced_) {
-            // New models: their counts start again and their handles are new. Every member is
-            // compared whole with what the tabs hold, once, and the shadows start again.
-            replaced_ = false;
-            ops_.clear();
-            for (size_t i = 0; i < kCount; ++i) {
-                const Member& m = kMembers[i];
-                revisions_[i] = m.revision(host_);
-                emit_member(m);
-            }
-            start_shadows();
-            if (ops_.empty()) return;
-            seq = ++seq_;
-            delta = std::make_shared<SnapshotDelta>();
-            delta->seq = seq;
-            ops_ += ']';
-            delta->patch = std::move(ops_);
-            ops_.clear();
-        } else if (!started_) {
+        ops_.clear();
+        if (!started_) {
             started_ = true;
             revisions_.resize(kCount);
-            for (size_t i = 0; i < kCount; ++i) revisions_[i] = kMembers[i].revision(host_);
+            for (size_t i = 0; i < kCount; ++i) revisions_[i] = counts(kMembers[i], host_);
             start_shadows();
             mirror_ = state();
             seq = seq_ = 1;
-        } else {
-            ops_.clear();
+            delta_ = nullptr;
+        } else if (replaced_) {
+            // New models: their counts start again and their handles are new. Every member is
+            // compared whole with what the tabs hold, once, and the shadows start again.
+            replaced_ = false;
             for (size_t i = 0; i < kCount; ++i) {
                 const Member& m = kMembers[i];
-                const uint64_t rev = m.revision(host_);
+                revisions_[i] = counts(m, host_);
+                emit_member(m);
+            }
+            start_shadows();
+        } else {
+            for (size_t i = 0; i < kCount; ++i) {
+                const Member& m = kMembers[i];
+                const auto rev = counts(m, host_);
                 if (rev == revisions_[i]) continue;
                 revisions_[i] = rev;
                 switch (m.patch) {
                 case Member::Document: patch_document(); break;
                 case Member::Dialogs: patch_dialogs(); break;
-                case Member::Annotations: patch_display(mirror_["annotations"], host_.annotators->last(), "/annotations", 0); break;
+                case Member::Annotations:
+                    patch_display(member(mirror_, "annotations"), host_.annotators->last(), "/annotations", 0);
+                    break;
                 case Member::Measures: patch_measures(); break;
                 case Member::Whole: emit_member(m); break;
                 }
             }
-            if (ops_.empty()) return; // nothing changed: nothing is sent
-            seq = ++seq_;
-            delta = std::make_shared<SnapshotDelta>();
-            delta->seq = seq;
-            ops_ += ']';
-            delta->patch = std::move(ops_);
-            ops_.clear();
         }
-        delta_ = delta;
+        if (!ops_.empty()) {
+            // A delta that no reader holds any more is written again, its text's capacity kept.
+            std::shared_ptr<SnapshotDelta> delta;
+            for (auto& d : spare_)
+                if (d.use_count() == 1) {
+                    // What the last reader did with it happens before it is written again.
+                    std::atomic_thread_fence(std::memory_order_acquire);
+                    delta = d;
+                    break;
+                }
+            if (!delta) {
+                delta = std::make_shared<SnapshotDelta>();
+                if (spare_.size() < 4) spare_.push_back(delta);
+            }
+            ops_ += ']';
+            delta->patch.assign(ops_);
+            seq = delta->seq = ++seq_;
+            delta_ = std::move(delta);
+        }
+        if (!seq) return; // nothing changed: nothing is sent
+        calling_.clear();
+        for (auto& [id, l] : listeners_) calling_.push_back(l);
     }
-    std::vector<SessionPort::Listener> listeners;
-    {
-        std::lock_guard lock(mutex_);
-        for (auto& [id, l] : listeners_) listeners.push_back(l);
-    }
-    for (auto& l : listeners) l(nullptr, seq);
+    // Outside the lock: a listener reads the delta. A copy, should a listener publish again.
+    std::vector<std::shared_ptr<const SessionPort::Listener>> calling;
+    calling.swap(calling_);
+    for (auto& l : calling) (*l)(nullptr, seq);
+    calling.clear();
+    calling_.swap(calling);
 }
 
 std::shared_ptr<const SnapshotDelta> Publisher::delta(uint64_t seq) const {
@@ -648,7 +939,7 @@ std::shared_ptr<const std::string> Publisher::snapshot(uint64_t* seq) const {
 int Publisher::subscribe(SessionPort::Listener listener) {
     std::lock_guard lock(mutex_);
     int id = nextListener_++;
-    listeners_[id] = std::move(listener);
+    listeners_[id] = std::make_shared<const SessionPort::Listener>(std::move(listener));
     return id;
 }
 

@@ -3,7 +3,9 @@
 // state() run on the host thread; the readers on any thread.
 #pragma once
 
+#include "core/dump_value.h"
 #include "core/handles.h"
+#include "document/document.h"
 #include "draw/display_list.h"
 #include "session/session_port.h"
 
@@ -14,6 +16,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -55,6 +59,11 @@ private:
     void emit_member(const Member& m);
     // Appends one operation to the patch's text (the mirror is the caller's to change).
     void record(const char* op, const std::string& path, const json* value);
+    // The head of an operation on the path base + rest, which hold nothing to escape (indexes and
+    // the tables' keys): `[op,"base rest"`. The caller writes the value and the closing bracket.
+    void op_head(const char* op, std::string_view base, std::string_view rest);
+    // A table's value replacing the one at base + "/" + key: the operation, and the mirror's node.
+    void replace_value(std::string_view base, std::string_view key, const DumpValue& v, json& node);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
     template <class Build>
@@ -62,18 +71,25 @@ private:
                   Build&& build);
     json& at(const std::string& path);
 
-    // A display list by command, against the list it showed last (shadow); the whole list again
-    // when there is no shadow or the length changed.
-    void patch_display(json& was, const DisplayList& now, const std::string& path, HandleId key);
+    // A display list by command and member, against the list it showed last (its shadow); the
+    // whole list again when there is no shadow.
+    void patch_display(json& was, const DisplayList& now, std::string_view path, HandleId key);
+    void patch_command(json& was, const DrawCommand& old, const DrawCommand& now, std::string_view path);
     void start_shadows();
     void patch_document();
+    // A path by member and segment, against the path it showed last.
+    void patch_path(json& was, const Art& old, HandleId id, std::string_view path);
+    void write_segment(const AIPathSegment& segment, json& node);
     void patch_dialogs();
+    void patch_items(json& items, const std::string& list, HandleId dialog);
     void patch_measures();
     void shadow_art(HandleId id);
     void forget_art(HandleId id);
+    // The items' values as last sent, from the models.
+    void shadow_items(HandleId dialog);
     // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
-    // is its layer's "art" array); empty when it is not in the document.
-    std::string art_path(HandleId id) const;
+    // is its layer's "art" array) into path, and its mirror node; null when it is not in the document.
+    json* art_place(HandleId id, std::string& path);
 
     Host& host_;
     mutable std::mutex mutex_;
@@ -81,28 +97,40 @@ private:
     json mirror_;
     bool started_ = false, replaced_ = false;
     uint64_t seq_ = 0;
-    std::vector<uint64_t> revisions_; // per member, as last published
-    std::string ops_;                 // the patch being built, as text
+    std::vector<std::pair<uint64_t, uint64_t>> revisions_; // per member, as last published
+    std::string ops_;                                      // the patch being built, as text
     mutable std::shared_ptr<const std::string> full_;
     mutable uint64_t fullSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
-    std::map<int, SessionPort::Listener> listeners_;
+    // Deltas that readers let go of, kept to be written again: a publication allocates nothing.
+    std::vector<std::shared_ptr<SnapshotDelta>> spare_;
+    std::map<int, std::shared_ptr<const SessionPort::Listener>> listeners_;
+    std::vector<std::shared_ptr<const SessionPort::Listener>> calling_; // host thread only
     int nextListener_ = 1;
 
     // What the mirror holds of the document and the dialogs, by handle.
     struct ArtShadow {
         uint64_t revision = 0;
         std::vector<HandleId> children;
+        Art shape; // a path's members and segments
     };
     std::unordered_map<HandleId, ArtShadow> arts_;
     std::vector<HandleId> layers_;
     std::unordered_map<HandleId, uint64_t> layerRevisions_;
+    std::vector<HandleId> changedArt_;
+    std::vector<std::pair<size_t, HandleId>> byDepth_;
+    std::vector<size_t> steps_;
+    // Paths being built, kept for their capacity.
+    std::string path_, list_, artPath_, dialogPath_, itemsPath_, itemPath_, displayPath_;
+    std::vector<uint64_t> documentRevisions_; // per row of document_fields()
     struct DialogShadow {
         uint64_t revision = 0, menuRevision = 0, displayRevision = 0;
         std::vector<HandleId> items;
         std::vector<uint64_t> itemRevisions;
+        std::vector<std::vector<StoredValue>> itemValues; // per item, per field of the table
     };
     std::vector<HandleId> dialogs_;
+    std::vector<HandleId> itemsScratch_, orderScratch_;
     std::unordered_map<HandleId, DisplayList> displays_; // by dialog or item; 0: annotations
     std::unordered_map<HandleId, DialogShadow> dialogShadows_;
     // The rows of "measures" the mirror holds, by figure group, and the list's count of rows that

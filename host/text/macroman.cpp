@@ -64,8 +64,12 @@ char32_t macroman_code_point(unsigned char b) { return b < 0x80 ? b : kHigh[b - 
 std::string macroman_to_utf8(std::string_view macRoman) {
     std::string out;
     out.reserve(macRoman.size() + 8);
-    for (char ch : macRoman) append_utf8(out, macroman_code_point(static_cast<unsigned char>(ch)));
+    append_macroman_as_utf8(out, macRoman);
     return out;
+}
+
+void append_macroman_as_utf8(std::string& out, std::string_view macRoman) {
+    for (char ch : macRoman) append_utf8(out, macroman_code_point(static_cast<unsigned char>(ch)));
 }
 
 std::string utf8_to_macroman(std::string_view utf8) {

@@ -7,6 +7,8 @@
 namespace host {
 
 std::string macroman_to_utf8(std::string_view macRoman);
+// The same, appended to out (whose capacity is reused).
+void append_macroman_as_utf8(std::string& out, std::string_view macRoman);
 // Characters with no Mac Roman form become '?'.
 std::string utf8_to_macroman(std::string_view utf8);
 // One code point of Mac Roman byte b.

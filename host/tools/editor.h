@@ -79,6 +79,8 @@ public:
     // changing (the selection's bounds follow the document).
     nlohmann::json to_json() const;
     uint64_t revision() const { return revision_; }
+    // Whether to_json() reads the document now: only through a selection, an anchor or a pen path.
+    bool reads_document() const { return !selection_.empty() || anchorPath_ || penPath_; }
 
 private:
     struct Copy {

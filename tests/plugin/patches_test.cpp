@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,16 @@ std::vector<std::string> ManyFigures(int n) {
         }
     }
     return lines;
+}
+
+// A document of another size and scale, opened over a drawing and then drawn in.
+std::vector<std::string> OpenADocument() {
+    const std::string path = testing::TempDir() + "patches_open.svg";
+    std::ofstream(path) << "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' "
+                           "xmlns:tetrax='urn:x-tetrax:document' width='300pt' height='200pt' viewBox='0 0 300 200' "
+                           "tetrax:scale='1 50'><path d='M 10 10 L 90 10 L 90 60 Z' stroke='#ff0000'/></svg>";
+    return {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "open " + path, "move 20 20", "click 20 20",
+            "click 60 20", "undo"};
 }
 
 class Patches : public testing::TestWithParam<Case> {};
@@ -87,6 +98,7 @@ const Case kCases[] = {
       "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close",
       "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
+    {"open a document", OpenADocument()},
     {"host tools and layers",
      {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Rectangle\"", "down 200 200",
       "drag 260 240", "up 260 240", "tool \"Outil Sélection\"", "select 50 25", "select 230 220 shift",
