@@ -12,8 +12,9 @@
 // terminal but are no plug-in's), without asking the kernel each time. The pipe's read end raises
 // SIGIO at the host thread for every write (O_ASYNC, F_SETOWN_EX), so a write made on the host
 // thread has counted before write() returns, and one from another thread a moment later. begin()
-// and end() compare that count with the one at their last look: equal, nothing was written and the
-// call costs no system call; different, the pipe is emptied there and then (under the thread's
+// and end() compare that count with the one at their last look (under the mutex, which the copying
+// thread holds while it reads, so that none of its passes straddles a call's edge): equal, nothing
+// was written and the call costs no system call; different, the pipe is emptied there and then (under the thread's
 // mutex), as the host's before the call or as the call's at its end. (A count kept by the copying
 // thread would not do: it wakes some time after the write, often after the call has ended.) A
 // program with a SIGIO handler of its own, or whose host thread blocks SIGIO, gets the visits below.
@@ -274,6 +275,9 @@ void StderrTee::begin() {
     if (mode_ != Mode::Standing) return visit_begin();
     std::fflush(stderr); // a buffered stderr: what the host left there is not the call's
     if (written()) settle(false);
+    // Under the mutex: the copying thread may be emptying the pipe as no call's (woken by what the
+    // host wrote a moment ago); the call's first bytes must not be taken in that same pass.
+    std::lock_guard lock(mutex_);
     inCall_.store(true, std::memory_order_release);
 }
 
@@ -283,9 +287,14 @@ std::string StderrTee::end() {
         visit_end();
     } else {
         std::fflush(stderr);
-        if (!written()) {
-            inCall_.store(false, std::memory_order_release);
-            return {};
+        {
+            // Under the mutex, as in begin(): a pass of the copying thread that keeps what it reads
+            // ends before the call does, so the host's next lines are not taken as the call's.
+            std::lock_guard lock(mutex_);
+            if (!written()) {
+                inCall_.store(false, std::memory_order_release);
+                return {};
+            }
         }
         settle(true);
     }

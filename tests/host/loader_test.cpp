@@ -3,6 +3,7 @@
 // answered 'CANT', unload and reload, shut-down order, and the context suite's checks.
 #include "core/host.h"
 #include "loader/loader.h"
+#include "loader/stderr_tee.h"
 #include "menus/menus.h"
 #include "session/session.h"
 #include "tools/tools.h"
@@ -165,6 +166,33 @@ TEST_F(EchoTest, MessagesCarryTheToolAndTheModifiers) {
 
 // What a plug-in writes to standard error reaches the terminal while its call still runs (the call
 // waits here until the terminal shows its line), and the dump keeps a copy.
+// Calls in quick succession with the host writing between them: the copying thread, woken by one
+// call's or the host's lines, must never take the next call's first bytes as no call's, nor the
+// host's as a call's. (It did about once in four thousand calls.)
+TEST(StderrTee, EveryCallKeepsExactlyWhatItWrote) {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDERR_FILENO);
+    ::close(null);
+    int wrong = 0;
+    std::string first;
+    {
+        host::StderrTee tee;
+        for (int i = 0; i < 20000; ++i) {
+            tee.begin();
+            std::fprintf(stderr, "appel %d\n", i);
+            std::string kept = tee.end();
+            if (kept != "appel " + std::to_string(i) + "\n" && wrong++ == 0) first = std::to_string(i) + ": " + kept;
+            if (i % 3 == 0) std::fprintf(stderr, "hôte %d\n", i);
+        }
+    }
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    EXPECT_EQ(wrong, 0) << "first: " << first;
+}
+
 TEST_F(EchoTest, StandardErrorReachesTheTerminalWhileTheCallRuns) {
     const fs::path terminal = folder.path() / "terminal", release = folder.path() / "release";
     setenv("ECHO_HOLD", "AI Go", 1);
