@@ -1,6 +1,8 @@
 // What the figures' measures cost with many figures in the document: a panel edit of the last figure
 // published to the page (its row measured and sent again, not the whole list), and the CSV of them
 // all.
+#include "bench_session.h"
+
 #include "measure/figures.h"
 #include "session/session.h"
 #include "adm/dialog_manager.h"
@@ -16,32 +18,14 @@
 
 namespace {
 
-// A started session, publishing when asked, with `figures` small quadrilaterals drawn by the tool.
+using bench::Options;
+
+// A started session with `figures` small quadrilaterals drawn by the tool and the palette shown.
 void Prepare(host::Session& session, int64_t figures) {
-    session.post("alert ok", {});
-    session.start();
-    session.execute("tool \"Outil Tetrax\"");
-    host::DialogManager& adm = *session.host().adm;
-    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible)
-        session.execute("click 5 5 option");
-    char line[64];
-    for (int64_t i = 0; i < figures; ++i) {
-        const int x = 20 + static_cast<int>(i % 50) * 10, y = 20 + static_cast<int>((i / 50) % 70) * 10;
-        for (auto [dx, dy] : {std::pair{0, 0}, {6, 0}, {6, 5}, {0, 5}}) {
-            std::snprintf(line, sizeof line, "click %d %d", x + dx, y + dy);
-            session.execute(line);
-        }
-    }
+    bench::Prepare(session);
+    bench::DrawFigures(session, figures);
     session.execute("command Mesures");
     session.idle();
-}
-
-host::SessionOptions Options(bool publish) {
-    host::SessionOptions options;
-    options.pluginDir = TETRAX_PLUGIN_DIR;
-    options.publish = publish;
-    options.host.workspace = false;
-    return options;
 }
 
 // A side of the last figure typed in the panel, then the idle step and its publication.

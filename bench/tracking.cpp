@@ -1,5 +1,7 @@
 // What a mouse move costs through the real plug-in (libtetrax.so loaded by the host, PluginMain and
 // back): one cursor-tracking call during a construction, and one annotation pass over a figure.
+#include "bench_session.h"
+
 #include "adm/dialog_manager.h"
 #include "annotate/annotators.h"
 #include "session/session.h"
@@ -17,34 +19,8 @@
 
 namespace {
 
-host::SessionOptions Options() {
-    host::SessionOptions options;
-    options.pluginDir = TETRAX_PLUGIN_DIR;
-    options.publish = false;
-    options.host.workspace = false;
-    return options;
-}
-
-// A started session with the tool selected and these lines done (each must succeed).
-void Prepare(host::Session& session, std::initializer_list<const char*> lines) {
-    // Nothing here should raise an alert; if one comes all the same, these answer it instead of
-    // leaving the benchmark waiting for a user.
-    session.post("alert ok", {});
-    session.post("alert ok", {});
-    session.start();
-    session.execute("tool \"Outil Tetrax\"");
-    // The panel's menu takes input only while the panel is shown (Option-click shows it).
-    host::DialogManager& adm = *session.host().adm;
-    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible)
-        session.execute("click 5 5 option");
-    for (const char* line : lines) {
-        host::Outcome outcome = session.execute(line);
-        if (!outcome.ok()) {
-            std::fprintf(stderr, "bench: \"%s\" failed: %s\n", line, outcome.text.c_str());
-            std::abort();
-        }
-    }
-}
+using bench::Options;
+using bench::Prepare;
 
 // The cursor wanders over a small square so that every call moves the vertex.
 AIRealPoint Wander(int i) { return AIRealPoint{static_cast<float>(20 + i % 61), static_cast<float>(60 + (i / 61) % 41)}; }
@@ -73,19 +49,11 @@ BENCHMARK(BM_TrackSquareB);
 // tracking call, the idle step (redraw, annotations) and the publication of its patch, with
 // range(0) finished figures in the document. Counters: bytes of patch sent per move.
 void BM_MoveAndPublish(benchmark::State& state) {
-    host::SessionOptions options = Options();
-    options.publish = true;
-    host::Session session(options);
+    host::Session session(Options(true));
     Prepare(session, {});
     const int64_t figures = state.range(0);
+    bench::DrawFigures(session, figures);
     char line[96];
-    for (int64_t i = 0; i < figures; ++i) {
-        const int x = 20 + static_cast<int>(i % 50) * 10, y = 20 + static_cast<int>((i / 50) % 70) * 10;
-        for (auto [dx, dy] : {std::pair{0, 0}, {6, 0}, {6, 5}, {0, 5}}) {
-            std::snprintf(line, sizeof line, "click %d %d", x + dx, y + dy);
-            session.execute(line);
-        }
-    }
     session.execute("click 100 700");
     session.execute("click 200 700");
     session.execute("click 200 750");

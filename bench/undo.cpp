@@ -1,7 +1,8 @@
 // What « Annuler » costs through the real plug-in: the rebuild of the state before the last step
 // (plug-in shut down, models built anew, the compacted input log replayed into a fresh instance),
 // after 1000 steps and after 10⁵ mouse moves. The history's memory is reported per step.
-#include "adm/dialog_manager.h"
+#include "bench_session.h"
+
 #include "session/session.h"
 
 #include <benchmark/benchmark.h>
@@ -12,30 +13,9 @@
 
 namespace {
 
-host::SessionOptions Options() {
-    host::SessionOptions options;
-    options.pluginDir = TETRAX_PLUGIN_DIR;
-    options.publish = false;
-    options.host.workspace = false;
-    return options;
-}
-
-void Run(host::Session& session, const std::string& line) {
-    host::Outcome outcome = session.execute(line);
-    if (!outcome.ok()) {
-        std::fprintf(stderr, "bench: \"%s\" failed: %s\n", line.c_str(), outcome.text.c_str());
-        std::abort();
-    }
-}
-
-// A started session with the plug-in's tool selected and its panel shown (an Option-click shows it).
-void Prepare(host::Session& session) {
-    session.post("alert ok", {});
-    session.start();
-    Run(session, "tool \"Outil Tetrax\"");
-    host::DialogManager& adm = *session.host().adm;
-    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible) Run(session, "click 5 5 option");
-}
+using bench::Options;
+using bench::Prepare;
+using bench::Run;
 
 // One general figure (four clicks, a move before each) at the n-th place of a grid: one step.
 void Figure(host::Session& session, int n) {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { mkdtempSync, mkdirSync, writeFileSync, readFileSync, existsSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { deflateSync } from "node:zlib";
+import { encodePng } from "./lib/png.mjs";
 import * as h from "./lib/harness.mjs";
 
 const dir = mkdtempSync(join(tmpdir(), "tetrax-docs-"));
@@ -25,24 +25,9 @@ after(async () => { await s?.close(); });
 
 // A PNG of one colour, w × h pixels.
 function png(w, hgt, rgb) {
-  const crcTable = Array.from({ length: 256 }, (_, n) => {
-    let c = n;
-    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320 ^ (c >>> 1) : c >>> 1;
-    return c >>> 0;
-  });
-  const crc = (buf) => { let c = 0xFFFFFFFF; for (const b of buf) c = crcTable[(c ^ b) & 255] ^ (c >>> 8); return (c ^ 0xFFFFFFFF) >>> 0; };
-  const chunk = (type, data) => {
-    const len = Buffer.alloc(4); len.writeUInt32BE(data.length);
-    const body = Buffer.concat([Buffer.from(type), data]);
-    const c = Buffer.alloc(4); c.writeUInt32BE(crc(body));
-    return Buffer.concat([len, body, c]);
-  };
-  const ihdr = Buffer.alloc(13);
-  ihdr.writeUInt32BE(w, 0); ihdr.writeUInt32BE(hgt, 4); ihdr[8] = 8; ihdr[9] = 2;
-  const raw = Buffer.alloc((w * 3 + 1) * hgt);
-  for (let y = 0; y < hgt; ++y) for (let x = 0; x < w; ++x) raw.set(rgb, y * (w * 3 + 1) + 1 + x * 3);
-  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
-                        chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+  const px = new Uint8Array(w * hgt * 3);
+  for (let i = 0; i < w * hgt; ++i) px.set(rgb, i * 3);
+  return encodePng(w, hgt, 3, px);
 }
 
 async function drawSquare(page, x, y, side = 100) {

@@ -2,6 +2,7 @@
 // visibility and lock toggles, the current layer marked; new, delete, rename by double-click,
 // reorder by drag, the selection moved to a layer. Each action is an input line.
 
+import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
 
 const EYE = '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><path d="M1 8c2-3.5 4.5-5 7-5s5 1.5 7 5c-2 3.5-4.5 5-7 5S3 11.5 1 8z" fill="none" stroke="#222" stroke-width="1.3"/><circle cx="8" cy="8" r="2.2" fill="#222"/></svg>';
@@ -33,23 +34,7 @@ export class LayersPalette {
     r.querySelector(".delete").addEventListener("click", () => {
       if (this.current !== undefined) this.conn.send(`layer ${this.current} delete`);
     });
-    // The palette is moved by its title bar.
-    const bar = r.querySelector(".title");
-    let drag = null;
-    bar.addEventListener("pointerdown", (e) => {
-      if (e.target.closest("button")) return;
-      bar.setPointerCapture(e.pointerId);
-      const box = r.getBoundingClientRect();
-      drag = { dx: e.clientX - box.left, dy: e.clientY - box.top };
-    });
-    bar.addEventListener("pointermove", (e) => {
-      if (!drag) return;
-      r.style.left = `${Math.max(0, Math.min(window.innerWidth - 60, e.clientX - drag.dx))}px`;
-      r.style.top = `${Math.max(0, Math.min(window.innerHeight - 30, e.clientY - drag.dy))}px`;
-      r.style.right = "auto";
-      r.style.bottom = "auto";
-    });
-    bar.addEventListener("pointerup", () => { drag = null; });
+    movableByTitle(r);
   }
 
   update(state) {

@@ -3,6 +3,7 @@
 // a click on a row selects its figure, and « Exporter les mesures… » writes the CSV into the
 // documents folder. Each action is an input line; the rows come from the snapshot's "measures".
 
+import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
 import { changeKey, sameKey } from "./patch.js";
 import { ask, alertBox, fileDialog } from "./files.js";
@@ -50,23 +51,7 @@ export class MeasuresPalette {
       const tr = e.target.closest("tr");
       if (tr) this.conn.send(`figures select ${Number(tr.dataset.index) + 1}${e.shiftKey ? " shift" : ""}`);
     });
-    // The palette is moved by its title bar.
-    const bar = r.querySelector(".title");
-    let drag = null;
-    bar.addEventListener("pointerdown", (e) => {
-      if (e.target.closest("button")) return;
-      bar.setPointerCapture(e.pointerId);
-      const box = r.getBoundingClientRect();
-      drag = { dx: e.clientX - box.left, dy: e.clientY - box.top };
-    });
-    bar.addEventListener("pointermove", (e) => {
-      if (!drag) return;
-      r.style.left = `${Math.max(0, Math.min(window.innerWidth - 60, e.clientX - drag.dx))}px`;
-      r.style.top = `${Math.max(0, Math.min(window.innerHeight - 30, e.clientY - drag.dy))}px`;
-      r.style.right = "auto";
-      r.style.bottom = "auto";
-    });
-    bar.addEventListener("pointerup", () => { drag = null; });
+    movableByTitle(r);
   }
 
   update(state) {
