@@ -64,7 +64,11 @@ test("the guide is painted in the smart-guide colour and the figure's edges in b
   await h.until(page, (st) => JSON.stringify(st.document.layers).includes('"closed":true,"guide":false'));
   await page.waitForFunction(() => !window.tetrax.artboard.dirty);
   const edge = await pixels(page, "artboard", around(await view(page, [250, 300]), 1));
-  assert.ok(edge.some(dark), `the edge AB is drawn: ${JSON.stringify(edge.map((p) => p.rgba))}`);
+  // A 1 pt edge that falls between two rows of pixels is two grey rows: what counts is the ink of a
+  // column, a whole pixel's worth of black or close to it.
+  const ink = (x) => edge.filter((p) => p.x === x && p.rgba[3] > 200)
+    .reduce((sum, p) => sum + (255 - (p.rgba[0] + p.rgba[1] + p.rgba[2]) / 3) / 255, 0);
+  assert.ok(Math.max(...edge.map((p) => ink(p.x))) >= 0.8, `the edge AB is drawn: ${JSON.stringify(edge.map((p) => p.rgba))}`);
   const inside = await pixels(page, "artboard", around(await view(page, [200, 400]), 1));
   assert.ok(inside.every((p) => distance(p.rgba, [255, 255, 255]) <= 2), "the figure is not filled");
 });
