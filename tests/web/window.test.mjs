@@ -102,6 +102,8 @@ test("a tab opened on the running session reads its zoom", async () => {
   const shown = await page.locator("#zoom-field").inputValue();
   assert.equal(shown, `${Math.round(st.view.zoom * 1000) / 10} %`.replace(".", ","));
   const again = await h.openPage(browser, tetrax.url);
+  // The new tab writes the field once its first snapshot is drawn, which may come a moment later.
+  await again.waitForFunction((v) => document.querySelector("#zoom-field")?.value === v, shown, { timeout: 5000 }).catch(() => {});
   assert.equal(await again.locator("#zoom-field").inputValue(), shown);
   await again.context().close();
 });
