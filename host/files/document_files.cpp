@@ -71,6 +71,7 @@ bool DocumentFiles::open(const fs::path& given, std::string* message) {
             return false;
         }
         // A name for a document yet to be written: it is created at the first save.
+        if (beforeReplacing_) beforeReplacing_();
         doc_->replace_with(Document());
         file_ = file;
         suggested_.clear();
@@ -80,6 +81,7 @@ bool DocumentFiles::open(const fs::path& given, std::string* message) {
     }
     SvgImport in;
     if (!read_svg(text, display(file), &in, message)) return false;
+    if (beforeReplacing_) beforeReplacing_();
     doc_->replace_with(in.document);
     file_ = file;
     suggested_.clear();
@@ -92,6 +94,7 @@ bool DocumentFiles::open_text(std::string_view text, const std::string& name, st
     ++revision_;
     SvgImport in;
     if (!read_svg(text, name, &in, message)) return false;
+    if (beforeReplacing_) beforeReplacing_();
     doc_->replace_with(in.document);
     file_.clear();
     suggested_ = fs::path(name).filename().string(); // the name « Enregistrer sous… » proposes
@@ -138,6 +141,7 @@ void DocumentFiles::new_document(const DrawingScale& scale) {
     ++revision_;
     Document fresh;
     fresh.set_scale(scale);
+    if (beforeReplacing_) beforeReplacing_();
     doc_->replace_with(fresh);
     file_.clear();
     suggested_.clear();
@@ -204,6 +208,7 @@ bool DocumentFiles::recover(std::string* error, std::string* undo) {
         decline_recovery();
         return false;
     }
+    if (beforeReplacing_) beforeReplacing_();
     doc_->replace_with(in.document);
     file_ = offered_->document;
     if (undo) *undo = std::move(offered_->undo);

@@ -67,6 +67,9 @@ public:
         std::function<std::string()> text;
     };
     void keep_undo_state(UndoState state) { undoState_ = std::move(state); }
+    // Called just before another document takes the place of this one (opened, new, recovered),
+    // never when an opening fails.
+    void before_replacing(std::function<void()> call) { beforeReplacing_ = std::move(call); }
     void decline_recovery();
     // "Ne pas enregistrer": the changes are let go (no recovery file is left for them).
     void forget_changes();
@@ -99,6 +102,7 @@ private:
     std::optional<RecoveredDocument> offered_;
     uint64_t recoveredRevision_ = 0;
     UndoState undoState_;
+    std::function<void()> beforeReplacing_;
     uint64_t recoveredUndo_ = 0;
     bool recoveryOnDisk_ = false;
     uint64_t revision_ = 0;

@@ -147,6 +147,7 @@ void Session::start() {
     // The menus are shown from now on: their items must say what the plug-ins make of them.
     h.menus->update();
     h.files->keep_undo_state({[this] { return history_.version(); }, [this] { return undo_state_text(); }});
+    h.files->before_replacing([this] { leave_document(); });
     h.files->start();
     idle();
 }
@@ -180,6 +181,12 @@ void Session::apply_document_base(size_t logPosition) {
         if (read_svg(svg, "", &in, &error)) host_->document->replace_with(std::move(in.document));
         else host_->log.warning("annulation : le document ouvert n'a pas pu être relu (" + error + ")");
     }
+}
+
+// A construction under way cannot go on in another document: the plug-in would reach for a guide and
+// a group that go with this one. It ends as at a tool change, while its art is still here to go.
+void Session::leave_document() {
+    if (!replaying_ && host_->tools) host_->tools->abandon_construction();
 }
 
 void Session::document_replaced() {

@@ -271,6 +271,7 @@ private:
     // The documents that replaced the one before (opened, new, recovered), each with the length of
     // the log when it came: a replay puts it in at that point. The history starts anew after one.
     std::vector<std::pair<size_t, std::string>> documentBases_;
+    void leave_document(); // before a document takes the place of this one
     void document_replaced();
     void apply_document_base(size_t logPosition);
     // The undo history as the recovery file keeps it (undo.cpp), and a recovered one taken up: the

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace tetrax_test;
@@ -260,6 +262,37 @@ TEST(Clicks, EscapeOrAToolChangeTakesTheConstructionAwayAtOnce) {
         EXPECT_EQ(Groups(d["document"]["layers"][0]).size(), 1u) << way;
         EXPECT_TRUE(Guides(d).empty()) << way;
     }
+}
+
+// A document that takes the place of the one under construction ends the construction as a tool
+// change does: the plug-in starts afresh in the new document instead of reaching for a guide and a
+// group that went with the old one (misuse lines in strict mode).
+TEST(Clicks, ANewOrOpenedDocumentEndsTheConstructionUnderWay) {
+    const std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                       ("tetrax-clicks-" + std::to_string(::getpid()) + ".svg");
+    for (std::string way : {std::string("document new"), "open \"" + file.string() + "\""}) {
+        Session t;
+        PluginSession& s = t.s;
+        s.run_all({"click 200 200", "click 300 200", "click 300 250", "click 200 250"});
+        s.run_ok("save \"" + file.string() + "\"");
+        s.run_all({"click 0 0", "click 100 0", "move 100 60"});
+        s.run_ok(way);
+        s.run_all({"move 15 15", "click 10 10", "click 110 10", "click 110 60", "click 10 60"});
+        const json d = s.dump();
+        EXPECT_TRUE(Guides(d).empty()) << way;
+        const size_t kept = way == "document new" ? 0 : 1;
+        ASSERT_EQ(Figures(d).size(), kept + 1) << way;
+        ExpectSegments(Figures(d)[0], {{10, 10}, {110, 10}, {110, 60}, {10, 60}});
+    }
+    // An opening that fails leaves the construction where it was.
+    std::ofstream(file) << "pas du SVG";
+    Session t;
+    t.s.run_all({"click 0 0", "click 100 0", "click 100 60"});
+    EXPECT_FALSE(t.s.run("open \"" + file.string() + "\"").ok());
+    t.s.run_all({"click 0 60"});
+    ASSERT_EQ(Figures(t.s.dump()).size(), 1u);
+    ExpectSegments(Figures(t.s.dump())[0], {{0, 0}, {100, 0}, {100, 60}, {0, 60}});
+    std::filesystem::remove(file);
 }
 
 // With no construction under way Escape changes nothing: the finished figure, the shape chosen.
