@@ -39,7 +39,8 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   const { page } = s;
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
-  const rooms = [[[120, 560], [320, 560], [320, 700], [120, 700]], [[360, 560], [470, 560], [500, 690], [350, 650]]];
+  // Clear of the panel, which stands over the artboard's top right corner at 1280 × 800.
+  const rooms = [[[100, 560], [300, 560], [300, 700], [100, 700]], [[330, 560], [420, 560], [450, 690], [320, 650]]];
   for (const [i, room] of rooms.entries()) {
     for (const c of room) await h.clickAt(page, ...c);
     await h.until(page, (st, n) => {
