@@ -180,7 +180,9 @@ export class Artboard {
   }
 
   postView() {
-    if (!this.W || !this.H) return;
+    // Before the first snapshot the page's view is only its own default: sent then (a resize of the
+    // window while the page loads), it would take the place of the session's before this tab read it.
+    if (!this.W || !this.H || !this.viewAdopted) return;
     this.conn.sendCoalesced("view", `view ${num(this.zoom, 4)} ${num(this.cx)} ${num(this.cy)} ${this.W} ${this.H}`);
   }
 
