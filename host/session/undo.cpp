@@ -357,9 +357,11 @@ void Session::rebuild(bool keepArrangement) {
                       " ligne(s) de l'historique n'ont pas eu le même effet une seconde fois");
     h.menus->update();
     show_history();
+    // New models: the publisher compares them whole, in this very publication (told after it, it
+    // would first send the new history over the old document, a state that never was).
+    publisher_.models_replaced();
     // Drawn now: a caller may look before the next idle step.
     idle();
-    publisher_.models_replaced();
 }
 
 // ---------------------------------------------------------------------------------------------------
