@@ -125,7 +125,7 @@ Editor::Tool Editor::tool_of(std::string_view macName) {
     static const std::pair<const char*, Tool> kTools[] = {
         {"Outil Sélection", Tool::Select},    {"Outil Sélection directe", Tool::Direct},
         {"Outil Plume", Tool::Pen},           {"Outil Rectangle", Tool::Rectangle},
-        {"Adobe Eyedropper Tool", Tool::Eyedropper}, {"Outil Mesure", Tool::Measure},
+        {"Host Eyedropper Tool", Tool::Eyedropper}, {"Outil Mesure", Tool::Measure},
         {"Outil Main", Tool::Hand},           {"Outil Zoom", Tool::Zoom},
     };
     for (const auto& [n, t] : kTools)

@@ -32,7 +32,7 @@ ToolPalette::ToolPalette(Host& host) : host_(host) {
                   "Entrée ou Échap le termine ouvert");
     add_host_tool("Outil Rectangle", "Outil Rectangle", kNoTool, kNoTool,
                   "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre");
-    AIToolHandle eyedropper = add_host_tool("Adobe Eyedropper Tool", "Outil Pipette", kNoTool, kNoTool,
+    AIToolHandle eyedropper = add_host_tool("Host Eyedropper Tool", "Outil Pipette", kNoTool, kNoTool,
         "Pipette (I) : un clic sur un tracé copie son contour (couleur et épaisseur) aux tracés sélectionnés");
     add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number,
                   "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy");

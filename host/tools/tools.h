@@ -21,7 +21,7 @@ class ToolPalette {
 public:
     struct Tool {
         SPPluginRef plugin = nullptr; // null: a host tool (the Editor takes its mouse input)
-        std::string name;             // Mac Roman: the internal name ("Adobe Eyedropper Tool")
+        std::string name;             // Mac Roman: the internal name ("Host Eyedropper Tool")
         std::string title;            // Mac Roman: what the palette shows ("Outil Pipette")
         std::string tooltip;          // Mac Roman
         int32_t icon = 0;             // icon resource IDs of the plug-in (0: none)
@@ -36,7 +36,7 @@ public:
     enum class Mouse : uint8_t { Move, Down, Up };
 
     // The built-in tools: "Outil Sélection" (selected at first), "Outil Sélection directe",
-    // "Outil Plume", "Outil Rectangle", "Outil Pipette" ("Adobe Eyedropper Tool"),
+    // "Outil Plume", "Outil Rectangle", "Outil Pipette" ("Host Eyedropper Tool"),
     // "Outil Main", "Outil Zoom".
     explicit ToolPalette(Host& host);
 

@@ -38,7 +38,7 @@ const char* const kPagesAide[6] = {
        "Selon la forme choisie, certaines zones du panneau deviennent inaccesibles (par exemple, pour le carré, une seule zone pour définir le côté est active).\r"),
     MR("BOUTON TRACER ACTIF/INACTIF\r"
        "\r"
-       "Au lancement d'Illustrator, le bouton Tracer du panneau est grisé.\r"
+       "Au lancement de l'application, le bouton Tracer du panneau est grisé.\r"
        "Cela signifie que dès qu'on modifie un côté ou une diagonale, le quadrilatère est retracé.\r"
        "\r"
        "Le menu permet d'activer le bouton tracer du panneau.\r"
@@ -47,7 +47,7 @@ const char* const kPagesAide[6] = {
     MR("ANNOTATIONS\r"
        "\r"
        "Des annotations indiquent les longueurs des côtés ainsi que la longueur de la diagonale.\r"
-       "La couleur de ces annotations est celle des repères commentés, définie dans les préférences d'Illustrator."),
+       "La couleur de ces annotations est celle des repères commentés, définie dans les préférences de l'application."),
 };
 
 void Active(ADMDialogRef dialog, int32_t id, bool enable) {

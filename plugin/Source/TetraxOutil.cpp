@@ -97,7 +97,7 @@ ASErr TetraxPlugIn::AddTools(SPInterfaceMessage* message) {
     ASErr err = kNoErr;
     if (OutilsGroupe) {
         int32_t pipette = kNoTool;
-        err = sAITool->GetToolNumberFromName("Adobe Eyedropper Tool", &pipette);
+        err = sAITool->GetToolNumberFromName("Host Eyedropper Tool", &pipette);
         if (err == kNoErr) {
             data.sameGroupAs = pipette;
             data.sameToolsetAs = pipette;

@@ -104,7 +104,7 @@ void PrefsDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
         if (OutilsGroupeProv) {
             sADMDrawer->SetADMColor(drawer, kADMShadowColor);
             const ASPoint note{106, 24}, asterisque{88, 226};
-            sADMDrawer->DrawText(drawer, "* Au prochain lancement d'Illustrator.", &note);
+            sADMDrawer->DrawText(drawer, "* Au prochain lancement de l'application.", &note);
             sADMDrawer->DrawText(drawer, "*", &asterisque);
         }
     });

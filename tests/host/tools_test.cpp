@@ -59,8 +59,8 @@ protected:
 };
 
 TEST_F(ToolsTest, GroupsAndToolsetsFollowTheAddToolData) {
-    int32_t eyedropper = number("Adobe Eyedropper Tool");
-    const ToolPalette::Tool* eye = tools().tool(tools().find("Adobe Eyedropper Tool"));
+    int32_t eyedropper = number("Host Eyedropper Tool");
+    const ToolPalette::Tool* eye = tools().tool(tools().find("Host Eyedropper Tool"));
     ASSERT_NE(eye, nullptr);
     AIToolHandle sibling = tools().add_host_tool("Outil Cartouche", "Outil Cartouche");
     int32_t cartouche = number("Outil Cartouche");
@@ -88,7 +88,7 @@ TEST_F(ToolsTest, GroupsAndToolsetsFollowTheAddToolData) {
     nlohmann::json list = tools().to_json()["list"];
     size_t eyeAt = 0, flyAt = 0;
     for (size_t i = 0; i < list.size(); ++i) {
-        if (list[i]["name"] == "Adobe Eyedropper Tool") eyeAt = i;
+        if (list[i]["name"] == "Host Eyedropper Tool") eyeAt = i;
         if (list[i]["title"] == "Dans la pipette") flyAt = i;
     }
     EXPECT_GT(flyAt, eyeAt);
@@ -99,7 +99,7 @@ TEST_F(ToolsTest, UnknownNamesAndNumbersAreAnswered) {
     int32_t n = 77;
     EXPECT_EQ(tools().number_from_name("Outil Jalon", &n), kNotFoundErr);
     EXPECT_EQ(n, 77);
-    EXPECT_EQ(number("Outil Pipette"), number("Adobe Eyedropper Tool")); // the title finds it too
+    EXPECT_EQ(number("Outil Pipette"), number("Host Eyedropper Tool")); // the title finds it too
 
     host.log.quiet = true;
     AIToolHandle t = reinterpret_cast<AIToolHandle>(0x1);

@@ -59,7 +59,7 @@ TEST(Help, TheMenuEntryWidensThePanelAndShowsPageOne) {
     EXPECT_EQ(e.texte,
               "ANNOTATIONS\r\rDes annotations indiquent les longueurs des côtés ainsi que la longueur de la "
               "diagonale.\rLa couleur de ces annotations est celle des repères commentés, définie dans les "
-              "préférences d'Illustrator.")
+              "préférences de l'application.")
         << "the last page ends without a line break";
 
     // And back to the first: the previous arrow closes and says so.

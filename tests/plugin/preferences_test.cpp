@@ -66,7 +66,7 @@ bool Note(const json& modal) {
     bool note = false, asterisque = false;
     for (const json& c : modal["display"]) {
         if (c["op"] != "textAt") continue;
-        note |= c["text"] == "* Au prochain lancement d'Illustrator." && c["at"] == json::array({24, 106});
+        note |= c["text"] == "* Au prochain lancement de l'application." && c["at"] == json::array({24, 106});
         asterisque |= c["text"] == "*" && c["at"] == json::array({226, 88});
     }
     EXPECT_EQ(note, asterisque) << "the note and its mark come together";

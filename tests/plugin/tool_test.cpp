@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the siblings are asked in the order Jalon, Compas, Cartouche
                       Placement{"beside Compas first", false, {"Outil Cartouche", "Outil Compas"}, "Outil Compas", false},
                       Placement{"beside Jalon first", false, {"Outil Compas", "Outil Jalon"}, "Outil Jalon", false},
-                      Placement{"in the eyedropper's fly-out", true, {"Outil Cartouche"}, "Adobe Eyedropper Tool", true}));
+                      Placement{"in the eyedropper's fly-out", true, {"Outil Cartouche"}, "Host Eyedropper Tool", true}));
 
 // The panel menu's entries, by ID.
 const json& MenuEntry(const json& dump, int id) {
