@@ -670,3 +670,20 @@ TEST_F(AdmTest, IconsGroupsAndTheClickSound) {
 }
 
 } // namespace
+
+TEST_F(AdmTest, APlatformFaultKeepsTheSoundFromPlaying) {
+    // The platform library answers through the same checked call layer as every suite, so a test can
+    // make it fail like any other.
+    host.activePlugin = kPlugin;
+    TXResourceHandle click = TXGetResource(kTXSoundResType, 9001);
+    ASSERT_NE(click, nullptr);
+    host.faults.fail("Platform", "TXPlaySoundResource", kCantHappenErr, 1);
+    EXPECT_EQ(TXPlaySoundResource(nullptr, click, true), -1);
+    EXPECT_TRUE(host.record.sounds.empty());
+    EXPECT_EQ(TXPlaySoundResource(nullptr, click, true), 0) << "the fault heals after one call";
+    EXPECT_EQ(host.record.sounds, std::vector<int32_t>{9001});
+    host.faults.fail("Platform", "TXGetResource", kCantHappenErr, 1);
+    EXPECT_EQ(TXGetResource(kTXSoundResType, 9001), nullptr);
+    TXReleaseResource(click);
+    EXPECT_EQ(host.resources->open_handles(), 0u);
+}
