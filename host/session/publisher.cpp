@@ -22,6 +22,7 @@
 #include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "tools/editor.h"
+#include "text/metrics.h"
 #include "tools/tools.h"
 
 #include <algorithm>
@@ -89,6 +90,14 @@ const Publisher::Member kMembers[] = {
      [](const Host& h) { return h.editor->reads_document() ? h.document->revision() : 0; }},
     {"file", [](const Host& h) { return h.files->to_json(); }, [](const Host& h) { return h.files->revision(); },
      Publisher::Member::Whole, false, [](const Host& h) -> uint64_t { return h.files->dirty(); }},
+    // The annotator's font presets, the one table the host measures with: the page draws with it.
+    {"fonts",
+     [](const Host&) {
+         json presets = json::array();
+         for (const FontPreset& f : kAnnotatorFontPresets) presets.push_back({{"size", f.pixelSize}, {"bold", f.bold}});
+         return json{{"presets", std::move(presets)}};
+     },
+     [](const Host&) { return uint64_t{1}; }},
     {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}}; },
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },

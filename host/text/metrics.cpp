@@ -63,11 +63,8 @@ struct TextMetrics::Face {
 };
 
 FontPreset annotator_font_preset(int32_t preset) {
-    switch (preset) {
-    case 1: return {9, false};
-    case 2: return {11, true};
-    default: return {11, false};
-    }
+    constexpr auto count = static_cast<int32_t>(std::size(kAnnotatorFontPresets));
+    return kAnnotatorFontPresets[preset >= 0 && preset < count ? preset : 0];
 }
 
 std::filesystem::path TextMetrics::default_font_file() {
@@ -75,11 +72,16 @@ std::filesystem::path TextMetrics::default_font_file() {
     return "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 }
 
+std::filesystem::path TextMetrics::bold_font_file(const std::filesystem::path& regular) {
+    std::filesystem::path bold = regular.parent_path() / "DejaVuSans-Bold.ttf";
+    std::error_code ec;
+    if (regular.filename() == "DejaVuSans.ttf" && std::filesystem::exists(bold, ec)) return bold;
+    return regular;
+}
+
 TextMetrics::TextMetrics(std::filesystem::path fontFile) : file_(std::move(fontFile)) {
     regular_ = std::make_unique<Face>(file_);
-    std::filesystem::path boldFile = file_.parent_path() / "DejaVuSans-Bold.ttf";
-    std::error_code ec;
-    if (file_.filename() == "DejaVuSans.ttf" && std::filesystem::exists(boldFile, ec)) {
+    if (std::filesystem::path boldFile = bold_font_file(file_); boldFile != file_) {
         bold_ = std::make_unique<Face>(boldFile);
         if (!bold_->face) bold_.reset();
     }

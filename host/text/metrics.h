@@ -15,11 +15,13 @@ struct TextSize {
     int32_t ascent = 0; // baseline to the top of the line
 };
 
-// The fonts of the annotator's presets: 0 the label font, 1 small, 2 bold.
+// The fonts of the annotator's presets: 0 the label font, 1 small, 2 bold. The one table of them:
+// the host measures with it and sends it in the state, and the page draws with what it is sent.
 struct FontPreset {
     int pixelSize;
     bool bold;
 };
+inline constexpr FontPreset kAnnotatorFontPresets[] = {{11, false}, {9, false}, {11, true}};
 FontPreset annotator_font_preset(int32_t preset); // unknown presets give preset 0
 
 class TextMetrics {
@@ -27,6 +29,8 @@ public:
     // The regular face: $TETRAX_FONT when set, else DejaVu Sans from the system's font folder. The
     // bold face is DejaVuSans-Bold.ttf beside it (the regular face when absent).
     static std::filesystem::path default_font_file();
+    // Its bold face: DejaVuSans-Bold.ttf beside the regular one, or the regular face when absent.
+    static std::filesystem::path bold_font_file(const std::filesystem::path& regular);
 
     explicit TextMetrics(std::filesystem::path fontFile = default_font_file());
     ~TextMetrics();

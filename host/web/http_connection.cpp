@@ -102,6 +102,8 @@ private:
             return document_svg(std::move(req));
         if (path == "/font/DejaVuSans.ttf")
             return send_file(req, hub_->fontFile, "font/ttf", true);
+        if (path == "/font/DejaVuSans-Bold.ttf")
+            return send_file(req, hub_->boldFontFile, "font/ttf", true);
         if (path.starts_with("/res/"))
             return resource(req, path);
         if (path == "/ws")

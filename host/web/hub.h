@@ -41,7 +41,7 @@ struct Hub {
     ServerOptions options;
     host::SessionPort& session;
     std::filesystem::path clientRoot; // canonical
-    std::filesystem::path fontFile;
+    std::filesystem::path fontFile, boldFontFile;
     uint16_t port = 0;
     std::vector<std::string> hosts; // acceptable Host header values ("127.0.0.1:8421", ...)
 

@@ -4,6 +4,7 @@
 // never touch host state: they post input lines to the session and forward the snapshots it publishes.
 #include "web/server.h"
 
+#include "text/metrics.h"
 #include "web/http_util.h"
 #include "web/hub.h"
 #include "web/listener.h"
@@ -27,7 +28,6 @@ using tcp = net::ip::tcp;
 
 namespace {
 
-constexpr std::string_view kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr int kServerThreads = 2;
 
 } // namespace
@@ -73,8 +73,9 @@ void Server::start()
     hub.clientRoot = std::filesystem::canonical(hub.options.clientDir, fsError);
     if (fsError)
         throw std::runtime_error("dossier de la page introuvable : " + hub.options.clientDir.string());
-    const char* fontEnv = std::getenv("TETRAX_FONT");
-    hub.fontFile = fontEnv && *fontEnv ? std::filesystem::path(fontEnv) : std::filesystem::path(kSystemFont);
+    // The faces the host measures labels with, so that the page draws them at the same widths.
+    hub.fontFile = host::TextMetrics::default_font_file();
+    hub.boldFontFile = host::TextMetrics::bold_font_file(hub.fontFile);
 
     // The fixed port first; when it is taken, any free one (reported by port() and url()).
     auto bind = [&](uint16_t port) -> bool {

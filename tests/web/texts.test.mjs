@@ -95,3 +95,17 @@ test("the texts of the custom scale, the preferences and the About box fit", asy
     await h.until(page, (st) => st.modal === null);
   }
 });
+
+test("labels are drawn in the fonts the host measures them in: its presets, its bold face", async () => {
+  const { page } = s;
+  const drawn = await page.evaluate(async () => {
+    const { presetFont } = await import("/js/draw.js");
+    await document.fonts.load('bold 11px "TetraxSans"');
+    const faces = [...document.fonts].filter((f) => f.family.replace(/"/g, "") === "TetraxSans" && f.status === "loaded");
+    return { fonts: window.tetrax.state.fonts.presets.map((_, i) => presetFont(i)),
+             presets: window.tetrax.state.fonts.presets, weights: faces.map((f) => f.weight).sort() };
+  });
+  assert.deepEqual(drawn.fonts, drawn.presets.map((p) => `${p.bold ? "bold " : ""}${p.size}px "TetraxSans", sans-serif`));
+  assert.ok(drawn.presets.some((p) => p.bold) && drawn.presets.some((p) => p.size !== 11), "the host's table reaches the page");
+  assert.deepEqual(drawn.weights, ["bold", "normal"], "the bold labels have their own face, not a thickened regular one");
+});

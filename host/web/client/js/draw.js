@@ -30,9 +30,14 @@ export function admFont(code) {
   if (code === 7) return "10px monospace";
   return `${ADM_FONTS[code] ?? "10px"} ${DIALOG_FONT_FAMILY}`;
 }
-// Annotator font presets: 0 is the labels' 11 px.
+// Annotator font presets, as the host measures them (the state's "fonts"): 0 is the labels' 11 px.
+let fontPresets = [{ size: 11, bold: false }];
+export function setFontPresets(presets) {
+  if (Array.isArray(presets) && presets.length > 0) fontPresets = presets;
+}
 export function presetFont(code) {
-  return `${code === 1 ? "bold 11px" : "11px"} ${FONT_FAMILY}`;
+  const p = fontPresets[code] ?? fontPresets[0];
+  return `${p.bold ? "bold " : ""}${p.size}px ${FONT_FAMILY}`;
 }
 
 // --- Images -------------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
-import { setImageListener, clearFontCache, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
+import { setImageListener, clearFontCache, setFontPresets, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -143,6 +143,7 @@ function render() {
   // Members the patches left alone need nothing rebuilt.
   const all = drawnSeq === -1 || changedMembers.has("*");
   const touched = (...members) => fresh && (all || members.some((m) => changedMembers.has(m)));
+  if (touched("fonts")) setFontPresets(state.fonts?.presets);
   if (fresh) artboard.setState(state);
   artboard.draw();
   editLayer.draw(state);
@@ -350,7 +351,8 @@ window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialo
 
 // A picture that arrives (a placed plan, an icon) is painted at once: the artwork is drawn again.
 setImageListener(() => { forceDialogs = true; artboard.imageLoaded(); requestRender(); });
-Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
+Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`bold 11px ${FONT_FAMILY}`),
+             document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
              document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
   clearFontCache();
   forceDialogs = true;
