@@ -3,6 +3,7 @@
 
 #include "AIArt.h"
 #include "core/host.h"
+#include "core/tetrax_facts.h"
 #include "document/document.h"
 #include "tools/editor.h"
 
@@ -15,9 +16,8 @@ using json = nlohmann::json;
 
 namespace {
 
-// The names the drawing tool gives its figures' groups, and the survey's.
-constexpr std::string_view kFigureNames[] = {"Carré",           "Rectangle",    "Losange",
-                                             "Parallélogramme", "Quadrilatère", "Relevé"};
+// The survey's figure, beside the drawing tool's.
+constexpr std::string_view kSurveyName = "Relevé";
 
 // One field of the CSV: quoted when it holds the separator, a quote or a line end. A text that a
 // spreadsheet would take for a formula (a layer named « =… » in a document from elsewhere) is kept
@@ -38,7 +38,8 @@ std::string csv_field(std::string_view text) {
 } // namespace
 
 bool Figures::figure_name(std::string_view name) {
-    return std::find(std::begin(kFigureNames), std::end(kFigureNames), name) != std::end(kFigureNames);
+    const auto& names = tetrax::kFigureNames;
+    return name == kSurveyName || std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
 Figures::Figures(Host& host) : host_(host) {

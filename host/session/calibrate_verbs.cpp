@@ -9,6 +9,7 @@
 #include "session/session.h"
 
 #include "adm/dialog_manager.h"
+#include "core/tetrax_facts.h"
 #include "document/document.h"
 #include "document/view.h"
 #include "files/document_files.h"
@@ -29,9 +30,14 @@
 namespace host {
 namespace {
 
-constexpr const char* kPanel = "Tetrax";
-constexpr int32_t kPopup = 21, kCustomDialog = 20, kCustomEntry = 21;
-constexpr const char* kPrefix = "MRVTetrax";
+using tetrax::kPanel;
+constexpr int32_t kPopup = tetrax::kScalePopup, kCustomDialog = tetrax::kCustomScaleDialogEntry,
+                  kCustomEntry = tetrax::kCustomScaleEntry;
+constexpr const char* kPrefix = tetrax::kPreferencePrefix;
+
+std::string words(std::string_view a, const auto&... rest) { return (std::string(a) + ... + (" " + std::string(rest))); }
+std::string quoted(std::string_view title) { return "\"" + std::string(title) + "\""; }
+std::string number(int32_t n) { return std::to_string(n); }
 
 // The popup's fixed ratios by position, as the plug-in lists them.
 struct Ratio {
@@ -196,37 +202,38 @@ bool Session::apply_scale(const DrawingScale& scale, bool keepPanel, std::string
     };
     // Hidden, the panel takes no input: the user would show it from its menu command first.
     const bool wasHidden = !panel->visible;
-    if (wasHidden && !run("command Afficher MRV•Tetrax")) return false;
+    if (wasHidden && !run(words("command", tetrax::kShowPanel))) return false;
     // Inactive while another tool is selected (its popup disabled): the user picks the tool.
     const ToolPalette::Tool* before = host_->tools->selected_tool();
     const std::string tool = before ? macroman_to_utf8(before->title) : std::string();
     const AdmItem* p = popup(dm);
-    if (p && !p->enabled && !run("tool \"Outil Tetrax\"")) return false;
+    if (p && !p->enabled && !run(words("tool", quoted(tetrax::kToolTitle)))) return false;
 
     bool ok = true;
     int32_t fixed = -1;
     for (const Ratio& r : kRatios)
         if (r.drawing == scale.drawing && r.real == scale.real) fixed = r.position;
     if (fixed >= 0) {
-        ok = run("item Tetrax 21 choose " + std::to_string(fixed));
+        ok = run(words("item", kPanel, number(kPopup), "choose", number(fixed)));
     } else {
         // « Éch. Perso… », the two terms, OK; then the custom entry it redefined.
-        LinesFeed lines({"item modal 10 set " + term_word(scale.drawing), "item modal 12 set " + term_word(scale.real),
-                         "item modal 1 click"});
+        LinesFeed lines({words("item modal", number(tetrax::kCustomDrawingTerm), "set", term_word(scale.drawing)),
+                         words("item modal", number(tetrax::kCustomRealTerm), "set", term_word(scale.real)),
+                         words("item modal", number(tetrax::kCustomOk), "click")});
         Feed* saved = std::exchange(feed_, &lines);
-        ok = run("item Tetrax 21 choose " + std::to_string(kCustomDialog));
+        ok = run(words("item", kPanel, number(kPopup), "choose", number(kCustomDialog)));
         feed_ = saved;
         if (ok && lines.failed()) {
             ok = false;
             *why = "la boîte « Échelle personnalisée » n'a pas pris les termes " + term_word(scale.drawing) + " et " +
                    term_word(scale.real);
         }
-        ok = ok && run("item Tetrax 21 choose " + std::to_string(kCustomEntry));
+        ok = ok && run(words("item", kPanel, number(kPopup), "choose", number(kCustomEntry)));
     }
     // The tool and the panel as the user had them.
     const ToolPalette::Tool* now = host_->tools->selected_tool();
     if (!tool.empty() && now != before) run("tool \"" + tool + "\"");
-    if (wasHidden && !keepPanel) run("command Masquer MRV•Tetrax");
+    if (wasHidden && !keepPanel) run(words("command", tetrax::kHidePanel));
     if (ok && !same_terms(scale, c.pluginScale)) {
         ok = false;
         *why = "le panneau n'a pas pris l'échelle " + calibration::scale_text(scale);
