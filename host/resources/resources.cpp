@@ -2,6 +2,7 @@
 #include "resources/resources.h"
 
 #include "core/log.h"
+#include "core/paths.h"
 #include "text/macroman.h"
 
 #include <nlohmann/json.hpp>
@@ -27,24 +28,8 @@ std::optional<int32_t> parse_id(const std::string& key) {
     return v;
 }
 
-// rel resolved inside root, or nullopt: absolute paths, root names, ".." components and links that
-// lead out of the folder are all refused, as are missing or non-regular files.
-std::optional<fs::path> inside(const fs::path& root, const std::string& rel) {
-    if (rel.empty()) return std::nullopt;
-    fs::path p(rel);
-    if (p.is_absolute() || p.has_root_name() || p.has_root_directory()) return std::nullopt;
-    for (const fs::path& part : p)
-        if (part == "..") return std::nullopt;
-    std::error_code ec;
-    fs::path full = fs::weakly_canonical(root / p, ec);
-    if (ec) return std::nullopt;
-    auto r = root.begin();
-    auto f = full.begin();
-    for (; r != root.end(); ++r, ++f)
-        if (f == full.end() || *r != *f) return std::nullopt;
-    if (!fs::is_regular_file(full, ec)) return std::nullopt;
-    return full;
-}
+// rel resolved inside root (core/paths.h), or nullopt.
+std::optional<fs::path> inside(const fs::path& root, const std::string& rel) { return regular_file_below(root, rel); }
 
 std::string where(const fs::path& manifest, const char* section, const std::string& key) {
     return manifest.string() + ": " + section + " " + key;

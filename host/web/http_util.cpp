@@ -1,6 +1,8 @@
 // The page server's text helpers: decoding, lookups, the access and loopback rules (see http_util.h).
 #include "web/http_util.h"
 
+#include "core/paths.h"
+
 #include <arpa/inet.h>
 
 #include <cstdint>
@@ -132,16 +134,6 @@ std::optional<std::string> cookie_value(std::string_view header, std::string_vie
     return std::nullopt;
 }
 
-bool inside(const std::filesystem::path& root, const std::filesystem::path& file)
-{
-    auto r = root.begin(), f = file.begin();
-    for (; r != root.end(); ++r, ++f) {
-        if (f == file.end() || *r != *f)
-            return false;
-    }
-    return f != file.end();
-}
-
 std::optional<std::filesystem::path> static_file(const std::filesystem::path& root, const std::string& path)
 {
     namespace fs = std::filesystem;
@@ -150,19 +142,7 @@ std::optional<std::filesystem::path> static_file(const std::filesystem::path& ro
     std::string rel = path.substr(1);
     if (rel.empty())
         rel = "index.html";
-    if (rel.find('\\') != std::string::npos)
-        return std::nullopt;
-    fs::path relPath(rel);
-    if (relPath.is_absolute())
-        return std::nullopt;
-    for (const auto& part : relPath)
-        if (part == "..")
-            return std::nullopt;
-    std::error_code ec;
-    fs::path file = fs::canonical(root / relPath, ec);
-    if (ec || !inside(root, file) || !fs::is_regular_file(file, ec))
-        return std::nullopt;
-    return file;
+    return host::regular_file_below(root, rel);
 }
 
 bool access_allowed(const std::vector<std::string>& hosts, std::string_view token, std::string_view cookieName,

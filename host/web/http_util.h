@@ -33,10 +33,6 @@ std::optional<Target> split_target(std::string_view target);
 std::optional<std::string> query_param(std::string_view query, std::string_view name);
 std::optional<std::string> cookie_value(std::string_view header, std::string_view name);
 
-// True when `file` lies inside `root` (both canonical): compared by path elements, so that
-// "/srv/web-other" is not taken for a child of "/srv/web".
-bool inside(const std::filesystem::path& root, const std::filesystem::path& file);
-
 // The static file of a decoded request path under `root` (canonical): relative, no parent steps,
 // and after resolving links still under root; a regular file only (no listing of folders).
 std::optional<std::filesystem::path> static_file(const std::filesystem::path& root, const std::string& path);

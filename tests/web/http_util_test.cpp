@@ -55,15 +55,6 @@ TEST(HttpUtil, TargetsQueriesAndCookies) {
     for (const auto& c : cookies) EXPECT_EQ(web::cookie_value(c.header, "t"), c.value) << c.header;
 }
 
-TEST(HttpUtil, ContainmentIsByPathElement) {
-    struct Case { const char* root; const char* file; bool inside; };
-    const Case cases[] = {
-        {"/srv/web", "/srv/web/a.js", true},  {"/srv/web", "/srv/web/js/a.js", true}, {"/srv/web", "/srv/web", false},
-        {"/srv/web", "/srv/web-other/a", false}, {"/srv/web", "/srv", false},       {"/srv/web", "/etc/passwd", false},
-    };
-    for (const auto& c : cases) EXPECT_EQ(web::inside(c.root, c.file), c.inside) << c.root << " " << c.file;
-}
-
 // A page folder with a file, a subfolder, a link that leaves it and a sibling folder with a similar name.
 class StaticFiles : public ::testing::Test {
 protected:
