@@ -101,6 +101,14 @@ ASErr Document::new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIAr
     return place(type, paintOrder, prep, out);
 }
 
+void Document::reverse_all_children() {
+    for (auto& [id, art] : arts_)
+        if (art.children.size() > 1) {
+            std::reverse(art.children.begin(), art.children.end());
+            touch(art, id);
+        }
+}
+
 ASErr Document::new_image(int16_t paintOrder, AIArtHandle prep, PlacedImage image, AIArtHandle* out) {
     if (!out) return kBadParameterErr;
     *out = nullptr;

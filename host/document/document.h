@@ -128,6 +128,10 @@ public:
     // kPlaceInsideOnBottom (prep a group), kPlaceAboveAll/kPlaceBelowAll (prep ignored).
     // kBadHandleErr for a stale prep, kBadParameterErr for a bad type, order or prep kind.
     ASErr new_art(int16_t type, int16_t paintOrder, AIArtHandle prep, AIArtHandle* out);
+    // Every group's children in the opposite order. A reader that adds each element inside on the
+    // bottom, in its file's order (a constant time each), then holds what placing each on top gives
+    // (a time that grows with the siblings before it, so a file of N paths took N² / 2 moves).
+    void reverse_all_children();
     // Removes the art and all it holds. A layer's own group cannot be disposed (kBadParameterErr).
     ASErr dispose(AIArtHandle art);
     // How many art objects were ever made: art made later has a higher `made` rank.

@@ -645,7 +645,10 @@ public:
 
     void root(const pugi::xml_node& svg, const Mat& m) {
         Style st = style_of(svg, Style{});
+        // Each element is added below what its group already holds, then every group turned over
+        // once: the last element of the file is on top, as it is drawn last.
         for (pugi::xml_node c : svg.children()) top_level(c, m, st);
+        doc_.reverse_all_children();
         if (!initialUsed_ && doc_.layer_count() > 1) doc_.delete_layer(initial_);
         if (auto idx = parse_number(prefixed(svg, "current-layer") ? prefixed(svg, "current-layer") : "")) {
             if (AILayerHandle l = doc_.layer_at(static_cast<int32_t>(*idx))) doc_.set_current_layer(l);
@@ -761,7 +764,7 @@ private:
         if (group) {
             Where at = place(w);
             AIArtHandle g = nullptr;
-            doc_.new_art(kGroupArt, kPlaceInsideOnTop, at.group, &g);
+            doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
             for (pugi::xml_node c : n.children()) element(c, m, st, Where{at.layer, g}, depth + 1);
             return;
@@ -796,7 +799,7 @@ private:
         AIArtHandle into = at.group;
         if (subs.size() > 1) {
             // A path of several contours: one group, named as the element was.
-            doc_.new_art(kGroupArt, kPlaceInsideOnTop, at.group, &into);
+            doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &into);
             if (!artName.empty()) doc_.set_art_name(into, artName);
         }
         if (subs.empty()) {
@@ -806,7 +809,7 @@ private:
         }
         for (size_t i = 0; i < subs.size(); ++i) {
             AIArtHandle p = nullptr;
-            doc_.new_art(kPathArt, kPlaceInsideOnTop, into, &p);
+            doc_.new_art(kPathArt, kPlaceInsideOnBottom, into, &p);
             auto& segs = paths[i];
             for (size_t k = 0; k < segs.size(); ++k) segs[k].corner = corners_[i].empty() || corners_[i][k];
             if (doc_.set_segments(p, 0, static_cast<int16_t>(segs.size()), segs.data()) != kNoErr) {
@@ -921,7 +924,7 @@ private:
                         static_cast<float>(pm.d), static_cast<float>(pm.e), static_cast<float>(pm.f)};
         Where at = place(w);
         AIArtHandle a = nullptr;
-        if (doc_.new_image(kPlaceInsideOnTop, at.group, std::move(im), &a) != kNoErr) {
+        if (doc_.new_image(kPlaceInsideOnBottom, at.group, std::move(im), &a) != kNoErr) {
             count(Skipped::Image);
             return;
         }
