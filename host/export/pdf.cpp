@@ -9,6 +9,7 @@
 #include <cairo.h>
 
 #include <cctype>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -24,6 +25,19 @@ std::string cairo_reason(cairo_status_t status) {
     return status == CAIRO_STATUS_NO_MEMORY ? "mémoire insuffisante" : "erreur de cairo";
 }
 
+struct PngReader {
+    const std::string* bytes;
+    size_t at = 0;
+};
+
+cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length) {
+    auto* r = static_cast<PngReader*>(closure);
+    if (r->at + length > r->bytes->size()) return CAIRO_STATUS_READ_ERROR;
+    std::memcpy(data, r->bytes->data() + r->at, length);
+    r->at += length;
+    return CAIRO_STATUS_SUCCESS;
+}
+
 // A source for the image. PNG pixels decoded into an image surface; a JPEG on a recording surface
 // of its size, which holds no pixels: the PDF surface embeds the file as it is, through its mime
 // data. Null with *why when the image cannot be drawn.
@@ -35,19 +49,22 @@ cairo_surface_t* image_surface(const PlacedImage& im, std::string* why) {
     // Checked at import, and again here: the surface below is sized by the header.
     if (!image_within_limits(im.width, im.height, why)) return nullptr;
     if (im.mime == "image/png") {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, im.width, im.height);
+        // Read through within the limits first, as at import; cairo's own reader then decodes bytes
+        // known to be whole (its surface gives its pixels over to the page's copy, where one of ours
+        // would be copied).
+        ImageInfo info;
+        if (!image_info(*im.data, &info)) {
+            *why = "Image PNG illisible";
+            return nullptr;
+        }
+        if (!check_image(*im.data, info, why)) return nullptr;
+        PngReader r{im.data.get()};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png, &r);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
             *why = cairo_reason(cairo_surface_status(s));
             cairo_surface_destroy(s);
             return nullptr;
         }
-        cairo_surface_flush(s);
-        if (!decode_png(*im.data, im.width, im.height, cairo_image_surface_get_data(s),
-                        cairo_image_surface_get_stride(s), why)) {
-            cairo_surface_destroy(s);
-            return nullptr;
-        }
-        cairo_surface_mark_dirty(s);
         return s;
     }
     if (im.mime == "image/jpeg") {

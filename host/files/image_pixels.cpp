@@ -1,4 +1,4 @@
-// Decoding PNG (libpng) and JPEG (libjpeg) within limits. Both libraries report errors by longjmp:
+// Reading PNG (libpng) and JPEG (libjpeg) through, within limits, keeping no pixels. Both libraries report errors by longjmp:
 // each decoder makes its library calls from one function that holds no object with a destructor,
 // so that the jump back to its setjmp leaves nothing undone.
 #include "files/image_pixels.h"
@@ -49,10 +49,8 @@ struct PngRead {
     std::string_view bytes;
     size_t at = 0;
     Fault fault = Fault::None;
-    uint32_t width = 0, height = 0;  // what the caller expects
-    unsigned char* pixels = nullptr; // the whole image, rows `stride` apart; null: every row into `row`
-    size_t stride = 0;
-    unsigned char* row = nullptr;
+    uint32_t width = 0, height = 0; // what the caller expects
+    unsigned char* row = nullptr;   // every row goes there in turn
 };
 
 void png_read_bytes(png_structp png, png_bytep out, size_t length) {
@@ -105,8 +103,7 @@ bool png_run(png_structp png, png_infop info, PngRead* r) {
         return false;
     }
     for (int pass = 0; pass < passes; ++pass)
-        for (uint32_t y = 0; y < r->height; ++y)
-            png_read_row(png, r->pixels ? r->pixels + y * r->stride : r->row, nullptr);
+        for (uint32_t y = 0; y < r->height; ++y) png_read_row(png, r->row, nullptr);
     png_read_end(png, nullptr); // a file that stops before IEND is truncated too
     return true;
 }
@@ -219,7 +216,7 @@ bool check_image(std::string_view bytes, const ImageInfo& info, std::string* why
     if (!image_within_limits(info.width, info.height, why)) return false;
     if (info.mime == "image/png") {
         std::vector<unsigned char> row(size_t(info.width) * 4);
-        PngRead r{bytes, 0, Fault::None, uint32_t(info.width), uint32_t(info.height), nullptr, 0, row.data()};
+        PngRead r{bytes, 0, Fault::None, uint32_t(info.width), uint32_t(info.height), row.data()};
         if (png_read(&r)) return true;
         *why = fault_text("PNG", r.fault);
         return false;
@@ -232,29 +229,6 @@ bool check_image(std::string_view bytes, const ImageInfo& info, std::string* why
     }
     *why = "Image d'un type inconnu";
     return false;
-}
-
-bool decode_png(std::string_view bytes, int width, int height, unsigned char* pixels, int stride, std::string* why) {
-    if (!image_within_limits(width, height, why)) return false;
-    PngRead r{bytes, 0, Fault::None, uint32_t(width), uint32_t(height), pixels, size_t(stride), nullptr};
-    if (!png_read(&r)) {
-        *why = fault_text("PNG", r.fault);
-        return false;
-    }
-    // R, G, B, A bytes to cairo's words, in place: premultiplied, rounded as cairo rounds.
-    auto times = [](unsigned c, unsigned a) {
-        unsigned t = c * a + 0x80;
-        return ((t >> 8) + t) >> 8;
-    };
-    for (int y = 0; y < height; ++y) {
-        unsigned char* p = pixels + size_t(y) * size_t(stride);
-        for (int x = 0; x < width; ++x, p += 4) {
-            unsigned a = p[3];
-            uint32_t word = (a << 24) | (times(p[0], a) << 16) | (times(p[1], a) << 8) | times(p[2], a);
-            std::memcpy(p, &word, 4);
-        }
-    }
-    return true;
 }
 
 } // namespace host

@@ -1,5 +1,5 @@
 // Placed images read to their last pixel, within limits, with libpng and libjpeg: whether an image
-// can be drawn (what an import accepts) and the PNG pixels that the PDF export paints.
+// can be drawn, which an import asks before it places one and the PDF export before it decodes one.
 #pragma once
 
 #include "files/image_info.h"
@@ -24,10 +24,5 @@ bool image_within_limits(int width, int height, std::string* why);
 // limits, a PNG read to its end without error, or a JPEG of 8-bit grey, RGB or CMYK samples read to
 // its end. Else false with *why, a French sentence (« Image PNG tronquée : … »).
 bool check_image(std::string_view bytes, const ImageInfo& info, std::string* why);
-
-// The pixels of a PNG that check_image accepted, width × height as it gave them, as cairo's ARGB32:
-// premultiplied alpha, red, green, blue in native-endian 32-bit words, rows `stride` bytes apart.
-// False with *why when the bytes do not decode to that size.
-bool decode_png(std::string_view bytes, int width, int height, unsigned char* pixels, int stride, std::string* why);
 
 } // namespace host
