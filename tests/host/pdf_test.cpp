@@ -97,13 +97,6 @@ AIArtHandle root_of(Document& doc) {
     return root;
 }
 
-size_t vm_size() {
-    std::string status;
-    read_file("/proc/self/status", &status);
-    size_t at = status.find("VmSize:");
-    return at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024;
-}
-
 struct TempDir {
     fs::path path = fs::temp_directory_path() / ("tetrax-pdf-" + std::to_string(::getpid()) + "-" +
                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -242,7 +235,11 @@ TEST(Pdf, ALargeJpegIsPrintedWithoutASurfaceOfItsSize) {
     ASSERT_GE(child, 0);
     if (child == 0) {
         ::close(out[0]);
-        rlimit limit{vm_size() + (96u << 20), vm_size() + (96u << 20)};
+        std::string status;
+        read_file("/proc/self/status", &status);
+        size_t at = status.find("VmSize:"); // kB
+        rlim_t room = (at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024) + (96u << 20);
+        rlimit limit{room, room};
         ::setrlimit(RLIMIT_AS, &limit);
         std::string error, missing;
         std::string pdf = document_pdf(doc, &error, &missing);
