@@ -3,11 +3,15 @@
 
 #include "AIArt.h"
 #include "document/document.h"
+#include "files/image_pixels.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
+#include <cctype>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 namespace host {
 namespace {
@@ -15,6 +19,10 @@ namespace {
 cairo_status_t append(void* closure, const unsigned char* data, unsigned int length) {
     static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
+}
+
+std::string cairo_reason(cairo_status_t status) {
+    return status == CAIRO_STATUS_NO_MEMORY ? "mémoire insuffisante" : "erreur de cairo";
 }
 
 struct PngReader {
@@ -30,33 +38,54 @@ cairo_status_t read_png(void* closure, unsigned char* data, unsigned int length)
     return CAIRO_STATUS_SUCCESS;
 }
 
-// A surface for the image: PNG pixels decoded by cairo; a JPEG stays as it is, embedded whole by the
-// PDF surface through its mime data (the pixels of the stand-in surface are never used).
-cairo_surface_t* image_surface(const PlacedImage& im) {
-    if (!im.data) return nullptr;
+// A source for the image. PNG pixels decoded into an image surface; a JPEG on a recording surface
+// of its size, which holds no pixels: the PDF surface embeds the file as it is, through its mime
+// data. Null with *why when the image cannot be drawn.
+cairo_surface_t* image_surface(const PlacedImage& im, std::string* why) {
+    if (!im.data) {
+        *why = "Image vide";
+        return nullptr;
+    }
+    // Checked at import, and again here: the surface below is sized by the header.
+    if (!image_within_limits(im.width, im.height, why)) return nullptr;
     if (im.mime == "image/png") {
+        // Read through within the limits first, as at import; cairo's own reader then decodes bytes
+        // known to be whole (its surface gives its pixels over to the page's copy, where one of ours
+        // would be copied).
+        ImageInfo info;
+        if (!image_info(*im.data, &info)) {
+            *why = "Image PNG illisible";
+            return nullptr;
+        }
+        if (!check_image(*im.data, info, why)) return nullptr;
         PngReader r{im.data.get()};
         cairo_surface_t* s = cairo_image_surface_create_from_png_stream(read_png, &r);
         if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+            *why = cairo_reason(cairo_surface_status(s));
             cairo_surface_destroy(s);
             return nullptr;
         }
         return s;
     }
     if (im.mime == "image/jpeg") {
-        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, im.width, im.height);
+        cairo_rectangle_t extents{0, 0, static_cast<double>(im.width), static_cast<double>(im.height)};
+        cairo_surface_t* s = cairo_recording_surface_create(CAIRO_CONTENT_COLOR, &extents);
         // The surface keeps a reference to the shared bytes until it lets the mime data go.
         auto* keep = new std::shared_ptr<const std::string>(im.data);
-        cairo_status_t st = cairo_surface_set_mime_data(
-            s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(im.data->data()), im.data->size(),
-            [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
+        cairo_status_t st = cairo_surface_status(s);
+        if (st == CAIRO_STATUS_SUCCESS)
+            st = cairo_surface_set_mime_data(
+                s, CAIRO_MIME_TYPE_JPEG, reinterpret_cast<const unsigned char*>(im.data->data()), im.data->size(),
+                [](void* p) { delete static_cast<std::shared_ptr<const std::string>*>(p); }, keep);
         if (st != CAIRO_STATUS_SUCCESS) {
             delete keep;
             cairo_surface_destroy(s);
+            *why = cairo_reason(st);
             return nullptr;
         }
         return s;
     }
+    *why = "Image d'un type inconnu";
     return nullptr;
 }
 
@@ -69,11 +98,14 @@ public:
         if (a.type == kGroupArt) {
             for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) art(*it);
         } else if (a.type == kImageArt) {
-            image(a.image);
+            image(a);
         } else if (!a.guide && !a.segments.empty() && a.strokeWidth > 0) {
             path(a);
         }
     }
+
+    // The images left out, each as « plan.png » (why).
+    const std::vector<std::string>& left_out() const { return leftOut_; }
 
 private:
     double y(float v) const { return doc_.artboard_height() - static_cast<double>(v); }
@@ -96,9 +128,15 @@ private:
         cairo_stroke(cr_);
     }
 
-    void image(const PlacedImage& im) {
-        cairo_surface_t* s = image_surface(im);
-        if (!s) return;
+    void image(const Art& a) {
+        const PlacedImage& im = a.image;
+        std::string why;
+        cairo_surface_t* s = image_surface(im, &why);
+        if (!s) {
+            if (!why.empty()) why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+            leftOut_.push_back((a.name.empty() ? std::string("sans nom") : "« " + a.name + " »") + " (" + why + ")");
+            return;
+        }
         const AIRealMatrix& p = im.placement;
         // Pixel space, then the placement (document points, y up), then the page (y down).
         cairo_matrix_t m;
@@ -115,11 +153,21 @@ private:
 
     const Document& doc_;
     cairo_t* cr_;
+    std::vector<std::string> leftOut_;
 };
+
+std::string left_out_message(const std::vector<std::string>& images) {
+    if (images.empty()) return {};
+    if (images.size() == 1) return "Le PDF ne contient pas l'image " + images[0];
+    std::string list;
+    for (size_t i = 0; i < images.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == images.size() ? " et " : ", ") + images[i];
+    return "Le PDF ne contient pas les images " + list;
+}
 
 } // namespace
 
-std::string document_pdf(const Document& doc, std::string* error) {
+std::string document_pdf(const Document& doc, std::string* error, std::string* missing) {
     std::string out;
     cairo_surface_t* surface =
         cairo_pdf_surface_create_for_stream(append, &out, doc.artboard_width(), doc.artboard_height());
@@ -141,6 +189,7 @@ std::string document_pdf(const Document& doc, std::string* error) {
         *error = std::string("la création du PDF a échoué (") + cairo_status_to_string(status) + ")";
         return {};
     }
+    if (missing) *missing = left_out_message(painter.left_out());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "export/svg.h"
 #include "files/file_io.h"
 #include "files/image_info.h"
+#include "files/image_pixels.h"
 #include "files/svg_reader.h"
 
 #include <nlohmann/json.hpp>
@@ -124,11 +125,13 @@ bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
     return true;
 }
 
-std::string DocumentFiles::pdf(std::string* error) const { return document_pdf(*doc_, error); }
+std::string DocumentFiles::pdf(std::string* error, std::string* missing) const {
+    return document_pdf(*doc_, error, missing);
+}
 
-bool DocumentFiles::export_pdf(const fs::path& file, std::string* error) {
+bool DocumentFiles::export_pdf(const fs::path& file, std::string* error, std::string* missing) {
     std::string why;
-    std::string bytes = document_pdf(*doc_, &why);
+    std::string bytes = document_pdf(*doc_, &why, missing);
     int err = bytes.empty() ? 0 : write_file_atomically(file, bytes, false);
     if (bytes.empty() || err) {
         *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? french_reason(err) : why);
@@ -153,6 +156,12 @@ bool DocumentFiles::import_image(std::string bytes, const std::string& name, std
     ImageInfo info;
     if (!image_info(bytes, &info)) {
         *error = guillemets(name) + " n'est pas une image PNG ou JPEG lisible";
+        return false;
+    }
+    // Read through now, so that what is placed is what the PDF can draw.
+    std::string why;
+    if (!check_image(bytes, info, &why)) {
+        *error = why + " ; " + guillemets(name) + " n'est pas placée";
         return false;
     }
     double W = doc_->artboard_width(), H = doc_->artboard_height();

@@ -46,8 +46,10 @@ public:
     bool open_text(std::string_view text, const std::string& name, std::string* message);
     bool save(std::string* error); // to file(); an error when the document has none
     bool save_as(const std::filesystem::path& file, std::string* error);
-    bool export_pdf(const std::filesystem::path& file, std::string* error);
-    std::string pdf(std::string* error) const;
+    // The PDF of the document; *missing (when given) names the images it could not include ("" for
+    // none), as document_pdf does.
+    bool export_pdf(const std::filesystem::path& file, std::string* error, std::string* missing = nullptr);
+    std::string pdf(std::string* error, std::string* missing = nullptr) const;
     void new_document(const DrawingScale& scale = {}); // at that scale (the panel's)
     // Places a PNG or JPEG on a new locked layer « Plan » under the others: at its own resolution
     // when the file states one, else fitted to the artboard.

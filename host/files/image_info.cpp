@@ -18,7 +18,7 @@ bool png(std::string_view b, ImageInfo* info) {
     static constexpr std::string_view kSig("\x89PNG\r\n\x1a\n", 8);
     if (b.size() < 33 || b.substr(0, 8) != kSig || b.substr(12, 4) != "IHDR") return false;
     uint32_t w = be32(b, 16), h = be32(b, 20);
-    if (w == 0 || h == 0 || w > 1u << 20 || h > 1u << 20) return false;
+    if (w == 0 || h == 0 || w > 0x7FFFFFFFu || h > 0x7FFFFFFFu) return false; // the format's own bound
     *info = ImageInfo{"image/png", int(w), int(h), 0, 0};
     // pHYs comes before the image data; its unit 1 is the metre.
     for (size_t at = 8; at + 12 <= b.size();) {

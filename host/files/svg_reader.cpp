@@ -9,6 +9,7 @@
 #include "AIArt.h"
 #include "export/svg.h"
 #include "files/image_info.h"
+#include "files/image_pixels.h"
 
 #include <pugixml.hpp>
 
@@ -893,14 +894,15 @@ private:
     void image(const pugi::xml_node& n, const Mat& m, std::string_view artName, Where w) {
         std::string_view href = n.attribute("xlink:href").value();
         if (href.empty()) href = n.attribute("href").value();
-        std::string bytes;
+        std::string bytes, why;
         ImageInfo info;
         size_t comma = href.find(',');
         bool ok = href.starts_with("data:") && comma != std::string_view::npos &&
                   href.substr(0, comma).ends_with(";base64") && base64_decode(href.substr(comma + 1), &bytes) &&
-                  image_info(bytes, &info);
+                  image_info(bytes, &info) && check_image(bytes, info, &why);
         if (!ok) {
-            count(Skipped::Image); // a linked file, or a kind of picture the document cannot hold
+            // A linked file, a kind of picture the document cannot hold, or one it cannot draw.
+            count(Skipped::Image);
             return;
         }
         double x = user_length(n, "x"), y = user_length(n, "y");

@@ -45,9 +45,9 @@ Outcome Session::open(const Words& w) {
 }
 
 Outcome Session::export_verb(const Words& w) {
-    std::string error;
-    if (!host_->files->export_pdf(fs::path(std::string(w[1])), &error)) return Outcome::refused(error);
-    return Outcome::done();
+    std::string error, missing;
+    if (!host_->files->export_pdf(fs::path(std::string(w[1])), &error, &missing)) return Outcome::refused(error);
+    return Outcome::done(missing);
 }
 
 Outcome Session::save(const Words& w) {
@@ -114,8 +114,9 @@ Outcome Session::document_action(const Words& w) {
     }
     if (action == "export-pdf") {
         if (auto refused = target(".pdf", true, &p)) return *refused;
-        if (!files.export_pdf(p, &error)) return Outcome::refused(error);
-        return Outcome::done();
+        std::string missing;
+        if (!files.export_pdf(p, &error, &missing)) return Outcome::refused(error);
+        return Outcome::done(missing);
     }
     if (action == "list" && w.size() <= 3) {
         auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error);
@@ -125,9 +126,10 @@ Outcome Session::document_action(const Words& w) {
         return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}.dump());
     }
     if (action == "pdf" && w.size() == 2) {
-        std::string bytes = files.pdf(&error);
+        std::string missing;
+        std::string bytes = files.pdf(&error, &missing);
         if (bytes.empty()) return Outcome::refused(error);
-        return Outcome::done(base64_encode(bytes));
+        return Outcome::done(nlohmann::json{{"pdf", base64_encode(bytes)}, {"missing", missing}}.dump());
     }
     if (action == "upload" && w.size() == 3) {
         // Pieces of base64 text, each within one line of the page's channel, up to kMaxUpload.

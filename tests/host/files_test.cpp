@@ -259,3 +259,52 @@ TEST_F(Files, AnImportedImageIsPlacedOnALockedPlanLayerAtItsOwnResolution) {
     EXPECT_NEAR(photo.tx, 0, 1e-3);
     EXPECT_TRUE(files.dirty());
 }
+
+// Headers that claim more than their bytes hold, and files that stop or lie: each is read through
+// at import and refused, so that nothing is placed that the PDF would leave out or choke on.
+TEST_F(Files, AnImageThatCannotBeDrawnIsRefusedAtImportWithWhy) {
+    std::string good = testimg::png(8, 8, {9, 9, 9});
+    std::string noCrc = good;
+    noCrc[noCrc.size() - 13] ^= 0x55; // the last byte of IDAT's CRC (IEND is the last 12)
+    std::string jpeg = testimg::jpeg(64, 64, {255, 0, 0}, {0, 0, 255});
+    // IHDR of 1 × 1, then an IDAT that announces 2³¹ − 1 bytes and holds four.
+    std::string announced =
+        testimg::png_header(1, 1).substr(0, 33) + std::string("\x7F\xFF\xFF\xFFIDAT\x78\x01\x00\x00", 12);
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* why;
+    } cases[] = {
+        {"bombe.jpg", testimg::jpeg_header(32767, 32767),
+         "Image trop grande : 32 767 × 32 767 pixels (limite : 50 millions)"},
+        {"carre.png", testimg::png_header(20000, 20000),
+         "Image trop grande : 20 000 × 20 000 pixels (limite : 50 millions)"},
+        {"bande.png", testimg::png_header(1048576, 1),
+         "Image trop grande : 1 048 576 × 1 pixels (limite : 32 767 pixels de côté)"},
+        {"ligne.png", testimg::png_header(2147483647, 1),
+         "Image trop grande : 2 147 483 647 × 1 pixels (limite : 32 767 pixels de côté)"},
+        {"annonce.png", announced, "Image PNG tronquée : ses données s'arrêtent avant la fin"},
+        {"coupee.png", good.substr(0, good.size() - 40), "Image PNG tronquée : ses données s'arrêtent avant la fin"},
+        {"sans-fin.png", good.substr(0, good.size() - 12), "Image PNG tronquée : ses données s'arrêtent avant la fin"},
+        {"vide.png", testimg::png_header(4, 4), "Image PNG illisible"},
+        {"abimee.png", noCrc, "Image PNG abîmée : une somme de contrôle est fausse"},
+        {"vide.jpg", testimg::jpeg_header(40, 30), "Image JPEG illisible"},
+        {"coupee.jpg", jpeg.substr(0, jpeg.size() / 2), "Image JPEG tronquée : ses données s'arrêtent avant la fin"},
+        // Each scan is read over the whole image: thousands of them take minutes for a few megabytes.
+        {"passes.jpg", testimg::jpeg_scans(64, 64, 501), "Image JPEG illisible"},
+    };
+    Document doc;
+    DocumentFiles files(doc, DocumentFileOptions{dir, {}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_FALSE(files.import_image(c.bytes, c.name, &error));
+        EXPECT_EQ(error, std::string(c.why) + " ; « " + c.name + " » n'est pas placée");
+        EXPECT_EQ(doc.layer_count(), 1);
+    }
+    std::string error;
+    EXPECT_TRUE(files.import_image(good, "bonne.png", &error)) << error;
+    EXPECT_TRUE(files.import_image(jpeg, "photo.jpg", &error)) << error;
+    EXPECT_TRUE(files.import_image(testimg::jpeg_scans(64, 64, 12), "progressive.jpg", &error)) << error;
+    EXPECT_EQ(doc.layer_count(), 4);
+}

@@ -1,6 +1,7 @@
 // PDF export checked with poppler's tools (poppler-utils, in the launcher's test packages): the page is
 // the artboard at true size, a 5 cm figure is 5 cm on the page, guides and hidden layers are not
-// printed, strokes and images are. Skipped when the tools are missing.
+// printed, strokes and images are; a JPEG goes in as it is, with no surface of its size behind it;
+// an image that cannot be drawn is named. Skipped when the tools are missing.
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/pdf.h"
@@ -10,11 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace host;
@@ -52,6 +56,53 @@ Gray read_pgm(const fs::path& f) {
     g.px = text.substr(static_cast<size_t>(in.tellg()));
     return g;
 }
+
+// A binary PPM (P6) as pdftoppm writes it.
+struct Colour {
+    int w = 0, h = 0;
+    std::string px;
+    std::array<int, 3> at(int x, int y) const {
+        size_t i = (static_cast<size_t>(y) * w + x) * 3;
+        return {static_cast<unsigned char>(px[i]), static_cast<unsigned char>(px[i + 1]),
+                static_cast<unsigned char>(px[i + 2])};
+    }
+};
+
+Colour read_ppm(const fs::path& f) {
+    std::string text;
+    read_file(f, &text);
+    std::istringstream in(text);
+    std::string magic;
+    int max = 0;
+    Colour c;
+    in >> magic >> c.w >> c.h >> max;
+    in.get();
+    c.px = text.substr(static_cast<size_t>(in.tellg()));
+    return c;
+}
+
+AIArtHandle place(Document& doc, AIArtHandle group, const std::string& bytes, const char* name, AIRealMatrix at) {
+    ImageInfo info;
+    EXPECT_TRUE(image_info(bytes, &info)) << name;
+    AIArtHandle img = nullptr;
+    PlacedImage im{info.mime, std::make_shared<const std::string>(bytes), info.width, info.height, at};
+    EXPECT_EQ(doc.new_image(kPlaceInsideOnTop, group, im, &img), kNoErr);
+    if (name) doc.set_art_name(img, name);
+    return img;
+}
+
+AIArtHandle root_of(Document& doc) {
+    AIArtHandle root = nullptr;
+    doc.first_art_of_layer(doc.layer_at(0), &root);
+    return root;
+}
+
+struct TempDir {
+    fs::path path = fs::temp_directory_path() / ("tetrax-pdf-" + std::to_string(::getpid()) + "-" +
+                                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    TempDir() { fs::create_directories(path); }
+    ~TempDir() { fs::remove_all(path); }
+};
 
 AIPathSegment seg(float h, float v) { return {{h, v}, {h, v}, {h, v}, kASTrue}; }
 
@@ -120,4 +171,92 @@ TEST(Pdf, TruePageSizeAndFiveCentimetresPrintFiveCentimetresLong) {
     EXPECT_LT(g.at(320, row(280)), 128);      // inside the image (300..340 × 260..300)
     EXPECT_GT(g.at(350, row(280)), 128);      // beside it
     fs::remove_all(dir);
+}
+
+TEST(Pdf, PngPixelsKeepTheirColoursAndAJpegGoesInAsItIs) {
+    if (!have("pdfimages") || !have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+    Document doc;
+    AIArtHandle root = root_of(doc);
+    std::string jpeg = testimg::jpeg(64, 32, {0, 0, 255}, {255, 255, 0});
+    place(doc, root, testimg::png(4, 4, {255, 0, 0}), "rouge.png", {10, 0, 0, -10, 100, 700}); // 100..140 × 660..700
+    place(doc, root, jpeg, "photo.jpg", {2, 0, 0, -2, 300, 700});                              // 300..428 × 636..700
+    std::string error, missing = "?";
+    std::string pdf = document_pdf(doc, &error, &missing);
+    ASSERT_FALSE(pdf.empty()) << error;
+    EXPECT_EQ(missing, "");
+    EXPECT_NE(pdf.find(jpeg), std::string::npos); // the file itself, byte for byte
+    TempDir dir;
+    ASSERT_EQ(write_file_atomically(dir.path / "plan.pdf", pdf), 0);
+    std::string list = run("pdfimages -list '" + (dir.path / "plan.pdf").string() + "'");
+    EXPECT_NE(list.find("image      64    32  rgb     3   8  jpeg"), std::string::npos) << list;
+    run("pdftoppm -r 72 -singlefile '" + (dir.path / "plan.pdf").string() + "' '" + (dir.path / "page").string() + "'");
+    Colour c = read_ppm(dir.path / "page.ppm");
+    ASSERT_EQ(c.w, 596);
+    auto near = [](std::array<int, 3> got, std::array<int, 3> want) {
+        for (int i = 0; i < 3; ++i)
+            if (std::abs(got[i] - want[i]) > 40) return false;
+        return true;
+    };
+    int row = static_cast<int>(841.89 - 680);
+    EXPECT_TRUE(near(c.at(120, row), {255, 0, 0}));   // the PNG: red, not blue
+    EXPECT_TRUE(near(c.at(330, row), {0, 0, 255}));   // the JPEG's left half
+    EXPECT_TRUE(near(c.at(400, row), {255, 255, 0})); // and its right half
+    EXPECT_TRUE(near(c.at(200, row), {255, 255, 255}));
+}
+
+TEST(Pdf, AnImageThatCannotBeDrawnIsLeftOutAndNamed) {
+    Document doc;
+    AIArtHandle root = root_of(doc);
+    std::string good = testimg::png(4, 4, {0, 0, 0});
+    // Placed here without the import's check, as a document from elsewhere could hold them.
+    place(doc, root, testimg::png_header(20000, 20000), "grand.png", {0.01f, 0, 0, -0.01f, 0, 800});
+    place(doc, root, good, "bon.png", {10, 0, 0, -10, 300, 300});
+    place(doc, root, good.substr(0, good.size() - 30), nullptr, {10, 0, 0, -10, 100, 300});
+    std::string error, missing;
+    std::string pdf = document_pdf(doc, &error, &missing);
+    ASSERT_FALSE(pdf.empty()) << error;
+    EXPECT_EQ(missing,
+              "Le PDF ne contient pas les images « grand.png » (image trop grande : 20 000 × 20 000 pixels "
+              "(limite : 50 millions)) et sans nom (image PNG tronquée : ses données s'arrêtent avant la fin)");
+}
+
+// Under an address-space limit well below the size of its pixels, a large JPEG is still printed: no
+// surface of its size is made. (AddressSanitizer reserves more address space than any such limit.)
+TEST(Pdf, ALargeJpegIsPrintedWithoutASurfaceOfItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "an address-space limit cannot hold AddressSanitizer's shadow memory";
+#else
+    Document doc;
+    std::string jpeg = testimg::jpeg(7000, 7000, {0, 0, 0}, {255, 255, 255}); // 49 million pixels, 196 MB as a surface
+    place(doc, root_of(doc), jpeg, "plan.jpg", {0.08f, 0, 0, -0.08f, 10, 800});
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(out[0]);
+        std::string status;
+        read_file("/proc/self/status", &status);
+        size_t at = status.find("VmSize:"); // kB
+        rlim_t room = (at == std::string::npos ? 0 : std::stoul(status.substr(at + 7)) * 1024) + (96u << 20);
+        rlimit limit{room, room};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::string error, missing;
+        std::string pdf = document_pdf(doc, &error, &missing);
+        std::string verdict = pdf.empty()                           ? "échec : " + error
+                              : pdf.find(jpeg) == std::string::npos ? "sans le JPEG"
+                                                                    : missing;
+        ssize_t written = ::write(out[1], verdict.data(), verdict.size());
+        ::_exit(written == static_cast<ssize_t>(verdict.size()) ? 0 : 1);
+    }
+    ::close(out[1]);
+    std::string verdict;
+    char buf[512];
+    for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) verdict.append(buf, static_cast<size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(verdict, "");
+#endif
 }

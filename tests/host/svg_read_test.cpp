@@ -91,7 +91,7 @@ void every_kind(Document& doc) {
     ASSERT_EQ(doc.new_image(kPlaceInsideOnBottom, root(doc, 0), image(testimg::png(3, 2, {200, 10, 10}), {2, 0, 0, -2, 10, 50}), &png),
               kNoErr);
     doc.set_art_name(png, "Plan <scanné> & \"coté\"");
-    ASSERT_EQ(doc.new_image(kPlaceInsideOnTop, root(doc, 2), image(testimg::jpeg_header(40, 30), {0.5f, 0.5f, 0.5f, -0.5f, -7, 3}), &jpg),
+    ASSERT_EQ(doc.new_image(kPlaceInsideOnTop, root(doc, 2), image(testimg::jpeg(40, 30, {0, 0, 255}, {255, 255, 0}), {0.5f, 0.5f, 0.5f, -0.5f, -7, 3}), &jpg),
               kNoErr);
 }
 

@@ -341,7 +341,7 @@ export class Files {
     const chosen = await fileDialog(this.conn, { title: "Exporter en PDF", mode: "save", extension: ".pdf", initial: `${base}.pdf` });
     if (!chosen) return;
     const r = await this.conn.send(`document export-pdf ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
-    if (!r.ok) await alertBox(r.text);
+    if (!r.ok || r.text) await alertBox(r.text); // refused, or written without an image it could not include
   }
 
   async importImage() {
@@ -355,9 +355,11 @@ export class Files {
   async print() {
     const r = await this.conn.send("document pdf");
     if (!r.ok) { await alertBox(r.text); return; }
-    const bytes = Uint8Array.from(atob(r.text), (c) => c.charCodeAt(0));
+    const { pdf, missing } = JSON.parse(r.text);
+    if (missing) await alertBox(missing);
+    const bytes = Uint8Array.from(atob(pdf), (c) => c.charCodeAt(0));
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/pdf" }));
-    this.debug.pdf = { size: bytes.length, head: r.text.slice(0, 8) };
+    this.debug.pdf = { size: bytes.length, head: pdf.slice(0, 8), missing };
     window.open(url, "_blank");
   }
 
