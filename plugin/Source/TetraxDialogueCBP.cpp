@@ -59,9 +59,9 @@ void InvalidePanneau() {
 // The fields whose values are the figure's, and those that act on it.
 constexpr int32_t kChampsValeurs[] = {kItemCoteUn,  kItemCoteDeux,  kItemCoteTrois, kItemCoteQuatre,
                                       kItemDiagoUn, kItemDiagoDeux, kItemPositionH, kItemPositionV};
-constexpr int32_t kChampsFigure[] = {kItemCoteUn,    kItemCoteDeux, kItemCoteTrois,     kItemCoteQuatre,
-                                     kItemDiagoUn,   kItemDiagoDeux, kItemPositionH,    kItemPositionV,
-                                     kItemRotation,  kItemAngleAugmente, kItemAngleDiminue, kItemTracer};
+constexpr int32_t kChampsFigure[] = {kItemCoteUn,   kItemCoteDeux,      kItemCoteTrois,    kItemCoteQuatre,
+                                     kItemDiagoUn,  kItemDiagoDeux,     kItemPositionH,    kItemPositionV,
+                                     kItemRotation, kItemAngleAugmente, kItemAngleDiminue, kItemTracer};
 
 bool gZonesActives = false; // what ActiveZones last applied
 bool gChampsVides = false;  // ChampsFigure emptied and disabled the figure's fields
@@ -399,7 +399,8 @@ void ChampsFigure() {
             gChampsVides = true;
             return;
         }
-        if (!gChampsVides) return;
+        // A first construction under way shows its lengths in the closed fields until it is done.
+        if (!gChampsVides || !FigureCourante()) return;
         gChampsVides = false;
         InvalidePanneau();
         // The inactive panel keeps them disabled; ActiveZones enables them when the tool comes.

@@ -44,6 +44,7 @@ void ExpectPanneauVide(const json& d) {
     for (int id : {15, 16, 17}) EXPECT_FALSE(Actif(d, id)) << "rotation item " << id;
     EXPECT_EQ(Texte(d, 18), "Aire=");
     EXPECT_TRUE(TextesDessines(d).empty()) << (*Dialog(d, "Tetrax"))["display"].dump();
+    EXPECT_TRUE(d["annotations"].empty()) << "no labels of a figure that is not there: " << d["annotations"].dump();
 }
 
 PluginSession& Outil(PluginSession& s) {
@@ -56,8 +57,8 @@ PluginSession& Outil(PluginSession& s) {
 // A construction left half-way (Escape, or another tool and back) is no figure: the panel edits the
 // figure drawn before it, in its group, and a length typed then changes that figure only.
 TEST(CurrentFigure, AnAbandonedConstructionGivesTheLastFigureBack) {
-    for (std::vector<std::string> abandon : {std::vector<std::string>{"key escape"},
-                                             {"tool \"Outil Sélection\"", "tool \"Outil Tetrax\""}}) {
+    for (std::vector<std::string> abandon :
+         {std::vector<std::string>{"key escape"}, {"tool \"Outil Sélection\"", "tool \"Outil Tetrax\""}}) {
         SCOPED_TRACE(abandon[0]);
         PluginSession s(AvecEspaceDeTravail());
         Outil(s);
@@ -95,7 +96,12 @@ TEST(CurrentFigure, AnAbandonedConstructionGivesTheLastFigureBack) {
 TEST(CurrentFigure, AFirstConstructionAbandonedLeavesThePanelEmpty) {
     PluginSession s(AvecEspaceDeTravail());
     Outil(s);
-    s.run_all({"click 0 0", "click 100 0", "move 100 60", "key escape"});
+    s.run_all({"click 0 0", "click 100 0", "move 100 60"});
+    // The lengths being measured show, in fields that wait for the figure to be done.
+    const json d = s.dump();
+    EXPECT_EQ(Texte(d, 3), "3,53 cm");
+    for (int id : kChamps) EXPECT_FALSE(Actif(d, id)) << "field " << id;
+    s.run_ok("key escape");
     ExpectPanneauVide(s.dump());
 }
 
@@ -111,7 +117,8 @@ TEST(CurrentFigure, TheNextLengthStartsFromTheFigureAsAnotherToolLeftIt) {
          {"tool \"Outil Sélection directe\"", "down 100 50", "drag 150 80", "up 150 80", "tool \"Outil Tetrax\""},
          {{0, 0}, {100, 0}, {150, 80}, {0, 50}}},
         // The tool stays in hand: the panel hears of the change from the host.
-        {"the figure nudged, the tool in hand", {"select 50 0", "key shift+right"},
+        {"the figure nudged, the tool in hand",
+         {"select 50 0", "key shift+right"},
          {{10, 0}, {110, 0}, {110, 50}, {10, 50}}},
     };
     for (const Cas& c : cas) {
@@ -140,8 +147,9 @@ TEST(CurrentFigure, TheNextLengthStartsFromTheFigureAsAnotherToolLeftIt) {
     }
 }
 
-// With no figure to edit the panel shows no figure's numbers and takes no value: at the first start,
-// in a new or opened document, after a calibration made before any figure. The next figure fills it.
+// With no figure to edit the panel shows no figure's numbers and takes no value, and no label is
+// drawn: at the first start, in a new or opened document, once the figure is deleted, after a
+// calibration made before any figure. The next figure fills it.
 TEST(CurrentFigure, WithNoFigureToEditThePanelIsEmpty) {
     const std::filesystem::path dossier =
         std::filesystem::path(testing::TempDir()) / ("tetrax-figure-" + std::to_string(getpid()));
@@ -155,7 +163,9 @@ TEST(CurrentFigure, WithNoFigureToEditThePanelIsEmpty) {
         {"the first start", {}, {}},
         {"a new document", figure, {"document new"}},
         {"an opened document", figure, {"open \"" + vide + "\""}},
-        {"a calibration before any figure", {},
+        {"the figure deleted", figure, {"select 50 0", "key delete"}},
+        {"a calibration before any figure",
+         {},
          {"command Étalonner l'échelle…", "down 100 400", "drag 200 400", "up 300 400",
           "calibrate 100 400 300 400 90 cm"}},
     };
