@@ -11,12 +11,17 @@ extern "C" {
 
 #define kAIApplicationStartedNotifier "AI Application Started Notifier"
 #define kAIApplicationShutdownNotifier "AI Application Shutdown Notifier"
+/* The document changed: its art (by any tool, edit, undo or redo, the plug-in's own writes included)
+ * or the document as a whole (new, opened, recovered). Sent on the host thread when it is idle and no
+ * modal dialog or alert is open, once for all the changes since the last one. Art handles that the
+ * plug-in holds may have gone stale by then. */
+#define kAIDocumentChangedNotifier "AI Document Changed Notifier"
 
 typedef struct AINotifierMessage {
     SPMessageData d;
     AINotifierHandle notifier; /* the handle AddNotifier gave */
     const char* type;          /* the notifier type, e.g. kAIApplicationStartedNotifier */
-    void* notifyData;          /* type-specific; null for the two types above */
+    void* notifyData;          /* type-specific; null for the three types above */
 } AINotifierMessage;
 
 #define kAINotifierSuiteName "AI Notifier Suite"

@@ -14,10 +14,13 @@
 #include "files/svg_reader.h"
 #include "loader/loader.h"
 #include "menus/menus.h"
+#include "notifiers/notifiers.h"
 #include "prefs/prefs.h"
 #include "resources/resources.h"
 #include "text/macroman.h"
 #include "tools/editor.h"
+
+#include "AINotifier.h"
 
 #include <nlohmann/json.hpp>
 
@@ -283,6 +286,12 @@ std::string Session::modal_title() const {
 
 void Session::idle() {
     Host& h = *host_;
+    // Before the redraw, so that what a plug-in shows of the document is drawn with it. Not inside a
+    // modal loop: the plug-in that opened it is still in its call.
+    if (h.document && h.notifiers && h.document->revision() != notifiedRevision_ && !modal_or_alert_open()) {
+        notifiedRevision_ = h.document->revision();
+        h.notifiers->notify(kAIDocumentChangedNotifier);
+    }
     h.adm->redraw_invalid();
     if (h.annotators->invalid()) h.annotators->draw();
     if (replaying_) return; // a state being rebuilt is not shown, and its replies wait for it

@@ -110,8 +110,8 @@ public:
     // feed). Lines not addressed to an open modal are refused while it is open; lines from the page
     // that name a file are refused.
     Outcome execute(std::string_view line, Source from = Source::Script);
-    // The idle step: invalid dialogs redrawn, annotations drawn if invalid, snapshot published (when
-    // publishing and changed), waiting replies sent.
+    // The idle step: the plug-ins told of a changed document, invalid dialogs redrawn, annotations
+    // drawn if invalid, snapshot published (when publishing and changed), waiting replies sent.
     void idle();
     // Stops the loops (a script's fatal line): an open modal is closed as Annuler, then run() ends.
     void abort() { aborting_ = true; }
@@ -261,6 +261,7 @@ private:
     int executeDepth_ = 0;
     bool replaying_ = false;
     bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document
+    uint64_t notifiedRevision_ = 0;  // the document's revision the plug-ins last heard of
     std::string stepDone_;           // named by a model during the line (host.stepDone)
     enum class Deferred : uint8_t { None, Undo, Redo };
     Deferred deferred_ = Deferred::None; // chosen from the menu: done once the line has returned

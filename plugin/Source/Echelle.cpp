@@ -94,6 +94,8 @@ void EchelleCBP(ADMItemRef item, ADMNotifierRef notifier) {
     ai::Guarded([&] {
         const AIReal e0 = Echelle;
         if (!Modifie(notifier)) return;
+        // The lengths read through the new scale are those of the figure as the document holds it.
+        RelitFigure();
 
         ADMListRef liste = sADMItem->GetList(item);
         ADMEntryRef active = liste != nullptr ? sADMList->GetActiveEntry(liste) : nullptr;
@@ -128,9 +130,11 @@ void EchelleCBP(ADMItemRef item, ADMNotifierRef notifier) {
             longueur = longueur * e0;
             longueur = longueur / e1;
         }
+        Aire = Aire * (e0 * e0) / (e1 * e1);
+        // With no figure to edit the fields stay empty: there is nothing to read through the scale.
+        if (PanneauSansFigure()) return;
         for (const Champ& c : kLongueurs)
             if (ADMItemRef champ = ItemPanneau(c.id)) sADMItem->SetFloatValue(champ, *c.variable);
-        Aire = Aire * (e0 * e0) / (e1 * e1);
         ActualiseAire();
     });
 }

@@ -6,6 +6,7 @@
 #include "TetraxGlobals.h"
 #include "TetraxPlugIn.h"
 #include "TetraxSuites.h"
+#include "TetraxTraces.h"
 #include "Utilitaires.h"
 
 #include <cmath>
@@ -163,7 +164,9 @@ ASErr TetraxPlugIn::toolAnnotate(AIAnnotatorMessage* message) {
             etiquette(kCoteQuatre);
             etiquette(diago);
         }
-    } else {
+    } else if (FigureCourante()) {
+        // The figure's labels, while it is in the document: not over a new one, nor where it was
+        // deleted.
         TraceAnnoteDiagos(message, 1, couleur);
         etiquette(kCoteUn);
         etiquette(kCoteDeux);

@@ -53,6 +53,9 @@ private:
 
 // Zones of the panel: inactive (tool not selected) or active.
 void ActiveZones(ASBoolean active);
+// The fields that show and edit the figure (lengths, position, rotation, Tracer): empty and disabled
+// while there is no figure to edit; enabled again as the panel and the shape allow once there is one.
+void ChampsFigure();
 // Draws nothing: an invisible item that still takes clicks and shows its tip.
 void BidonDraw(ADMItemRef item, ADMDrawerRef drawer);
 // Names the figure's group after the shape.

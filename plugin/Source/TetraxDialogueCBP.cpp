@@ -56,6 +56,16 @@ void InvalidePanneau() {
     if (PaletteFlo != nullptr) sADMDialog->Invalidate(PaletteFlo);
 }
 
+// The fields whose values are the figure's, and those that act on it.
+constexpr int32_t kChampsValeurs[] = {kItemCoteUn,  kItemCoteDeux,  kItemCoteTrois, kItemCoteQuatre,
+                                      kItemDiagoUn, kItemDiagoDeux, kItemPositionH, kItemPositionV};
+constexpr int32_t kChampsFigure[] = {kItemCoteUn,   kItemCoteDeux,      kItemCoteTrois,    kItemCoteQuatre,
+                                     kItemDiagoUn,  kItemDiagoDeux,     kItemPositionH,    kItemPositionV,
+                                     kItemRotation, kItemAngleAugmente, kItemAngleDiminue, kItemTracer};
+
+bool gZonesActives = false; // what ActiveZones last applied
+bool gChampsVides = false;  // ChampsFigure emptied and disabled the figure's fields
+
 
 } // namespace
 
@@ -134,9 +144,11 @@ void TetraxDialogue::PersoDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
         // The angle in whole degrees, rounded down (-0.5° shows as -1°).
         sADMDrawer->ClearRect(drawer, &kBoiteAngle);
         sADMDrawer->SetFont(drawer, kADMPaletteSmallFont);
+        // With no figure to edit there is no angle or length to show.
+        const bool sansFigure = PanneauSansFigure();
         const double degres = std::floor(DegresRotation());
         std::snprintf(texte, sizeof texte, "%g%s", degres, MR("°"));
-        sADMDrawer->DrawTextInRect(drawer, texte, &kBoiteAngle);
+        if (!sansFigure) sADMDrawer->DrawTextInRect(drawer, texte, &kBoiteAngle);
 
         // In place of the diagonal that is not edited, a framed box with its length.
         ASRect boite = DiagoUnActive ? kPlaceDiagoDeux : kPlaceDiagoUn;
@@ -155,7 +167,7 @@ void TetraxDialogue::PersoDraw(ADMDialogRef dialog, ADMDrawerRef drawer) {
         const float cm = static_cast<float>(std::floor((produit + 0.005) * 100.0) / 100.0);
         std::snprintf(texte, sizeof texte, "%g cm", static_cast<double>(cm));
         if (char* point = std::strchr(texte, '.')) *point = ',';
-        sADMDrawer->DrawTextInRect(drawer, texte, &boite);
+        if (!sansFigure) sADMDrawer->DrawTextInRect(drawer, texte, &boite);
 
         for (const IconePanneau& i : kIcones) {
             ADMIconRef icone = sADMIcon->GetFromResource(plugin, i.id, 0);
@@ -199,6 +211,9 @@ void ActiveZones(ASBoolean active) {
         }
 
         for (int32_t id : {15, 16, 17, 18, 21, 22, 23, 25}) Active(dialog, id, actif);
+        gZonesActives = actif;
+        gChampsVides = false;
+        ChampsFigure();
     });
 }
 
@@ -274,13 +289,25 @@ const Forme kFormes[4] = {
     {&EstParallelogramme, {5, 6, 11, 12, 13, 14}, {7, 8, 9, 10}, false, SommetsParallelogrammeOuLosange, false},
 };
 
-void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
+// The shape ticked in the menu, if any.
+const Forme* FormeCochee() {
+    for (const Forme& f : kFormes)
+        if (*f.drapeau) return &f;
+    return nullptr;
+}
+
+// Returns false when the figure cannot take the shape: it is left as it was, and the shape stays
+// ticked for the next figure.
+bool ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
     const Forme& forme = kFormes[position];
     const bool coche = !*forme.drapeau;
 
     // The figure in the document takes the shape; with none yet the shape waits for the next one.
-    // A shape the figure cannot take (it would leave the pasteboard) is refused, and stays unticked.
+    // A shape the figure cannot take (a flat figure, one that would leave the pasteboard) leaves it
+    // as it was, and is ticked all the same: the next figure is drawn with it.
+    RelitFigure();
     const bool figure = coche && FigureCourante();
+    bool refusee = false;
     if (figure) {
         const EtatFigure avant = FigureSauvee();
         if (forme.tousEgaux) {
@@ -292,7 +319,7 @@ void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
         forme.calcul(CoteUn, CoteDeux);
         if (!FigureConstructible()) {
             RefuseConstruction(avant);
-            return;
+            refusee = true;
         }
     }
 
@@ -302,7 +329,7 @@ void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
             if (id != 0) Active(dialog, id, true);
         for (int32_t id : forme.inactives)
             if (id != 0) Active(dialog, id, false);
-        if (figure) {
+        if (figure && !refusee) {
             AfficheLongueurs();
             TraceTetrax();
         }
@@ -320,7 +347,10 @@ void ChoisitForme(ADMDialogRef dialog, ADMListRef liste, int position) {
     *forme.drapeau = choisi;
     for (int32_t i = 0; i < 4; ++i)
         if (ADMEntryRef e = sADMList->FindEntry(liste, i + 1)) sADMEntry->Check(e, *kFormes[i].drapeau);
-    AdapteNomGroupe(true);
+    // A figure that did not take the shape keeps the name of what it is.
+    if (!refusee) AdapteNomGroupe(true);
+    ChampsFigure();
+    return !refusee;
 }
 
 void ChoisitModeTracer(ADMDialogRef dialog, ADMListRef liste) {
@@ -356,9 +386,45 @@ void ChoisitAide(ADMDialogRef dialog, ADMListRef liste) {
 
 } // namespace
 
+void ChampsFigure() {
+    ai::Guarded([&] {
+        const ADMDialogRef dialog = PaletteFlo;
+        if (dialog == nullptr) return;
+        if (PanneauSansFigure()) {
+            for (int32_t id : kChampsValeurs)
+                if (ADMItemRef item = Item(dialog, id)) sADMItem->SetText(item, "");
+            for (int32_t id : kChampsFigure) Active(dialog, id, false);
+            if (ADMItemRef aire = Item(dialog, kItemAire)) sADMItem->SetText(aire, "Aire=");
+            if (!gChampsVides) InvalidePanneau();
+            gChampsVides = true;
+            return;
+        }
+        // A first construction under way shows its lengths in the closed fields until it is done.
+        if (!gChampsVides || !FigureCourante()) return;
+        gChampsVides = false;
+        InvalidePanneau();
+        // The inactive panel keeps them disabled; ActiveZones enables them when the tool comes.
+        if (!gZonesActives) return;
+        for (int32_t id : {kItemCoteUn, kItemCoteDeux, kItemCoteTrois, kItemCoteQuatre}) Active(dialog, id, true);
+        for (int32_t id : {kItemRotation, kItemAngleAugmente, kItemAngleDiminue, kItemPositionH, kItemPositionV})
+            Active(dialog, id, true);
+        Active(dialog, kItemTracer, !TraceImmediat);
+        MontreDiagonales(dialog);
+        if (const Forme* forme = FormeCochee()) {
+            for (int32_t id : forme->actives)
+                if (id != 0) Active(dialog, id, true);
+            for (int32_t id : forme->inactives)
+                if (id != 0) Active(dialog, id, false);
+        }
+    });
+}
+
 void TetraxDialogue::MenuCBP(ADMItemRef item, ADMNotifierRef notifier) {
     ai::Guarded([&] {
         const ADMDialogRef dialog = sADMItem->GetDialog(item);
+        // The position field must show where the figure now is before it is written there again.
+        RelitFigure();
+        bool refusee = false;
         if (Modifie(notifier)) {
             sADMItem->DefaultNotify(item, notifier);
             ADMListRef liste = sADMItem->GetList(item);
@@ -367,7 +433,7 @@ void TetraxDialogue::MenuCBP(ADMItemRef item, ADMNotifierRef notifier) {
             case kMenuCarre:
             case kMenuRectangle:
             case kMenuLosange:
-            case kMenuParallelogramme: ChoisitForme(dialog, liste, position); break;
+            case kMenuParallelogramme: refusee = !ChoisitForme(dialog, liste, position); break;
             case kMenuTracer: ChoisitModeTracer(dialog, liste); break;
             case kMenuPreferences:
                 if (!DialPrefsAffiche) {
@@ -381,7 +447,9 @@ void TetraxDialogue::MenuCBP(ADMItemRef item, ADMNotifierRef notifier) {
             default: break;
             }
         }
-        // After any choice the figure is rewritten where the panel says it is.
+        // After any choice the figure is rewritten where the panel says it is; a shape it could not
+        // take has left it as it was, and its alert is the only one.
+        if (refusee) return;
         if (ADMItemRef positionH = ItemPanneau(kItemPositionH)) PositionHorizontaleCBP(positionH, notifier);
     });
 }
@@ -563,6 +631,8 @@ void ChangeLongueur(const ChampLongueur& champ, ADMItemRef item, ADMNotifierRef 
     if (!Modifie(notifier)) return;
     sADMItem->DefaultNotify(item, notifier);
     const AIReal valeur = sADMItem->GetFloatValue(item);
+    // The length acts on the figure as the document holds it, which another tool may have changed.
+    RelitFigure();
     // No figure yet: the value waits in its field for the next one, which the clicks will measure.
     if (!FigureCourante()) {
         *champ.variable = valeur;
@@ -622,6 +692,7 @@ void ActiveDiagonale(ADMItemRef item, ADMNotifierRef notifier, bool diagoUn) {
     Active(dialog, kBoutonDiagoUn, !diagoUn);
     Active(dialog, kBoutonDiagoDeux, diagoUn);
     InvalidePanneau();
+    ChampsFigure();
 }
 
 } // namespace
@@ -661,9 +732,10 @@ namespace {
 void Deplace(ADMItemRef item, ADMNotifierRef notifier, bool horizontal) {
     if (!Modifie(notifier)) return;
     sADMItem->DefaultNotify(item, notifier);
+    const AIReal valeur = sADMItem->GetFloatValue(item);
+    RelitFigure();
     if (!FigureCourante()) return;
     const EtatFigure avant = FigureSauvee();
-    const AIReal valeur = sADMItem->GetFloatValue(item);
     const AIReal decalage = valeur - (horizontal ? Sommet[kA].p.h : Sommet[kA].p.v);
     for (AIPathSegment& s : Sommet) {
         AIRealPoint p = s.p;
@@ -680,6 +752,8 @@ void Deplace(ADMItemRef item, ADMNotifierRef notifier, bool horizontal) {
 // A new angle for the figure: kept and drawn when the turned figure stays on the pasteboard, else
 // refused with the slider back at the old angle. With no figure the angle waits for the next one.
 void Tourne(AIReal radians) {
+    // Read again, the figure's own angle went into the slider: it shows the new one.
+    if (RelitFigure()) EcritChamp(kItemRotation, sAIRealMath->RadianToDegree(radians));
     const EtatFigure avant = FigureSauvee();
     AngleRotation = radians;
     InvalidePanneau();
@@ -694,6 +768,7 @@ void Tourne(AIReal radians) {
 
 // On release only: a press and hold changes nothing.
 ASBoolean TourneParBouton(ADMItemRef item, ADMTrackerRef tracker, bool augmente) {
+    RelitFigure();
     double d = DegresRotation();
     if (sADMTracker->GetAction(tracker) == kADMButtonUpAction) {
         if (sADMTracker->GetModifiers(tracker) & kADMShiftKeyModifier)
@@ -739,6 +814,8 @@ void TetraxDialogue::BoutonTracerCBP(ADMItemRef item, ADMNotifierRef notifier) {
     ai::Guarded([&] {
         if (!Modifie(notifier)) return;
         sADMItem->DefaultNotify(item, notifier);
+        // Edits not drawn yet stand while the document holds the figure as it was written.
+        RelitFigure();
         TraceTetrax();
     });
 }

@@ -64,6 +64,26 @@ void Coche(ADMListRef liste, int32_t id, ASBoolean coche) {
     if (ADMEntryRef e = Entree(liste, id)) sADMEntry->Check(e, coche);
 }
 
+// The figure the panel edited when the construction under way began, with its group: an abandoned
+// construction gives it back to the panel, whose next edit then acts on it.
+EtatFigure gFigureAvant;
+AIArtHandle gGroupeAvant = nullptr;
+
+void RendFigureAvant() {
+    const EtatFigure& e = gFigureAvant;
+    for (int i = 0; i < 4; ++i) Sommet[i] = e.sommets[i];
+    CoteUn = e.cotes[0], CoteDeux = e.cotes[1], CoteTrois = e.cotes[2], CoteQuatre = e.cotes[3];
+    DiagoUn = e.diagos[0], DiagoDeux = e.diagos[1];
+    AngleRotation = e.angle;
+    TracePossible = e.possible;
+    AHGroupe = gGroupeAvant;
+    if (!FigureCourante()) return;
+    AfficheLongueurs();
+    EcritChamp(kItemPositionH, A().p.h);
+    EcritChamp(kItemPositionV, A().p.v);
+    EcritChamp(kItemRotation, sAIRealMath->RadianToDegree(AngleRotation));
+}
+
 // Writes vertex i of the figure as segment i of the guide.
 ASErr EcritGuide(int16_t i) { return sAIPath->SetPathSegments(AHGuide, i, 1, &Sommet[i]); }
 
@@ -122,8 +142,13 @@ ASErr TetraxPlugIn::AddTools(SPInterfaceMessage* message) {
 
 ASErr TetraxPlugIn::SelectTool(AIToolMessage* /*message*/) {
     ADMListRef menu = MenuPanneau();
+    const bool abandon = NbPoints != 0;
     TetraxExiste = false;
     NbPoints = 0;
+    // The clicks of an abandoned construction are no figure: the panel edits the last one again,
+    // as the document now holds it.
+    if (abandon) RendFigureAvant();
+    RelitFigure();
     ActiveEntrees(menu, true);
 
     EstCarre = EstRectangle = EstLosange = EstParallelogramme = false;
@@ -186,6 +211,8 @@ ASErr TetraxPlugIn::ToolMouseDown(AIToolMessage* message) {
 
     switch (NbPoints) {
     case 0:
+        gFigureAvant = FigureSauvee();
+        gGroupeAvant = AHGroupe;
         Pose(A(), message->cursor);
         B() = A();
         NbPoints = 1;
@@ -234,6 +261,7 @@ ASErr TetraxPlugIn::ToolMouseUp(AIToolMessage* /*message*/) {
     if (!GroupeCree) {
         AHTetrax = nullptr;
         DetruitTrace(&AHGuide);
+        ChampsFigure();
         return kNoErr;
     }
 
@@ -253,6 +281,7 @@ ASErr TetraxPlugIn::ToolMouseUp(AIToolMessage* /*message*/) {
         AIArtHandle enfant = nullptr;
         if (sAIArt->ValidArt(AHGroupe, kASTrue) && sAIArt->GetArtFirstChild(AHGroupe, &enfant) == kNoErr && !enfant)
             DetruitTrace(&AHGroupe);
+        ChampsFigure();
         sADMBasic->ErrorAlert("Construction impossible !");
         return kNoErr;
     }
@@ -269,6 +298,7 @@ ASErr TetraxPlugIn::ToolMouseUp(AIToolMessage* /*message*/) {
     ASErr err = TraceTetrax();
     GroupeCree = false;
     DetruitTrace(&AHGuide);
+    ChampsFigure(); // the first figure: the panel's fields take it
     return err;
 }
 

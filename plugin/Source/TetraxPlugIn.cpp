@@ -8,6 +8,7 @@
 #include "TetraxDialogue.h"
 #include "TetraxGlobals.h"
 #include "TetraxSuites.h"
+#include "TetraxTraces.h"
 
 #include <cstring>
 #include <new>
@@ -30,7 +31,7 @@ Plugin* FixupReload(Plugin* plugin) {
 
 TetraxPlugIn::TetraxPlugIn(SPPluginRef pluginRef)
     : Plugin(pluginRef), fPanneau(nullptr), fMenuAfficheMasque(nullptr), fMenuAbout(nullptr),
-      fNotifierShutdown(nullptr), fAnnotator(nullptr) {
+      fNotifierShutdown(nullptr), fNotifierDocument(nullptr), fAnnotator(nullptr) {
     std::strncpy(fPluginName, "Tetrax", sizeof fPluginName - 1);
     fPluginName[sizeof fPluginName - 1] = '\0';
 }
@@ -75,8 +76,12 @@ ASErr TetraxPlugIn::StartupPlugin(SPInterfaceMessage* message) {
 
 ASErr TetraxPlugIn::AddNotifiers(SPInterfaceMessage* message) {
     (void)message;
-    return sAINotifier->AddNotifier(fPluginRef, "TransormButtonsDialog AI Application Shutdown Notifier",
-                                    kAIApplicationShutdownNotifier, &fNotifierShutdown);
+    const ASErr err = sAINotifier->AddNotifier(fPluginRef, "TransormButtonsDialog AI Application Shutdown Notifier",
+                                               kAIApplicationShutdownNotifier, &fNotifierShutdown);
+    // Without it the panel still works; it only learns of another tool's changes at its next edit.
+    sAINotifier->AddNotifier(fPluginRef, "Tetrax AI Document Changed Notifier", kAIDocumentChangedNotifier,
+                             &fNotifierDocument);
+    return err;
 }
 
 ASErr TetraxPlugIn::PostStartupPlugin() {
@@ -88,8 +93,14 @@ ASErr TetraxPlugIn::PostStartupPlugin() {
 }
 
 // At the application's shut-down the panel goes while the host still shows it; its dock position is
-// read now, for the shut-down message to store.
+// read now, for the shut-down message to store. A changed document reaches the panel.
 ASErr TetraxPlugIn::Notify(AINotifierMessage* message) {
+    // The panel shows the figure as the document now holds it, or empty fields when it is gone.
+    if (fNotifierDocument != nullptr && message->notifier == fNotifierDocument) {
+        RelitFigure();
+        ChampsFigure();
+        return kNoErr;
+    }
     if (fNotifierShutdown != nullptr && message->notifier == fNotifierShutdown && fPanneau != nullptr) {
         const char* groupName = nullptr;
         int32_t code = 0;

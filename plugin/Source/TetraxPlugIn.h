@@ -45,6 +45,7 @@ private:
     AIMenuItemHandle fMenuAfficheMasque;
     AIMenuItemHandle fMenuAbout;
     AINotifierHandle fNotifierShutdown;
+    AINotifierHandle fNotifierDocument;
     AIAnnotatorHandle fAnnotator;
     bool fDockCodeKept = false; // the dock code read at the application-shutdown notification
     int32_t fDockCode = 0;

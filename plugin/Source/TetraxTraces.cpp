@@ -65,6 +65,17 @@ double AireEnclose() {
     return std::fabs(Aire2(a, b, c) + Aire2(a, c, d)) / 2;
 }
 
+// The sum of triangles ABC and ABD is the area only for a parallelogram; the vertices give the area
+// of every figure.
+void MesureAire() {
+    Aire = static_cast<AIReal>(AireEnclose() / (static_cast<double>(Echelle) * Echelle) * kCm2ParPoint2Num /
+                               kCm2ParPoint2Den);
+}
+
+// The vertices of the figure as the plug-in last wrote them into the document, or read them from it.
+AIRealPoint gEcrits[4];
+AIArtHandle gCheminEcrit = nullptr;
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -234,19 +245,62 @@ ASErr TraceTetrax() {
     ASErr err = kNoErr;
     for (int16_t i = 0; i < 4; ++i) err = sAIPath->SetPathSegments(AHTetrax, i, 1, &Sommet[i]);
 
-    // The sum of triangles ABC and ABD is the area only for a parallelogram; the vertices give the
-    // area of every figure.
-    Aire = static_cast<AIReal>(AireEnclose() / (static_cast<double>(Echelle) * Echelle) * kCm2ParPoint2Num /
-                               kCm2ParPoint2Den);
+    MesureAire();
     ActualiseAire();
 
     AIRealMatrix m;
     if (MatriceRotation(&m)) err = sAITransformArt->TransformArt(AHTetrax, &m, 0, kTransformObjects);
 
     for (int16_t i = 0; i < 4; ++i) err = sAIPath->GetPathSegments(AHTetrax, i, 1, &Sommet[i]);
+    FigureEcrite();
     return err;
 }
 
 void DetruitTrace(AIArtHandle* art) {
     if (art && sAIArt->ValidArt(*art, kASTrue)) sAIArt->DisposeArt(*art);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The figure as the document holds it
+
+bool PanneauSansFigure() { return NbPoints == 0 && !FigureCourante(); }
+
+void FigureEcrite() {
+    for (int i = 0; i < 4; ++i) gEcrits[i] = Sommet[i].p;
+    gCheminEcrit = AHTetrax;
+}
+
+bool RelitFigure() {
+    if (!FigureCourante()) return false;
+    int16_t nombre = 0;
+    if (sAIPath->GetPathSegmentCount(AHTetrax, &nombre) != kNoErr || nombre != 4) return false;
+    AIPathSegment lus[4];
+    for (int16_t i = 0; i < 4; ++i)
+        if (sAIPath->GetPathSegments(AHTetrax, i, 1, &lus[i]) != kNoErr) return false;
+    bool change = gCheminEcrit != AHTetrax;
+    for (int i = 0; i < 4 && !change; ++i) change = lus[i].p.h != gEcrits[i].h || lus[i].p.v != gEcrits[i].v;
+    if (!change) return false;
+
+    for (int i = 0; i < 4; ++i) {
+        Pose(Sommet[i], lus[i].p);
+        Sommet[i].corner = lus[i].corner;
+    }
+    CoteUn = Distance(A(), B()) / Echelle;
+    CoteDeux = Distance(B(), C()) / Echelle;
+    CoteTrois = Distance(C(), D()) / Echelle;
+    CoteQuatre = Distance(D(), A()) / Echelle;
+    DiagoUn = Distance(A(), C()) / Echelle;
+    DiagoDeux = Distance(B(), D()) / Echelle;
+    AngleRotation = Angle(A(), D());
+    TracePossible = true;
+    MesureAire();
+    FigureEcrite();
+
+    AfficheLongueurs();
+    EcritChamp(kItemPositionH, A().p.h);
+    EcritChamp(kItemPositionV, A().p.v);
+    EcritChamp(kItemRotation, sAIRealMath->RadianToDegree(AngleRotation));
+    ActualiseAire();
+    if (PaletteFlo) sADMDialog->Invalidate(PaletteFlo);
+    return true;
 }

@@ -36,6 +36,18 @@ void RefuseConstruction(const EtatFigure& avant);
 // The six lengths into their fields.
 void AfficheLongueurs();
 
+// No figure to edit and none under way: the panel's fields then stay empty (first start, a new or
+// opened document, the last figure deleted, a first construction abandoned).
+bool PanneauSansFigure();
+// The figure in the document may have been changed by another tool since the plug-in last wrote it
+// (a vertex dragged, the figure moved, an undo): then its vertices are read back from the path, its
+// lengths and angle measured on them and shown, and the next edit acts on the figure as it now is.
+// Edits not yet drawn (Tracer button) are kept while the document still holds what was written.
+// True when the figure was read again.
+bool RelitFigure();
+// The figure the panel edits was written into the document as Sommet now holds it.
+void FigureEcrite();
+
 // Writes Sommet into AHTetrax once the figure passed every check, measures it and turns it; a figure
 // that fails them is refused with the alert and the document keeps what it had.
 ASErr TraceTetrax();

@@ -232,9 +232,10 @@ TEST(Clicks, AFigureThatCannotBeBuiltLeavesNothingInTheDocument) {
         EXPECT_TRUE(Guides(d).empty());
     }
     EXPECT_EQ(s.alerts().size(), 2u);
-    // The panel has no figure to edit now: a length waits, without an alert.
+    // The panel has no figure to edit now: its fields are empty and take no length.
     ShowPanel(s);
-    s.run_ok("item Tetrax 3 set \"3 cm\"");
+    EXPECT_EQ((*Item(s.dump(), "Tetrax", 3))["text"], "");
+    EXPECT_FALSE(s.run("item Tetrax 3 set \"3 cm\"").ok());
     EXPECT_EQ(s.alerts().size(), 2u);
     ExpectSegments(Groups(s.dump()["document"]["layers"][0])[0]["children"][0], {{0, 0}, {100, 0}, {100, 50}, {0, 50}});
 }

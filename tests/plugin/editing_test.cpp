@@ -161,20 +161,23 @@ TEST(Editing, ARefusedChangeLeavesTheFigureTheFieldsAndTheDocumentAsTheyWere) {
     }
 }
 
-// Before any figure a shape choice, a length or a position waits for the next figure: no alert, no
-// field rewritten behind the user's back, and the next figure takes the shape.
+// Before any figure a shape choice waits for the next figure, without an alert; the fields that
+// would edit a figure are empty and take nothing, whatever the shape menu enables.
 TEST(Editing, WithNoFigureYetThePanelsChoicesWaitForTheNextOne) {
     PluginSession s(AvecEspaceDeTravail());
     s.start();
     s.run_ok("tool \"Outil Tetrax\"");
-    const json avant = s.dump();
-    s.run_all({"menu Tetrax 2", "menu Tetrax 3", "item Tetrax 3 set \"4 cm\"", "item Tetrax 23 set 50",
-               "item Tetrax 15 slide 20 final"});
+    s.run_all({"menu Tetrax 2", "menu Tetrax 3"});
     EXPECT_TRUE(s.alerts().empty());
     const json d = s.dump();
-    EXPECT_EQ(Texte(d, 3), "4,00 cm");
-    for (int id : {5, 7, 9, 11, 13}) EXPECT_EQ(Texte(d, id), Texte(avant, id)) << "field " << id;
-    EXPECT_TRUE(Figures(d).empty());
+    for (int id : {3, 5, 7, 9, 11, 13, 23, 25}) {
+        EXPECT_EQ(Texte(d, id), "") << "field " << id;
+        EXPECT_FALSE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << "field " << id;
+    }
+    for (const char* ligne : {"item Tetrax 3 set \"4 cm\"", "item Tetrax 5 set \"4 cm\"", "item Tetrax 23 set 50",
+                              "item Tetrax 15 slide 20 final"})
+        EXPECT_FALSE(s.run(ligne).ok()) << ligne;
+    EXPECT_TRUE(Figures(s.dump()).empty());
 
     s.run_all({"click 0 0", "click 100 0", "click 130 40"});
     EXPECT_TRUE(s.alerts().empty());

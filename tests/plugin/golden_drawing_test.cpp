@@ -1,5 +1,5 @@
 // What the panel and the labels draw, whole, against golden display lists (tests/golden/): the panel
-// at rest, with the other diagonal edited and with an angle set; the labels during a construction,
+// at rest (no figure yet), with the other diagonal edited and with an angle set; the labels during a construction,
 // of a finished figure and at another zoom.
 #include "dump_reading.h"
 #include "golden.h"
@@ -23,7 +23,9 @@ TEST(GoldenDrawing, PanelAndLabels) {
         {"panel_rest.txt", {}, true},
         {"panel_other_diagonal.txt", {"click 0 0", "click 100 0", "click 100 50", "click 20 80", "item Tetrax 28 click"},
          true},
-        {"panel_angle.txt", {"item Tetrax 15 slide 28.6478897 final"}, true},
+        {"panel_angle.txt",
+         {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "item Tetrax 15 slide 28.6478897 final"},
+         true},
         {"labels_construction.txt", {"click 0 0", "click 100 0", "move 100 50"}, false},
         {"labels_figure.txt", {"click 0 0", "click 100 0", "click 100 50", "click 0 50"}, false},
         {"labels_zoom.txt", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "view 2 300 400"}, false},

@@ -56,9 +56,10 @@ TEST(PanelDrawing, SketchIconsAngleAndTheOtherDiagonal) {
     EXPECT_EQ(icones[2]["id"], 1031);
     EXPECT_EQ(icones[2]["at"], json::array({4, 44}));
 
-    EXPECT_EQ(TexteDans(d, kBoiteAngle), "0°");
-    // Diagonal 1 is edited: its field shows, diagonal 2 is a framed box without trailing zeros.
-    EXPECT_EQ(TexteDans(d, kBoiteDiagoDeux), "0,5 cm");
+    // No figure yet: no angle and no length. Diagonal 1 is edited: its field shows, diagonal 2 is a
+    // framed box.
+    EXPECT_EQ(TexteDans(d, kBoiteAngle), "<none>");
+    EXPECT_EQ(TexteDans(d, kBoiteDiagoDeux), "<none>");
     const std::vector<json> cadres = Ops(display, "frameRect");
     ASSERT_EQ(cadres.size(), 1u);
     EXPECT_EQ(cadres[0]["rect"], json(kBoiteDiagoDeux));
@@ -70,6 +71,7 @@ TEST(PanelDrawing, TheAngleIsRoundedDownToWholeDegrees) {
     PluginSession s(AvecEspaceDeTravail());
     s.start();
     s.run_ok("tool \"Outil Tetrax\"");
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
     struct { const char* degres; const char* texte; } kCas[] = {
         {"28.6478897", "28°"},  // 0.5 radian
         {"-5.7295780", "-6°"},  // -0.1 radian

@@ -100,16 +100,15 @@ TEST(Panel, HoldsEveryItemInItsPlaceWithItsTip) {
     }
 }
 
-TEST(Panel, FieldsShowTheStartingLengthsInCentimetres) {
+// Before any figure the length fields show no number (the starting lengths are no figure's); the
+// first figure's lengths then show in centimetres.
+TEST(Panel, FieldsStartEmptyAndShowTheFirstFigureInCentimetres) {
     Panneau p;
     const json d = p.s.dump();
-    struct { int id; const char* text; } kChamps[] = {
-        {3, "0,30 cm"}, {5, "0,40 cm"}, {7, "1,76 cm"}, {9, "0,40 cm"}, {11, "0,50 cm"}, {13, "0,50 cm"},
-    };
-    for (auto [id, text] : kChamps) {
+    for (int id : {3, 5, 7, 9, 11, 13}) {
         SCOPED_TRACE(testing::Message() << "field " << id);
         const json& it = *Item(d, "Tetrax", id);
-        EXPECT_EQ(it["text"], text);
+        EXPECT_EQ(it["text"], "");
         EXPECT_EQ(it["units"], 4);
         EXPECT_EQ(it["precision"], 2);
         EXPECT_EQ(it["min"], 0);
@@ -136,6 +135,15 @@ TEST(Panel, FieldsShowTheStartingLengthsInCentimetres) {
     EXPECT_EQ((*Item(d, "Tetrax", 138))["text"], "6");
     EXPECT_FALSE((*Item(d, "Tetrax", 82))["enabled"].get<bool>()) << "no page before the first";
     EXPECT_EQ((*Item(d, "Tetrax", 80))["text"], "") << "the help text comes when the help is shown";
+
+    p.s.run_ok("tool \"Outil Tetrax\"");
+    p.s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    const json f = p.s.dump();
+    struct { int id; const char* text; } kChamps[] = {
+        {3, "3,53 cm"}, {5, "1,76 cm"}, {7, "3,53 cm"}, {9, "1,76 cm"}, {11, "3,94 cm"}, {13, "3,94 cm"},
+        {23, "0"},      {25, "0"},      {18, "Aire=6,22 cm2"},
+    };
+    for (auto [id, text] : kChamps) EXPECT_EQ((*Item(f, "Tetrax", id))["text"], text) << "field " << id;
 }
 
 TEST(Panel, ScalePopupHasItsTwentyTwoEntriesWithTheCustomScaleLast) {
@@ -197,11 +205,19 @@ TEST(Panel, StartsInactiveAndComesAliveWithTheTool) {
     d = s.dump();
     EXPECT_EQ(d["tools"]["selected"], "Outil Tetrax");
     EXPECT_EQ((*Item(d, "Tetrax", 30))["rect"], json::array({0, 412, 206, 618})) << "moved out of the way";
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 15, 16, 17, 18, 21, 23, 25, 28})
+    for (int id : {1, 2, 4, 6, 8, 10, 12, 18, 21, 28})
         EXPECT_TRUE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << id;
     for (int id : {13, 14, 27, 19}) EXPECT_FALSE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << id;
     for (int id : {13, 14}) EXPECT_FALSE((*Item(d, "Tetrax", id))["visible"].get<bool>()) << id;
     EXPECT_TRUE((*Item(d, "Tetrax", 3))["tipEnabled"].get<bool>());
+    // No figure to edit yet: the fields that show and move one wait for the first.
+    for (int id : {3, 5, 7, 9, 11, 15, 16, 17, 23, 25})
+        EXPECT_FALSE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << id;
+    s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
+    d = s.dump();
+    for (int id : {3, 5, 7, 9, 11, 15, 16, 17, 23, 25})
+        EXPECT_TRUE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << id;
+    for (int id : {13, 19}) EXPECT_FALSE((*Item(d, "Tetrax", id))["enabled"].get<bool>()) << id;
 
     // Another tool: inactive again, both diagonal fields shown but closed.
     s.run_ok("tool \"Outil Sélection\"");

@@ -85,6 +85,54 @@ TEST(ShapeMenu, TheRhombusTakesOverFromTheRectangle) {
     EXPECT_TRUE(s.alerts().empty());
 }
 
+// A shape the figure cannot take is refused once, leaves the figure and its group's name as they
+// were, and stays ticked: the next figure is drawn with it.
+TEST(ShapeMenu, AShapeTheFigureCannotTakeStaysTickedForTheNextFigure) {
+    struct Cas {
+        const char* what;
+        std::vector<std::string> lignes; // the figure, then what makes it unable to take the shape
+        int entree;
+        std::vector<std::string> suivante;
+        const char* groupe;
+    } cas[] = {
+        // B - A points down: the square's C lands right of B, beyond the pasteboard.
+        {"a square beyond the pasteboard",
+         {"click 16300 100", "click 16300 0", "click 16250 -50", "click 16250 150"},
+         0, {"click 0 0", "click 100 0"}, "Carré"},
+        // C dragged onto the line AB: the parallelogram on A, B, C is flat.
+        {"a parallelogram of a flat figure",
+         {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Sélection directe\"",
+          "down 100 50", "drag 200 0", "up 200 0", "tool \"Outil Tetrax\""},
+         3, {"click 0 -100", "click 100 -100", "click 130 -60"}, "Parallélogramme"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.what);
+        PluginSession s(AvecEspaceDeTravail());
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        for (const std::string& l : c.lignes) s.run_ok(l);
+        const json avant = s.dump();
+        ASSERT_TRUE(s.alerts().empty());
+
+        s.then("alert ok");
+        s.run_ok("menu Tetrax " + std::to_string(c.entree));
+        json d = s.dump();
+        EXPECT_EQ(s.alerts(), (std::vector<std::string>{"Construction impossible !"}));
+        EXPECT_EQ(Figures(d).at(0)["segments"], Figures(avant).at(0)["segments"]);
+        EXPECT_EQ(Groups(d["document"]["layers"][0]).at(0)["name"], "Quadrilatère");
+        std::vector<bool> coches(4, false);
+        coches[c.entree] = true;
+        EXPECT_EQ(Coches(d), coches);
+
+        for (const std::string& l : c.suivante) s.run_ok(l);
+        d = s.dump();
+        EXPECT_EQ(s.alerts().size(), 1u);
+        const std::vector<json> groupes = Groups(d["document"]["layers"][0]);
+        ASSERT_EQ(groupes.size(), 2u);
+        EXPECT_EQ(groupes[0]["name"], c.groupe) << "the new figure, on top";
+    }
+}
+
 // Every choice ends by writing the figure at the horizontal position the panel shows, which also
 // draws lengths typed while the Tracer button was on.
 TEST(ShapeMenu, EveryChoiceWritesTheFigureAgain) {

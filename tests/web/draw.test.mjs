@@ -24,7 +24,8 @@ test("the page shows the tools, the menus and the panel of a started session", a
   assert.equal(await panel.locator(".titlebar .title").textContent(), "Zavivevevevov 2.3");
   // Inactive: the cover takes the clicks and shows its tip.
   assert.equal(await h.panelItem(page, 30).getAttribute("title"), "Cliquez sur le panneau pour activer l'outil.");
-  assert.equal(await h.panelItem(page, 7).locator("input").inputValue(), "1,76 cm");
+  // No figure yet: the length fields show no number.
+  assert.equal(await h.panelItem(page, 7).locator("input").inputValue(), "");
   assert.deepEqual(page.problems, []);
 });
 

@@ -158,3 +158,57 @@ test("the help widens the panel and pages from 1 to 6 and back", async () => {
   await page.waitForFunction(() => document.querySelector('.dialog[data-name="Tetrax"] .item[data-id="136"]').textContent !== "6");
   assert.match(await pageNo.textContent(), /^[1-5]$/);
 });
+
+// The visible centre of a control, clicked as a person clicks it.
+// A snapshot may draw the element again between the look and the click: look again.
+async function clickCentre(page, locator) {
+  for (let tries = 0; ; ++tries) {
+    await locator.waitFor({ state: "visible" });
+    const b = await locator.boundingBox();
+    if (b) return page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+    if (tries === 20) throw new Error(`nothing to click: ${locator}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+test("after « Nouveau » the panel shows no figure's numbers and takes none until the next figure", async () => {
+  const { page } = s;
+  await clickCentre(page, page.locator('.tool[data-title="Outil Tetrax"]'));
+  for (const c of [[150, 350], [330, 350], [330, 480], [150, 480]]) await h.clickAt(page, ...c);
+  const at = (st, id) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === id);
+  await h.until(page, (st) => { const t = st.dialogs.find((d) => d.name === "Tetrax").items;
+                                return t.find((i) => i.id === 23).text === "150" && t.find((i) => i.id === 3).enabled; });
+
+  await clickCentre(page, page.locator('#menubar .menu-title[data-menu="Fichier"]'));
+  await clickCentre(page, page.locator("#popups ul.menu li.item").filter({ hasText: /^Nouveau$/ }).last());
+  // The figure just drawn is unsaved: the question comes first.
+  await clickCentre(page, page.locator(".file-box button", { hasText: "Ne pas enregistrer" }));
+  const fields = [3, 5, 7, 9, 11, 23, 25];
+  const st = await h.until(page, (st, ids) => st.file.name === "Sans titre" &&
+    ids.every((id) => { const i = st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === id);
+                        return i.text === "" && !i.enabled; }), fields);
+  assert.equal(h.figures(st).length, 0);
+  assert.equal(h.item(st, 18).text, "Aire=");
+  for (const id of fields) {
+    const input = h.panelItem(page, id).locator("input");
+    assert.equal(await input.inputValue(), "", `field ${id} shows nothing`);
+    assert.ok(await input.isDisabled(), `field ${id} is closed`);
+  }
+  assert.deepEqual(h.labels(st), [], "no labels of the old figure over the new page");
+  // A click in side 1 gives it no focus: typing there changes nothing.
+  await clickCentre(page, h.panelItem(page, 3));
+  assert.equal(await page.evaluate(() => document.activeElement?.closest?.(".item")?.dataset.id ?? null), null);
+  await page.keyboard.type("4");
+  assert.equal(h.item(await h.state(page), 3).text, "");
+  await h.screenshot(page, "panel-new-document");
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await h.screenshot(page, "panel-new-document-1920");
+  await page.setViewportSize(h.VIEWPORT);
+
+  // The next figure fills the panel again.
+  for (const c of [[150, 350], [330, 350], [330, 480], [150, 480]]) await h.clickAt(page, ...c);
+  const st2 = await h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 3).enabled);
+  assert.equal(h.figures(st2).length, 1);
+  assert.match(at(st2, 3).text, /^\d+,\d\d cm$/);
+  assert.equal(at(st2, 23).text, String(Math.round(figure(st2)[0][0])));
+});
