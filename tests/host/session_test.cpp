@@ -141,7 +141,8 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
     ASSERT_TRUE(snap);
     nlohmann::json shown = nlohmann::json::parse(*snap);
     for (const char* line : {"move 5 5", "move 5 5", "view 2 100 100 640 480", "layer 0 lock", "click 10 10",
-                             "layer 0 unlock", "view 1 10 10", "move 7 8 shift"}) {
+                             "layer 0 unlock", "view 1 10 10", "move 7 8 shift", "tool Outil Mesure", "down 0 0",
+                             "drag 72 0", "up 72 0", "figures unit mm", "calibrate 0 0 72 0 127 cm"}) {
         SCOPED_TRACE(line);
         session.execute(line);
         session.idle();
