@@ -722,6 +722,7 @@ void DialogManager::error_alert(const char* text) {
     h.record.alerts.push_back(utf8);
     h.record.touch();
     alerts_.push_back(std::move(utf8));
+    ++alertsShown_;
     touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };
@@ -741,6 +742,7 @@ void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char*
     std::string a = macroman_to_utf8(text1 ? text1 : ""), b = macroman_to_utf8(text2 ? text2 : "");
     abouts_.emplace_back(a, b);
     alerts_.push_back(b.empty() ? a : a + "\n\n" + b);
+    ++alertsShown_;
     touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };

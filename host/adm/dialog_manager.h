@@ -162,6 +162,7 @@ struct AdmNotifierRecord {
 // [SECTION] DialogManager
 class DialogManager {
     uint64_t modalsRun_ = 0;
+    uint64_t alertsShown_ = 0; // alerts and about boxes
     std::string lastModalTitle_;
     int32_t lastModalResult_ = 0;
 
@@ -206,6 +207,8 @@ public:
     // Modal dialogs run so far, and the title (Mac Roman; the name when untitled) and result of the
     // last one that ended: the session names an undo step after the dialog it was made in.
     uint64_t modals_run() const { return modalsRun_; }
+    // Modal dialogs, alerts and about boxes shown so far: a call that moves it ran a modal loop.
+    uint64_t boxes_shown() const { return modalsRun_ + alertsShown_; }
     const std::string& last_modal_title() const { return lastModalTitle_; }
     int32_t last_modal_result() const { return lastModalResult_; }
     // Destroy procedure first, then the dialog, its items, lists and entries.

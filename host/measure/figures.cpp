@@ -71,6 +71,7 @@ void Figures::set_palette(Palette p) {
     if (p.unit != palette_.unit) full_ = true; // every row's texts
     palette_ = p;
     ++revision_;
+    ++paletteRevision_;
 }
 
 void Figures::changed(HandleId group) {

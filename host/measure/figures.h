@@ -86,6 +86,7 @@ public:
     };
     const Palette& palette() const { return palette_; }
     void set_palette(Palette p);
+    uint64_t palette_revision() const { return paletteRevision_; } // moves with set_palette's changes
 
 private:
     void note(HandleId id); // the document's observer
@@ -115,7 +116,7 @@ private:
     bool allChanged_ = true;
     std::vector<HandleId> dirty_; // art changed or gone since the last update
     bool full_ = true;            // the whole document is looked at again
-    uint64_t revision_ = 1;
+    uint64_t revision_ = 1, paletteRevision_ = 0;
     uint64_t docSeen_ = 0, layersSeen_ = 0, editorSeen_ = 0;
     double scaleSeen_ = 0;
 };

@@ -21,6 +21,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -125,18 +126,21 @@ std::optional<DrawingScale> checked_scale(Host& h, bool customFromDefaults) {
         *term = shortest(v);
     }
     if (customFromDefaults) return s;
-    // The entry's own text (« 3/7 », six digits) is written before the preferences: should their write
-    // have failed, it tells the terms in force.
+    // The entry's own text (« 3/7 », « 2,5/1 », six digits) is written before the preferences: should
+    // their write have failed, it tells the terms in force.
     const AdmEntry* e = dm.entry(to_handle<ADMEntryRef>(list->entries[kCustomEntry]));
     char stored[64];
     std::snprintf(stored, sizeof stored, "%g/%g", static_cast<double>(static_cast<float>(s.drawing)),
                   static_cast<double>(static_cast<float>(s.real)));
-    if (!e || e->text == stored) return s;
-    size_t slash = e->text.find('/');
+    if (!e) return s;
+    std::string text = e->text;
+    std::replace(text.begin(), text.end(), ',', '.');
+    if (text == stored) return s;
+    size_t slash = text.find('/');
     double n = 0, d = 0;
-    const char* text = e->text.c_str();
-    if (slash == std::string::npos || std::from_chars(text, text + slash, n).ec != std::errc() ||
-        std::from_chars(text + slash + 1, text + e->text.size(), d).ec != std::errc() || !(n > 0) || !(d > 0))
+    const char* t = text.c_str();
+    if (slash == std::string::npos || std::from_chars(t, t + slash, n).ec != std::errc() ||
+        std::from_chars(t + slash + 1, t + text.size(), d).ec != std::errc() || !(n > 0) || !(d > 0))
         return s;
     return DrawingScale{n, d};
 }

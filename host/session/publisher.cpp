@@ -84,9 +84,14 @@ const Publisher::Member kMembers[] = {
     {"document", [](const Host& h) { return h.document->to_json(); },
      [](const Host& h) { return h.document->revision() + h.prefs->revision(); }, Publisher::Member::Document},
     // Whether the document has unsaved changes follows the document's count.
-    // The editor reads the document only while it shows a selection, an anchor or a pen path.
+    // The editor reads the document only while it shows a selection, an anchor or a pen path; a
+    // measure reads the scale and the unit of « Mesures ».
     {"edit", [](const Host& h) { return h.editor->to_json(); },
-     [](const Host& h) { return h.editor->revision() + h.view->revision(); }, Publisher::Member::Whole, false,
+     [](const Host& h) {
+         return h.editor->revision() + h.view->revision() + h.document->settings_revision() +
+                h.figures->palette_revision();
+     },
+     Publisher::Member::Whole, false,
      [](const Host& h) { return h.editor->reads_document() ? h.document->revision() : 0; }},
     {"file", [](const Host& h) { return h.files->to_json(); }, [](const Host& h) { return h.files->revision(); },
      Publisher::Member::Whole, false, [](const Host& h) -> uint64_t { return h.files->dirty(); }},

@@ -262,6 +262,7 @@ private:
     bool replaying_ = false;
     bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document
     uint64_t notifiedRevision_ = 0;  // the document's revision the plug-ins last heard of
+    bool pressEndedByBox_ = false;   // a box that the last press opened took its mouse-up
     std::string stepDone_;           // named by a model during the line (host.stepDone)
     enum class Deferred : uint8_t { None, Undo, Redo };
     Deferred deferred_ = Deferred::None; // chosen from the menu: done once the line has returned

@@ -257,19 +257,33 @@ Outcome Session::mouse(const Words& w) {
     // The palette sends a move with the button down as a drag: "drag" only insists on the button.
     if (verb == "move") {
         tools.mouse(M::Move, p, ev);
-    } else if (verb == "drag") {
+    } else if (verb == "drag" || verb == "up") {
+        // What remains of a press that a box ended: the box had the button.
+        if (!tools.button_down() && pressEndedByBox_) {
+            pressEndedByBox_ = verb == "drag";
+            return Outcome::done();
+        }
         if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
-        tools.mouse(M::Move, p, ev);
-    } else if (verb == "up") {
-        if (!tools.button_down()) return Outcome::refused("le bouton de la souris n'est pas enfoncé");
-        if (elsewhere()) tools.mouse(M::Move, p, ev);
-        up();
+        if (verb == "drag") {
+            tools.mouse(M::Move, p, ev);
+        } else {
+            if (elsewhere()) tools.mouse(M::Move, p, ev);
+            up();
+        }
     } else { // down, click: a real mouse gets there first
         if (tools.button_down()) return Outcome::refused("le bouton de la souris est déjà enfoncé");
+        pressEndedByBox_ = false;
         if (elsewhere()) tools.mouse(M::Move, p, ev);
+        const uint64_t boxes = host_->adm->boxes_shown();
         tools.mouse(M::Down, p, ev);
-        // (A tool change during the press ends it: then there is no mouse-up to send.)
-        if (verb == "click" && tools.button_down()) up();
+        // An alert or a modal dialog that the press opened took the mouse: the button was let go on
+        // it, so the press ends there, as a click's does (the page's own mouse-up came while the box
+        // was open, which refused it). A tool change during the press ends it too, with no mouse-up.
+        const bool boxed = host_->adm->boxes_shown() != boxes;
+        if ((verb == "click" || boxed) && tools.button_down()) {
+            up();
+            pressEndedByBox_ = verb == "down";
+        }
     }
     return Outcome::done();
 }

@@ -76,6 +76,12 @@ std::string utf8_to_macroman(std::string_view utf8) {
     static const std::unordered_map<char32_t, char> reverse = [] {
         std::unordered_map<char32_t, char> m;
         for (int b = 0; b < 128; ++b) m.emplace(kHigh[b], static_cast<char>(b + 0x80));
+        // Letters drawn like a character the table holds under another code point: a Greek capital
+        // delta (« Δx ») is the increment sign, the ohm sign the Greek omega, the Greek mu the micro
+        // sign, rather than '?'.
+        m.emplace(U'\u0394', '\xC6');
+        m.emplace(U'\u2126', '\xBD');
+        m.emplace(U'\u03BC', '\xB5');
         return m;
     }();
     std::string out;

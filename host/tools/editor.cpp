@@ -10,6 +10,7 @@
 #include "measure/calibration.h"
 #include "measure/scale_bar.h"
 #include "measure/figures.h"
+#include "measure/measures.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
 #include "AIArt.h"
@@ -19,7 +20,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace host {
@@ -108,14 +108,6 @@ Box bounds(const Document& doc, HandleId id) {
         for (AIRealPoint p : flatten(*a)) box.add(p);
     }
     return box;
-}
-
-std::string cm(double points) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f cm", points * 2.54 / 72);
-    std::string s = buf;
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
 }
 
 } // namespace
@@ -554,12 +546,20 @@ void Editor::set_measure(AIRealPoint a, AIRealPoint b) {
     measured_ = true;
     measureFrom_ = a;
     measureTo_ = b;
-    double dh = b.h - a.h, dv = b.v - a.v;
-    char angle[32];
-    std::snprintf(angle, sizeof angle, "%.1f°", std::atan2(dv, dh) * 180 / std::numbers::pi);
-    std::string ang = angle;
-    std::replace(ang.begin(), ang.end(), '.', ',');
-    info_ = "Distance : " + cm(std::hypot(dh, dv)) + "   Angle : " + ang + "   Δx : " + cm(dh) + "   Δy : " + cm(dv);
+}
+
+// Real lengths, as the figures' are: the document's divided by its scale, in the unit of « Mesures »
+// (at the time of showing, so that a change of either reads again what was measured).
+std::string Editor::measure_info() const {
+    const double factor = doc().scale().factor();
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    auto length = [&](double points) {
+        return length_text(points / factor, unit) + " " + std::string(unit_name(unit));
+    };
+    const double dh = measureTo_.h - measureFrom_.h, dv = measureTo_.v - measureFrom_.v;
+    const std::string angle = french_decimal(std::atan2(dv, dh) * 180 / std::numbers::pi, 1) + "°";
+    return "Distance : " + length(std::hypot(dh, dv)) + "   Angle : " + angle + "   Δx : " + length(dh) +
+           "   Δy : " + length(dv);
 }
 
 void Editor::clear_measure() {
@@ -828,8 +828,9 @@ nlohmann::json Editor::to_json() const {
     nlohmann::json measure = nullptr;
     if (measured_)
         measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
+    std::string info = measured_ ? measure_info() : info_;
     return {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
-            {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", info_},
+            {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
             {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_}, {"steps", steps_},
             {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()}};
 }

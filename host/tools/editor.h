@@ -76,7 +76,8 @@ public:
     void step(std::string_view name);
 
     // The dump's "edit" member, and a count that moves whenever it may change without the document
-    // changing (the selection's bounds follow the document).
+    // changing (the selection's bounds follow the document; a measure's texts, its scale and the unit
+    // of « Mesures »).
     nlohmann::json to_json() const;
     uint64_t revision() const { return revision_; }
     // Whether to_json() reads the document now: only through a selection, an anchor or a pen path.
@@ -114,6 +115,7 @@ private:
     void pen_click(AIRealPoint p);
     void zoom_about(AIRealPoint p, bool out);
     void set_measure(AIRealPoint a, AIRealPoint b);
+    std::string measure_info() const;
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;

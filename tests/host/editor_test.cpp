@@ -218,6 +218,28 @@ TEST_F(EditorTest, TheMeasureShowsDistanceAngleAndOffsetsUntilTheNextAction) {
     EXPECT_EQ(edit()["info"], "");
 }
 
+// At a scale, the measure reads the real object, as « Mesures » does, in its unit: read again when
+// the unit or the scale changes.
+TEST_F(EditorTest, TheMeasureReadsRealLengthsAtTheDocumentsScaleInTheUnitOfMesures) {
+    ASSERT_EQ(session.host().document->set_scale({1, 50}), kNoErr);
+    run({"tool Outil Mesure", "down 0 100", "drag 144 28", "up 144 28"});
+    struct Case {
+        const char* line;
+        const char* info;
+    };
+    const Case cases[] = {
+        {"figures unit m", "Distance : 2,840 m   Angle : -26,6°   Δx : 2,540 m   Δy : -1,270 m"},
+        {"figures unit mm", "Distance : 2839,8 mm   Angle : -26,6°   Δx : 2540,0 mm   Δy : -1270,0 mm"},
+        {"figures unit cm", "Distance : 283,98 cm   Angle : -26,6°   Δx : 254,00 cm   Δy : -127,00 cm"},
+    };
+    for (const Case& c : cases) {
+        run({c.line});
+        EXPECT_EQ(edit()["info"], c.info) << c.line;
+    }
+    ASSERT_EQ(session.host().document->set_scale({1, 1}), kNoErr);
+    EXPECT_EQ(edit()["info"], "Distance : 5,68 cm   Angle : -26,6°   Δx : 5,08 cm   Δy : -2,54 cm");
+}
+
 TEST_F(EditorTest, HandAndZoomMoveTheHostsView) {
     host::View& v = *session.host().view;
     run({"view 1 300 400 900 700", "tool Outil Main", "down 300 400", "drag 250 450", "drag 200 400", "up 200 400"});

@@ -96,6 +96,26 @@ TEST_F(SessionTest, AnOpenAlertTakesOnlyItsOwnLines) {
     EXPECT_EQ(session.state()["alerts"], nlohmann::json::array({"Construction impossible !"}));
 }
 
+// An alert that a press opens takes the mouse: the press ends with it. The page's mouse-up comes
+// while the alert is open (refused); a script's comes after it (nothing left to do); either way the
+// next press is taken.
+TEST_F(SessionTest, APressThatOpensAnAlertEndsWithIt) {
+    int downs = 0;
+    onDown = [&] {
+        if (downs++ % 2 == 0) session.host().adm->error_alert("Impossible. Calque verrouillé.");
+    };
+    for (const char* l : {"down 1 1", "up 1 1", "alert ok", "down 5 5", "up 5 5", "down 7 7", "alert ok", "up 7 7",
+                          "click 9 9", "quit"})
+        post(l);
+    session.run();
+    ASSERT_EQ(replies.size(), 10u);
+    for (const Reply& r : replies) EXPECT_EQ(r.ok, r.line != "up 1 1") << r.line << ": " << r.text;
+    EXPECT_EQ(received, (std::vector<std::string>{"AI Track Cursor 1 1", "AI Mouse Down 1 1", "AI Mouse Up 1 1",
+                                                  "AI Track Cursor 5 5", "AI Mouse Down 5 5", "AI Mouse Up 5 5",
+                                                  "AI Track Cursor 7 7", "AI Mouse Down 7 7", "AI Mouse Up 7 7",
+                                                  "AI Track Cursor 9 9", "AI Mouse Down 9 9", "AI Mouse Up 9 9"}));
+}
+
 TEST_F(SessionTest, QuitWithAnAlertOpenClosesItAndEnds) {
     onDown = [this] {
         session.request_quit();
@@ -141,7 +161,8 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
     ASSERT_TRUE(snap);
     nlohmann::json shown = nlohmann::json::parse(*snap);
     for (const char* line : {"move 5 5", "move 5 5", "view 2 100 100 640 480", "layer 0 lock", "click 10 10",
-                             "layer 0 unlock", "view 1 10 10", "move 7 8 shift"}) {
+                             "layer 0 unlock", "view 1 10 10", "move 7 8 shift", "tool Outil Mesure", "down 0 0",
+                             "drag 72 0", "up 72 0", "figures unit mm", "calibrate 0 0 72 0 127 cm"}) {
         SCOPED_TRACE(line);
         session.execute(line);
         session.idle();

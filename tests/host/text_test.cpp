@@ -1,4 +1,6 @@
-// Text metrics from the page's font, the Unicode string store, and UTF-8 repaired at the edges.
+// Text metrics from the page's font, the Unicode string store, Mac Roman, and UTF-8 repaired at the
+// edges.
+#include "text/macroman.h"
 #include "text/metrics.h"
 #include "text/unicode_strings.h"
 #include "text/utf8.h"
@@ -94,4 +96,23 @@ TEST(Utf8, PrintableEscapesControlsAndCutsLongTexts) {
     EXPECT_EQ(printable("éèàç", 2), "éè…") << "cut by characters, not bytes";
     EXPECT_EQ(printable("éè", 2), "éè");
     EXPECT_EQ(printable(std::string(3000, 'x'), 40).size(), 40 + std::string("…").size());
+}
+
+TEST(MacRoman, EveryByteComesBackAndLookAlikesTakeTheirByte) {
+    for (int b = 1; b < 256; ++b) {
+        const std::string byte(1, static_cast<char>(b));
+        EXPECT_EQ(utf8_to_macroman(macroman_to_utf8(byte)), byte) << b;
+    }
+    struct Case {
+        const char* utf8;
+        const char* macRoman;
+    };
+    const Case cases[] = {
+        {"\u0394x et \u0394y", "\xC6x et \xC6y"}, // Greek capital delta: the increment sign
+        {"\u2206x", "\xC6x"},
+        {"10 \u2126", "10 \xBD"}, // ohm sign
+        {"5 \u03BCm", "5 \xB5m"}, // Greek mu
+        {"Zoom 日", "Zoom ?"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(utf8_to_macroman(c.utf8), c.macRoman) << c.utf8;
 }

@@ -188,4 +188,18 @@ TEST_F(ToolsTest, RemovingAPluginDropsItsToolsAndTheSelection) {
     EXPECT_EQ(tools().selected_tool()->plugin, nullptr);
 }
 
+// The host's own tips are written in UTF-8 and kept in Mac Roman: no letter of them may come out as
+// the '?' of a character Mac Roman lacks.
+TEST_F(ToolsTest, HostToolTipsCrossMacRomanWhole) {
+    nlohmann::json list = tools().to_json()["list"];
+    ASSERT_GE(list.size(), 8u);
+    for (const nlohmann::json& t : list) {
+        std::string tip = t["tooltip"];
+        EXPECT_EQ(tip.find('?'), std::string::npos) << tip;
+        if (t["title"] == "Outil Mesure") {
+            EXPECT_NE(tip.find("∆x et ∆y"), std::string::npos) << tip;
+        }
+    }
+}
+
 } // namespace

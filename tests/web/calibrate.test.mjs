@@ -1,6 +1,7 @@
 // Calibrating the scale as a new user does: import a scanned plan, « Objet › Étalonner l'échelle… »,
 // drag along its scale bar, type its length (a mistake first), and read the room drawn with the tool
-// in real sizes in the panel; then a scale bar placed on the artboard.
+// in real sizes in the panel, and in the status bar under the pointer and the Mesure tool; then a
+// scale bar placed on the artboard.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -66,7 +67,8 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
   assert.equal(st.document.scale.drawing, 1);
   assert.ok(Math.abs(real - 59.0551) < 0.6, `1/${real}`);
   assert.match(await page.locator("#status").textContent(), /^Échelle du dessin : 1\/5\d,\d+ \(± 0,3 %\)$/);
-  assert.equal(await h.panelItem(page, 21).textContent(), `1/${real}`, "the panel's custom scale, chosen");
+  assert.equal(await h.panelItem(page, 21).textContent(), `1/${String(real).replace(".", ",")}`,
+               "the panel's custom scale, chosen, with the decimal comma");
   assert.ok(h.item(st, 20).visible, "the indicator: the scale is not 1");
 
   // The first room, 4 m wide, drawn with the tool along its walls.
@@ -81,6 +83,61 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
   await page.waitForTimeout(300);
   await h.screenshot(page, "calibrate-room-1920");
   await page.setViewportSize(h.VIEWPORT);
+  assert.deepEqual(page.problems, []);
+});
+
+// Where a person clicks: the middle of what they see.
+async function clickMiddle(page, locator) {
+  const b = await locator.boundingBox();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+test("at the plan's scale the status bar reads real lengths, in the unit of « Mesures »", async () => {
+  const { page } = s;
+  const image = (await h.state(page)).document.layers.find((l) => l.title === "Plan").art[0];
+  // Along the first room's bottom wall, 4 m long: the pointer at either end, then the Mesure tool.
+  const [a, b] = [[100, 500], [500, 500]].map(([x, y]) => onPlan(image, x, y));
+  const x = (text) => Number(text.match(/^x : (-?\d+,\d+) (\S+)/)[1].replace(",", "."));
+  const unit = (text) => text.match(/^x : \S+ (\S+)/)[1];
+  const position = page.locator("#position");
+  const readAt = async (p) => {
+    await h.moveTo(page, ...p);
+    await page.waitForTimeout(50);
+    return position.textContent();
+  };
+  let [ta, tb] = [await readAt(a), await readAt(b)];
+  assert.equal(unit(ta), "cm");
+  assert.ok(Math.abs(x(tb) - x(ta) - 400) < 4, `${ta} … ${tb}: 4 m apart, not the plan's ${h.cm(b[0] - a[0])}`);
+
+  await h.chooseMenu(page, "Fenêtre", "Mesures");
+  await page.locator("#measures select.unit").selectOption("m");
+  await h.until(page, (st) => st.measures.unit === "m");
+  assert.match(await position.textContent(), /^x : -?\d+,\d{3} m {3}y : -?\d+,\d{3} m$/, "read again in metres");
+  [ta, tb] = [await readAt(a), await readAt(b)];
+  assert.ok(Math.abs(x(tb) - x(ta) - 4) < 0.04, `${ta} … ${tb}`);
+  await h.screenshot(page, "calibrate-position-1280");
+
+  await page.keyboard.press("u");
+  await h.until(page, (st) => st.tools.selected === "Outil Mesure");
+  const from = await h.pagePoint(page, ...a), to = await h.pagePoint(page, ...b);
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+  await h.until(page, (st) => st.edit.measure !== null);
+  const info = await page.locator("#info").textContent();
+  const distance = Number(info.match(/^Distance : (\d+,\d{3}) m {3}Angle : /)?.[1].replace(",", "."));
+  assert.ok(Math.abs(distance - 4) < 0.04, info);
+  assert.match(info, /Δx : \d+,\d{3} m {3}Δy : -?\d+,\d{3} m$/);
+  await h.screenshot(page, "calibrate-measure-1280");
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await page.waitForTimeout(300);
+  await h.screenshot(page, "calibrate-measure-1920");
+  await page.setViewportSize(h.VIEWPORT);
+  await page.locator("#measures select.unit").selectOption("cm");
+  await h.until(page, (st) => st.measures.unit === "cm");
+  await clickMiddle(page, page.locator("#measures .close"));
+  await h.until(page, (st) => !st.measures.shown);
   assert.deepEqual(page.problems, []);
 });
 

@@ -1,6 +1,7 @@
 // The keyboard and the mouse around dialogs: a modal dialog holds the keyboard, Escape closes the
-// About box and abandons a construction, a click beside an alert flashes it, the rotation slider
-// steps with the arrows and Tab goes through the panel in the order of its layout.
+// About box and abandons a construction, a click beside an alert flashes it (a file key too, and a
+// press that opened it ends with it), the rotation slider steps with the arrows and Tab goes through
+// the panel in the order of its layout; the application's name in the menu bar is no menu.
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -126,4 +127,63 @@ test("a click beside an alert flashes it, with no words of the input lines on th
   assert.equal(await page.locator(".field-message").count(), 0);
   await alert.locator("button").click();
   await h.until(page, (st) => st.alert === null);
+});
+
+// Where a person clicks: the middle of what they see.
+async function clickMiddle(page, locator) {
+  const b = await locator.boundingBox();
+  await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
+}
+
+test("a press that opens an alert ends with it; under it, a file key flashes it; the next click is taken", async () => {
+  const { page } = s;
+  // Every text the page puts up from now on, to find the input lines' words among them.
+  await page.evaluate(() => {
+    window.scriptWords = [];
+    new MutationObserver((records) => {
+      for (const r of records) {
+        const nodes = r.type === "characterData" ? [r.target] : [...r.addedNodes];
+        for (const n of nodes) if (/adressées|enfoncé|lignes/.test(n.textContent)) window.scriptWords.push(n.textContent);
+      }
+    }).observe(document.body, { childList: true, characterData: true, subtree: true });
+  });
+  await h.chooseMenu(page, "Fenêtre", "Calques");
+  const lock = page.locator("#layers .layer").first().locator(".lock");
+  await clickMiddle(page, lock);
+  await h.until(page, (st) => !st.document.layers[0].editable);
+  // The tool's first click on a locked layer: the alert opens on the press, the release falls on it.
+  const at = await h.pagePoint(page, 150, 650);
+  await page.mouse.click(at.x, at.y);
+  const alert = page.locator(".alert");
+  await alert.waitFor({ state: "visible" });
+  assert.match(await alert.textContent(), /Calque verrouillé/);
+  await page.keyboard.press("Control+s");
+  await page.waitForFunction(() => document.querySelector(".alert")?.classList.contains("flash"));
+  await page.waitForTimeout(100);
+  assert.equal(await page.locator(".file-box").count(), 0, "no file dialog over the alert");
+  await clickMiddle(page, alert.locator("button"));
+  await h.until(page, (st) => st.alert === null);
+  await clickMiddle(page, lock);
+  await h.until(page, (st) => st.document.layers[0].editable);
+  await page.mouse.click(at.x, at.y);
+  await h.until(page, (st) => JSON.stringify(st.document).includes('"guide":true'))
+    .catch(async () => assert.fail(`the click after the alert was not taken: ${await h.refusals(page)}`));
+  assert.deepEqual(await page.evaluate(() => window.scriptWords), []);
+  assert.equal(await page.locator("#status").textContent(), "");
+  await page.keyboard.press("Escape");
+  await h.until(page, (st) => !JSON.stringify(st.document).includes('"guide":true'));
+});
+
+test("the application's name heads the menu bar and opens no menu", async () => {
+  const { page } = s;
+  const brand = page.locator("#menubar > :first-child");
+  assert.equal(await brand.textContent(), "Tetrax");
+  await clickMiddle(page, brand);
+  await page.waitForTimeout(100);
+  assert.equal(await page.locator("#popups ul.menu").count(), 0);
+  assert.equal(await brand.evaluate((el) => el.tabIndex), -1, "not a control the keyboard reaches");
+  await clickMiddle(page, page.locator('#menubar .menu-title[data-menu="Aide"]'));
+  await page.locator("#popups ul.menu").waitFor();
+  assert.ok((await page.locator("#popups ul.menu li.item").count()) > 0);
+  await page.keyboard.press("Escape");
 });

@@ -189,8 +189,10 @@ async function upload(conn, file) {
 // --- The menu ------------------------------------------------------------------------------------------
 
 export class Files {
-  constructor({ conn, getState, quit, debug }) {
+  // blocked(): true while the session cannot take a file command (a dialog or an alert is open).
+  constructor({ conn, getState, quit, debug, blocked = () => false }) {
     this.conn = conn;
+    this.blocked = blocked;
     this.getState = getState;
     this.quitSession = quit;
     this.debug = debug;
@@ -237,6 +239,7 @@ export class Files {
                   s: () => (e.shiftKey ? this.saveAs() : this.save()) };
     if (!map[k]) return false;
     e.preventDefault();
+    if (this.blocked()) return true;
     this.run(map[k]);
     return true;
   }

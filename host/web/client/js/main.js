@@ -13,6 +13,7 @@ import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
+import { realLengthText } from "./units.js";
 import { setImageListener, clearFontCache, setFontPresets, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -46,6 +47,12 @@ function status(text, info = false) {
   s.textContent = text;
   s.classList.toggle("info", info);
   s.title = text;
+}
+
+// A modal dialog or an alert holds the session: the newest snapshot says so before it is drawn (the
+// reply to a line it refused may come within the same frame).
+function boxOpen() {
+  return !!(state?.alert || state?.modal) || dialogs.hasModal();
 }
 
 // --- Sounds and addresses: what was added since the previous snapshot ----------------------------------
@@ -157,6 +164,7 @@ function render() {
   if (fresh) {
     if (touched("menus")) menubar.update(state.menus);
     if (touched("tools")) tools.update(state.tools);
+    if (touched("document", "measures")) showPointer(); // the scale or the unit may have changed
     layersPalette.update(state);
     measuresPalette.update(state);
     files.update(state);
@@ -206,9 +214,13 @@ const conn = new Connection({
       debug.replies.push(reply);
       if (debug.replies.length > 50) debug.replies.shift();
       // A refused field shows its reason beside the field; the words of the input lines are for
-      // scripts, and a line the page sends while a dialog holds the page is shown as a flash of it.
-      if (/^(item|survey) /.test(reply.line ?? "")) return;
-      if (dialogs.hasModal() && !/^(item|key|alert|dialog) modal\b|^(key|alert) /.test(reply.line ?? "")) {
+      // scripts. What the page says of itself (its size, its view, a menu opened) and a second OK
+      // on an alert already gone need no answer; a line sent while a dialog or an alert holds the
+      // session is a click beside it, which flashes it.
+      const line = reply.line ?? "";
+      if (/^(item|survey) /.test(line)) return;
+      if (/^(screen|view|menus|alert) /.test(line)) return;
+      if (boxOpen() && !/^(key|dialog) modal\b|^key /.test(line)) {
         dialogs.flash();
         return;
       }
@@ -235,8 +247,16 @@ const conn = new Connection({
   },
 });
 
-// The pointer's position: one text node, its data replaced at each move.
+// The pointer's position: one text node, its data replaced at each move. At the drawing's scale, in
+// the unit of « Mesures », as the host's measures read.
 const positionText = $("position").appendChild(document.createElement("span")).appendChild(document.createTextNode(""));
+let pointer = null; // [h, v] in document points
+
+function showPointer() {
+  if (!pointer) return;
+  const text = `x : ${realLengthText(pointer[0], state)}   y : ${realLengthText(pointer[1], state)}`;
+  if (positionText.data !== text) positionText.data = text;
+}
 
 const artboard = new Artboard({
   canvas: $("artboard"),
@@ -251,8 +271,8 @@ const artboard = new Artboard({
   },
   blocked: () => dialogs.hasModal(),
   onPointer: (h, v) => {
-    const cm = (x) => (x * 2.54 / 72).toFixed(2).replace(".", ",");
-    positionText.data = `x : ${cm(h)} cm   y : ${cm(v)} cm`;
+    pointer = [h, v];
+    showPointer();
   },
 });
 
@@ -272,7 +292,16 @@ function quit() {
   document.body.appendChild(b);
 }
 
-const files = new Files({ conn, getState: () => state, quit, debug });
+// A file command waits for the dialog or the alert that holds the session, as the menus do: the
+// shortcut flashes it instead.
+const files = new Files({
+  conn, getState: () => state, quit, debug,
+  blocked: () => {
+    if (!boxOpen()) return false;
+    dialogs.flash();
+    return true;
+  },
+});
 const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true) });
 // « Exporter les mesures… » beside the PDF's export.
 const fileMenu = files.entries();
@@ -338,6 +367,11 @@ window.addEventListener("keydown", (e) => {
     }
   }
   if (files.key(e)) return;
+  // Under a dialog or an alert the view stays as the host has it (and the page keeps its size).
+  if ((e.ctrlKey || e.metaKey) && ["+", "=", "-", "0", "1"].includes(e.key) && boxOpen()) {
+    e.preventDefault();
+    return;
+  }
   if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
   if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }

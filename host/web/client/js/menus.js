@@ -141,7 +141,12 @@ export class MenuBar {
     }
     const reopen = this.openTitle;
     this.root.replaceChildren();
-    this.addTitle("Tetrax", null, true);
+    // The application's name heads the bar as a label, not as a menu: its commands live in the
+    // menus the host gives them (Fichier › Quitter, Aide › À propos…).
+    const brand = document.createElement("span");
+    brand.className = "brand";
+    brand.textContent = "Tetrax";
+    this.root.appendChild(brand);
     for (const [title, items] of bar) this.addTitle(title, items);
     // A menu open while its items changed (the answers to its opening) shows them at once.
     if (reopen) {
@@ -151,14 +156,13 @@ export class MenuBar {
     }
   }
 
-  addTitle(title, items, brand = false) {
+  addTitle(title, items) {
     const b = document.createElement("button");
     b.type = "button";
-    b.className = brand ? "menu-title brand" : "menu-title";
+    b.className = "menu-title";
     b.textContent = title;
     b.dataset.menu = title;
     this.root.appendChild(b);
-    if (!items) return;
     b.addEventListener("pointerdown", (e) => {
       if (e.button !== 0) return;
       e.preventDefault();
