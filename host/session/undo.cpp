@@ -473,35 +473,36 @@ Outcome Session::recover_document() {
         if (withHistory) put_back();
         return Outcome::refused(error);
     }
-    // The document as the file kept it; with its history, the state is rebuilt from the dead
-    // session's log, and that must give the same document back (else the document is what counts,
-    // and its history starts here, as for a file without one).
+    // What could not be read is said to the user (the answer) and kept in the log.
+    auto say = [&](const std::string& said) {
+        host_->log.warning("récupération : " + said);
+        return Outcome::done(said);
+    };
     if (!drawing) {
         rebuild(false);
-        std::string said = "récupération : le dessin du fichier était abîmé ; le document a été refait à partir de "
-                           "son historique";
-        host_->log.warning(said);
-        return Outcome::done(said);
+        return say("le dessin du fichier était abîmé : le document a été refait à partir de son historique");
     }
     if (undo.empty()) {
         document_replaced();
         return Outcome::done();
     }
+    // The document as the file kept it; with its history, the state is rebuilt from the dead
+    // session's log, and that must give the same document back (else the document is what counts,
+    // and its history starts here, as for a file without one).
     std::string kept = document_svg(*host_->document);
     std::string said;
     if (withHistory) {
         rebuild(false);
         if (document_svg(*host_->document) == kept) return Outcome::done();
-        said = "récupération : l'historique ne redonne pas le document ; il repart de celui-ci";
+        said = "l'historique ne redonne pas le document ; il repart de celui-ci";
     } else {
-        said = "récupération : l'historique n'est pas rejoué (" + why + ") ; il repart du document récupéré";
+        said = "l'historique n'est pas rejoué (" + why + ") ; il repart du document récupéré";
     }
-    host_->log.warning(said);
     put_back();
     SvgImport in;
     if (read_svg(kept, "", &in, &error)) host_->document->replace_with(std::move(in.document));
     document_replaced();
-    return Outcome::done(said);
+    return say(said);
 }
 
 } // namespace host
