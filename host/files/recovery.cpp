@@ -232,7 +232,7 @@ std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
         size_t bytes = 0;
         auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
         if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return cut();
-    if (text.compare(end, 2, "\n\n") != 0 || bytes > text.size() - end - 2) return cut();
+        if (text.compare(end, 2, "\n\n") != 0 || bytes > text.size() - end - 2) return cut();
         r.undo = text.substr(end + 2, bytes);
         r.svg = text.substr(end + 2 + bytes);
     } else {

@@ -467,8 +467,9 @@ Outcome Session::recover_document() {
     std::string why;
     const bool withHistory = !undo.empty() && adopt_undo_state(undo, &why);
     if (!drawing && !undo.empty() && !withHistory)
-        return Outcome::refused("le dessin du fichier de récupération est abîmé et son historique ne peut pas être "
-                                "rejoué (" + why + ") ; il reste proposé jusqu'à ce qu'il soit ignoré");
+        return Outcome::refused(
+            "le dessin du fichier de récupération est abîmé et son historique ne peut pas être rejoué (" + why +
+            ") ; il reste proposé jusqu'à ce qu'il soit ignoré");
     if (!files.recover(&error)) {
         if (withHistory) put_back();
         return Outcome::refused(error);

@@ -49,8 +49,8 @@ protected:
 
     void leave(const json& history, const std::string& drawing) {
         std::string u = history.dump();
-        std::ofstream(dead(), std::ios::binary)
-            << "Tetrax recovery 2\ndocument: \nundo: " << u.size() << "\n\n" << u << drawing;
+        std::ofstream(dead(), std::ios::binary) << "Tetrax recovery 2\ndocument: \nundo: " << u.size() << "\n\n"
+                                                << u << drawing;
     }
     // The history with one more line at its end (the steps still fit it).
     json with_line(const std::string& line) const {
@@ -140,7 +140,8 @@ TEST_F(Recovered, AFileWhereNothingCanBeReadStaysUntilTheUserDropsIt) {
     for (size_t i = 0; i < std::size(kCases); ++i) {
         SCOPED_TRACE(kCases[i].name);
         if (i == 0) leave(with_line("dump " + (dir / "written.json").string()), cut);
-        else if (i == 1) std::ofstream(dead(), std::ios::binary) << "Tetrax recovery 2\ndocument: \nundo: 3\n\n{[}" << cut;
+        else if (i == 1)
+            std::ofstream(dead(), std::ios::binary) << "Tetrax recovery 2\ndocument: \nundo: 3\n\n{[}" << cut;
         else std::ofstream(dead(), std::ios::binary) << kCases[i].text;
         PluginSession s(options);
         s.start();
