@@ -153,7 +153,7 @@ LockedFile::Read LockedFile::read(std::string* text, std::string* why) const {
     return result;
 }
 
-bool LockedFile::replace(std::string_view text, std::string* why) {
+bool LockedFile::replace(std::string_view text, std::string* why, int mode) {
     error_ = 0;
     if (target_.empty()) {
         *why = resolveError_;
@@ -183,7 +183,9 @@ bool LockedFile::replace(std::string_view text, std::string* why) {
         *why = error_text(error_);
         return false;
     }
-    bool ok = write_all(fd, text) && (!keepMode || ::fchmod(fd, old.st_mode & 07777) == 0) && ::fsync(fd) == 0;
+    // The mode is set before the file has a name: it is never seen with a wider one.
+    if (mode < 0 && keepMode) mode = static_cast<int>(old.st_mode & 07777);
+    bool ok = write_all(fd, text) && (mode < 0 || ::fchmod(fd, static_cast<mode_t>(mode)) == 0) && ::fsync(fd) == 0;
     if (ok && !named) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
         ok = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tmp.c_str(), AT_SYMLINK_FOLLOW) == 0;

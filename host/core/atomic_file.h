@@ -40,9 +40,10 @@ public:
 
     // Gives the file the content text: the old file stays whole until the new one is complete on the
     // disk (an unnamed temporary file in the same folder, fsync, linked under a temporary name and
-    // renamed over the file, fsync of the folder). The file's access mode is kept. false with *why
-    // when anything failed; the old file is then untouched.
-    bool replace(std::string_view text, std::string* why);
+    // renamed over the file, fsync of the folder). The file's access mode is kept, or is `mode`
+    // whatever the umask when one is given (-1: none). false with *why when anything failed; the old
+    // file is then untouched.
+    bool replace(std::string_view text, std::string* why, int mode = -1);
     // The errno of the last failed replace() (EWOULDBLOCK: another session held the lock), 0 after a
     // good one: callers that word their own message take the reason from it.
     int error() const { return error_; }

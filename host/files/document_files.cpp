@@ -203,24 +203,65 @@ void DocumentFiles::start() {
     ++revision_;
     if (options_.recovery.empty() || recovery_) return;
     recovery_ = std::make_unique<Recovery>(options_.recovery);
+    if (!recovery_->usable()) {
+        recoveryProblem_ = "pas de fichier de récupération : " + recovery_->problem();
+        recovery_.reset();
+        return;
+    }
     offered_ = recovery_->find_orphan();
+    if (!offered_) return;
+    // What can be read is offered; the user is told beforehand what cannot.
+    SvgImport in;
+    std::string why;
+    offeredDrawing_ = !offered_->svg.empty() && read_svg(offered_->svg, "la récupération", &in, &why);
+    offeredDamage_.clear();
+    if (!offeredDrawing_)
+        offeredDamage_ = offered_->undo.empty()
+                             ? "le fichier est abîmé, ni son dessin ni son historique ne peuvent être relus"
+                             : "son dessin est abîmé, il sera refait à partir de l'historique des modifications";
 }
 
-bool DocumentFiles::recover(std::string* error, std::string* undo) {
+const std::string& DocumentFiles::offered_undo() const {
+    static const std::string none;
+    return offered_ ? offered_->undo : none;
+}
+
+// The recorded path is the dead session's, and the file is not proof that the user chose it: a
+// document recovered from it is saved without a question only inside the documents folder.
+fs::path DocumentFiles::inside_documents(const std::string& recorded) const {
+    if (recorded.empty()) return {};
+    std::error_code ec;
+    fs::path file = fs::absolute(recorded, ec).lexically_normal();
+    if (ec) return {};
+    // The folder as given, and as its links lead (the recorded path may have been either).
+    for (const fs::path& root : {fs::absolute(folder_.root(), ec), fs::weakly_canonical(folder_.root(), ec)}) {
+        fs::path rel = file.lexically_relative(root.lexically_normal());
+        if (rel.empty() || rel == "." || *rel.begin() == "..") continue;
+        std::string why;
+        auto resolved = folder_.resolve(rel.string(), &why);
+        if (resolved && !fs::is_directory(*resolved, ec)) return *resolved;
+    }
+    return {};
+}
+
+bool DocumentFiles::recover(std::string* error) {
     ++revision_;
     if (!offered_) {
         *error = "aucun document à récupérer";
         return false;
     }
     SvgImport in;
-    if (!read_svg(offered_->svg, "la récupération", &in, error)) {
-        decline_recovery();
+    if (!offeredDrawing_ && offered_->undo.empty()) {
+        *error = "le fichier de récupération est abîmé : ni son dessin ni son historique ne peuvent être relus ; il "
+                 "reste proposé jusqu'à ce qu'il soit ignoré";
         return false;
     }
+    if (offeredDrawing_ && !read_svg(offered_->svg, "la récupération", &in, error)) return false;
     if (beforeReplacing_) beforeReplacing_();
-    doc_->replace_with(in.document);
-    file_ = offered_->document;
-    if (undo) *undo = std::move(offered_->undo);
+    if (offeredDrawing_) doc_->replace_with(in.document);
+    file_ = inside_documents(offered_->document);
+    // Outside, its name is still the one « Enregistrer sous… » proposes.
+    suggested_ = file_.empty() && !offered_->document.empty() ? display(offered_->document) : std::string();
     savedRevision_.reset(); // unsaved: it is written to its own recovery file at the next idle
     Recovery::remove(offered_->file);
     offered_.reset();
@@ -300,7 +341,8 @@ nlohmann::json DocumentFiles::to_json() const {
         std::tm tm{};
         if (localtime_r(&offered_->modified, &tm)) std::strftime(when, sizeof when, "%H:%M", &tm);
         recovery = {{"modified", when},
-                    {"name", offered_->document.empty() ? "Sans titre" : display(offered_->document)}};
+                    {"name", offered_->document.empty() ? "Sans titre" : display(offered_->document)},
+                    {"damage", offeredDamage_}};
     }
     return {{"name", name()}, {"dirty", dirty()}, {"recovery", recovery}};
 }

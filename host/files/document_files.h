@@ -56,11 +56,22 @@ public:
     bool import_image(std::string bytes, const std::string& name, std::string* error);
 
     // Recovery. start() looks for a file left by a session that died; it is offered until recovered
-    // or declined.
+    // or declined, damaged or not (what could not be read is said in to_json()'s "damage").
     void start();
+    // Why recovery files are not kept, when they are not (a state folder that is not the user's
+    // alone); "" otherwise.
+    const std::string& recovery_problem() const { return recoveryProblem_; }
     bool offers_recovery() const { return offered_.has_value(); }
-    // *undo: the undo history the file kept beside the document ("" for none, or an old file).
-    bool recover(std::string* error, std::string* undo = nullptr);
+    // The offered file's undo history ("" for none, or an old file), and whether its drawing can be
+    // read: if not, only that history can give the document back.
+    const std::string& offered_undo() const;
+    bool offered_drawing() const { return offeredDrawing_; }
+    // Takes the offered document and removes its file: its drawing replaces this document when it
+    // can be read, else the caller builds the document from the history. Refused, the file kept and
+    // still offered, when neither can be read. The document's file is the one the recovery file
+    // names only when that lies inside the documents folder (resolved as the page's names are);
+    // else it has none, and « Enregistrer » asks for a name.
+    bool recover(std::string* error);
     // What the recovery file keeps beside the document: the session's undo history, asked for only
     // when a write is due; a new version() is itself a reason to write, even with the document as it
     // was (a step taken back and made again).
@@ -84,7 +95,8 @@ public:
     // The recovery writes handed over are on the disk.
     void flush_recovery();
 
-    // The snapshot's "file": {"name", "dirty", "recovery": null | {"modified": "14:32", "name"}}.
+    // The snapshot's "file": {"name", "dirty", "recovery": null | {"modified": "14:32", "name", "damage"}}
+    // ("damage": what of the offered file could not be read, "" when nothing).
     nlohmann::json to_json() const;
     // Bumped by every call that may change to_json() (with the document's count: its dirty flag).
     uint64_t revision() const { return revision_; }
@@ -93,6 +105,7 @@ private:
     void saved_now();
     void write_recovery(Clock::time_point now);
     bool recovery_current() const; // the file on disk holds the document and history as they are
+    std::filesystem::path inside_documents(const std::string& recorded) const;
 
     Document* doc_;
     DocumentFileOptions options_;
@@ -102,6 +115,9 @@ private:
     std::optional<uint64_t> savedRevision_;
     std::unique_ptr<Recovery> recovery_;
     std::optional<RecoveredDocument> offered_;
+    bool offeredDrawing_ = false;
+    std::string offeredDamage_;
+    std::string recoveryProblem_;
     uint64_t recoveredRevision_ = 0;
     UndoState undoState_;
     std::function<void()> beforeReplacing_;

@@ -11,10 +11,10 @@
 
 namespace host {
 
-int write_file_atomically(const std::filesystem::path& file, std::string_view data, bool makeFolder) {
+int write_file_atomically(const std::filesystem::path& file, std::string_view data, bool makeFolder, int mode) {
     LockedFile out(file, makeFolder, LockedFile::Lock::Hidden);
     std::string why;
-    if (out.replace(data, &why)) return 0;
+    if (out.replace(data, &why, mode)) return 0;
     return out.error() ? out.error() : EIO;
 }
 
@@ -45,6 +45,12 @@ bool read_file(const std::filesystem::path& file, std::string* data, int* err) {
         if (err) *err = errno;
         return false;
     }
+    bool ok = read_open_file(fd, data, err);
+    ::close(fd);
+    return ok;
+}
+
+bool read_open_file(int fd, std::string* data, int* err) {
     data->clear();
     char buf[65536];
     for (;;) {
@@ -52,14 +58,11 @@ bool read_file(const std::filesystem::path& file, std::string* data, int* err) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             if (err) *err = errno;
-            ::close(fd);
             return false;
         }
-        if (n == 0) break;
+        if (n == 0) return true;
         data->append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
-    return true;
 }
 
 } // namespace host

@@ -1,10 +1,12 @@
 // Recovery files: a header ("Tetrax recovery 2", "document: PATH", "undo: BYTES", a blank line), the
-// undo history's BYTES, then the SVG. Files of the first form (no undo line) are read still.
+// undo history's BYTES, then the SVG. Files of the first form (no undo line) are read still, and a
+// file cut short is read as far as it goes.
 #include "files/recovery.h"
 
 #include "core/atomic_file.h"
 #include "files/file_io.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -56,6 +58,23 @@ int probe_lock(const fs::path& file, bool* held) {
     return fd;
 }
 
+// The folder made 0700, or taken back to 0700 when it is the user's (sessions of an earlier version
+// made it under the umask, readable by all, even writable by the group): "" once it is the user's
+// alone, else why not, in French.
+std::string make_private_folder(const fs::path& folder) {
+    std::error_code ec;
+    if (folder.has_parent_path()) fs::create_directories(folder.parent_path(), ec);
+    const std::string name = "« " + folder.string() + " »";
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+        return "le dossier " + name + " ne peut pas être créé : " + french_reason(errno);
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name + " n'est pas un dossier";
+    if (st.st_uid != ::geteuid()) return "le dossier " + name + " appartient à un autre utilisateur";
+    if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
+        return "le dossier " + name + " reste accessible à d'autres utilisateurs : " + french_reason(errno);
+    return {};
+}
+
 } // namespace
 
 fs::path Recovery::default_folder() {
@@ -65,8 +84,8 @@ fs::path Recovery::default_folder() {
 }
 
 Recovery::Recovery(fs::path folder) : folder_(std::move(folder)) {
-    std::error_code ec;
-    fs::create_directories(folder_, ec);
+    problem_ = make_private_folder(folder_);
+    if (!problem_.empty()) return;
     std::string pid = std::to_string(::getpid());
     file_ = folder_ / ("recovery-" + pid + ".tetrax");
     lockFile_ = folder_ / ("session-" + pid + ".lock");
@@ -112,7 +131,7 @@ Recovery::~Recovery() {
         stop_ = true;
     }
     cv_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
     if (lockFd_ >= 0) {
         ::unlink(lockFile_.c_str());
         ::close(lockFd_);
@@ -135,7 +154,8 @@ void Recovery::run() {
         pending_.reset();
         busy_ = true;
         lock.unlock();
-        int err = write_file_atomically(file_, text);
+        // 0600 whatever the umask: an unsaved drawing is the user's alone.
+        int err = write_file_atomically(file_, text, true, 0600);
         lock.lock();
         busy_ = false;
         lastError_ = err;
@@ -144,6 +164,7 @@ void Recovery::run() {
 }
 
 void Recovery::write(std::string document, std::string svg, std::string_view undo) {
+    if (!usable()) return;
     std::string text;
     text.reserve(svg.size() + undo.size() + document.size() + 60);
     text += kMagic;
@@ -159,12 +180,14 @@ void Recovery::write(std::string document, std::string svg, std::string_view und
 }
 
 int Recovery::flush() {
+    if (!usable()) return 0;
     std::unique_lock lock(mutex_);
     cv_.wait(lock, [&] { return !pending_ && !busy_ && !discard_; });
     return lastError_;
 }
 
 void Recovery::discard() {
+    if (!usable()) return;
     {
         std::lock_guard lock(mutex_);
         discard_ = true;
@@ -174,34 +197,49 @@ void Recovery::discard() {
 }
 
 std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
+    // Not through a link, and only the user's own file: whoever else could put it there could make
+    // the session run what its history says.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st{};
     std::string text;
-    if (!read_file(file, &text)) return std::nullopt;
-    bool withUndo = text.starts_with(kMagic);
-    if (!withUndo && !text.starts_with(kMagicWithoutUndo)) return std::nullopt;
-    size_t line = kMagic.size();
-    size_t end = text.find(withUndo ? "\n" : "\n\n", line);
-    if (end == std::string::npos || text.compare(line, 10, "document: ") != 0) return std::nullopt;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && read_open_file(fd, &text);
+    ::close(fd);
+    if (!ok) return std::nullopt;
     RecoveredDocument r;
     r.file = file;
+    r.modified = st.st_mtime;
+    auto cut = [&r] {
+        r.damaged = true;
+        return r;
+    };
+    bool withUndo = text.starts_with(kMagic);
+    if (!withUndo && !text.starts_with(kMagicWithoutUndo)) {
+        // Cut within its first line, it is one of ours still, with nothing left in it.
+        if (kMagic.starts_with(text) || kMagicWithoutUndo.starts_with(text)) return cut();
+        return std::nullopt;
+    }
+    size_t line = kMagic.size();
+    size_t end = text.find('\n', line);
+    if (end == std::string::npos || text.compare(line, 10, "document: ") != 0) return cut();
     r.document = text.substr(line + 10, end - line - 10);
-    size_t body = end + 2;
     if (withUndo) {
         // "undo: BYTES", the blank line, then exactly BYTES of history before the SVG.
         line = end + 1;
-        end = text.find("\n\n", line);
-        if (end == std::string::npos || text.compare(line, 6, "undo: ") != 0) return std::nullopt;
+        end = text.find('\n', line);
+        if (end == std::string::npos || text.compare(line, 6, "undo: ") != 0) return cut();
         std::string_view digits = std::string_view(text).substr(line + 6, end - line - 6);
         size_t bytes = 0;
         auto [ptr, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), bytes);
-        body = end + 2;
-        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size() || bytes > text.size() - body)
-            return std::nullopt;
-        r.undo = text.substr(body, bytes);
-        body += bytes;
+        if (digits.empty() || ec != std::errc() || ptr != digits.data() + digits.size()) return cut();
+        if (text.compare(end, 2, "\n\n") != 0 || bytes > text.size() - end - 2) return cut();
+        r.undo = text.substr(end + 2, bytes);
+        r.svg = text.substr(end + 2 + bytes);
+    } else {
+        if (text.compare(end, 2, "\n\n") != 0) return cut();
+        r.svg = text.substr(end + 2);
     }
-    r.svg = text.substr(body);
-    struct stat st{};
-    if (::stat(file.c_str(), &st) == 0) r.modified = st.st_mtime;
+    if (r.svg.empty()) r.damaged = true;
     return r;
 }
 
@@ -213,6 +251,7 @@ void Recovery::remove(const fs::path& file) {
 
 std::optional<RecoveredDocument> Recovery::find_orphan() const {
     std::optional<RecoveredDocument> best;
+    if (!usable()) return best;
     std::error_code ec;
     for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();

@@ -152,6 +152,7 @@ void Session::start() {
     h.files->keep_undo_state({[this] { return history_.version(); }, [this] { return undo_state_text(); }});
     h.files->before_replacing([this] { leave_document(); });
     h.files->start();
+    if (!h.files->recovery_problem().empty()) h.log.warning(h.files->recovery_problem());
     idle();
 }
 

@@ -278,9 +278,9 @@ private:
     void apply_document_base(size_t logPosition);
     // The undo history as the recovery file keeps it (undo.cpp), and a recovered one taken up: the
     // state rebuilt from it, with « Annuler » acting on the dead session's steps. false (nothing
-    // changed) for a text of another form.
+    // changed, *why in French) for a text of another form, or with a line the log never keeps.
     std::string undo_state_text() const;
-    bool adopt_undo_state(const std::string& text);
+    bool adopt_undo_state(const std::string& text, std::string* why);
     Outcome recover_document();
 };
 

@@ -25,6 +25,7 @@
 #include "session/verbs.h"
 #include "session/words.h"
 #include "text/macroman.h"
+#include "text/utf8.h"
 #include "document/view.h"
 #include "tools/editor.h"
 #include "tools/tools.h"
@@ -389,7 +390,7 @@ std::string Session::undo_state_text() const {
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-bool Session::adopt_undo_state(const std::string& text) {
+bool Session::adopt_undo_state(const std::string& text, std::string* why) {
     History history;
     std::vector<std::pair<size_t, std::string>> bases;
     std::vector<Place> places;
@@ -399,12 +400,25 @@ bool Session::adopt_undo_state(const std::string& text) {
         nlohmann::json state = nlohmann::json::parse(text);
         std::vector<std::pair<std::string, size_t>> steps;
         for (const auto& s : state.at("steps")) steps.emplace_back(s.at(0).get<std::string>(), s.at(1).get<size_t>());
-        if (!history.restore(state.at("lines").get<std::vector<std::string>>(), std::move(steps),
-                             state.at("floor").get<size_t>()))
+        auto lines = state.at("lines").get<std::vector<std::string>>();
+        // The file is not the log: it is replayed with the rights of the log's own lines, no more
+        // (no file written, none named), or not at all.
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!kept_in_log(lines[i])) {
+                *why = "sa ligne " + std::to_string(i + 1) + " « " + printable(lines[i], 60) +
+                       " » n'est pas de celles qu'un historique garde";
+                return false;
+            }
+        if (!history.restore(std::move(lines), std::move(steps), state.at("floor").get<size_t>())) {
+            *why = "ses étapes ne correspondent pas à ses lignes";
             return false;
+        }
         for (const auto& b : state.at("documents")) {
             size_t position = b.at(0).get<size_t>();
-            if (position > history.size()) return false;
+            if (position > history.size()) {
+                *why = "un document y est placé hors de ses lignes";
+                return false;
+            }
             bases.emplace_back(position, b.at(1).get<std::string>());
         }
         for (const auto& p : state.at("places"))
@@ -414,9 +428,13 @@ bool Session::adopt_undo_state(const std::string& text) {
         screen[0] = state.at("screen").at(0).get<int>();
         screen[1] = state.at("screen").at(1).get<int>();
     } catch (const nlohmann::json::exception&) {
+        *why = "il est illisible";
         return false;
     }
-    if (!prefs) return false;
+    if (!prefs) {
+        *why = "ses préférences sont illisibles";
+        return false;
+    }
     history_ = std::move(history);
     documentBases_ = std::move(bases);
     basePlaces_ = std::move(places);
@@ -428,39 +446,64 @@ bool Session::adopt_undo_state(const std::string& text) {
 
 Outcome Session::recover_document() {
     DocumentFiles& files = *host_->files;
-    std::string error, undo;
-    if (!files.recover(&error, &undo)) return Outcome::refused(error);
-    // The document as the file kept it; with its history, the state is rebuilt from the dead
-    // session's log, and that must give the same document back (else the document is what counts,
-    // and its history starts here, as for a file without one).
-    std::string kept = document_svg(*host_->document);
-    if (undo.empty()) {
-        document_replaced();
-        return Outcome::done();
-    }
-    // What the rebuild starts from, should the history not give the document back.
+    std::string error;
+    if (!files.offers_recovery()) return Outcome::refused("aucun document à récupérer");
+    // The history is checked before anything changes: when the drawing is damaged it is all there is.
+    const std::string undo = files.offered_undo();
+    const bool drawing = files.offered_drawing();
     History history = history_;
     auto bases = documentBases_;
     auto places = basePlaces_;
     auto prefs = basePrefs_;
     int screen[2] = {baseScreen_[0], baseScreen_[1]};
-    if (adopt_undo_state(undo)) {
+    auto put_back = [&] {
+        history_ = std::move(history);
+        documentBases_ = std::move(bases);
+        basePlaces_ = std::move(places);
+        basePrefs_ = std::move(prefs);
+        baseScreen_[0] = screen[0];
+        baseScreen_[1] = screen[1];
+    };
+    std::string why;
+    const bool withHistory = !undo.empty() && adopt_undo_state(undo, &why);
+    if (!drawing && !undo.empty() && !withHistory)
+        return Outcome::refused(
+            "le dessin du fichier de récupération est abîmé et son historique ne peut pas être rejoué (" + why +
+            ") ; il reste proposé jusqu'à ce qu'il soit ignoré");
+    if (!files.recover(&error)) {
+        if (withHistory) put_back();
+        return Outcome::refused(error);
+    }
+    // What could not be read is said to the user (the answer) and kept in the log.
+    auto say = [&](const std::string& said) {
+        host_->log.warning("récupération : " + said);
+        return Outcome::done(said);
+    };
+    if (!drawing) {
+        rebuild(false);
+        return say("le dessin du fichier était abîmé : le document a été refait à partir de son historique");
+    }
+    if (undo.empty()) {
+        document_replaced();
+        return Outcome::done();
+    }
+    // The document as the file kept it; with its history, the state is rebuilt from the dead
+    // session's log, and that must give the same document back (else the document is what counts,
+    // and its history starts here, as for a file without one).
+    std::string kept = document_svg(*host_->document);
+    std::string said;
+    if (withHistory) {
         rebuild(false);
         if (document_svg(*host_->document) == kept) return Outcome::done();
-        host_->log.warning("récupération : l'historique ne redonne pas le document ; il repart de celui-ci");
+        said = "l'historique ne redonne pas le document ; il repart de celui-ci";
     } else {
-        host_->log.warning("récupération : l'historique est illisible ; il repart du document récupéré");
+        said = "l'historique n'est pas rejoué (" + why + ") ; il repart du document récupéré";
     }
-    history_ = std::move(history);
-    documentBases_ = std::move(bases);
-    basePlaces_ = std::move(places);
-    basePrefs_ = std::move(prefs);
-    baseScreen_[0] = screen[0];
-    baseScreen_[1] = screen[1];
+    put_back();
     SvgImport in;
     if (read_svg(kept, "", &in, &error)) host_->document->replace_with(std::move(in.document));
     document_replaced();
-    return Outcome::done();
+    return say(said);
 }
 
 } // namespace host

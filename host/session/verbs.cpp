@@ -136,6 +136,14 @@ const Verb* find_verb(std::string_view name) {
     return nullptr;
 }
 
+bool kept_in_log(std::string_view line) {
+    Words w;
+    const char* error = nullptr;
+    if (!split_words(line, w, &error) || w.empty()) return false;
+    const Verb* verb = find_verb(w[0]);
+    return verb && verb->logged && w.size() >= verb->minWords && w.size() <= verb->maxWords && !verb->names_path(w);
+}
+
 namespace {
 
 // The answer to a line that does not have its verb's form.

@@ -48,5 +48,8 @@ struct Verb {
 std::span<const Verb> verbs();
 // The verb's row; null for an unknown verb.
 const Verb* find_verb(std::string_view name);
+// Whether the input log could hold this line: a logged verb in its form, with no word naming a file.
+// A log read back from a file runs nothing else.
+bool kept_in_log(std::string_view line);
 
 } // namespace host

@@ -10,6 +10,7 @@
 #include "test_images.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <set>
 
@@ -162,12 +163,15 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
         ASSERT_TRUE(mine);
         EXPECT_EQ(mine->undo, "{\"l\":\"a\\n\n\nb\"}");
         EXPECT_EQ(mine->svg, "<svg>trois</svg>");
-        // A length that does not fit the file, or is no number, makes it unreadable.
+        // A length that does not fit the file, or is no number, makes it damaged: neither its history
+        // nor its SVG can be told apart.
         for (const char* bad : {"Tetrax recovery 2\ndocument: \nundo: 99\n\n<svg/>",
                                 "Tetrax recovery 2\ndocument: \nundo: x\n\n<svg/>",
                                 "Tetrax recovery 2\ndocument: \n\n<svg/>"}) {
             put(dir / "recovery-bad.tetrax", bad);
-            EXPECT_FALSE(Recovery::read(dir / "recovery-bad.tetrax")) << bad;
+            auto damaged = Recovery::read(dir / "recovery-bad.tetrax");
+            ASSERT_TRUE(damaged) << bad;
+            EXPECT_TRUE(damaged->damaged && damaged->undo.empty() && damaged->svg.empty()) << bad;
         }
         fs::remove(dir / "recovery-bad.tetrax");
         r.discard();
@@ -179,6 +183,157 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
     Recovery next(dir);
     EXPECT_FALSE(next.find_orphan()) << "same process id: its own file is never offered";
     ::close(held);
+}
+
+// A recovery file cut anywhere is still one: read as far as it goes, each part whole or empty, so
+// that it is offered (and never lost without a word) rather than passed over.
+TEST_F(Files, ARecoveryFileCutShortIsReadAsFarAsItGoes) {
+    const std::string history = "{\"lines\":[\"click 1 1\"]}\n\n", drawing = "<svg>un</svg>";
+    {
+        Recovery r(dir / "state");
+        r.write("/d/plan.svg", drawing, history);
+        ASSERT_EQ(r.flush(), 0);
+        fs::copy_file(r.file(), dir / "whole");
+        r.discard();
+    }
+    const std::string whole = get(dir / "whole");
+    const fs::path cut = dir / "state" / "recovery-4000031.tetrax";
+    for (size_t n = 0; n <= whole.size(); ++n) {
+        SCOPED_TRACE(n);
+        put(cut, whole.substr(0, n));
+        auto r = Recovery::read(cut);
+        ASSERT_TRUE(r) << "a file cut after " << n << " bytes is passed over";
+        EXPECT_TRUE(r->document.empty() || r->document == "/d/plan.svg") << r->document;
+        EXPECT_TRUE(r->undo.empty() || r->undo == history) << r->undo;
+        EXPECT_EQ(drawing.substr(0, r->svg.size()), r->svg);
+        EXPECT_EQ(r->damaged, r->undo.empty() || r->svg.empty()) << "only the whole file is whole";
+        EXPECT_EQ(r->svg == drawing, n == whole.size());
+    }
+    put(cut, "Tetrax recovery 3\n");
+    EXPECT_FALSE(Recovery::read(cut)) << "not a recovery file of ours";
+}
+
+// The state folder and its files are the user's alone whatever the umask, and another user's file,
+// a link, or a folder that is not the user's are never read: what such a file's history says would
+// run as this session.
+TEST_F(Files, RecoveryFilesAreTheUsersAloneAndOnlyTheirsAreRead) {
+    const mode_t before = ::umask(002);
+    const fs::path state = dir / "state";
+    auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    {
+        Recovery r(state);
+        r.write("", "<svg/>");
+        ASSERT_EQ(r.flush(), 0);
+        EXPECT_EQ(mode(state), fs::perms::owner_all);
+        EXPECT_EQ(mode(r.file()), fs::perms::owner_read | fs::perms::owner_write);
+        r.discard();
+    }
+    // As an earlier session left it under that umask: taken back.
+    fs::permissions(state,
+                    fs::perms::owner_all | fs::perms::group_all | fs::perms::others_read | fs::perms::others_exec);
+    const std::string text = "Tetrax recovery 1\ndocument: \n\n<svg/>";
+    put(dir / "elsewhere.tetrax", text);
+    fs::create_symlink(dir / "elsewhere.tetrax", state / "recovery-4000041.tetrax");
+    put(state / "recovery-4000042.tetrax", text);
+    const bool root = ::geteuid() == 0; // only root can give a file to another user
+    if (root) {
+        ASSERT_EQ(::chown((state / "recovery-4000042.tetrax").c_str(), 4242, 4242), 0);
+    }
+    {
+        Recovery r(state);
+        EXPECT_TRUE(r.usable());
+        EXPECT_EQ(mode(state), fs::perms::owner_all);
+        EXPECT_FALSE(Recovery::read(state / "recovery-4000041.tetrax")) << "read through a link";
+        if (root) {
+            EXPECT_FALSE(r.find_orphan()) << "another user's file is offered";
+        }
+    }
+    EXPECT_TRUE(fs::is_symlink(state / "recovery-4000041.tetrax")); // not ours to remove either
+    if (root) {
+        // A folder that is another user's: nothing read there, nothing written.
+        fs::remove(state / "recovery-4000041.tetrax");
+        ASSERT_EQ(::chown((state / "recovery-4000042.tetrax").c_str(), 0, 0), 0);
+        ASSERT_EQ(::chown(state.c_str(), 4242, 4242), 0);
+        Recovery r(state);
+        EXPECT_FALSE(r.usable());
+        EXPECT_NE(r.problem().find("appartient à un autre utilisateur"), std::string::npos) << r.problem();
+        EXPECT_FALSE(r.find_orphan());
+        r.write("", "<svg/>");
+        r.flush();
+        std::set<std::string> left;
+        for (const auto& e : fs::directory_iterator(state)) left.insert(e.path().filename().string());
+        EXPECT_EQ(left, std::set<std::string>{"recovery-4000042.tetrax"});
+    }
+    ::umask(before);
+}
+
+// The path in a recovery file is no proof that the user chose it: the recovered document keeps it
+// only inside the documents folder, as a page's name is resolved there; else it has no file, and
+// « Enregistrer » asks for a name instead of writing where the file said.
+TEST_F(Files, ARecoveredDocumentKeepsItsFileOnlyInsideTheDocumentsFolder) {
+    const fs::path docs = dir / "docs", outside = dir / "ailleurs";
+    fs::create_directories(docs / "plans");
+    fs::create_directories(outside);
+    fs::create_directory_symlink(outside, docs / "dehors");
+    put(outside / "cible.svg", "à garder");
+    const struct {
+        std::string recorded;
+        std::string file; // relative to docs; "" for none
+    } kCases[] = {
+        {(docs / "plans" / "étage.svg").string(), "plans/étage.svg"},
+        {(docs / "plans" / "." / "b.svg").string(), "plans/b.svg"},
+        {(outside / "cible.svg").string(), ""},
+        {(docs / ".." / "ailleurs" / "cible.svg").string(), ""},
+        {(docs / "dehors" / "cible.svg").string(), ""}, // a link out
+        {"/etc/passwd", ""},
+        {"cible.svg", ""}, // relative: from wherever the session runs
+        {docs.string(), ""},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.recorded);
+        put(dir / "state" / "recovery-4000051.tetrax", "Tetrax recovery 1\ndocument: " + c.recorded + "\n\n<svg/>");
+        Document doc;
+        DocumentFiles files(doc, DocumentFileOptions{docs, dir / "state"});
+        files.start();
+        ASSERT_TRUE(files.offers_recovery());
+        EXPECT_EQ(files.to_json()["recovery"]["damage"], "");
+        std::string error;
+        ASSERT_TRUE(files.recover(&error)) << error;
+        if (c.file.empty()) {
+            EXPECT_EQ(files.file(), fs::path());
+            EXPECT_EQ(files.name(), fs::path(c.recorded).filename().string())
+                << "the name « Enregistrer sous… » proposes";
+            EXPECT_FALSE(files.save(&error));
+            EXPECT_NE(error.find("pas encore de nom"), std::string::npos) << error;
+        } else {
+            EXPECT_EQ(files.file().lexically_relative(docs).string(), c.file);
+        }
+        EXPECT_EQ(get(outside / "cible.svg"), "à garder");
+    }
+}
+
+// A file whose drawing is damaged and that kept no history is offered, saying that nothing can be
+// read; « Récupérer » leaves it where it is, and only declining removes it.
+TEST_F(Files, ADamagedRecoveryFileIsOfferedAndKeptUntilDeclined) {
+    const fs::path file = dir / "state" / "recovery-4000061.tetrax";
+    for (const char* text :
+         {"Tetrax recovery 1\ndocument: \n\n<svg><g", "Tetrax recovery 2\ndocument: \nundo: 12\n\n{}", "Tetrax rec"}) {
+        SCOPED_TRACE(text);
+        put(file, text);
+        Document doc;
+        DocumentFiles files(doc, DocumentFileOptions{dir / "docs", dir / "state"});
+        files.start();
+        ASSERT_TRUE(files.offers_recovery()) << "a damaged file is never offered";
+        EXPECT_NE(files.to_json()["recovery"]["damage"].get<std::string>().find("ni son dessin ni son historique"),
+                  std::string::npos);
+        std::string error;
+        EXPECT_FALSE(files.recover(&error));
+        EXPECT_NE(error.find("il reste proposé"), std::string::npos) << error;
+        EXPECT_TRUE(fs::exists(file)) << "removed without the user's word";
+        EXPECT_TRUE(files.offers_recovery());
+        files.decline_recovery();
+        EXPECT_FALSE(fs::exists(file));
+    }
 }
 
 TEST_F(Files, WhatKilledSessionsLeftWithoutARecoveryFileIsSweptAway) {

@@ -257,10 +257,12 @@ export class Files {
     if (f.recovery && !this.recoveryAsked) {
       this.recoveryAsked = true;
       this.run(async () => {
-        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?`,
+        // A damaged file is offered too, with what of it cannot be read; « Ignorer » alone drops it.
+        const damage = f.recovery.damage ? ` Attention : ${f.recovery.damage}.` : "";
+        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?${damage}`,
                               [{ text: "Récupérer", value: true }, { text: "Ignorer", value: false }]);
         const r = await this.conn.send(yes ? "document recover" : "document decline-recovery");
-        if (!r.ok) await alertBox(r.text);
+        if (!r.ok || r.text) await alertBox(r.text);
       });
     }
   }
