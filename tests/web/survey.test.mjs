@@ -29,7 +29,7 @@ test("the survey names the diagonal typed wrong, then draws the room as a group 
   await box.getByRole("button", { name: "Calculer" }).click();
   const verdict = box.locator(".survey-verdict");
   await page.waitForFunction(() => document.querySelector(".survey-verdict")?.textContent !== "");
-  assert.match(await verdict.textContent(), /^La diagonale BD mesurée \(5,12 m\) s'écarte de 5,0 cm de la figure ; vérifiez-la\.$/);
+  assert.match(await verdict.textContent(), /^La diagonale BD mesurée \(5,12 m\) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; vérifiez-la\.$/);
   assert.equal(await box.locator("tr.named td").first().textContent(), "La diagonale BD");
   assert.equal(await box.locator(".survey-results tbody tr").count(), 10);
   for (const size of [h.VIEWPORT, { width: 1920, height: 1080 }]) {
