@@ -272,7 +272,7 @@ function quit() {
 }
 
 const files = new Files({ conn, getState: () => state, quit, debug });
-const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true) });
+const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true), stage: $("stage"), artboard });
 // « Exporter les mesures… » beside the PDF's export.
 const fileMenu = files.entries();
 fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0,
