@@ -337,10 +337,11 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
     host::Document& doc = *session.host().document;
     ASSERT_EQ(doc.set_scale({1, 50}), kNoErr);
     auto art = [&] { return session.state()["document"]["layers"][0]["art"]; };
-    // (The scale is set outside the lines, and the undo's replay of the lines leaves it out.)
+    // (The scale is set outside the lines, and the undo's replay of the lines into a new document
+    // leaves it out.)
     auto undo = [&] {
         ASSERT_TRUE(session.execute("undo").ok());
-        ASSERT_EQ(doc.set_scale({1, 50}), kNoErr);
+        ASSERT_EQ(session.host().document->set_scale({1, 50}), kNoErr);
     };
 
     const std::string line = "survey 4m 300 \"4 m\" 3000mm 500cm 5m angle A 90 precision 1cm 0,2 draw 100 200";
