@@ -275,18 +275,28 @@ constexpr int kMaxIterations = 100;
 constexpr const char* kNotFixed = "Ces mesures ne suffisent pas à fixer la figure : il en faut cinq indépendantes (les "
                                   "quatre côtés et une diagonale, par exemple), sur une figure qui ne soit pas plate.";
 
-// Of the measurements, the first of this length (slot), or null.
-const Measure* find_length(std::span<const Measure> ms, int slot) {
+constexpr const char* kNoStart =
+    "Il manque des mesures pour construire la figure : chaque sommet doit se placer par deux longueurs vers des "
+    "sommets déjà placés, ou par un côté et l'angle à son autre bout (les quatre côtés et une diagonale, par "
+    "exemple).";
+
+// Of the measurements, the first length between these two vertices, or null.
+const Measure* find_length(std::span<const Measure> ms, int a, int b) {
+    int slot = length_slot(a, b);
     for (const Measure& m : ms)
         if (m.kind == Measure::Kind::Length && length_slot(m.from, m.to) == slot) return &m;
     return nullptr;
 }
 
-// The third vertex of a triangle on AB, above it: from the lengths to A and to B. Refused when the
-// three lengths cannot close, beyond three times their combined precision; a triangle that is flat
-// within it starts just above the axis.
-bool apex(const Measure& ab, const Measure& toA, const Measure& toB, Point* out, std::string* error) {
-    const Measure* m[3] = {&ab, &toA, &toB};
+const Measure* find_angle(std::span<const Measure> ms, int at) {
+    for (const Measure& m : ms)
+        if (m.kind == Measure::Kind::Angle && m.from == at) return &m;
+    return nullptr;
+}
+
+// Refused when three measured lengths cannot close a triangle, beyond three times their combined
+// precision.
+bool closes(const Measure* const (&m)[3], std::string* error) {
     int longest = 0;
     for (int i = 1; i < 3; ++i)
         if (m[i]->value > m[longest]->value) longest = i;
@@ -296,66 +306,120 @@ bool apex(const Measure& ab, const Measure& toA, const Measure& toB, Point* out,
         var += m[i]->sigma * m[i]->sigma;
     }
     double excess = m[longest]->value - others;
-    if (excess > 3 * std::sqrt(var)) {
-        std::string a, b;
-        for (int i = 0; i < 3; ++i) {
-            if (i == longest) continue;
-            (a.empty() ? a : b) = kLengthNames[length_slot(m[i]->from, m[i]->to)];
-        }
-        *error = "Ces longueurs ne peuvent pas former de quadrilatère : " +
-                 std::string(kLengthNames[length_slot(m[longest]->from, m[longest]->to)]) + " (" +
-                 format_length(m[longest]->value, m[longest]->unit) + ") dépasse " + a + " + " + b + " de " +
-                 format_length(excess, m[longest]->unit) + ", le triangle ne se ferme pas. Vérifiez-les.";
-        return false;
+    if (excess <= 3 * std::sqrt(var)) return true;
+    std::string a, b;
+    for (int i = 0; i < 3; ++i) {
+        if (i == longest) continue;
+        (a.empty() ? a : b) = kLengthNames[length_slot(m[i]->from, m[i]->to)];
     }
-    double c = ab.value, p = toA.value, q = toB.value;
-    double x = (c * c + p * p - q * q) / (2 * c);
-    double h2 = p * p - x * x;
-    out->x = x;
-    out->y = std::max(h2 > 0 ? std::sqrt(h2) : 0.0, 1e-3 * c);
-    return true;
+    *error = "Ces longueurs ne peuvent pas former de quadrilatère : " +
+             std::string(kLengthNames[length_slot(m[longest]->from, m[longest]->to)]) + " (" +
+             format_length(m[longest]->value, m[longest]->unit) + ") dépasse " + a + " + " + b + " de " +
+             format_length(excess, m[longest]->unit) + ", le triangle ne se ferme pas. Vérifiez-les.";
+    return false;
 }
 
-} // namespace
-
-std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
-    for (const Measure& m : measures) {
-        // Within reach of a tape (100 km at most, read to a micrometre at best), so that no square
-        // of the normal equations overflows.
-        bool ok = std::isfinite(m.value) && std::isfinite(m.sigma) && m.value > 0;
-        if (m.kind == Measure::Kind::Length)
-            ok = ok && length_slot(m.from, m.to) >= 0 && m.value <= 1e7 && m.sigma >= 1e-4 && m.sigma <= 1e7;
-        else ok = ok && m.from >= 0 && m.from < 4 && m.value < 360 && m.sigma >= 1e-6 && m.sigma < 90;
-        if (!ok) {
-            *error = measure_name(m) +
-                     " n'est pas une mesure possible : une longueur jusqu'à 100 km, un angle entre 0 et "
-                     "360°, une précision d'au moins un micromètre (un millionième de degré).";
-            return std::nullopt;
+// The starts of the descent: the figure built vertex by vertex from the measurements, a first
+// length along the x axis, then each vertex from two lengths to vertices already placed (on either
+// side of the line through them: a concave room has its hollow corner on the side that a convex
+// one has not) or from a side and the angle at its other end. Up to four figures, the one with
+// every triangle on the left of its base first; each moved so that A is at the origin and B on the
+// positive x axis. Empty, with *error, when the measurements cannot build one.
+std::vector<Vec> starts(std::span<const Measure> ms, std::string* error) {
+    static constexpr int kEnds[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}}; // by slot
+    std::vector<std::array<Point, 4>> figures(1);
+    std::array<bool, 4> placed{};
+    for (int slot = 0; slot < 6; ++slot)
+        if (const Measure* m = find_length(ms, kEnds[slot][0], kEnds[slot][1])) {
+            figures[0][kEnds[slot][1]] = {m->value, 0};
+            placed[kEnds[slot][0]] = placed[kEnds[slot][1]] = true;
+            break;
         }
+    for (int round = 0; round < 2; ++round) {
+        // The first vertex that two lengths place, else the first that a side and an angle place.
+        int to = -1, u = -1, v = -1;
+        const Measure *toU = nullptr, *toV = nullptr, *angle = nullptr;
+        for (int p = 0; p < 4 && to < 0; ++p)
+            for (int i = 0; i < 4 && to < 0; ++i)
+                for (int j = i + 1; j < 4 && to < 0; ++j) {
+                    if (placed[p] || !placed[i] || !placed[j]) continue;
+                    toU = find_length(ms, i, p), toV = find_length(ms, j, p);
+                    if (toU && toV) to = p, u = i, v = j;
+                }
+        for (int p = 0; p < 4 && to < 0; ++p)
+            for (int at : {(p + 1) % 4, (p + 3) % 4}) {
+                int other = at == (p + 1) % 4 ? (at + 1) % 4 : (at + 3) % 4; // the angle's other side
+                if (to >= 0 || placed[p] || !placed[at] || !placed[other]) continue;
+                toU = find_length(ms, at, p), angle = find_angle(ms, at);
+                if (toU && angle) to = p, u = at, v = other;
+            }
+        if (to < 0) {
+            *error = kNoStart;
+            return {};
+        }
+        if (!angle)
+            if (const Measure* base = find_length(ms, u, v)) {
+                const Measure* const three[3] = {base, toU, toV};
+                if (!closes(three, error)) return {};
+            }
+        std::vector<std::array<Point, 4>> next;
+        for (const auto& f : figures) {
+            const Point U = f[u], V = f[v];
+            double dx = V.x - U.x, dy = V.y - U.y, d = std::hypot(dx, dy);
+            if (!(d > 0)) continue;
+            double ex = dx / d, ey = dy / d;
+            auto g = f;
+            if (angle) {
+                // Counter-clockwise, the interior angle at U runs from the next side round to the
+                // previous one.
+                double turn = (to == (u + 3) % 4 ? 1 : -1) * angle->value * kRad;
+                double c = std::cos(turn), s = std::sin(turn);
+                g[to] = {U.x + toU->value * (ex * c - ey * s), U.y + toU->value * (ex * s + ey * c)};
+                next.push_back(g);
+                continue;
+            }
+            // A triangle that is flat within its precisions starts just off the line.
+            double p = toU->value, q = toV->value;
+            double x = (d * d + p * p - q * q) / (2 * d), h2 = p * p - x * x;
+            double h = std::max(h2 > 0 ? std::sqrt(h2) : 0.0, 1e-3 * d);
+            for (double side : {1.0, -1.0}) {
+                g[to] = {U.x + x * ex - side * h * ey, U.y + x * ey + side * h * ex};
+                next.push_back(g);
+            }
+        }
+        figures = std::move(next);
+        placed[to] = true;
     }
-    // The start: triangles ABC and ABD, both above AB.
-    const Measure* need[] = {find_length(measures, 0), find_length(measures, 1), find_length(measures, 4),
-                             find_length(measures, 3), find_length(measures, 5)};
-    static constexpr int kNeedSlot[] = {0, 1, 4, 3, 5};
-    std::string missing;
-    for (int i = 0; i < 5; ++i)
-        if (!need[i]) missing += (missing.empty() ? "" : ", ") + std::string(kLengthNames[kNeedSlot[i]]);
-    if (!missing.empty()) {
-        *error = "Il manque " + missing +
-                 " : les côtés AB, BC, DA et les diagonales AC, BD construisent la figure ; mesurez-les.";
-        return std::nullopt;
+    std::vector<Vec> out;
+    for (const auto& f : figures) {
+        double dx = f[1].x - f[0].x, dy = f[1].y - f[0].y, d = std::hypot(dx, dy);
+        if (!(d > 0)) continue;
+        double c = dx / d, s = -dy / d; // the turn that lays AB along the x axis
+        auto at = [&](int k) {
+            double x = f[k].x - f[0].x, y = f[k].y - f[0].y;
+            return Point{x * c - y * s, x * s + y * c};
+        };
+        Point C = at(2), D = at(3);
+        out.push_back(Vec{d, C.x, C.y, D.x, D.y});
     }
-    Point c, d;
-    if (!apex(*need[0], *need[2], *need[1], &c, error) || !apex(*need[0], *need[3], *need[4], &d, error))
-        return std::nullopt;
-    Vec x{need[0]->value, c.x, c.y, d.x, d.y};
+    if (out.empty()) *error = kNotFixed;
+    return out;
+}
 
-    // Levenberg–Marquardt: Gauss–Newton steps, damped while they do not lower the cost.
-    Fit out;
+// A descent from one start, and what it settles on.
+struct Candidate {
+    Vec x{};
+    double cost = 0;
+    int iterations = 0;
+    Mat inv{};         // the cofactors of the unknowns, N⁻¹
+    std::string error; // why it is not a room that these measurements describe; empty when it is
+};
+
+// Levenberg–Marquardt: Gauss–Newton steps, damped while they do not lower the cost. Then the
+// checks of the figure it settles on.
+Candidate descend(std::span<const Measure> measures, Vec x, double scale) {
+    Candidate out;
     double now = cost(measures, x), lambda = 1e-3;
-    const double scale = need[0]->value;
     bool settled = false;
     for (int it = 0; it < kMaxIterations && !settled; ++it) {
         out.iterations = it + 1;
@@ -388,66 +452,121 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         if (!stepped) settled = lambda > 1e20; // no step lowers the cost: at the minimum
         if (!stepped && !settled) break;
     }
+    out.x = x;
+    out.cost = now;
     if (!settled || !std::isfinite(now)) {
-        *error = "Ces mesures ne peuvent pas former de quadrilatère : le calcul ne trouve pas de figure qui leur "
-                 "convienne. Vérifiez-les.";
-        return std::nullopt;
+        out.error = "Ces mesures ne peuvent pas former de quadrilatère : le calcul ne trouve pas de figure qui leur "
+                    "convienne. Vérifiez-les.";
+        return out;
     }
 
     // A figure that misses a measurement by far is not that measurement's quadrilateral. Which one is
     // wrong cannot be told then: the best figure is a compromise between data that do not fit.
-    out.vertices = vertices_of(x);
+    const auto q = vertices_of(x);
     for (const Measure& m : measures) {
-        double v = misfit(m, model(m, out.vertices, nullptr));
+        double v = misfit(m, model(m, q, nullptr));
         if (m.kind == Measure::Kind::Angle) v /= kRad;
         bool far = m.kind == Measure::Kind::Length ? std::fabs(v) > 0.1 * m.value : std::fabs(v) > 10;
         if (far && std::fabs(v) > 3 * m.sigma) {
-            *error =
+            out.error =
                 "Ces mesures ne peuvent pas former de quadrilatère : même la figure qui leur va le mieux en manque "
                 "de plus d'un dixième (ou de plus de 10° pour un angle). Vérifiez-les.";
-            return std::nullopt;
+            return out;
         }
     }
 
-    // The figure's cofactors: N⁻¹, then each residual's share of the check.
+    // The figure's cofactors: N⁻¹.
     Mat n, l;
     Vec g;
     normal(measures, x, &n, &g);
     l = n;
     if (!cholesky(l, 1e-10)) {
-        *error = kNotFixed;
-        return std::nullopt;
+        out.error = kNotFixed;
+        return out;
     }
-    Mat inv;
     for (int j = 0; j < kUnknowns; ++j) {
         Vec e{};
         e[j] = 1;
         Vec col = solve(l, e);
-        for (int i = 0; i < kUnknowns; ++i) inv[i][j] = col[i];
-    }
-    for (int k = 1; k < 4; ++k) {
-        auto sd = [&](int i) { return i >= 0 ? std::sqrt(std::max(inv[i][i], 0.0)) : 0.0; };
-        out.spread[k] = {sd(kIndex[k][0]), sd(kIndex[k][1])};
+        for (int i = 0; i < kUnknowns; ++i) out.inv[i][j] = col[i];
     }
     // A figure that is all but flat is fixed in name only: a vertex that the precisions leave free
     // over a hundred times their size.
     double sigmaMax = 0, spreadMax = 0;
     for (const Measure& m : measures)
         if (m.kind == Measure::Kind::Length) sigmaMax = std::max(sigmaMax, m.sigma);
-    for (const Point& p : out.spread) spreadMax = std::max({spreadMax, p.x, p.y});
+    for (int i = 0; i < kUnknowns; ++i) spreadMax = std::max(spreadMax, std::sqrt(std::max(out.inv[i][i], 0.0)));
     if (spreadMax > 100 * sigmaMax) {
-        *error = kNotFixed;
-        return std::nullopt;
+        out.error = kNotFixed;
+        return out;
     }
-    // A, B, C, D must still run counter-clockwise round a simple figure (the start did; a fit that
-    // turned it over or crossed it answers other data than a room's).
-    const auto& q = out.vertices;
+    // A, B, C, D must run counter-clockwise round a simple figure: one turned over or crossed answers
+    // other data than a room's.
     double area2 = 0;
     for (int i = 0; i < 4; ++i) area2 += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
-    if (!(area2 > 0) || q[1].x <= 0 || crossing(q[0], q[1], q[2], q[3]) || crossing(q[1], q[2], q[3], q[0])) {
-        *error = "Ces mesures ne forment pas de quadrilatère : la figure qui leur va le mieux a deux côtés qui se "
-                 "croisent ou tourne à l'envers. Vérifiez les diagonales.";
+    if (!(area2 > 0) || q[1].x <= 0 || crossing(q[0], q[1], q[2], q[3]) || crossing(q[1], q[2], q[3], q[0]))
+        out.error = "Ces mesures ne forment pas de quadrilatère : la figure qui leur va le mieux a deux côtés qui se "
+                    "croisent ou tourne à l'envers. Vérifiez les diagonales.";
+    return out;
+}
+
+} // namespace
+
+std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    for (const Measure& m : measures) {
+        // Within reach of a tape (100 km at most, read to a micrometre at best), so that no square
+        // of the normal equations overflows.
+        bool ok = std::isfinite(m.value) && std::isfinite(m.sigma) && m.value > 0;
+        if (m.kind == Measure::Kind::Length)
+            ok = ok && length_slot(m.from, m.to) >= 0 && m.value <= 1e7 && m.sigma >= 1e-4 && m.sigma <= 1e7;
+        else ok = ok && m.from >= 0 && m.from < 4 && m.value < 360 && m.sigma >= 1e-6 && m.sigma < 90;
+        if (!ok) {
+            *error = measure_name(m) +
+                     " n'est pas une mesure possible : une longueur jusqu'à 100 km, un angle entre 0 et "
+                     "360°, une précision d'au moins un micromètre (un millionième de degré).";
+            return std::nullopt;
+        }
+    }
+    const std::vector<Vec> from = starts(measures, error);
+    if (from.empty()) return std::nullopt;
+    double scale = 0;
+    for (const Measure& m : measures)
+        if (m.kind == Measure::Kind::Length) scale = std::max(scale, m.value);
+
+    // Every start descends, and the lowest simple counter-clockwise figure is kept: from the wrong
+    // side of a line a descent can settle on the room folded over it. When none answers, the reason
+    // is the first start's (every triangle on the left), the one that a convex room would have.
+    std::optional<Candidate> best;
+    std::string firstError;
+    auto convex = [](const Vec& x) {
+        auto q = vertices_of(x);
+        for (int k = 0; k < 4; ++k)
+            if (interior(q, k) > std::numbers::pi) return false;
+        return true;
+    };
+    for (size_t i = 0; i < from.size(); ++i) {
+        Candidate c = descend(measures, from[i], scale);
+        if (i == 0) firstError = c.error;
+        if (!c.error.empty()) continue;
+        // A difference this small in χ² is the descent's own: a tie. Two rooms fit as well when
+        // nothing checks the five measurements that build them, and a room is far more often convex.
+        double margin = 1e-6 * (1 + (best ? best->cost : 0));
+        if (!best || c.cost < best->cost - margin || (c.cost <= best->cost + margin && convex(c.x) && !convex(best->x)))
+            best = std::move(c);
+    }
+    if (!best) {
+        *error = firstError;
         return std::nullopt;
+    }
+    Fit out;
+    out.iterations = best->iterations;
+    out.vertices = vertices_of(best->x);
+    const Mat& inv = best->inv;
+    for (int k = 1; k < 4; ++k) {
+        auto sd = [&](int i) { return i >= 0 ? std::sqrt(std::max(inv[i][i], 0.0)) : 0.0; };
+        out.spread[k] = {sd(kIndex[k][0]), sd(kIndex[k][1])};
     }
     out.redundancy = static_cast<int>(measures.size()) - kUnknowns;
     double vtpv = 0;
@@ -503,7 +622,7 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
         out.verdict = Verdict::Outlier;
         out.named = first;
         out.message = measure_name(m) + (feminine ? " mesurée (" : " mesuré (") + value + ") s'écarte de " + by +
-                      " de la figure ; vérifiez-" + (feminine ? "la." : "le.");
+                      " de la figure que donnent les autres mesures ; vérifiez-" + (feminine ? "la." : "le.");
     } else if (global || w1 > kOutlierThreshold) {
         out.verdict = Verdict::Disagree;
         out.message =

@@ -60,8 +60,8 @@ enum class Verdict : unsigned char {
 };
 
 struct Fit {
-    // The figure, in centimetres: A at the origin, B on the positive x axis, C and D above it, so
-    // that A, B, C, D run counter-clockwise.
+    // The figure, in centimetres: A at the origin, B on the positive x axis, A, B, C, D running
+    // counter-clockwise round a simple figure (a hollow corner at A or B puts D or C below the axis).
     std::array<Point, 4> vertices{};
     // Their a priori standard deviations (cm), x and y, from the precisions: A's are 0, and so is B's y.
     std::array<Point, 4> spread{};
@@ -76,8 +76,11 @@ struct Fit {
 
 // The fit, or a French reason why the measurements cannot make a quadrilateral (*error): a
 // triangle of the start that cannot close, too few measurements to fix the figure, a fit that does
-// not settle, or one whose figure still misses a measurement by far (a tenth of a length, 10°).
-// The start is built from AB, BC, AC and AB, DA, BD: those five must be among the measurements.
+// not settle, one whose figure still misses a measurement by far (a tenth of a length, 10°), or a
+// crossed one. The start is built vertex by vertex: a first length, then each vertex from two
+// lengths to vertices already placed or from a side and the angle at its other end (the four sides
+// and a diagonal, or any five of the six lengths that close two triangles); of the starts on either
+// side of each triangle's base, the fit keeps the best simple counter-clockwise figure.
 std::optional<Fit> fit(std::span<const Measure> measures, std::string* error);
 
 // "Le côté AB", "La diagonale BD", "L'angle en A".

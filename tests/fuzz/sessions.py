@@ -242,7 +242,7 @@ class Generator:
         elif k < 0.88:
             self.add("move 1 1" + "\r" * r.randint(1, 3) + "click 2 2" if r.random() < 0.5 else "\t move 3 3 \t")
         elif k < 0.9:
-            # A field survey: lengths as typed (some absurd), angles, precisions, drawn or not.
+            # A field survey: lengths as typed (some absurd), angles, precisions, one left out, drawn or not.
             length = lambda: r.choice(["3m", "312", "4,5m", "3000mm", "-", "0", "1e300m", "1e-9", "nan", "5 km",
                                        self.text()]) if self.risky() else "%.3fm" % r.uniform(0.5, 8)
             words = ["survey"] + [length() for _ in range(6)]
@@ -250,8 +250,10 @@ class Generator:
                 words += ["angle", at, "%.2f" % r.uniform(30, 300) if not self.risky() else self.text()]
             if r.random() < 0.3:
                 words += ["precision", r.choice(["1cm", "5mm", "1e-300", "0", "1e9m"]), r.choice(["0,1", "2", ""])]
+            if r.random() < 0.2:
+                words += ["omit", r.choice(["AB", "BC", "CD", "DA", "AC", "BD", "A", "C", "E", self.text()])]
             if r.random() < 0.4:
-                words += ["draw"] + (["%s" % self.coordinate(), "%s" % self.coordinate()] if r.random() < 0.5 else [])
+                words += ["draw"] + ["%s" % self.coordinate() for _ in range(r.choice([0, 2, 4]))]
             self.add(" ".join(w for w in words if w))
         elif k < 0.92:
             # A calibration: the menu, a drag, a typed length (some absurd), or left; a scale bar.
@@ -329,7 +331,8 @@ def generate(seed, held_back=HELD_BACK):
 
 ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery",  # file.recovery: no document left by a dead session
                 # the editor's: no selection, no anchor, nothing dragged, nothing measured
-                "bounds", "anchor", "preview", "measure"}
+                "bounds", "anchor", "preview", "measure",
+                "named"}  # a survey's answer: no measurement stands out
 SCRIPT_LINE = re.compile(rb"^script:\d+: ", re.M)
 NON_FINITE_SVG = re.compile(rb"(?i)\b-?(nan|inf|infinity)\b")
 

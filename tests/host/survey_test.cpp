@@ -67,13 +67,36 @@ TEST(Survey, KnownFiguresComeBackExactly) {
             EXPECT_EQ(f.redundancy, angles ? 5 : 1);
             EXPECT_NEAR(f.sigma0, 0, 1e-6);
         }
-    // Five lengths fix the figure and leave nothing to check it.
-    auto five = survey_of(kGeneral, false);
-    five.erase(five.begin() + 2); // no CD
-    auto f = fit_ok(five);
-    EXPECT_EQ(f.verdict, Verdict::Exact);
-    EXPECT_NEAR(f.vertices[2].x, kGeneral[2].x, 1e-6);
-    EXPECT_NEAR(f.vertices[3].y, kGeneral[3].y, 1e-6);
+    // Five lengths fix the figure and leave nothing to check it. Without AC, C may lie on either side
+    // of BD (C mirrored across it leaves a simple room with its hollow at C): the convex room is the
+    // one given.
+    const Quad shallow{Point{0, 0}, {500, 0}, {300, 300}, {0, 400}};
+    for (int left : {2, 4})
+        for (const Quad* q : {&kGeneral, &shallow}) {
+            auto five = survey_of(*q, false);
+            five.erase(five.begin() + left);
+            auto f = fit_ok(five);
+            EXPECT_EQ(f.verdict, Verdict::Exact) << left;
+            for (int k = 0; k < 4; ++k) EXPECT_LT(dist(f.vertices[k], (*q)[k]), 1e-6) << left << " " << k;
+        }
+}
+
+// Any one of the six lengths and four angles can be left out (the one that the verdict names): the
+// others still build the figure and give it back.
+TEST(Survey, AnyOneMeasurementCanBeLeftOut) {
+    for (const Quad* q : {&kRoom, &kConcave})
+        for (int left = 0; left < 10; ++left) {
+            auto ms = survey_of(*q, true);
+            ms.erase(ms.begin() + left);
+            auto f = fit_ok(ms);
+            for (int k = 0; k < 4; ++k) EXPECT_LT(dist(f.vertices[k], (*q)[k]), 1e-6) << left << " " << k;
+        }
+    // The four sides and two angles, no diagonal.
+    auto ms = survey_of(kRoom, true);
+    ms.erase(ms.begin() + 4, ms.begin() + 6);
+    ms.erase(ms.begin() + 4); // the angle at A
+    auto f = fit_ok(ms);
+    for (int k = 0; k < 4; ++k) EXPECT_LT(dist(f.vertices[k], kRoom[k]), 1e-6) << k;
 }
 
 TEST(Survey, NoisySurveysComeBackWithinTheirNoise) {
@@ -99,10 +122,15 @@ TEST(Survey, AMeasurementOffByFiveCentimetresIsNamedWhenAnglesCheckIt) {
         const char* message;
     };
     const Case cases[] = {
-        {5, 5, "La diagonale BD mesurée (5,12 m) s'écarte de 5,0 cm de la figure ; vérifiez-la."},
-        {2, -5, "Le côté CD mesuré (3,797 m) s'écarte de 5,0 cm de la figure ; vérifiez-le."},
-        {0, 5, "Le côté AB mesuré (3,53 m) s'écarte de 5,0 cm de la figure ; vérifiez-le."},
-        {7, 0.6, "L'angle en B mesuré (94,21°) s'écarte de 0,6° de la figure ; vérifiez-le."},
+        {5, 5,
+         "La diagonale BD mesurée (5,12 m) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; "
+         "vérifiez-la."},
+        {2, -5,
+         "Le côté CD mesuré (3,797 m) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; vérifiez-le."},
+        {0, 5,
+         "Le côté AB mesuré (3,53 m) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; vérifiez-le."},
+        {7, 0.6,
+         "L'angle en B mesuré (94,21°) s'écarte de 0,6° de la figure que donnent les autres mesures ; vérifiez-le."},
     };
     for (const Case& c : cases) {
         auto ms = survey_of(kRoom, true);
@@ -129,6 +157,104 @@ TEST(Survey, SixLengthsWithOneOffDisagreeWithoutNamingOne) {
     }
 }
 
+// Rooms whose hollow corner is A or B have D or C below AB: a start that puts both above descends
+// onto a crossed figure, or onto the room folded over AB.
+TEST(Survey, ConcaveRoomsWithTheHollowCornerAtAOrBFit) {
+    struct Case {
+        const char* what;
+        std::vector<Measure> measures;
+        Quad room;
+        double sigma0;
+    };
+    auto cm = [](int a, int b, double v, double sigma = 1) { return Measure::length(a, b, v, sigma); };
+    const Case cases[] = {
+        {"six lengths, the hollow at A",
+         {cm(0, 1, 334.2990), cm(1, 2, 1088.6597), cm(2, 3, 735.1458), cm(3, 0, 294.3396), cm(0, 2, 788.0562),
+          cm(1, 3, 594.4774)},
+         Quad{Point{0, 0}, {334.299, 0}, {-676.627, 403.991}, {-231.846, -181.337}},
+         0},
+        {"CD not measured, an angle at D, the hollow at B",
+         {cm(0, 1, 283.5356, 0.5), cm(1, 2, 161.0527, 0.5), cm(3, 0, 1052.0399, 0.5), cm(0, 2, 425.6966, 0.5),
+          cm(1, 3, 998.7451, 0.5), Measure::angle(3, 23.03776, 0.2)},
+         Quad{Point{0, 0}, {283.488, 0}, {415.835, -91.673}, {334.636, 997.402}},
+         1.17},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        auto f = host::survey::fit(c.measures, &error);
+        ASSERT_TRUE(f) << c.what << ": " << error;
+        EXPECT_EQ(f->verdict, Verdict::Agree) << c.what << ": " << f->message;
+        EXPECT_NEAR(f->sigma0, c.sigma0, 0.005) << c.what;
+        for (int k = 0; k < 4; ++k) EXPECT_LT(dist(f->vertices[k], c.room[k]), 0.01) << c.what << " " << k;
+    }
+}
+
+// A concave room drawn at random in a 10 m square, its hollow corner at `hollow`: A at the origin, B
+// on the x axis, counter-clockwise, sides and diagonals of 1 m at least, no corner under 15°, the
+// hollow one between 190° and 330°.
+Quad concave_room(std::mt19937& rng, int hollow) {
+    std::uniform_real_distribution<double> at(0, 1000);
+    for (;;) {
+        Quad q;
+        for (Point& p : q) p = {at(rng), at(rng)};
+        double area2 = 0;
+        for (int i = 0; i < 4; ++i) area2 += q[i].x * q[(i + 1) % 4].y - q[(i + 1) % 4].x * q[i].y;
+        if (area2 < 0) std::swap(q[1], q[3]);
+        int reflex = -1, reflexes = 0;
+        bool fair = true;
+        for (int k = 0; k < 4; ++k) {
+            double a = interior_deg(q, k);
+            if (a > 180) reflex = k, ++reflexes;
+            fair = fair && a >= 15 && (a <= 180 || (a >= 190 && a <= 330));
+        }
+        // A crossed order has angles that do not add up to 360°.
+        double sum = 0;
+        for (int k = 0; k < 4; ++k) sum += interior_deg(q, k);
+        for (auto [a, b] : kPairs) fair = fair && dist(q[a], q[b]) >= 100;
+        if (reflexes != 1 || !fair || std::fabs(sum - 360) > 1e-6) continue;
+        Quad r;
+        for (int k = 0; k < 4; ++k) r[(hollow + k) % 4] = q[(reflex + k) % 4];
+        double c = (r[1].x - r[0].x) / dist(r[0], r[1]), s = -(r[1].y - r[0].y) / dist(r[0], r[1]);
+        Quad out;
+        for (int k = 0; k < 4; ++k) {
+            double x = r[k].x - r[0].x, y = r[k].y - r[0].y;
+            out[k] = {x * c - y * s, x * s + y * c};
+        }
+        return out;
+    }
+}
+
+TEST(Survey, SeededConcaveRoomsAreNeitherRefusedNorFolded) {
+    std::mt19937 rng(19);
+    std::normal_distribution<double> noise(0, 0.5);
+    for (int hollow = 0; hollow < 4; ++hollow) {
+        int wrong = 0;
+        for (int i = 0; i < 900; ++i) {
+            const Quad room = concave_room(rng, hollow);
+            // Six lengths; the four angles too; or the angles at C and D instead of CD.
+            auto ms = survey_of(room, i % 3 != 0);
+            if (i % 3 == 2) ms.erase(ms.begin() + 2, ms.begin() + 3), ms.erase(ms.begin() + 5, ms.begin() + 7);
+            for (Measure& m : ms) m.value += noise(rng) * m.sigma;
+            std::string error;
+            auto f = host::survey::fit(ms, &error);
+            bool right = f.has_value();
+            // (Folded is metres off; the noise moves a vertex within a few of its spreads.)
+            for (int k = 1; right && k < 4; ++k)
+                right = std::fabs(f->vertices[k].x - room[k].x) <= 5 * f->spread[k].x + 0.01 &&
+                        std::fabs(f->vertices[k].y - room[k].y) <= 5 * f->spread[k].y + 0.01;
+            if (!right && ++wrong <= 3)
+                ADD_FAILURE() << "hollow at "
+                              << "ABCD"[hollow] << ", room " << i << " (C at " << room[2].x << ", " << room[2].y
+                              << "; D at " << room[3].x << ", " << room[3].y << "): "
+                              << (f ? "C fitted at " + std::to_string(f->vertices[2].x) + ", " +
+                                          std::to_string(f->vertices[2].y)
+                                    : error);
+        }
+        EXPECT_EQ(wrong, 0) << "hollow "
+                            << "ABCD"[hollow];
+    }
+}
+
 TEST(Survey, ImpossibleDataAreRefusedClearly) {
     struct Case {
         const char* what;
@@ -151,8 +277,8 @@ TEST(Survey, ImpossibleDataAreRefusedClearly) {
         {"BD beyond AB + DA", with(six, 5, 1000), "BD (10 m) dépasse AB + DA de 3 m"},
         {"CD far from any figure", with(six, 2, 2000),
          "même la figure qui leur va le mieux en manque de plus d'un dixième"},
-        {"a diagonal missing", without(six, 4), "Il manque AC : les côtés AB, BC, DA et les diagonales AC, BD"},
-        {"lengths alone missing", {Measure::angle(0, 90, 0.1)}, "Il manque AB, BC, AC, DA, BD"},
+        {"the four sides alone", without(without(six, 5), 4), "Il manque des mesures pour construire la figure"},
+        {"an angle alone", {Measure::angle(0, 90, 0.1)}, "Il manque des mesures pour construire la figure"},
         {"a flat figure",
          {Measure::length(0, 1, 300, 1), Measure::length(1, 2, 200, 1), Measure::length(0, 2, 500, 1),
           Measure::length(3, 0, 250, 1), Measure::length(1, 3, 550, 1)},
@@ -211,6 +337,12 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
     host::Document& doc = *session.host().document;
     ASSERT_EQ(doc.set_scale({1, 50}), kNoErr);
     auto art = [&] { return session.state()["document"]["layers"][0]["art"]; };
+    // (The scale is set outside the lines, and the undo's replay of the lines into a new document
+    // leaves it out.)
+    auto undo = [&] {
+        ASSERT_TRUE(session.execute("undo").ok());
+        ASSERT_EQ(session.host().document->set_scale({1, 50}), kNoErr);
+    };
 
     const std::string line = "survey 4m 300 \"4 m\" 3000mm 500cm 5m angle A 90 precision 1cm 0,2 draw 100 200";
     host::Outcome out = session.execute(line);
@@ -234,8 +366,48 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
         EXPECT_NEAR(path["segments"][i]["p"][1].get<double>(), expected[i][1], 1e-3) << i;
     }
     EXPECT_EQ(session.state()["history"]["undo"], "Relevé");
-    ASSERT_TRUE(session.execute("undo").ok());
+    undo();
     EXPECT_TRUE(art().empty());
+
+    // Placed on the plan: A on the first point, AB towards the second (here straight up, the room
+    // turned a quarter), with what the plan gives AB beside the figure's.
+    out = session.execute("survey 4m 300 \"4 m\" 3000mm 500cm 5m draw 100 200 100 300");
+    ASSERT_TRUE(out.ok()) << out.text;
+    EXPECT_EQ(nlohmann::json::parse(out.text)["placement"],
+              "AB sur le plan : 1,764 m à l'échelle du document ; sur la figure : 4 m.");
+    const double turned[4][2] = {
+        {100, 200}, {100, 200 + 400 * k}, {100 - 300 * k, 200 + 400 * k}, {100 - 300 * k, 200}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(art()[0]["children"][0]["segments"][i]["p"][0].get<double>(), turned[i][0], 1e-3) << i;
+        EXPECT_NEAR(art()[0]["children"][0]["segments"][i]["p"][1].get<double>(), turned[i][1], 1e-3) << i;
+    }
+    undo();
+
+    // BD typed 5 cm long is named; left out, the others give the room, and BD's row shows how far it
+    // lies from that room: the figure of the message.
+    const std::string room = "survey 3,48m 380,8 3,847m 357,2cm 5,318m 5,12m angle A 91,93 angle B 93,61 angle C "
+                             "82,96 angle D 91,5";
+    out = session.execute(room);
+    ASSERT_TRUE(out.ok()) << out.text;
+    answer = nlohmann::json::parse(out.text);
+    ASSERT_EQ(answer["named"], "BD");
+    const std::string message = answer["message"];
+    out = session.execute(room + " omit BD draw 0 0");
+    ASSERT_TRUE(out.ok()) << out.text;
+    answer = nlohmann::json::parse(out.text);
+    EXPECT_EQ(answer["verdict"], "agree") << answer["message"];
+    EXPECT_EQ(answer["redundancy"], 4);
+    const nlohmann::json& bd = answer["measures"][5];
+    EXPECT_EQ(bd["omitted"], true);
+    EXPECT_EQ(bd["checked"], false);
+    EXPECT_EQ(bd["measured"], "5,12 m");
+    EXPECT_NE(message.find("s'écarte de " + bd["residual"].get<std::string>() + " de la figure que donnent"),
+              std::string::npos)
+        << message << " / " << bd["residual"];
+    const nlohmann::json drawnRoom = art()[0]["children"][0]["segments"];
+    auto corner = [&](int i) { return Point{drawnRoom[i]["p"][0].get<double>(), drawnRoom[i]["p"][1].get<double>()}; };
+    EXPECT_NEAR(dist(corner(1), corner(3)) / k, 507, 0.5); // BD as the others give it
+    undo();
 
     struct Case {
         const char* line;
@@ -244,7 +416,13 @@ TEST(Survey, TheVerbDrawsTheFigureAtTheDocumentsScale) {
     };
     const Case cases[] = {
         {"survey 3m 4m 3m 4m 8m 5m draw", host::Outcome::Refused, "AC (8 m) dépasse AB + BC"},
-        {"survey 3m 4m 3m 4m - 5m draw", host::Outcome::Refused, "Il manque AC"},
+        {"survey 3m 4m - - 5m 5m draw", host::Outcome::Refused, "Il manque des mesures pour construire la figure"},
+        {"survey 3m 4m - 4m 5m 5m omit CD", host::Outcome::Invalid, "rien à écarter : « CD »"},
+        {"survey 3m 4m 3m 4m 5m 5m omit A", host::Outcome::Invalid, "rien à écarter : « A »"},
+        {"survey 3m 4m 3m 4m 5m 5m omit CD omit CD", host::Outcome::Invalid, "« CD » est écartée deux fois"},
+        {"survey 3m 4m 3m 4m 5m 5m omit AC omit BD", host::Outcome::Refused, "Il manque des mesures"},
+        {"survey 3m 4m 3m 4m 5m 5m draw 1 2 1 2", host::Outcome::Invalid, "les deux points sont confondus"},
+        {"survey 3m 4m 3m 4m 5m 5m draw 1 2 3", host::Outcome::Invalid, "« survey » s'écrit"},
         {"survey 3m 4m 3m 4m 5m", host::Outcome::Invalid, "« survey » s'écrit"},
         {"survey 3m 4x 3m 4m 5m 5m", host::Outcome::Invalid, "longueur BC incorrecte : « 4x »"},
         {"survey 3m 4m 3m 4m 5m 5m angle E 90", host::Outcome::Invalid, "sommet inconnu : « E »"},

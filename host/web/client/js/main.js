@@ -302,7 +302,7 @@ const files = new Files({
     return true;
   },
 });
-const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true) });
+const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true), stage: $("stage"), artboard });
 // « Exporter les mesures… » beside the PDF's export.
 const fileMenu = files.entries();
 fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0,
