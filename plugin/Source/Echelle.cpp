@@ -35,11 +35,9 @@ const Champ kLongueurs[6] = {
     {kItemCoteQuatre, &CoteQuatre}, {kItemDiagoUn, &DiagoUn},   {kItemDiagoDeux, &DiagoDeux},
 };
 
-// "3/7", "1/33,3135": with the decimal comma, as every other number of the panel.
+// "3/7": the decimal point stays a point there.
 void TexteRapport(char* buffer, int size, AIReal num, AIReal den) {
     std::snprintf(buffer, static_cast<size_t>(size), "%g/%g", static_cast<double>(num), static_cast<double>(den));
-    for (char* c = buffer; *c != '\0'; ++c)
-        if (*c == '.') *c = ',';
 }
 
 // The values the custom scale had when its dialog opened, for Annuler.

@@ -78,7 +78,7 @@ TEST(Calibrate, DragTypeAndThePanelReadsRealSizes) {
     d = s.dump();
     EXPECT_FALSE(d.contains("calibration"));
     EXPECT_EQ(Scale(d), Terms(1, 12.7559));
-    EXPECT_EQ(Checked(d), "1/12,7559") << "the panel's own custom entry, as the user would set it";
+    EXPECT_EQ(Checked(d), "1/12.7559") << "the panel's own custom entry, as the user would set it";
     // 7 cm on the drawing is 89,29 cm at 1/12,7559.
     EXPECT_EQ(Text(d, 3), "89,29 cm");
     EXPECT_TRUE((*Item(d, "Tetrax", 20))["visible"].get<bool>()) << "the indicator: the scale is not 1";
@@ -117,7 +117,7 @@ TEST(Calibrate, UndoAndRedoKeepThePanelAndTheDocumentInStep) {
     EXPECT_EQ(Scale(s.dump()), Terms(1, 50));
     s.run_ok("undo");
     EXPECT_EQ(Scale(s.dump()), Terms(1, 56.6929));
-    EXPECT_EQ(Checked(s.dump()), "1/56,6929");
+    EXPECT_EQ(Checked(s.dump()), "1/56.6929");
 }
 
 TEST(Calibrate, ThePopupLeadsTheDocument) {
@@ -190,7 +190,7 @@ TEST(Calibrate, HiddenPanelIsShownAndTheToolGivenBack) {
     EXPECT_TRUE((*Dialog(d, "Tetrax"))["visible"].get<bool>()) << "left shown: it reads the new scale";
     EXPECT_EQ(d["tools"]["selected"], "Outil Rectangle");
     EXPECT_EQ(Scale(d), Terms(1, 141.732));
-    EXPECT_EQ(Checked(d), "1/141,732");
+    EXPECT_EQ(Checked(d), "1/141.732");
     EXPECT_EQ(d["history"]["undo"], "Étalonnage de l'échelle");
     // Exactly a fixed ratio: that entry is chosen, the custom one is left alone.
     s.run_all({"command Étalonner l'échelle…", "down 0 0", "up 0 300"});
@@ -198,7 +198,7 @@ TEST(Calibrate, HiddenPanelIsShownAndTheToolGivenBack) {
     d = s.dump();
     EXPECT_EQ(Scale(d), Terms(1, 25));
     EXPECT_EQ(Checked(d), "1/25");
-    EXPECT_EQ((*Item(d, "Tetrax", 21))["entries"][21]["text"], "1/141,732");
+    EXPECT_EQ((*Item(d, "Tetrax", 21))["entries"][21]["text"], "1/141.732");
 }
 
 TEST(Calibrate, RefusedLinesChangeNothing) {
@@ -286,7 +286,7 @@ TEST(Calibrate, SavedWithTheDocumentAndGivenBackOnOpening) {
     s.run_ok("open " + file.string());
     json d = s.dump();
     EXPECT_EQ(Scale(d), Terms(1, 56.6929));
-    EXPECT_EQ(Checked(d), "1/56,6929") << "the panel takes the document's scale";
+    EXPECT_EQ(Checked(d), "1/56.6929") << "the panel takes the document's scale";
     EXPECT_EQ(d["file"]["dirty"], false);
     EXPECT_EQ(d["history"]["undo"], "") << "giving it is no step to take back";
     EXPECT_EQ(d["tools"]["selected"], "Outil Sélection") << "the user's tool";

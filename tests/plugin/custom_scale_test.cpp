@@ -60,7 +60,7 @@ TEST(CustomScale, OkDefinesTheLastEntryWhichThenAppliesIt) {
 
     PluginSession& s = t.s;
     json d = s.dump();
-    EXPECT_EQ(Entree(d, 21)["text"], "2,5/1");
+    EXPECT_EQ(Entree(d, 21)["text"], "2.5/1");
     EXPECT_TRUE(Entree(d, 9)["checked"].get<bool>()) << "the scale in force is still 1";
     EXPECT_EQ((*Item(d, "Tetrax", 3))["text"], "7,00 cm");
     EXPECT_EQ(d["preferences"]["MRVTetrax/EchelleNumPersoReal"]["value"], 2.5);
@@ -90,7 +90,7 @@ TEST(CustomScale, TermsAreBoundedSoThatEveryLengthStaysFinite) {
         EXPECT_EQ(s.then_refusals()[0].text.rfind("Valeur hors limites", 0), 0u) << s.then_refusals()[0].text;
         s.run_ok("item Tetrax 21 choose 21");
         const json d = s.dump();
-        EXPECT_EQ(Entree(d, 21)["text"], "0,0001/10000");
+        EXPECT_EQ(Entree(d, 21)["text"], "0.0001/10000");
         for (int id : {3, 5, 7, 9, 11, 13}) EXPECT_TRUE((*Item(d, "Tetrax", id))["value"].is_number()) << id;
         EXPECT_EQ((*Item(d, "Tetrax", 18))["text"].get<std::string>().find("340282"), std::string::npos);
     }

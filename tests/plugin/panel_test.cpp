@@ -176,7 +176,7 @@ TEST(Panel, StoredScalesShapeThePopupAndTheIndicator) {
     Panneau p({{"EchelleDen", 2.0}, {"EchelleNumPersoReal", 2.5}, {"EchelleDenPersoReal", 4.0}});
     const json d = p.s.dump();
     const json& entrees = Entrees(d);
-    EXPECT_EQ(entrees[21]["text"], "2,5/4");
+    EXPECT_EQ(entrees[21]["text"], "2.5/4");
     EXPECT_TRUE(entrees[7]["checked"].get<bool>()) << "the default scale 1/2";
     EXPECT_FALSE(entrees[9]["checked"].get<bool>());
     EXPECT_TRUE((*Item(d, "Tetrax", 20))["visible"].get<bool>());

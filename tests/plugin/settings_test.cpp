@@ -120,9 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Bound{{{"EchelleDen", 0.5}}, 72, "1/1"},
                       Bound{{{"EchelleDen", 4}}, 288, "1/1"},
                       // the custom terms' bound is 0.0001, not 1
-                      Bound{{{"EchelleNumPersoReal", 0.5}, {"EchelleDenPersoReal", 7}}, 72, "0,5/7"},
+                      Bound{{{"EchelleNumPersoReal", 0.5}, {"EchelleDenPersoReal", 7}}, 72, "0.5/7"},
                       Bound{{{"EchelleNumPersoReal", 0.00005}, {"EchelleDenPersoReal", 7}}, 72, "1/7"},
-                      Bound{{{"EchelleNumPersoReal", 3}, {"EchelleDenPersoReal", 0.25}}, 72, "3/0,25"},
+                      Bound{{{"EchelleNumPersoReal", 3}, {"EchelleDenPersoReal", 0.25}}, 72, "3/0.25"},
                       Bound{{{"EchelleNumPersoReal", 3}, {"EchelleDenPersoReal", -2}}, 72, "3/1"}));
 
 TEST(Settings, AFailedScaleWriteEndsTheFactoryWrite) {
