@@ -8,16 +8,25 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-const sent = []; // the input lines the page sent, in order
+const sent = [];         // the input lines the page sent, in order
+const sentIds = [];      // and their ids
+const answered = new Set(); // the ids of the lines answered
 before(async () => {
   s = await h.session({
     acceptDownloads: true,
-    beforeLoad: (page) => page.on("websocket", (ws) => ws.on("framesent", (f) => {
-      try {
+    beforeLoad: (page) => page.on("websocket", (ws) => {
+      ws.on("framesent", (f) => {
         const m = JSON.parse(f.payload);
-        if (typeof m.line === "string") sent.push(m.line);
-      } catch { /* not a line */ }
-    })),
+        if (typeof m.line === "string") {
+          sent.push(m.line);
+          sentIds.push(m.id);
+        }
+      });
+      ws.on("framereceived", (f) => {
+        const m = JSON.parse(f.payload);
+        if (m.type === "reply") answered.add(m.id);
+      });
+    }),
   });
   await clickCentre(s.page, '.tool[data-title="Outil Tetrax"]');
   await h.until(s.page, (st) => st.tools.selected === "Outil Tetrax");
@@ -77,13 +86,16 @@ function assertApart(entries, where) {
 
 const middle = (e) => ({ x: (e.textBox.left + e.textBox.right) / 2, y: (e.textBox.top + e.textBox.bottom) / 2 });
 
-async function waitLine(mark, re, what) {
+async function waitFor(cond, what) {
   for (let n = 0; n < 200; ++n) {
-    if (sent.slice(mark).some((l) => re.test(l))) return;
+    if (cond()) return;
     await new Promise((r) => setTimeout(r, 25));
   }
-  assert.fail(`${what}: no line ${re} was sent; sent: ${JSON.stringify(sent.slice(mark))}`);
+  assert.fail(what);
 }
+
+const waitLine = (mark, re, what) => waitFor(() => sent.slice(mark).some((l) => re.test(l)),
+                                             `${what}: no line ${re} was sent; sent: ${JSON.stringify(sent.slice(mark))}`);
 
 const fileBox = async (page, title) => {
   await page.locator(".file-layer .file-title", { hasText: new RegExp(`^${escapeRe(title)}$`) }).waitFor();
@@ -151,8 +163,11 @@ async function openBar(page, title, path = []) {
   await tidy(page);
   await clickCentre(page, `#menubar .menu-title[data-menu="${title}"]`);
   await page.locator("#popups ul.menu").first().waitFor();
-  // The menu is drawn again with what its opening brought up to date: the entries of that one.
-  await page.waitForTimeout(150);
+  // The menu is drawn again with what its opening brought up to date: the entries of that one,
+  // once the opening is answered (the reply follows the state that shows its effect).
+  const opening = sentIds[sent.lastIndexOf("menus open")];
+  await waitFor(() => answered.has(opening), "the menu's opening is answered");
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
   let entries = await shown(page, 0);
   for (const [level, pos] of path.entries()) {
     const opener = entries.find((e) => e.pos === pos);
@@ -285,7 +300,9 @@ test("the panel's ☰ menu and the scale popup show their entries apart, and a c
 
 // The scale the panel's popup shows chosen.
 const scaleIs = (page, text) => h.until(page, (st, t) => st.dialogs.find((d) => d.name === "Tetrax").items
-  .find((i) => i.id === 21).entries.find((x) => x.selected)?.text === t, text);
+  .find((i) => i.id === 21).entries.find((x) => x.selected)?.text === t, text).catch(async (e) => {
+  assert.fail(`the scale is not ${text}: ${e.message}; last lines ${JSON.stringify(sent.slice(-6))}, refused ${await h.refusals(page)}`);
+});
 
 const activeEntry = async (page, level = 0) => (await shown(page, level))?.find((e) => e.active)?.text ?? null;
 const openTitle = (page) => page.evaluate(() => document.querySelector("#menubar .menu-title.open")?.dataset.menu ?? null);

@@ -25,6 +25,18 @@ let openMenu = null;
 let lastInputKey = false;
 window.addEventListener("keydown", () => { lastInputKey = true; }, true);
 window.addEventListener("pointerdown", () => { lastInputKey = false; }, true);
+// Where the pointer was last seen. A menu that opens under a pointer at rest is not highlighted by it
+// (the browser tells of the entry that came under it as if the pointer had moved): only a real move
+// does, so that the pointer left at rest does not take the highlight from the keyboard.
+let pointerAt = null;
+window.addEventListener("pointermove", (e) => { pointerAt = [e.clientX, e.clientY]; }, true);
+
+function pointerMoved(e) {
+  const still = openMenu?.still;
+  if (still && e.clientX === still[0] && e.clientY === still[1]) return false;
+  if (openMenu) openMenu.still = null;
+  return true;
+}
 
 export function closeMenus() {
   if (openMenu) {
@@ -163,7 +175,7 @@ function restorePath(path) {
 
 // A new open menu of lists ul (its first level), worked by the keyboard from now on.
 function opened(ul, menu) {
-  openMenu = { ...menu, levels: [ul] };
+  openMenu = { ...menu, levels: [ul], still: pointerAt };
   if (lastInputKey) {
     const rows = usableRows(ul);
     setActive(ul, rows.find((li) => li.classList.contains("chosen")) ?? rows.find((li) => li.classList.contains("checked")) ??
@@ -221,7 +233,8 @@ function buildList(entries, choose, level = 0) {
         child.style.top = `${r.top - 5}px`;
         return child;
       };
-      li.addEventListener("pointerenter", () => {
+      li.addEventListener("pointerenter", (e) => {
+        if (!pointerMoved(e)) return;
         if (enabled) li.openSubmenu();
         else {
           closeSubmenus();
@@ -233,7 +246,8 @@ function buildList(entries, choose, level = 0) {
         closeMenus();
         choose(entry, pos, e);
       };
-      li.addEventListener("pointerenter", () => {
+      li.addEventListener("pointerenter", (e) => {
+        if (!pointerMoved(e)) return;
         closeSubmenus();
         setActive(ul, enabled ? li : null);
       });
