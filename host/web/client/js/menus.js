@@ -46,10 +46,6 @@ export function closeMenus() {
   }
 }
 
-export function menuIsOpen() {
-  return openMenu !== null;
-}
-
 window.addEventListener("pointerdown", (e) => {
   if (openMenu && !openMenu.contains(e.target)) closeMenus();
 }, true);
@@ -66,7 +62,7 @@ window.addEventListener("keydown", (e) => {
 window.addEventListener("blur", closeMenus);
 
 // Letters compared without case or accents: « É » is reached with « e ».
-export function bareLetters(text) {
+function bareLetters(text) {
   return String(text).normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
 }
 
