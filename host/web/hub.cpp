@@ -59,12 +59,42 @@ uint64_t Hub::add_subscriber(std::weak_ptr<Subscriber> s)
     return id;
 }
 
+void Hub::tab_opened(uint64_t id)
+{
+    std::lock_guard lock(mutex_);
+    if (subscribers_.contains(id) && tabs_.insert(id).second)
+        announce_tabs();
+}
+
+size_t Hub::tab_count()
+{
+    std::lock_guard lock(mutex_);
+    return tabs_.size();
+}
+
 void Hub::remove(uint64_t id)
 {
     std::lock_guard lock(mutex_);
     connections_.erase(id);
     subscribers_.erase(id);
     pending_.erase(id);
+    if (tabs_.erase(id))
+        announce_tabs();
+}
+
+// Each tab reads the count when its turn comes, so two changes in quick succession cannot reach it
+// in the wrong order: the last one it reads is the count in force.
+void Hub::announce_tabs()
+{
+    if (stopped_)
+        return;
+    for (uint64_t id : tabs_) {
+        auto it = subscribers_.find(id);
+        if (it == subscribers_.end())
+            continue;
+        if (auto conn = it->second.lock())
+            conn->post([conn] { conn->tabs_changed(); });
+    }
 }
 
 void Hub::broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq,

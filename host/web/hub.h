@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     // On the connection's executor.
     virtual void push_snapshot(std::shared_ptr<const std::string> snapshot, uint64_t seq,
                                std::shared_ptr<const host::SnapshotDelta> delta) = 0;
+    // The number of tabs open on the session may have changed (Hub::tab_count() says it now); on
+    // the connection's executor.
+    virtual void tabs_changed() = 0;
 };
 
 // Session callbacks (replies, publications) arrive on the host thread; once the hub is stopped they
@@ -55,6 +59,10 @@ struct Hub {
     // The connection showed the token.
     void admit(uint64_t id);
     uint64_t add_subscriber(std::weak_ptr<Subscriber> s);
+    // The subscriber's handshake is done: it counts as a tab open on the session until remove(id).
+    // Every tab hears of each change of the count.
+    void tab_opened(uint64_t id);
+    size_t tab_count();
     void remove(uint64_t id);
     // Closes the oldest connection without the token, to make room; false when there is none.
     bool close_oldest_pending();
@@ -83,6 +91,9 @@ private:
     std::map<uint64_t, std::weak_ptr<Connection>> connections_;
     std::map<uint64_t, std::weak_ptr<Subscriber>> subscribers_;
     std::map<uint64_t, std::weak_ptr<Connection>> pending_; // by id: the oldest first
+    std::set<uint64_t> tabs_;                               // subscribers past their handshake
+
+    void announce_tabs(); // mutex_ held
 
     std::shared_ptr<Connection> take_oldest_pending(); // mutex_ held, pending_ not empty
 };

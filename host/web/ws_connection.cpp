@@ -2,7 +2,8 @@
 //
 // Up: {"id": N, "line": "..."} (an input line), {"type": "quit"}, {"type": "ping", "id": N}.
 // Down: {"type": "snapshot", "seq": N, "state": {...}}, {"type": "reply", "id": N, "ok": .., "text": ".."},
-// {"type": "pong", "id": N}, {"type": "error", "message": ".."}. Replies keep their order; of the
+// {"type": "pong", "id": N}, {"type": "error", "message": ".."}, {"type": "tabs", "count": N} (the tabs
+// open on the session, at the handshake and at each change). Replies keep their order; of the
 // snapshots only the newest waits, so a slow tab skips to the latest state. A snapshot that follows
 // the one the tab got last goes as its patch only: {"type": "snapshot", "seq": N, "patch": [...]}
 // (PROTOCOL.md); after a skip, the whole state again.
@@ -69,6 +70,17 @@ public:
         kick();
     }
 
+    void tabs_changed() override
+    {
+        if (closed_)
+            return;
+        size_t count = hub_->tab_count();
+        if (count == tabsSent_)
+            return;
+        tabsSent_ = count;
+        push_text(json{{"type", "tabs"}, {"count", count}}.dump());
+    }
+
     void push_text(std::string text)
     {
         if (closed_)
@@ -104,6 +116,7 @@ private:
         if (ec)
             return finish();
         accepted_ = true;
+        hub_->tab_opened(id_);
         uint64_t seq = 0;
         if (auto snapshot = hub_->session.snapshot(&seq))
             push_snapshot(std::move(snapshot), seq, nullptr);
@@ -278,6 +291,7 @@ private:
     size_t unanswered_ = 0;      // lines posted to the session, not answered yet
     size_t unansweredBytes_ = 0; // and their length
     bool readPaused_ = false;
+    size_t tabsSent_ = 0; // the count of tabs this tab was told last
 };
 
 } // namespace

@@ -119,7 +119,7 @@ test("malformed, unknown and oversized messages get an error and the connection 
   const answers = await page.evaluate(async ({ port, token }) => {
     const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
     const got = [];
-    ws.onmessage = (e) => { const m = JSON.parse(e.data); if (m.type !== "snapshot") got.push(m); };
+    ws.onmessage = (e) => { const m = JSON.parse(e.data); if (m.type !== "snapshot" && m.type !== "tabs") got.push(m); };
     await new Promise((r) => { ws.onopen = r; });
     const wait = (n) => new Promise((resolve) => {
       const t = setInterval(() => { if (got.length >= n) { clearInterval(t); resolve(); } }, 10);

@@ -102,11 +102,13 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: join(dir, `${name}.png`) });
 }
 
-// Opens the page and waits for the first snapshot to be drawn.
-export async function openPage(browser, url, { acceptDownloads = false, viewport = VIEWPORT } = {}) {
+// Opens the page and waits for the first snapshot to be drawn. beforeLoad(page), when given, runs
+// before the page is loaded (to listen to its WebSocket from the start, say).
+export async function openPage(browser, url, { acceptDownloads = false, viewport = VIEWPORT, beforeLoad = null } = {}) {
   // The page forbids eval; the checks below evaluate their conditions in it.
   const context = await browser.newContext({ viewport, acceptDownloads, bypassCSP: true });
   const page = await context.newPage();
+  await beforeLoad?.(page);
   const problems = [];
   page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
   page.on("console", (m) => { if (m.type() === "error" && !/favicon/.test(m.text())) problems.push(`console: ${m.text()}`); });

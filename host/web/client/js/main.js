@@ -14,6 +14,7 @@ import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
 import { realLengthText } from "./units.js";
+import { Tabs } from "./tabs.js";
 import { setImageListener, clearFontCache, setFontPresets, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
@@ -160,6 +161,7 @@ function render() {
     if (forceDialogs) dialogs.redrawAll();
     forceDialogs = false;
   }
+  tabs.update();
   artboard.afterDraw();
   if (fresh) {
     if (touched("menus")) menubar.update(state.menus);
@@ -210,6 +212,7 @@ function onSnapshot(whole, n, patch) {
 const conn = new Connection({
   onSnapshot,
   onReply: (reply) => {
+    tabs.answered(reply.id);
     if (!reply.ok) {
       debug.replies.push(reply);
       if (debug.replies.length > 50) debug.replies.shift();
@@ -233,7 +236,10 @@ const conn = new Connection({
     debug.errors.push(message);
     status(message);
   },
+  onTabs: (n) => tabs.setCount(n),
   onStatus: (s) => {
+    // Cut off, the page knows of no other tab; a new connection is told again.
+    if (s !== "open") tabs.setCount(1);
     const c = $("connection");
     c.classList.toggle("lost", s !== "open");
     c.textContent = s === "open" ? "" : s === "ended" ? "Session terminée" : "Connexion perdue, nouvel essai…";
@@ -283,6 +289,7 @@ const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () 
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
+const tabs = new Tabs({ count: $("tabs"), note: $("elsewhere"), conn, held: () => dialogs.hasModal() });
 
 function quit() {
   conn.quit();
@@ -402,4 +409,5 @@ debug.measures = measuresPalette;
 debug.files = files;
 debug.calibrate = calibrate;
 debug.survey = survey;
+debug.tabs = tabs;
 conn.connect();

@@ -5,8 +5,9 @@
 const RETRY_MS = 1000;
 
 export class Connection {
-  constructor({ onSnapshot, onReply, onStatus, onError }) {
+  constructor({ onSnapshot, onReply, onStatus, onError, onTabs }) {
     this.onSnapshot = onSnapshot;
+    this.onTabs = onTabs;
     this.onReply = onReply;
     this.onStatus = onStatus;
     this.onError = onError;
@@ -49,7 +50,7 @@ export class Connection {
         const p = this.pending.get(msg.id);
         if (!p) return;
         this.pending.delete(msg.id);
-        const reply = { ok: msg.ok, text: msg.text, line: p.line };
+        const reply = { ok: msg.ok, text: msg.text, line: p.line, id: msg.id };
         this.onReply(reply);
         p.resolve(reply);
         break;
@@ -65,7 +66,15 @@ export class Connection {
       case "error":
         this.onError(msg.message);
         break;
+      case "tabs":
+        if (Number.isInteger(msg.count)) this.onTabs?.(msg.count);
+        break;
     }
+  }
+
+  // The ids of the lines sent and not answered yet.
+  unanswered() {
+    return [...this.pending].filter(([, p]) => p.line !== "").map(([id]) => id);
   }
 
   failPending(text) {
