@@ -161,7 +161,7 @@ Outcome Session::survey(const Words& w) {
     std::string error;
     auto f = survey::fit(r.measures, &error);
     if (!f) return Outcome::refused(error);
-    if (!r.draw) return Outcome::done(answer(r, *f, false).dump());
+    if (!r.draw) return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
     // The figure at the document's scale, A where asked, AB along the x axis, counter-clockwise.
     const Layer* layer = doc.find(doc.current_layer());
@@ -190,7 +190,7 @@ Outcome Session::survey(const Words& w) {
         return Outcome::refused("la figure n'a pas pu être tracée");
     }
     host_->editor->step("Relevé");
-    return Outcome::done(answer(r, *f, true).dump());
+    return Outcome::done(answer(r, *f, true).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace host

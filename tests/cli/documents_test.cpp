@@ -23,7 +23,7 @@ protected:
     }
     nlohmann::json dump() {
         std::string o = out();
-        size_t brace = o.find("\n{");
+        size_t brace = o.rfind("\n{"); // the dump is the last of the answers
         return nlohmann::json::parse(brace == std::string::npos ? o : o.substr(brace + 1));
     }
     std::vector<fs::path> recovery_files() {
@@ -91,7 +91,7 @@ TEST_F(Documents, ThePagesActionsStayInTheDocumentsFolder) {
     EXPECT_NE(err().find("script:2: « mon plan.svg » existe déjà"), std::string::npos) << err();
     EXPECT_NE(err().find("script:4: « ../dehors.svg » sort du dossier des documents"), std::string::npos) << err();
     EXPECT_NE(err().find("script:5: « /tmp/x.svg » est un chemin absolu"), std::string::npos) << err();
-    EXPECT_NE(err().find("script:6: « lien/x.svg » mène hors du dossier des documents par un lien symbolique"), std::string::npos)
+    EXPECT_NE(err().find("script:6: « lien/x.svg » passe par un lien symbolique"), std::string::npos)
         << err();
     EXPECT_NE(err().find("script:11: « absent » n'existe pas dans le dossier des documents"), std::string::npos) << err();
     EXPECT_EQ(err().find("script:3:"), std::string::npos) << err();
