@@ -31,7 +31,7 @@ std::string error_text(int err) { return std::strerror(err); }
 fs::path resolve(const fs::path& path, std::string* why) {
     fs::path p = path;
     for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat st{};
+        struct stat st {};
         if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p; // the read says why
         std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
         ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
@@ -138,8 +138,9 @@ void LockedFile::remove_stale_temporaries() const {
         if (entry == old || entry.starts_with(prefix)) {
             ::unlinkat(folderFd_, e->d_name, 0);
         } else if (lock_ == Lock::Hidden && entry == hiddenLock) {
-            struct stat st{};
-            if (::fstatat(folderFd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            struct stat st {};
+            if (::fstatat(folderFd_, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+                st.st_size == 0)
                 ::unlinkat(folderFd_, e->d_name, 0);
         }
     }
@@ -168,7 +169,7 @@ LockedFile::Read LockedFile::read(std::string* text, std::string* why) const {
         *why = error_text(errno);
         return Read::Unreadable;
     }
-    struct stat st{};
+    struct stat st {};
     Read result = Read::Ok;
     if (::fstat(fd, &st) != 0) {
         error_ = errno;
@@ -215,7 +216,7 @@ bool LockedFile::replace(std::string_view text, std::string* why) {
         return false;
     }
     const std::string tmp = temporary();
-    struct stat old{};
+    struct stat old {};
     const bool exists = ::fstatat(folderFd_, name_.c_str(), &old, follow_ ? 0 : AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && !follow_ && S_ISLNK(old.st_mode)) return fail(ELOOP);
     const bool keepMode = exists && S_ISREG(old.st_mode);

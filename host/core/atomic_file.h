@@ -65,14 +65,14 @@ private:
     std::string temporary() const;
 
     std::filesystem::path target_;
-    int folderFd_ = -1;        // the file's folder
-    int folderError_ = 0;      // why it could not be opened
-    std::string name_;         // the file's name in it
-    bool follow_ = true;       // a link in the file's place is followed (a path) or refused
+    int folderFd_ = -1;   // the file's folder
+    int folderError_ = 0; // why it could not be opened
+    std::string name_;    // the file's name in it
+    bool follow_ = true;  // a link in the file's place is followed (a path) or refused
     Lock lock_ = Lock::Beside;
     std::string resolveError_; // why target_ is empty
     int lockFd_ = -1;
-    bool lockBusy_ = false;    // another session held the lock too long
+    bool lockBusy_ = false; // another session held the lock too long
     mutable int error_ = 0;
 };
 

@@ -133,19 +133,29 @@ bool ends_with_svg(std::string_view name) {
            });
 }
 
+// The names of the entries in their composed form (NFC), which two spellings of one name share; the
+// name itself where ICU cannot say.
+std::vector<std::string> composed(const std::vector<DocumentsFolder::Entry>& entries) {
+    std::vector<std::string> out;
+    UErrorCode ec = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(ec);
+    for (const auto& e : entries) {
+        std::string key;
+        UErrorCode err = U_ZERO_ERROR;
+        if (U_SUCCESS(ec) && nfc) nfc->normalize(icu::UnicodeString::fromUTF8(e.name), err).toUTF8String(key);
+        out.push_back(U_SUCCESS(ec) && nfc && U_SUCCESS(err) ? key : e.name);
+    }
+    return out;
+}
+
 // What tells apart names that normalise alike: how each one is spelt.
-void note_lookalikes(std::vector<DocumentsFolder::Entry>* entries) {
+void note_lookalikes(std::vector<DocumentsFolder::Entry>* entries, const std::vector<std::string>& keys) {
     UErrorCode ec = U_ZERO_ERROR;
     const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(ec);
     const icu::Normalizer2* nfd = U_SUCCESS(ec) ? icu::Normalizer2::getNFDInstance(ec) : nullptr;
     if (U_FAILURE(ec) || !nfc || !nfd) return;
     std::map<std::string, std::vector<size_t>> groups;
-    for (size_t i = 0; i < entries->size(); ++i) {
-        UErrorCode e = U_ZERO_ERROR;
-        std::string key;
-        nfc->normalize(icu::UnicodeString::fromUTF8((*entries)[i].name), e).toUTF8String(key);
-        if (U_SUCCESS(e)) groups[std::to_string((*entries)[i].folder) + key].push_back(i);
-    }
+    for (size_t i = 0; i < entries->size(); ++i) groups[((*entries)[i].folder ? "d" : "f") + keys[i]].push_back(i);
     for (const auto& [key, members] : groups) {
         if (members.size() < 2) continue;
         std::map<std::string, int> notes;
@@ -153,10 +163,12 @@ void note_lookalikes(std::vector<DocumentsFolder::Entry>* entries) {
             UErrorCode e = U_ZERO_ERROR;
             icu::UnicodeString u = icu::UnicodeString::fromUTF8((*entries)[i].name);
             std::string& note = (*entries)[i].note;
-            note = nfc->isNormalized(u, e) ? "accents composés" : nfd->isNormalized(u, e) ? "accents décomposés" : "autre écriture";
+            note = nfc->isNormalized(u, e)   ? "accents composés"
+                   : nfd->isNormalized(u, e) ? "accents décomposés"
+                                             : "autre écriture";
             ++notes[note];
         }
-        // Spellings that are neither or alike: numbered in the order of the list.
+        // Spellings that are neither, or alike: numbered in the order of their bytes.
         int n = 0;
         for (size_t i : members)
             if (notes[(*entries)[i].note] > 1) (*entries)[i].note = "écriture n° " + std::to_string(++n);
@@ -255,7 +267,7 @@ std::optional<fs::path> DocumentsFolder::resolve(std::string_view name, std::str
     const std::string_view kShownBad = "\xEF\xBF\xBD"; // U+FFFD, in every repaired name
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string& part = parts[i];
-        struct stat st{};
+        struct stat st {};
         bool found = walking && ::fstatat(at, part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
         if (walking && !found && errno == ENOENT && part.find(kShownBad) != std::string::npos)
             for (const auto& [raw, shown] : shown_entries(at))
@@ -271,7 +283,9 @@ std::optional<fs::path> DocumentsFolder::resolve(std::string_view name, std::str
         out /= part;
         // A missing folder or one that cannot be searched: its write says why.
         if (walking && i + 1 < parts.size()) {
-            cur = found && S_ISDIR(st.st_mode) ? ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+            cur = found && S_ISDIR(st.st_mode)
+                      ? ::openat(at, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                      : -1;
             at = cur.fd;
             walking = at >= 0;
         }
@@ -280,7 +294,7 @@ std::optional<fs::path> DocumentsFolder::resolve(std::string_view name, std::str
 }
 
 std::optional<std::vector<DocumentsFolder::Entry>> DocumentsFolder::list(std::string_view folder,
-                                                                           std::string* error) const {
+                                                                         std::string* error) const {
     Fd root(open_root()), dir;
     std::optional<std::string> rel = std::string(".");
     if (!folder.empty()) {
@@ -297,16 +311,24 @@ std::optional<std::vector<DocumentsFolder::Entry>> DocumentsFolder::list(std::st
     std::vector<Entry> out;
     for (auto& [raw, shown] : shown_entries(dir.fd)) {
         if (raw[0] == '.') continue;
-        struct stat st{};
+        struct stat st {};
         if (::fstatat(dir.fd, raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // links: lstat says so
         const bool isDir = S_ISDIR(st.st_mode);
         if (isDir || (S_ISREG(st.st_mode) && ends_with_svg(raw))) out.push_back({std::move(shown), isDir, {}});
     }
-    note_lookalikes(&out);
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-        return a.folder != b.folder ? a.folder : a.name != b.name ? a.name < b.name : a.note < b.note;
+    // By name in its composed form, so that two spellings of one name stand together.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    const std::vector<std::string> keys = composed(out);
+    note_lookalikes(&out, keys);
+    std::vector<size_t> order(out.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        if (out[a].folder != out[b].folder) return out[a].folder;
+        return keys[a] != keys[b] ? keys[a] < keys[b] : out[a].note < out[b].note;
     });
-    return out;
+    std::vector<Entry> sorted;
+    for (size_t i : order) sorted.push_back(std::move(out[i]));
+    return sorted;
 }
 
 bool DocumentsFolder::read(const fs::path& file, std::string* data, int* err) const {
@@ -353,7 +375,8 @@ std::string DocumentsFolder::place_of(const fs::path& file) {
 }
 
 std::string DocumentsFolder::reason(int err) {
-    if (err == ELOOP || err == EXDEV) return "le chemin passe par un lien symbolique, que le dossier des documents ne suit pas";
+    if (err == ELOOP || err == EXDEV)
+        return "le chemin passe par un lien symbolique, que le dossier des documents ne suit pas";
     return french_reason(err);
 }
 
