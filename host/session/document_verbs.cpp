@@ -133,8 +133,8 @@ Outcome Session::document_action(const Words& w) {
             if (!e.note.empty()) list.back()["note"] = e.note;
         }
         // The names are shown repaired; a word of a script may still not be UTF-8.
-        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}.dump(
-            -1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     if (action == "pdf" && w.size() == 2) {
         std::string bytes = files.pdf(&error);
@@ -193,9 +193,8 @@ Outcome Session::document_action(const Words& w) {
         files.forget_changes();
         return Outcome::done();
     }
-    return usage(
-        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
-        "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
+    return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
+                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
 }
 
 } // namespace host

@@ -161,8 +161,7 @@ Outcome Session::survey(const Words& w) {
     std::string error;
     auto f = survey::fit(r.measures, &error);
     if (!f) return Outcome::refused(error);
-    if (!r.draw)
-        return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (!r.draw) return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
     // The figure at the document's scale, A where asked, AB along the x axis, counter-clockwise.
     const Layer* layer = doc.find(doc.current_layer());
