@@ -1,5 +1,5 @@
-// The document's file and its recovery: every write through write_file_atomically, so that a crash
-// leaves the old file or the new one.
+// The document's file and its recovery: every write atomic, so that a crash leaves the old file or the
+// new one; files of the documents folder read and written through it (no link followed).
 #include "files/document_files.h"
 
 #include "AIArt.h"
@@ -10,6 +10,7 @@
 #include "files/image_info.h"
 #include "files/image_pixels.h"
 #include "files/svg_reader.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -24,7 +25,7 @@ namespace {
 
 std::string guillemets(std::string_view s) { return "« " + std::string(s) + " »"; }
 
-std::string display(const fs::path& file) { return file.filename().string(); }
+std::string display(const fs::path& file) { return repair_utf8(file.filename().string()); }
 
 } // namespace
 
@@ -66,9 +67,9 @@ bool DocumentFiles::open(const fs::path& given, std::string* message) {
     if (ec) file = given;
     std::string text;
     int err = 0;
-    if (!read_file(file, &text, &err)) {
+    if (!folder_.read(file, &text, &err)) {
         if (err != ENOENT) {
-            *message = "Impossible d'ouvrir " + guillemets(display(file)) + " : " + french_reason(err);
+            *message = "Impossible d'ouvrir " + guillemets(display(file)) + " : " + DocumentsFolder::reason(err);
             return false;
         }
         // A name for a document yet to be written: it is created at the first save.
@@ -115,8 +116,8 @@ bool DocumentFiles::save(std::string* error) {
 
 bool DocumentFiles::save_as(const fs::path& file, std::string* error) {
     ++revision_;
-    if (int err = write_file_atomically(file, document_svg(*doc_), false)) {
-        *error = "Impossible d'enregistrer " + guillemets(display(file)) + " : " + french_reason(err);
+    if (int err = folder_.write(file, document_svg(*doc_))) {
+        *error = "Impossible d'enregistrer " + guillemets(display(file)) + " : " + DocumentsFolder::reason(err);
         return false;
     }
     file_ = file;
@@ -132,9 +133,9 @@ std::string DocumentFiles::pdf(std::string* error, std::string* missing) const {
 bool DocumentFiles::export_pdf(const fs::path& file, std::string* error, std::string* missing) {
     std::string why;
     std::string bytes = document_pdf(*doc_, &why, missing);
-    int err = bytes.empty() ? 0 : write_file_atomically(file, bytes, false);
+    int err = bytes.empty() ? 0 : folder_.write(file, bytes);
     if (bytes.empty() || err) {
-        *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? french_reason(err) : why);
+        *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? DocumentsFolder::reason(err) : why);
         return false;
     }
     return true;

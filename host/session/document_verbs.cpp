@@ -7,6 +7,7 @@
 #include "measure/calibration.h"
 #include "session/session.h"
 #include "session/words.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +35,12 @@ std::string with_extension(std::string_view name, std::string_view ext) {
 }
 
 Outcome usage(std::string_view form) { return Outcome::invalid("« document » s'écrit : " + std::string(form)); }
+
+// Where a file of the page went: the page shows it, so that the user finds the file.
+Outcome went_to(const fs::path& file, std::string_view done) {
+    return Outcome::done(quote(repair_utf8(file.filename().string())) + " est " + std::string(done) + " dans " +
+                         DocumentsFolder::place_of(file) + ".");
+}
 
 } // namespace
 
@@ -105,25 +112,33 @@ Outcome Session::document_action(const Words& w) {
     }
     if (action == "save" && w.size() == 2) {
         if (!files.save(&error)) return Outcome::refused(error);
-        return Outcome::done();
+        return went_to(files.file(), "enregistré");
     }
     if (action == "save-as") {
         if (auto refused = target(".svg", true, &p)) return *refused;
         if (!files.save_as(p, &error)) return Outcome::refused(error);
-        return Outcome::done();
+        return went_to(p, "enregistré");
     }
     if (action == "export-pdf") {
         if (auto refused = target(".pdf", true, &p)) return *refused;
         std::string missing;
         if (!files.export_pdf(p, &error, &missing)) return Outcome::refused(error);
-        return Outcome::done(missing);
+        // Where it went on the last line; before it, the images it could not include.
+        Outcome o = went_to(p, "exporté");
+        if (!missing.empty()) o.text = missing + "\n" + o.text;
+        return o;
     }
     if (action == "list" && w.size() <= 3) {
         auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error);
         if (!entries) return Outcome::refused(error);
         nlohmann::json list = nlohmann::json::array();
-        for (const auto& e : *entries) list.push_back({{"name", e.name}, {"folder", e.folder}});
-        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}.dump());
+        for (const auto& e : *entries) {
+            list.push_back({{"name", e.name}, {"folder", e.folder}});
+            if (!e.note.empty()) list.back()["note"] = e.note;
+        }
+        // The names are shown repaired; a word of a script may still not be UTF-8.
+        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}
+                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     if (action == "pdf" && w.size() == 2) {
         std::string missing;

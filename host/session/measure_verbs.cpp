@@ -4,10 +4,10 @@
 #include "core/host.h"
 #include "document/document.h"
 #include "files/document_files.h"
-#include "files/file_io.h"
 #include "measure/figures.h"
 #include "session/session.h"
 #include "session/words.h"
+#include "text/utf8.h"
 #include "tools/editor.h"
 
 #include <cctype>
@@ -23,11 +23,14 @@ Outcome bad_unit(std::string_view word) {
     return Outcome::invalid("unité inconnue : " + quote(word) + " (mm, cm ou m)");
 }
 
-Outcome write_csv(Figures& figures, const fs::path& file, LengthUnit unit) {
-    if (int err = write_file_atomically(file, figures.csv(unit), false))
-        return Outcome::refused("Impossible d'exporter " + quote(file.filename().string()) + " : " +
-                                french_reason(err));
-    return Outcome::done();
+// Through the documents folder: a file inside it is written with no link followed. tell: say where
+// the file went (the page's export).
+Outcome write_csv(const DocumentsFolder& folder, Figures& figures, const fs::path& file, LengthUnit unit, bool tell) {
+    const std::string name = quote(repair_utf8(file.filename().string()));
+    if (int err = folder.write(file, figures.csv(unit)))
+        return Outcome::refused("Impossible d'exporter " + name + " : " + DocumentsFolder::reason(err));
+    if (!tell) return Outcome::done();
+    return Outcome::done(name + " est exporté dans " + DocumentsFolder::place_of(file) + ".");
 }
 
 Outcome usage() {
@@ -47,7 +50,7 @@ Outcome Session::measures(const Words& w) {
     const fs::path file{std::string(w[1])};
     std::error_code ec;
     if (fs::is_directory(file, ec)) return Outcome::refused(quote(std::string(w[1])) + " est un dossier");
-    return write_csv(*host_->figures, file, unit);
+    return write_csv(host_->files->folder(), *host_->figures, file, unit, false);
 }
 
 Outcome Session::figures(const Words& w) {
@@ -88,7 +91,7 @@ Outcome Session::figures(const Words& w) {
         std::error_code ec;
         if (fs::is_directory(*p, ec)) return Outcome::refused(quote(name) + " est un dossier");
         if (w.size() == 3 && fs::exists(*p, ec)) return Outcome::refused(quote(name) + " existe déjà");
-        return write_csv(figures, *p, figures.palette().unit);
+        return write_csv(host_->files->folder(), figures, *p, figures.palette().unit, true);
     }
     return usage();
 }

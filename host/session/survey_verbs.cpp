@@ -211,7 +211,7 @@ Outcome Session::survey(const Words& w) {
     std::string error;
     auto f = survey::fit(kept, &error);
     if (!f) return Outcome::refused(error);
-    if (!r.draw) return Outcome::done(answer(r, *f, false).dump());
+    if (!r.draw) return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
     // The figure at the document's scale, A where asked, AB along the x axis or towards the point
     // given, counter-clockwise.
@@ -256,7 +256,7 @@ Outcome Session::survey(const Words& w) {
             "AB sur le plan : " + survey::format_length(plan, unit) +
             " à l'échelle du document ; sur la figure : " + survey::format_length(f->vertices[1].x, unit) + ".";
     }
-    return Outcome::done(out.dump());
+    return Outcome::done(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace host

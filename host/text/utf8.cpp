@@ -55,7 +55,7 @@ bool is_utf8(std::string_view s) {
     return true;
 }
 
-std::string repair_utf8(std::string_view s) {
+std::string repair_utf8(std::string_view s, bool withBytes) {
     if (is_utf8(s)) return std::string(s);
     std::string out;
     out.reserve(s.size() + 8);
@@ -64,6 +64,11 @@ std::string repair_utf8(std::string_view s) {
         const size_t n = sequence(s, i, &bad);
         if (n == 0) {
             out += kReplacement;
+            for (size_t k = 0; withBytes && k < bad; ++k) {
+                char hex[4];
+                std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned char>(s[i + k]));
+                out += hex;
+            }
             i += bad;
         } else {
             out.append(s.substr(i, n));

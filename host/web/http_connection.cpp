@@ -151,7 +151,9 @@ private:
                 http::response<http::string_body> res{http::status::ok, shared->version()};
                 c.common_headers(res);
                 res.set(http::field::content_type, "image/svg+xml");
-                res.set(http::field::content_disposition, "attachment; filename=\"tetrax.svg\"");
+                // No name here: the page's link gives the document's own, which a name in this
+                // header would override.
+                res.set(http::field::content_disposition, "attachment");
                 res.keep_alive(shared->keep_alive());
                 if (shared->method() != http::verb::head)
                     res.body() = std::move(text);

@@ -23,7 +23,7 @@ protected:
     }
     nlohmann::json dump() {
         std::string o = out();
-        size_t brace = o.find("\n{");
+        size_t brace = o.rfind("\n{"); // the dump is the last of the answers
         return nlohmann::json::parse(brace == std::string::npos ? o : o.substr(brace + 1));
     }
     std::vector<fs::path> recovery_files() {
@@ -91,11 +91,16 @@ TEST_F(Documents, ThePagesActionsStayInTheDocumentsFolder) {
     EXPECT_NE(err().find("script:2: « mon plan.svg » existe déjà"), std::string::npos) << err();
     EXPECT_NE(err().find("script:4: « ../dehors.svg » sort du dossier des documents"), std::string::npos) << err();
     EXPECT_NE(err().find("script:5: « /tmp/x.svg » est un chemin absolu"), std::string::npos) << err();
-    EXPECT_NE(err().find("script:6: « lien/x.svg » mène hors du dossier des documents par un lien symbolique"), std::string::npos)
+    EXPECT_NE(err().find("script:6: « lien/x.svg » passe par un lien symbolique"), std::string::npos)
         << err();
     EXPECT_NE(err().find("script:11: « absent » n'existe pas dans le dossier des documents"), std::string::npos) << err();
     EXPECT_EQ(err().find("script:3:"), std::string::npos) << err();
     EXPECT_TRUE(fs::exists(dir / "Documents" / "mon plan.pdf"));
+    // Each file written says where it went.
+    EXPECT_NE(out().find("« mon plan.svg » est enregistré dans " + (dir / "Documents").string() + ".\n"), std::string::npos)
+        << out();
+    EXPECT_NE(out().find("« mon plan.pdf » est exporté dans " + (dir / "Documents").string() + ".\n"), std::string::npos)
+        << out();
     EXPECT_FALSE(fs::exists(dir / "dehors.svg"));
     EXPECT_FALSE(fs::exists(dir / "ailleurs" / "x.svg"));
     // The link out is not listed either.
@@ -103,6 +108,27 @@ TEST_F(Documents, ThePagesActionsStayInTheDocumentsFolder) {
               std::string::npos)
         << out();
     EXPECT_EQ(dump()["file"]["name"], "mon plan.svg");
+}
+
+TEST_F(Documents, AFileNamedInAnOldEncodingIsListedRepairedAndOpens) {
+    fs::create_directories(dir / "Documents" / "archiv\xE9s");
+    std::ofstream(dir / "Documents" / "plan\xE9.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100pt\" height=\"50pt\"/>";
+    std::ofstream(dir / "Documents" / "archiv\xE9s" / "vieux.svg") << "<svg xmlns=\"http://www.w3.org/2000/svg\"/>";
+    ASSERT_EQ(script_run("document list\ndocument list \"archiv\uFFFDs\"\ndocument open \"plan\uFFFD.svg\"\n"
+                         "document save\ndump\n"),
+              0)
+        << err();
+    EXPECT_NE(out().find(R"({"entries":[{"folder":true,"name":"archiv�s"},{"folder":false,"name":"plan�.svg"}],"folder":""})"),
+              std::string::npos)
+        << out();
+    EXPECT_NE(out().find(R"({"entries":[{"folder":false,"name":"vieux.svg"}],"folder":"archiv�s"})"), std::string::npos)
+        << out();
+    nlohmann::json d = dump();
+    EXPECT_EQ(d["file"]["name"], "plan\uFFFD.svg");
+    EXPECT_EQ(d["document"]["artboard"]["width"], 100);
+    // Saved back under its own name, not under the one shown.
+    EXPECT_EQ(read(dir / "Documents" / "plan\xE9.svg").find("<?xml"), 0u);
+    EXPECT_FALSE(fs::exists(dir / "Documents" / "plan\uFFFD.svg"));
 }
 
 TEST_F(Documents, UnsavedChangesAreOfferedToTheNextSessionAndASavedOneLeavesNoFile) {

@@ -3,7 +3,8 @@
 `tetrax run` (the sanitizer build in the test runs), each failure reported with its seed and a shrunk script.
 
 A run fails when the program exits with anything but 0 or 2, writes a sanitizer report, hangs, exits 2
-without a `script:LINE:` line, writes a dump that is not strict JSON, or shows a non-finite number.
+without a `script:LINE:` line, writes a dump that is not strict JSON, shows a non-finite number, or writes a
+file outside the documents folder that each run lays out (names that are not UTF-8, links out).
 
     sessions.py --program build/asan/bin/tetrax --seeds 300          # seeds 1..300
     sessions.py --program ... --seed 4711 --print                    # the script of one seed
@@ -42,6 +43,11 @@ HELD_BACK = {}
 
 INVALID_UTF8 = [b"\xff", b"\xfe", b"\xc3", b"\xc3\x28", b"\xe2\x82", b"\xed\xa0\x80", b"\xf4\x90\x80\x80",
                 b"\xc0\xaf", b"\x80", b"\xe9t\xe9"]
+
+
+# Names as the page sends them: shown repaired, in either spelling, through links, too long.
+DOCUMENT_NAMES = ["plan\ufffd.svg", "caf\u00e9.svg", "cafe\u0301.svg", "archiv\ufffds/vieux.svg", "pi\u00e8ge",
+                  "lien.svg", "dehors/x", "neuf", "a" * 260]
 
 
 class Generator:
@@ -267,6 +273,15 @@ class Generator:
                                                             self.coordinate(), length),
                                "calibrate-check " + length, "calibrate cancel", "key escape",
                                "command Placer une barre d'échelle"]))
+        elif k < 0.95:
+            # The page's file actions, in the documents folder that run_script lays out: names that
+            # are not UTF-8, one name in two spellings, links out (dangling, to a folder, to a file).
+            name = r.choice(DOCUMENT_NAMES)
+            self.add(r.choice(["document list", "document list \"archiv\ufffds\"", "document list dehors",
+                               "document open \"%s\"" % name, "document save",
+                               "document save-as \"%s\"%s" % (name, r.choice(["", " replace"])),
+                               "document export-pdf \"%s\" replace" % name,
+                               "figures export \"%s\" replace" % name]))
         else:
             self.add("# " + self.raw_word() if r.random() < 0.5 else "")
 
@@ -392,6 +407,11 @@ def check_output(out):
                 return "nonfinite", "nombre non fini dans le dump : %s" % bad
             i = end
             continue
+        if text.startswith("\u00ab ", i):
+            # What a file action of the page tells: « NAME » est enregistré dans FOLDER.
+            end = text.find("\n", i)
+            i = len(text) if end < 0 else end
+            continue
         if text.startswith("<?xml", i) or text.startswith("<svg", i):
             end = text.find("</svg>", i)
             if end < 0:
@@ -421,6 +441,34 @@ def sanitizer_env(tmp):
     return env
 
 
+def lay_documents(tmp):
+    """The documents folder of a run, and a folder outside it that no run may write: its one file."""
+    root = os.path.join(tmp, "docs", "Tetrax").encode()
+    outside = os.path.join(tmp, "ailleurs").encode()
+    os.makedirs(os.path.join(root, b"archiv\xe9s"))
+    os.makedirs(outside)
+    svg = b'<svg xmlns="http://www.w3.org/2000/svg" width="100pt" height="50pt"/>'
+    for name in (b"plan\xe9.svg", "caf\u00e9.svg".encode(), "cafe\u0301.svg".encode(), b"archiv\xe9s/vieux.svg",
+                 os.path.join(outside, b"victime.svg")):
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(svg)
+    for ext in (b".svg", b".pdf", b".csv"):
+        os.symlink(os.path.join(outside, b"cree" + ext), os.path.join(root, "pi\u00e8ge".encode() + ext))
+    os.symlink(os.path.join(outside, b"victime.svg"), os.path.join(root, b"lien.svg"))
+    os.symlink(outside, os.path.join(root, b"dehors"))
+    return outside, svg
+
+
+def outside_written(outside, svg):
+    names = os.listdir(outside)
+    if names != [b"victime.svg"]:
+        return "écrit hors du dossier des documents : %r" % names
+    with open(os.path.join(outside, b"victime.svg"), "rb") as f:
+        if f.read() != svg:
+            return "fichier hors du dossier des documents réécrit"
+    return None
+
+
 def run_script(program, script, timeout, workspace=False):
     """Runs one script: None when all is well, else (kind, French description, stderr tail)."""
     # The preferences are synced to disk at every write: a memory-backed folder keeps runs quick.
@@ -433,8 +481,11 @@ def run_script(program, script, timeout, workspace=False):
         if not workspace:
             args.append("--no-workspace")
         args += ["run", path]
+        outside, svg = lay_documents(tmp)
+        env = sanitizer_env(tmp)
+        env["XDG_DOCUMENTS_DIR"] = os.path.join(tmp, "docs")
         try:
-            p = subprocess.run(args, cwd=tmp, env=sanitizer_env(tmp), stdin=subprocess.DEVNULL,
+            p = subprocess.run(args, cwd=tmp, env=env, stdin=subprocess.DEVNULL,
                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
         except subprocess.TimeoutExpired as e:
             return "hang", "pas de fin après %g s" % timeout, (e.stderr or b"")[-2000:]
@@ -450,6 +501,9 @@ def run_script(program, script, timeout, workspace=False):
         bad = check_output(p.stdout)
         if bad:
             return bad[0], bad[1], err[-2000:]
+        out = outside_written(outside, svg)
+        if out:
+            return "outside", out, err[-2000:]
         return None
     finally:
         shutil.rmtree(tmp, ignore_errors=True)

@@ -67,10 +67,13 @@ TEST_F(Files, WritesReplaceWholeOrLeaveTheOldFileAndSayWhyInFrench) {
     EXPECT_EQ(write_file_atomically(dir / "absent" / "plan.svg", "x", false), ENOENT); // a document's folder is not made
     EXPECT_FALSE(fs::exists(dir / "absent"));
     EXPECT_EQ(get(f), "nouveau");
-    // Nothing else in the folder a person browses: the writers' lock stays, hidden.
+    // Nothing else in the folder a person browses: the writers lock the folder itself, and the
+    // empty hidden lock that earlier versions left beside a file goes at its next write.
+    put(dir / "sub" / ".plan.svg.lock", "");
+    ASSERT_EQ(write_file_atomically(f, "nouveau"), 0);
     std::set<std::string> entries;
     for (auto& e : fs::directory_iterator(dir / "sub")) entries.insert(e.path().filename().string());
-    EXPECT_EQ(entries, (std::set<std::string>{"plan.svg", ".plan.svg.lock"}));
+    EXPECT_EQ(entries, (std::set<std::string>{"plan.svg"}));
 
     EXPECT_EQ(french_reason(EACCES), "permission refusée");
     EXPECT_EQ(french_reason(ENOSPC), "plus de place sur le disque");
@@ -87,20 +90,23 @@ TEST_F(Files, NamesStayInsideTheDocumentsFolder) {
     fs::create_symlink(outside / "secret.svg", root / "lien.svg");
     DocumentsFolder folder(root);
 
-    const std::pair<const char*, const char*> cases[] = {
+    const std::pair<std::string, std::string> cases[] = {
         {"plan.svg", "plan.svg"},
         {"plans/étage 1.svg", "plans/étage 1.svg"},
         {"plans/./b.svg", "plans/b.svg"},
-        {"dedans/c.svg", "dedans/c.svg"}, // a link that stays inside
         {"", "aucun nom de fichier n'a été donné"},
         {"/etc/passwd", "« /etc/passwd » est un chemin absolu : seuls les noms dans le dossier des documents sont acceptés"},
         {"../ailleurs/secret.svg", "« ../ailleurs/secret.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"plans/../../x.svg", "« plans/../../x.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"plans/../a.svg", "« plans/../a.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"a\nb.svg", "le nom « a\nb.svg » contient un caractère de contrôle"},
-        {"dehors/secret.svg", "« dehors/secret.svg » mène hors du dossier des documents par un lien symbolique : refusé"},
-        {"dehors/nouveau.svg", "« dehors/nouveau.svg » mène hors du dossier des documents par un lien symbolique : refusé"},
-        {"lien.svg", "« lien.svg » mène hors du dossier des documents par un lien symbolique : refusé"},
+        // No link is followed, even one that stays inside: the folder is checked at every element.
+        {"dehors/secret.svg", "« dehors/secret.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {"dehors/nouveau.svg", "« dehors/nouveau.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {"lien.svg", "« lien.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {"dedans/c.svg", "« dedans/c.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {std::string(252, 'a') + ".svg", "le nom « " + std::string(252, 'a') + ".svg » est trop long : 255 octets au plus par nom de fichier ou de dossier"},
+        {std::string(251, 'a') + ".svg", std::string(251, 'a') + ".svg"},
     };
     for (const auto& [name, expected] : cases) {
         SCOPED_TRACE(name);
@@ -119,7 +125,7 @@ TEST_F(Files, NamesStayInsideTheDocumentsFolder) {
     ASSERT_TRUE(list) << error;
     std::string names;
     for (const auto& e : *list) names += (e.folder ? "[" + e.name + "] " : e.name + " ");
-    EXPECT_EQ(names, "[dedans] [plans] a.SVG b.svg ");
+    EXPECT_EQ(names, "[plans] a.SVG b.svg ");
     EXPECT_FALSE(folder.list("dehors", &error));
     EXPECT_FALSE(folder.list("../", &error));
 }

@@ -66,6 +66,25 @@ export function ask(message, choices) {
 
 export function alertBox(message) { return ask(message, [{ text: "OK", value: true }]); }
 
+// A line that tells, without stopping the user, what became of a file ("« plan.svg » est
+// enregistré dans ~/Documents/Tetrax."): at the foot of the page for a few seconds, the newest
+// in place of the one before.
+let noticeTimer = 0;
+export function notice(text) {
+  if (!text) return;
+  let el = document.getElementById("file-notice");
+  if (!el) {
+    el = document.createElement("div");
+    el.id = "file-notice";
+    el.setAttribute("role", "status");
+    document.body.appendChild(el);
+  }
+  el.textContent = text;
+  el.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => { el.hidden = true; }, 6000);
+}
+
 // --- The host's file dialog ------------------------------------------------------------------------------
 
 // Lists the documents folder through the session; resolves with a name inside it ("plans/a.svg")
@@ -111,6 +130,13 @@ export function fileDialog(conn, { title, mode, extension, initial = "", fromCom
         li.setAttribute("role", "option");
         li.className = e.folder ? "folder" : "file";
         li.textContent = e.up ? "⬑ Dossier parent" : e.folder ? `▸ ${e.name}` : e.name;
+        // Two names that look alike, spelt otherwise: what tells them apart.
+        if (e.note) {
+          const note = document.createElement("span");
+          note.className = "file-note";
+          note.textContent = ` (${e.note})`;
+          li.appendChild(note);
+        }
         li.addEventListener("click", () => {
           for (const o of list.children) o.classList.remove("selected");
           li.classList.add("selected");
@@ -323,7 +349,7 @@ export class Files {
   // Saves to the document's own file, or asks for a name; true once saved.
   async save() {
     const r = await this.conn.send("document save");
-    if (r.ok) return true;
+    if (r.ok) { notice(r.text); return true; }
     if (!/pas encore de nom/.test(r.text)) { await alertBox(r.text); return false; }
     return this.saveAs();
   }
@@ -337,6 +363,7 @@ export class Files {
     if (!chosen) return false;
     const r = await this.conn.send(`document save-as ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
     if (!r.ok) { await alertBox(r.text); return false; }
+    notice(r.text);
     return true;
   }
 
@@ -346,7 +373,14 @@ export class Files {
     const chosen = await fileDialog(this.conn, { title: "Exporter en PDF", mode: "save", extension: ".pdf", initial: `${base}.pdf` });
     if (!chosen) return;
     const r = await this.conn.send(`document export-pdf ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
-    if (!r.ok || r.text) await alertBox(r.text); // refused, or written without an image it could not include
+    if (!r.ok) {
+      await alertBox(r.text);
+      return;
+    }
+    // Where it went on the last line; before it, the images the PDF could not include.
+    const lines = r.text.split("\n");
+    notice(lines.pop());
+    if (lines.length > 0) await alertBox(lines.join("\n"));
   }
 
   async importImage() {
@@ -368,6 +402,7 @@ export class Files {
     window.open(url, "_blank");
   }
 
+  // Named after the document (the server names no file, so that this name is the one kept).
   download() {
     const a = document.createElement("a");
     a.href = "/document.svg";

@@ -6,7 +6,7 @@
 import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
 import { changeKey, sameKey } from "./patch.js";
-import { ask, alertBox, fileDialog } from "./files.js";
+import { ask, alertBox, fileDialog, notice } from "./files.js";
 
 const UNITS = ["mm", "cm", "m"];
 const square = (u) => `${u}²`;
@@ -125,5 +125,6 @@ export class MeasuresPalette {
       r = await this.conn.send(`figures export ${word(chosen.name)} replace`);
     }
     if (!r.ok) await alertBox(r.text);
+    else notice(r.text);
   }
 }
