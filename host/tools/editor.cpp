@@ -21,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace host {
 
@@ -111,19 +112,6 @@ Box bounds(const Document& doc, HandleId id) {
 }
 
 } // namespace
-
-Editor::Tool Editor::tool_of(std::string_view macName) {
-    std::string name = macroman_to_utf8(macName);
-    static const std::pair<const char*, Tool> kTools[] = {
-        {"Outil Sélection", Tool::Select},    {"Outil Sélection directe", Tool::Direct},
-        {"Outil Plume", Tool::Pen},           {"Outil Rectangle", Tool::Rectangle},
-        {"Host Eyedropper Tool", Tool::Eyedropper}, {"Outil Mesure", Tool::Measure},
-        {"Outil Main", Tool::Hand},           {"Outil Zoom", Tool::Zoom},
-    };
-    for (const auto& [n, t] : kTools)
-        if (name == n) return t;
-    return Tool::None;
-}
 
 Editor::Editor(Host& host) : host_(host) {}
 
@@ -278,234 +266,49 @@ void Editor::step(std::string_view name) {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] mouse
 
-void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
+void Editor::mouse(const HostToolRow* tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
     ++revision_;
-    using M = ToolPalette::Mouse;
-    bool shift = (modifiers & kAIEventShiftKey) != 0, alt = (modifiers & kAIEventOptionKey) != 0;
     pointer_ = p;
-    if (kind == M::Down) {
+    switch (kind) {
+    case ToolPalette::Mouse::Down: {
         clear_measure();
-        start_ = last_ = p;
-        moved_ = false;
-        dragShift_ = shift;
-        drag_ = Drag::None;
-        switch (tool) {
-        case Tool::Select: {
-            prune();
-            HandleId hitArt = top_at(p);
-            auto it = std::find(selection_.begin(), selection_.end(), hitArt);
-            if (!hitArt) {
-                if (!shift) selection_.clear();
-                drag_ = Drag::Marquee;
-            } else if (shift && it != selection_.end()) {
-                selection_.erase(it);
-            } else {
-                if (it == selection_.end()) {
-                    if (!shift) selection_.clear();
-                    selection_.push_back(hitArt);
-                }
-                drag_ = Drag::Move;
-            }
-            anchorPath_ = 0;
-            break;
-        }
-        case Tool::Direct: {
-            anchorPath_ = 0;
-            anchorIndex_ = -1;
-            double best = tolerance();
-            const Document& d = doc();
-            for (int32_t i = d.layer_count() - 1; i >= 0; --i) {
-                const Layer* l = d.find(d.layer_at(i));
-                if (!l->visible || !l->editable) continue;
-                std::vector<HandleId> todo{l->group};
-                while (!todo.empty()) {
-                    const Art* a = d.find(todo.back());
-                    HandleId id = todo.back();
-                    todo.pop_back();
-                    todo.insert(todo.end(), a->children.begin(), a->children.end());
-                    if (a->type != kPathArt || a->guide) continue;
-                    for (size_t k = 0; k < a->segments.size(); ++k) {
-                        double dist = std::hypot(p.h - a->segments[k].p.h, p.v - a->segments[k].p.v);
-                        if (dist <= best) best = dist, anchorPath_ = id, anchorIndex_ = static_cast<int>(k);
-                    }
-                }
-            }
-            if (anchorPath_) drag_ = Drag::Anchor;
-            break;
-        }
-        case Tool::Pen: pen_click(p); break;
-        case Tool::Rectangle: drag_ = Drag::Rectangle; break;
-        case Tool::Eyedropper: {
-            HandleId from = path_at(p);
-            prune();
-            if (!from) break;
-            const Art* src = doc().find(from);
-            Rgb color = src->strokeColor;
-            float width = src->strokeWidth;
-            bool any = false;
-            std::vector<HandleId> todo(selection_.begin(), selection_.end());
-            while (!todo.empty()) {
-                const Art* a = doc().find(todo.back());
-                HandleId id = todo.back();
-                todo.pop_back();
-                todo.insert(todo.end(), a->children.begin(), a->children.end());
-                if (a->type == kPathArt && !a->guide && id != from) any |= doc().set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
-            }
-            if (any) step("Pipette");
-            break;
-        }
-        case Tool::Measure: drag_ = Drag::Measure; break;
-        case Tool::Hand:
-            drag_ = Drag::Hand;
-            handH_ = host_.view->center().h;
-            handV_ = host_.view->center().v;
-            break;
-        case Tool::Zoom: drag_ = Drag::Zoom; break;
-        case Tool::None: break;
-        }
+        pressed_ = nullptr;
+        if (!tool || !tool->make) return;
+        auto& made = tools_[tool];
+        if (!made) made = tool->make(*this);
+        if (made->down(p, modifiers)) pressed_ = made.get();
         return;
     }
-    if (kind == M::Move) {
-        if (drag_ == Drag::None) return;
-        float dh = p.h - last_.h, dv = p.v - last_.v;
-        switch (drag_) {
-        case Drag::Move:
-            if (dh != 0 || dv != 0) {
-                for (HandleId id : selection_) doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
-                moved_ = true;
-            }
-            break;
-        case Drag::Anchor: {
-            AIPathSegment s{};
-            AIArtHandle path = to_handle<AIArtHandle>(anchorPath_);
-            if (doc().segments(path, static_cast<int16_t>(anchorIndex_), 1, &s) == kNoErr) {
-                for (AIRealPoint* q : {&s.p, &s.in, &s.out}) q->h += dh, q->v += dv;
-                moved_ |= doc().set_segments(path, static_cast<int16_t>(anchorIndex_), 1, &s) == kNoErr;
-            }
-            break;
-        }
-        case Drag::Marquee:
-        case Drag::Zoom:
-            rectShown_ = true;
-            rect_[0] = std::min(start_.h, p.h), rect_[1] = std::min(start_.v, p.v);
-            rect_[2] = std::max(start_.h, p.h), rect_[3] = std::max(start_.v, p.v);
-            break;
-        case Drag::Rectangle: rectangle_drag(p, modifiers); break;
-        case Drag::Measure: set_measure(start_, p); break;
-        case Drag::Hand: {
-            // The point taken hold of comes under the pointer again. Points are read in the view of
-            // the press: the page, which scrolls as it goes, sends them so, and a change of the view
-            // on its way back cannot make the hand run ahead.
-            double h = std::clamp(handH_ - (p.h - start_.h), 0.0, Document::kArtboardWidth);
-            double v = std::clamp(handV_ - (p.v - start_.v), 0.0, Document::kArtboardHeight);
-            moved_ |= host_.view->move_by_host(host_.view->zoom(), h, v);
-            break;
-        }
-        case Drag::None: break;
-        }
-        last_ = p;
+    case ToolPalette::Mouse::Move:
+        if (pressed_) pressed_->drag(p, modifiers);
         return;
-    }
-    // Up
-    Drag drag = drag_;
-    drag_ = Drag::None;
-    switch (drag) {
-    case Drag::Move:
-        if (moved_) step("Déplacement");
-        break;
-    case Drag::Anchor:
-        if (moved_) step("Déplacement de point");
-        break;
-    case Drag::Marquee:
-        if (rectShown_) select_in(rect_[0], rect_[1], rect_[2], rect_[3], dragShift_);
-        rectShown_ = false;
-        break;
-    case Drag::Rectangle:
-        rectangle_drag(p, modifiers);
-        finish_rectangle();
-        break;
-    case Drag::Zoom: {
-        double z = host_.view->zoom();
-        bool dragged = rectShown_ && (rect_[2] - rect_[0]) * z > 4 && (rect_[3] - rect_[1]) * z > 4;
-        rectShown_ = false;
-        if (!dragged) {
-            zoom_about(p, alt);
-            break;
-        }
-        double fit = std::min(host_.view->width() / static_cast<double>(rect_[2] - rect_[0]),
-                              host_.view->height() / static_cast<double>(rect_[3] - rect_[1]));
-        host_.view->move_by_host(std::clamp(fit, kMinZoom, kMaxZoom), (rect_[0] + rect_[2]) / 2.0,
-                                 (rect_[1] + rect_[3]) / 2.0);
-        break;
-    }
-    case Drag::Measure:
-        set_measure(start_, p);
-        break;
-    case Drag::Hand:
-    case Drag::None: break;
+    case ToolPalette::Mouse::Up:
+        if (HostTool* t = std::exchange(pressed_, nullptr)) t->up(p, modifiers);
+        return;
     }
 }
 
-void Editor::rectangle_drag(AIRealPoint p, uint32_t modifiers) {
-    float dh = p.h - start_.h, dv = p.v - start_.v;
-    if (modifiers & kAIEventShiftKey) {
-        float side = std::max(std::fabs(dh), std::fabs(dv));
-        dh = std::copysign(side, dh);
-        dv = std::copysign(side, dv);
-    }
-    float h0 = start_.h, v0 = start_.v;
-    if (modifiers & kAIEventOptionKey) h0 -= dh, v0 -= dv;
-    float h1 = start_.h + dh, v1 = start_.v + dv;
-    rect_[0] = std::min(h0, h1), rect_[1] = std::min(v0, v1);
-    rect_[2] = std::max(h0, h1), rect_[3] = std::max(v0, v1);
-    rectShown_ = true;
-}
+View& Editor::view() const { return *host_.view; }
 
-void Editor::finish_rectangle() {
-    bool shown = rectShown_;
-    rectShown_ = false;
-    if (!shown || rect_[2] <= rect_[0] || rect_[3] <= rect_[1]) return;
-    HandleId group = drawing_group();
-    if (!group) return;
-    Copy c;
-    c.type = kPathArt;
-    c.closed = true;
-    // Counter-clockwise from the bottom-left corner.
-    for (AIRealPoint q : {AIRealPoint{rect_[0], rect_[1]}, AIRealPoint{rect_[2], rect_[1]},
-                          AIRealPoint{rect_[2], rect_[3]}, AIRealPoint{rect_[0], rect_[3]}})
-        c.segments.push_back({q, q, q, true});
-    HandleId id = make(c, group, true);
-    if (!id) return;
-    selection_ = {id};
-    step("Rectangle");
-}
-
-void Editor::pen_click(AIRealPoint p) {
-    Document& d = doc();
-    AIArtHandle path = to_handle<AIArtHandle>(penPath_);
-    const Art* a = d.find(path);
-    if (a && a->type == kPathArt && !a->segments.empty()) {
-        const AIRealPoint first = a->segments.front().p;
-        if (a->segments.size() >= 2 && std::hypot(p.h - first.h, p.v - first.v) <= tolerance()) {
-            d.set_closed(path, true);
-            penPath_ = 0;
-            selection_ = {from_handle(path)};
-            step("Tracé à la plume");
-            return;
-        }
-        AIPathSegment s{p, p, p, true};
-        d.set_segments(path, static_cast<int16_t>(a->segments.size()), 1, &s);
-        return;
-    }
-    penPath_ = 0;
-    HandleId group = drawing_group();
-    if (!group) return;
-    Copy c;
-    c.type = kPathArt;
-    c.segments.push_back({p, p, p, true});
-    penPath_ = make(c, group, true);
+std::vector<HandleId>& Editor::held_selection() {
     prune();
-    selection_.clear();
+    return selection_;
+}
+
+HandleId Editor::draw_path(std::vector<AIPathSegment> segments, bool closed) {
+    HandleId group = drawing_group();
+    if (!group) return 0;
+    Copy c;
+    c.type = kPathArt;
+    c.segments = std::move(segments);
+    c.closed = closed;
+    return make(c, group, true);
+}
+
+void Editor::show_rect(const char* kind, float l, float b, float r, float t) {
+    rectKind_ = kind;
+    rect_[0] = l, rect_[1] = b, rect_[2] = r, rect_[3] = t;
+    rectShown_ = true;
 }
 
 bool Editor::end_path() {
@@ -527,7 +330,7 @@ bool Editor::end_path() {
 void Editor::tool_changed() {
     ++revision_;
     end_path();
-    drag_ = Drag::None;
+    pressed_ = nullptr;
     rectShown_ = false;
     anchorPath_ = 0;
 }
@@ -771,6 +574,12 @@ void Editor::zoom_about(AIRealPoint p, bool out) {
     v.move_by_host(next, h, vv);
 }
 
+void Editor::zoom_to(const float r[4]) {
+    double fit = std::min(view().width() / static_cast<double>(r[2] - r[0]),
+                          view().height() / static_cast<double>(r[3] - r[1]));
+    view().move_by_host(std::clamp(fit, kMinZoom, kMaxZoom), (r[0] + r[2]) / 2.0, (r[1] + r[3]) / 2.0);
+}
+
 void Editor::actual_size() {
     ++revision_;
     host_.view->move_by_host(1, host_.view->center().h, host_.view->center().v);
@@ -819,8 +628,7 @@ nlohmann::json Editor::to_json() const {
     nlohmann::json preview = nullptr;
     auto rect = [&] { return nlohmann::json::array({tidy(rect_[0]), tidy(rect_[1]), tidy(rect_[2]), tidy(rect_[3])}); };
     if (rectShown_) {
-        const char* kind = drag_ == Drag::Marquee ? "marquee" : drag_ == Drag::Zoom ? "zoom" : "rectangle";
-        preview = {{"kind", kind}, {"rect", rect()}};
+        preview = {{"kind", rectKind_}, {"rect", rect()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
         const AIRealPoint last = a->segments.back().p;
         preview = {{"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};

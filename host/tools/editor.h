@@ -1,15 +1,19 @@
-// The host's own tools at work: the selection and the direct selection, the pen, the rectangle, the
-// eyedropper, the measure, the hand and the zoom, with the clipboard and the commands of « Édition ».
-// The page and the scripts reach it through the same input lines; what it shows is the dump's "edit".
+// What the host's own tools act on: the selection, the anchor of the direct selection, the pen's
+// path, the rectangle dragged and the measure (each tool's class, in host_tools.cpp, handles its
+// mouse), with the clipboard and the commands of « Édition ». The page and the scripts reach it
+// through the same input lines; what it shows is the dump's "edit".
 #pragma once
 
 #include "core/handles.h"
 #include "document/document.h"
+#include "tools/host_tools.h"
 #include "tools/tools.h"
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,20 +22,18 @@
 namespace host {
 
 class Host;
+class View;
 
 class Editor {
 public:
-    enum class Tool : uint8_t { None, Select, Direct, Pen, Rectangle, Eyedropper, Measure, Hand, Zoom };
-    // The host tool with that internal name (Mac Roman); None for another.
-    static Tool tool_of(std::string_view macName);
-
     explicit Editor(Host& host);
     ~Editor();
     Editor(const Editor&) = delete;
     Editor& operator=(const Editor&) = delete;
 
-    // Mouse input for a host tool; modifiers are kAIEvent...Key bits. Any press ends the measure shown.
-    void mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers);
+    // Mouse input for a host tool (its row; null for a host tool that does nothing); modifiers are
+    // kAIEvent...Key bits. Any press ends the measure shown.
+    void mouse(const HostToolRow* tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers);
     // Another tool was chosen: the pen's path ends, a drag in progress is dropped.
     void tool_changed();
     // A press for a plug-in's tool: the host's measuring line goes, as with any other action.
@@ -83,6 +85,35 @@ public:
     // Whether to_json() reads the document now: only through a selection, an anchor or a pen path.
     bool reads_document() const { return !selection_.empty() || anchorPath_ || penPath_; }
 
+    // [toolkit] What the host tools (host_tools.cpp) act on and with.
+    Document& doc() const;
+    View& view() const;
+    float tolerance() const; // 4 view pixels, in points
+    // Top-level art under the point in visible, unlocked layers, front-most first; 0 for none.
+    HandleId top_at(AIRealPoint p) const;
+    HandleId path_at(AIRealPoint p) const; // the front-most path itself
+    // The selection itself, art that can no longer be selected taken out first.
+    std::vector<HandleId>& held_selection();
+    // The anchor of the direct selection (path 0: none).
+    void set_anchor(HandleId path, int index) { anchorPath_ = path, anchorIndex_ = index; }
+    HandleId anchor_path() const { return anchorPath_; }
+    int anchor_index() const { return anchorIndex_; }
+    // The pen's open path under way (0: none).
+    HandleId pen_path() const { return penPath_; }
+    void set_pen_path(HandleId path) { penPath_ = path; }
+    // A path on top of the current layer; 0 (with the reason in the information line) when the
+    // layer cannot take new art.
+    HandleId draw_path(std::vector<AIPathSegment> segments, bool closed);
+    // The rectangle dragged (left, bottom, right, top); kind as the dump's edit.preview names it.
+    void show_rect(const char* kind, float l, float b, float r, float t);
+    void hide_rect() { rectShown_ = false; }
+    bool rect_shown() const { return rectShown_; }
+    const float* rect() const { return rect_; }
+    void set_measure(AIRealPoint a, AIRealPoint b);
+    // A step in or out about the point, which stays under the pointer.
+    void zoom_about(AIRealPoint p, bool out);
+    void zoom_to(const float rect[4]); // the rectangle (left, bottom, right, top) fills the view
+
 private:
     struct Copy {
         int16_t type = 0;
@@ -94,27 +125,15 @@ private:
         PlacedImage image;
         std::vector<Copy> children;
     };
-    enum class Drag : uint8_t { None, Move, Marquee, Anchor, Rectangle, Measure, Hand, Zoom };
-
-    Document& doc() const;
-    // Top-level art under the point in visible, unlocked layers, front-most first; 0 for none.
-    HandleId top_at(AIRealPoint p) const;
-    HandleId path_at(AIRealPoint p) const; // the front-most path itself
     bool hit(HandleId art, AIRealPoint p, float tolerance) const;
     bool selectable(HandleId art) const;
     bool select_top(HandleId top, bool shift); // top-level art or 0
     void prune() const;
-    float tolerance() const; // 4 view pixels, in points
     // The current layer's own group, or 0 (with the reason in the information line) when it cannot
     // take new art.
     HandleId drawing_group();
     HandleId make(const Copy& c, HandleId group, bool top);
     Copy copy_of(HandleId art) const;
-    void rectangle_drag(AIRealPoint p, uint32_t modifiers);
-    void finish_rectangle();
-    void pen_click(AIRealPoint p);
-    void zoom_about(AIRealPoint p, bool out);
-    void set_measure(AIRealPoint a, AIRealPoint b);
     std::string measure_info() const;
     void clear_measure();
     void refresh_menus();
@@ -126,11 +145,12 @@ private:
     HandleId anchorPath_ = 0;
     int anchorIndex_ = -1;
     HandleId penPath_ = 0;
-    Drag drag_ = Drag::None;
-    bool dragShift_ = false, moved_ = false;
-    AIRealPoint start_{0, 0}, last_{0, 0}, pointer_{0, 0};
-    double handH_ = 0, handV_ = 0; // the view's centre when the hand took hold
+    // One object per host tool, made at its first press; the one whose drag is under way.
+    std::map<const HostToolRow*, std::unique_ptr<HostTool>> tools_;
+    HostTool* pressed_ = nullptr;
+    AIRealPoint pointer_{0, 0};
     bool rectShown_ = false;
+    const char* rectKind_ = "rectangle";
     float rect_[4] = {0, 0, 0, 0}; // left, bottom, right, top: rectangle, marquee or zoom preview
     bool measured_ = false;
     AIRealPoint measureFrom_{0, 0}, measureTo_{0, 0};

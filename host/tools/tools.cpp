@@ -19,28 +19,10 @@ namespace host {
 
 ToolPalette::ToolPalette(Host& host) : host_(host) {
     order_.reserve(32);
-    // Internal names are the titles, except for the eyedropper, which plug-ins look up by its host name.
-    // Tooltips say what the tool does and its key (the page's keyboard chooses it).
-    AIToolHandle select = add_host_tool("Outil Sélection", "Outil Sélection", kNoTool, kNoTool,
-        "Sélection (V) : un clic sélectionne un objet, Maj-clic en ajoute ou en retire ; glisser déplace la "
-        "sélection, ou sélectionne dans un rectangle hors des objets");
-    const Tool* first = tool(select);
-    add_host_tool("Outil Sélection directe", "Outil Sélection directe", first->number, kNoTool,
-                  "Sélection directe (A) : sélectionne et déplace un point d'ancrage d'un tracé");
-    add_host_tool("Outil Plume", "Outil Plume", kNoTool, kNoTool,
-                  "Plume (P) : chaque clic ajoute un point ; un clic sur le premier point ferme le tracé, "
-                  "Entrée ou Échap le termine ouvert");
-    add_host_tool("Outil Rectangle", "Outil Rectangle", kNoTool, kNoTool,
-                  "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre");
-    AIToolHandle eyedropper = add_host_tool("Host Eyedropper Tool", "Outil Pipette", kNoTool, kNoTool,
-        "Pipette (I) : un clic sur un tracé copie son contour (couleur et épaisseur) aux tracés sélectionnés");
-    add_host_tool("Outil Mesure", "Outil Mesure", tool(eyedropper)->number, tool(eyedropper)->number,
-                  "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy");
-    AIToolHandle hand = add_host_tool("Outil Main", "Outil Main", kNoTool, kNoTool,
-                                      "Main (H) : glisser fait défiler la vue");
-    add_host_tool("Outil Zoom", "Outil Zoom", tool(hand)->number, kNoTool,
-                  "Zoom (Z) : un clic agrandit autour du point, Alt-clic réduit, glisser agrandit le rectangle tracé");
-    selected_ = from_handle(select);
+    for (const HostToolRow& row : host_tool_rows()) {
+        AIToolHandle t = add_host_tool(row);
+        if (!selected_) selected_ = from_handle(t);
+    }
 }
 
 const ToolPalette::Tool* ToolPalette::by_number(int32_t number) const {
@@ -59,6 +41,18 @@ AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int
         kNoErr)
         return nullptr;
     return handle;
+}
+
+AIToolHandle ToolPalette::add_host_tool(const HostToolRow& row) {
+    const bool beside = row.place != ToolPlace::NewGroup && lastRowTool_ != kNoTool;
+    AIToolHandle t =
+        add_host_tool(row.name, row.title, beside ? lastRowTool_ : kNoTool,
+                      beside && row.place == ToolPlace::PreviousToolset ? lastRowTool_ : kNoTool, row.tooltip);
+    if (Tool* made = table_.find(t)) {
+        made->row = &row;
+        lastRowTool_ = made->number;
+    }
+    return t;
 }
 
 Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
@@ -215,7 +209,7 @@ ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
     const Tool* t = table_.find(selected_);
     if (t && !t->plugin && host_.editor) {
         if (kind != Mouse::Move) buttonDown_ = kind == Mouse::Down;
-        host_.editor->mouse(Editor::tool_of(t->name), kind, point, modifiers);
+        host_.editor->mouse(t->row, kind, point, modifiers);
         return kNoErr;
     }
     if (kind == Mouse::Down && host_.editor) host_.editor->press_elsewhere();
@@ -265,6 +259,22 @@ nlohmann::json ToolPalette::to_json() const {
                         {"plugin", t->plugin && host_.loader ? nlohmann::json(host_.loader->display_name(t->plugin))
                                                              : nlohmann::json(nullptr)},
                         {"options", t->options}});
+        if (const HostToolRow* row = t->row) {
+            // What a row leaves out is left out here too: a null in the dump stands for a number
+            // that was not finite.
+            nlohmann::json& entry = list.back();
+            auto put = [](nlohmann::json& to, const char* key, const char* value) {
+                if (value) to[key] = value;
+            };
+            nlohmann::json cursor = nlohmann::json::object();
+            put(cursor, "css", row->cursor.css);
+            put(cursor, "pressed", row->cursor.pressed);
+            put(cursor, "alt", row->cursor.alt);
+            put(entry, "key", row->key);
+            if (!cursor.empty()) entry["cursor"] = std::move(cursor);
+            put(entry, "glyph", row->glyph);
+            put(entry, "handler", row->handler);
+        }
     }
     const Tool* s = table_.find(selected_);
     return {{"selected", s ? nlohmann::json(macroman_to_utf8(s->title)) : nlohmann::json(nullptr)}, {"list", std::move(list)}};

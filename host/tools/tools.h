@@ -4,6 +4,7 @@
 
 #include "core/handles.h"
 #include "core/status.h"
+#include "tools/host_tools.h"
 #include "AITool.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -28,19 +29,23 @@ public:
         int32_t secondIcon = 0;
         int32_t options = 0;
         int32_t number = 0;
-        int32_t group = 0;            // palette group
-        int32_t toolset = 0;          // fly-out within the group
+        int32_t group = 0;                // palette group
+        int32_t toolset = 0;              // fly-out within the group
+        const HostToolRow* row = nullptr; // a host tool's row (null: a plug-in's, or one that does nothing)
     };
 
     // A move is a drag when the button is down: mouse() alone tells them apart.
     enum class Mouse : uint8_t { Move, Down, Up };
 
-    // The built-in tools: "Outil Sélection" (selected at first), "Outil Sélection directe",
-    // "Outil Plume", "Outil Rectangle", "Outil Pipette" ("Host Eyedropper Tool"),
-    // "Outil Main", "Outil Zoom".
+    // The built-in tools, from host_tool_rows(); the first is selected.
     explicit ToolPalette(Host& host);
 
-    // A host tool (tests add sibling tools such as "Outil Cartouche" before plug-ins start).
+    // A host tool from its row (which must outlive the palette), placed as the row says beside the
+    // last tool added from a row. Null when it cannot be added.
+    AIToolHandle add_host_tool(const HostToolRow& row);
+
+    // A host tool with no row, which does nothing with the mouse (tests add sibling tools such as
+    // "Outil Cartouche" before plug-ins start).
     // sameGroupAs / sameToolsetAs: tool numbers or kNoTool, as for AddTool.
     AIToolHandle add_host_tool(const char* name, const char* title, int32_t sameGroupAs = kNoTool,
                                int32_t sameToolsetAs = kNoTool, const char* tooltip = nullptr);
@@ -88,7 +93,8 @@ public:
     // instead when one of them was selected, without messages).
     void remove_plugin(SPPluginRef plugin);
 
-    // "tools" of the dump: {"selected": title, "list": [...]}, palette order.
+    // "tools" of the dump: {"selected": title, "list": [...]}, palette order. A host tool's row adds
+    // what the page shows of it: "key", "cursor" {"css", "pressed", "alt"}, "glyph", "handler".
     nlohmann::json to_json() const;
     // Bumped by every change of what to_json() shows.
     uint64_t revision() const { return revision_; }
@@ -102,6 +108,7 @@ private:
     std::vector<HandleId> order_;
     HandleId selected_ = 0;
     int32_t nextNumber_ = 0, nextGroup_ = 0, nextToolset_ = 0;
+    int32_t lastRowTool_ = kNoTool; // the tool number of the last row added
     bool buttonDown_ = false;
     uint64_t selectedSince_ = 0; // the document's art rank when the selected tool was chosen
     bool hasPosition_ = false;

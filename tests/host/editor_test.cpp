@@ -4,6 +4,8 @@
 #include "document/view.h"
 #include "export/svg.h"
 #include "session/session.h"
+#include "tools/host_tools.h"
+#include "tools/tools.h"
 #include "AIArt.h"
 
 #include <gtest/gtest.h>
@@ -270,6 +272,64 @@ TEST_F(EditorTest, HandAndZoomMoveTheHostsView) {
     run({"key ctrl+0"});
     EXPECT_NEAR(v.zoom(), (700 - 40) / host::Document::kArtboardHeight, 1e-3);
     EXPECT_NEAR(v.center().h, host::Document::kArtboardWidth / 2, 1e-3);
+}
+
+// A tool that only says what reached it.
+struct StampTool final : host::HostTool {
+    static inline std::vector<std::string> heard;
+    static void say(const char* what, AIRealPoint p) {
+        heard.push_back(std::string(what) + " " + std::to_string(static_cast<int>(p.h)) + " " +
+                        std::to_string(static_cast<int>(p.v)));
+    }
+    bool down(AIRealPoint p, uint32_t modifiers) override {
+        say("down", p);
+        return (modifiers & kAIEventShiftKey) == 0; // shift: a press with no drag
+    }
+    void drag(AIRealPoint p, uint32_t) override { say("drag", p); }
+    void up(AIRealPoint p, uint32_t) override { say("up", p); }
+};
+
+TEST_F(EditorTest, AToolAddedAsOneRowIsListedWithWhatThePageShowsAndTakesTheMouse) {
+    static const host::HostToolRow kStamp = {
+        "Outil Tampon",
+        "Outil Tampon",
+        "t",
+        "Tampon (T) : un clic pose un tampon",
+        {"cell", nullptr, "alias"},
+        R"(<circle cx="12" cy="12" r="6"/>)",
+        "stamp",
+        host::ToolPlace::PreviousToolset,
+        [](host::Editor&) -> std::unique_ptr<host::HostTool> { return std::make_unique<StampTool>(); }};
+    ASSERT_NE(session.host().tools->add_host_tool(kStamp), nullptr);
+    run({"tool Outil Tampon"});
+    const J tools = session.state()["tools"];
+    EXPECT_EQ(tools["selected"], "Outil Tampon");
+    J zoom, stamp;
+    for (const J& t : tools["list"]) {
+        if (t["title"] == "Outil Zoom") zoom = t;
+        if (t["title"] == "Outil Tampon") stamp = t;
+    }
+    ASSERT_TRUE(stamp.is_object());
+    EXPECT_EQ(stamp["name"], "Outil Tampon");
+    EXPECT_EQ(stamp["key"], "t");
+    EXPECT_EQ(stamp["tooltip"], "Tampon (T) : un clic pose un tampon");
+    EXPECT_EQ(stamp["cursor"], (J{{"css", "cell"}, {"alt", "alias"}}));
+    EXPECT_EQ(stamp["glyph"], R"(<circle cx="12" cy="12" r="6"/>)");
+    EXPECT_EQ(stamp["handler"], "stamp");
+    EXPECT_EQ(stamp["plugin"], nullptr);
+    // Beside the last built-in row, in its fly-out.
+    EXPECT_EQ(stamp["group"], zoom["group"]);
+    EXPECT_EQ(stamp["toolset"], zoom["toolset"]);
+    EXPECT_EQ(zoom["key"], "z");
+    EXPECT_EQ(zoom["cursor"]["alt"], "zoom-out");
+
+    StampTool::heard.clear();
+    run({"down 10 20", "drag 30 40", "up 50 60", "down 70 80 shift", "drag 90 90", "up 90 90", "down 1 2",
+         "tool Outil Sélection"});
+    // (A release somewhere else than the last point is dragged there first.)
+    const std::vector<std::string> expected = {"down 10 20", "drag 30 40", "drag 50 60",
+                                               "up 50 60",   "down 70 80", "down 1 2"};
+    EXPECT_EQ(StampTool::heard, expected) << "no drag after a press that took none";
 }
 
 TEST_F(EditorTest, CutCopyPasteAndDuplicateWithinTheSession) {

@@ -4,7 +4,7 @@
 
 import { fitCanvas, image, replay } from "./draw.js";
 import { num } from "./net.js";
-import { hostToolCursor } from "./edit.js";
+import { hostToolCursor, selectedTool } from "./edit.js";
 
 const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
 const ZOOM_STEPS = [0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64];
@@ -476,7 +476,7 @@ export class Artboard {
       const [h, v] = this.docPoint(e);
       // The hand tool's points are read in the view of the press (PROTOCOL.md).
       // (While calibrating the mouse draws a line, whatever the tool.)
-      const hand = this.state?.tools?.selected === "Outil Main" && !this.state?.calibration;
+      const hand = selectedTool(this.state)?.handler === "hand" && !this.state?.calibration;
       this.handGrip = hand ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });

@@ -8,25 +8,20 @@ import { changeKey } from "./patch.js";
 const SELECTION = "#1a73e8";
 const HANDLE = 6; // px
 
-// The cursor of each host tool (CSS), by its title.
-const TOOL_CURSORS = {
-  "Outil Sélection": "default",
-  "Outil Sélection directe": "default",
-  "Outil Plume": "crosshair",
-  "Outil Rectangle": "crosshair",
-  "Outil Pipette": "copy",
-  "Outil Mesure": "crosshair",
-  "Outil Main": "grab",
-  "Outil Zoom": "zoom-in",
-};
+// The selected tool's entry of the tools' state, or null.
+export function selectedTool(state) {
+  const tools = state?.tools;
+  return tools?.list?.find((t) => t.title === tools.selected) ?? null;
+}
 
+// The selected host tool's cursor (CSS), as its row in the tools' state gives it; null when the
+// selected tool has none.
 export function hostToolCursor(state, { buttonDown = false, alt = false } = {}) {
-  const title = state?.tools?.selected;
-  const css = TOOL_CURSORS[title];
-  if (!css) return null;
-  if (title === "Outil Main" && buttonDown) return "grabbing";
-  if (title === "Outil Zoom" && alt) return "zoom-out";
-  return css;
+  const cursor = selectedTool(state)?.cursor;
+  if (!cursor?.css) return null;
+  if (buttonDown && cursor.pressed) return cursor.pressed;
+  if (alt && cursor.alt) return cursor.alt;
+  return cursor.css;
 }
 
 export class EditLayer {
@@ -115,20 +110,17 @@ export class EditLayer {
   }
 }
 
-// The keys of the host's tools and of « Édition » as input lines, when no field has the keyboard.
-const TOOL_KEYS = {
-  v: "Outil Sélection", a: "Outil Sélection directe", p: "Outil Plume", m: "Outil Rectangle",
-  i: "Outil Pipette", u: "Outil Mesure", h: "Outil Main", z: "Outil Zoom",
-};
+// The keys of the host's tools (each tool's "key" in the tools' state) and of « Édition » as input
+// lines, when no field has the keyboard.
 const ARROWS = { ArrowLeft: "left", ArrowRight: "right", ArrowUp: "up", ArrowDown: "down" };
 
 // The line for a key press, or null when the key is not the host tools'.
 export function editKeyLine(e, state) {
   const ctrl = e.ctrlKey || e.metaKey;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
-  const selected = state?.tools?.selected;
-  const hostTool = !!TOOL_CURSORS[selected];
-  if (!ctrl && !e.altKey && TOOL_KEYS[key] && !e.shiftKey) return `tool "${TOOL_KEYS[key]}"`;
+  const hostTool = !!selectedTool(state)?.cursor;
+  const chosen = !ctrl && !e.altKey && !e.shiftKey && state?.tools?.list?.find((t) => t.key && t.key === key);
+  if (chosen) return `tool "${chosen.title}"`;
   const some = (state?.edit?.selection?.length ?? 0) > 0;
   if (some && !ctrl && !e.altKey && ARROWS[e.key]) return `key ${e.shiftKey ? "shift+" : ""}${ARROWS[e.key]}`;
   if (some && !ctrl && (e.key === "Delete" || e.key === "Backspace")) return `key ${e.key.toLowerCase()}`;

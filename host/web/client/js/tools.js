@@ -6,25 +6,9 @@
 import { changeKey, sameKey } from "./patch.js";
 import { word } from "./net.js";
 
-// Built-in host tools have no plug-in icon: a small drawing of our own.
-const HOST_GLYPHS = [
-  [/directe|direct select/i, '<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#fff" stroke="#222" stroke-width="1.2"/>'],
-  [/s[ée]lection|selection/i, '<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#222"/>'],
-  [/mesure|measure/i, '<path d="M3 15l12-12 6 6-12 12z M6 12l2 2 M9 9l3 3 M12 6l2 2" fill="none" stroke="#222" stroke-width="1.3"/>'],
-  [/plume|pen/i, '<path d="M12 3l5 9-3 7h-4l-3-7z" fill="none" stroke="#222" stroke-width="1.5"/><circle cx="12" cy="12" r="1.5" fill="#222"/>'],
-  [/pipette|eyedropper/i, '<path d="M16 4l4 4-3 3-1-1-7 7H6v-3l7-7-1-1z" fill="none" stroke="#222" stroke-width="1.5"/>'],
-  [/rectangle/i, '<rect x="5" y="7" width="14" height="10" fill="none" stroke="#222" stroke-width="1.5"/>'],
-  [/main|hand/i, '<path d="M8 20v-8l-2-3 1-1 3 3V5h2v6-7h2v7-6h2v7-5h2v9l-2 5z" fill="none" stroke="#222" stroke-width="1.2"/>'],
-  [/zoom|loupe/i, '<circle cx="10" cy="10" r="5" fill="none" stroke="#222" stroke-width="1.8"/><path d="M14 14l5 5" stroke="#222" stroke-width="2"/>'],
-];
-
+// A host tool has no plug-in icon: its row in the tools' state gives a small drawing of our own.
 function glyph(tool) {
-  for (const [re, svg] of HOST_GLYPHS) {
-    if (re.test(tool.title) || re.test(tool.name ?? "")) {
-      return `<svg viewBox="0 0 24 24" width="24" height="24" aria-hidden="true">${svg}</svg>`;
-    }
-  }
-  return null;
+  return tool.glyph ? `<svg viewBox="0 0 24 24" width="24" height="24" aria-hidden="true">${tool.glyph}</svg>` : null;
 }
 
 export class ToolPalette {
