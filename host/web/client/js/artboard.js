@@ -275,7 +275,7 @@ export class Artboard {
           const [r, g, b] = art.stroke ?? [0, 0, 0];
           const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
           if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
-          tracePath(run.path, art, (h, v) => [h, v]);
+          tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
         } else if (art.kind === "image") {
           runs.push({ image: art });
           run = null;
@@ -586,7 +586,10 @@ export class Artboard {
 
 // The outline of a path on a canvas context or a Path2D, its points taken through P (document
 // points to the target's). A side whose handles lie on its ends is a straight line.
-function tracePath(target, path, P) {
+// With `retrace`, a closed outline is not closed but goes on over its first side again: in a
+// Path2D that holds many outlines, Chromium's closePath costs the length of all that came before
+// (quadratic over a run), and the first side drawn twice gives the start the same join as a close.
+export function tracePath(target, path, P, { retrace = false } = {}) {
   const segs = path.segments;
   const same = (a, b) => !a || (a[0] === b[0] && a[1] === b[1]);
   const side = (a, b) => {
@@ -598,7 +601,8 @@ function tracePath(target, path, P) {
   for (let i = 1; i < segs.length; ++i) side(segs[i - 1], segs[i]);
   if (path.closed && segs.length > 1) {
     side(segs[segs.length - 1], segs[0]);
-    target.closePath();
+    if (retrace) side(segs[0], segs[1]);
+    else target.closePath();
   }
 }
 
