@@ -114,3 +114,60 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   assert.match(lines[N], new RegExp(`^${N};Quadrilatère;Calque 1;`));
   assert.deepEqual(page.problems, []);
 });
+
+// The artwork as the page keeps it indexed (only the art that edits touched read again) against the
+// same document read again whole: the pixels that differ.
+function staleArtPixels(page) {
+  return page.evaluate(() => {
+    const a = window.tetrax.artboard;
+    const pixels = () => a.canvas.getContext("2d").getImageData(0, 0, a.canvas.width, a.canvas.height).data;
+    a.artKey = null;
+    a.dirty = true;
+    a.draw();
+    const kept = pixels();
+    a.artChanged();
+    a.draw();
+    const fresh = pixels();
+    let n = 0;
+    for (let i = 0; i < kept.length; ++i) if (kept[i] !== fresh[i]) ++n;
+    return n;
+  });
+}
+
+test("edits over the long document draw the artwork as a whole new reading of it would", async () => {
+  const { page } = s;
+  const palette = page.locator("#measures");
+  // The figure selected above (near the front of the layer's list) deleted, then one at the back.
+  await page.keyboard.press("Delete");
+  await h.until(page, (st, n) => st.measures.figures.length === n - 1, N);
+  assert.equal(await staleArtPixels(page), 0, "after a delete");
+  const scroller = palette.locator(".scroll");
+  const sb = await scroller.boundingBox();
+  await page.mouse.move(sb.x + sb.width / 2, sb.y + sb.height / 2);
+  for (let i = 0; i < 40 && (await scroller.evaluate((e) => e.scrollTop)) > 0; ++i) await page.mouse.wheel(0, -20000);
+  await page.waitForFunction(() => document.querySelector("#measures tbody td.num")?.textContent === "1");
+  await clickCentre(page, palette.locator("tbody tr").nth(1).locator("td.name"));
+  await h.until(page, (st) => st.measures.figures[1].selected);
+  await page.keyboard.press("Delete");
+  await h.until(page, (st, n) => st.measures.figures.length === n - 2, N);
+  assert.equal(await staleArtPixels(page), 0, "after a second delete");
+  await page.keyboard.press("Control+z");
+  await page.keyboard.press("Control+z");
+  await h.until(page, (st, n) => st.measures.figures.length === n, N, { timeout: 30000 });
+  assert.equal(await staleArtPixels(page), 0, "after both undone");
+
+  // A figure drawn in the free top of the page, its side typed in the panel.
+  await page.locator('.tool[data-title="Outil Tetrax"]').click();
+  await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
+  for (const c of [[60, 770], [200, 770], [200, 825], [60, 825]]) await h.clickAt(page, ...c);
+  await h.until(page, (st, n) => st.measures.figures.length === n + 1, N);
+  assert.equal(await staleArtPixels(page), 0, "after a figure drawn");
+  await h.screenshot(page, "measures-list-drawn-1280");
+  await h.typeInto(page, 7, "4,5");
+  await h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 7).text === "4,50 cm").catch(async (e) => {
+    throw new Error(`${e.message}: ${h.item(await h.state(page), 7).text}, ${await h.refusals(page)}`);
+  });
+  assert.equal(await staleArtPixels(page), 0, "after a side typed");
+  await h.screenshot(page, "measures-list-edited-1280");
+  assert.deepEqual(page.problems, []);
+});

@@ -45,7 +45,8 @@ export class Artboard {
     this.artVersion = 0;     // counts the changes of the finished art
     this.indexedVersion = -1; // the one that guides and runs were read from
     this.guides = [];
-    this.runs = [];
+    this.layerChunks = null; // per layer, its art in chunks (indexArt); null: all to be read
+
     // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
     // paints something else on the page then leaves them alone, where it would copy every canvas.
     for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
@@ -67,10 +68,46 @@ export class Artboard {
 
   // --- snapshots -----------------------------------------------------------------------------
 
-  // The finished art changed (not only a guide): the artwork layer is drawn again.
-  artChanged() {
+  // The finished art changed (not only a guide): the artwork layer is drawn again. `steps` are the
+  // patch's operations on the document ([op, steps] from applyPatch), or nothing for a whole
+  // snapshot: the chunks of art that they name are read again, the others are kept.
+  artChanged(steps = null) {
     this.artVersion++;
     this.dirty = true;
+    if (!steps || !this.layerChunks) {
+      this.layerChunks = null;
+      return;
+    }
+    for (const [op, s] of steps) {
+      if (s.length >= 2 && s[1] !== "layers") continue; // the artboard, the scale: nothing indexed
+      const layer = s.length >= 4 ? this.layerChunks[Number(s[2])] : null;
+      if (s.length < 4 || !layer) {
+        this.layerChunks = null; // layers added, removed or replaced
+        return;
+      }
+      if (s[3] !== "art") continue; // its visibility, its name: read as it is drawn
+      if (s.length === 4) {
+        layer.whole = true;
+        continue;
+      }
+      const chunks = layer.chunks;
+      const i = s[4] === "-" ? Infinity : Number(s[4]);
+      // An object added at the end of one chunk and at the start of the next is the same place.
+      const adds = op === "add" && s.length === 5;
+      let start = 0, k = 0;
+      while (k < chunks.length - 1 && !(i < start + chunks[k].count || (adds && i === start + chunks[k].count))) {
+        start += chunks[k].count;
+        ++k;
+      }
+      const c = chunks[k];
+      if (!c) {
+        layer.whole = true;
+        continue;
+      }
+      c.dirty = true;
+      if (s.length === 5 && op === "add") c.count++;
+      else if (s.length === 5 && op === "remove") c.count--;
+    }
   }
 
   setState(state) {
@@ -258,34 +295,47 @@ export class Artboard {
     this.dirty = true;
   }
 
-  // The art of the visible layers, read once after each change of the finished art (never at a
-  // move): the guides, drawn over the artwork at every frame from this list, and the other paths as
-  // runs of one stroke, each run one Path2D in document points that any view strokes again as it is.
+  // The art of the layers, read after a change of the finished art (never at a move), in chunks of
+  // consecutive top-level objects: the guides, drawn over the artwork at every frame from this list,
+  // and the other paths as runs of one stroke, each run one Path2D in document points that any view
+  // strokes again as it is. A change reads again only the chunks it touched, so that an edit of one
+  // figure costs the same in a document of ten figures and in one of 10⁵.
   indexArt(doc) {
     this.indexedVersion = this.artVersion;
-    const guides = [], runs = [];
-    let run = null;
-    const walk = (list) => {
-      // Art is listed front-most first: paint from the back.
-      for (let i = list.length - 1; i >= 0; --i) {
-        const art = list[i];
-        if (art.kind === "group") walk(art.children ?? []);
-        else if (art.kind === "path" && art.guide) guides.push(art);
-        else if (art.kind === "path" && art.segments?.length) {
-          const [r, g, b] = art.stroke ?? [0, 0, 0];
-          const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
-          if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
-          tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
-        } else if (art.kind === "image") {
-          runs.push({ image: art });
-          run = null;
+    const layers = doc?.layers ?? [];
+    if (!this.layerChunks || this.layerChunks.length !== layers.length)
+      this.layerChunks = layers.map(() => ({ whole: true, chunks: [] }));
+    const guides = [];
+    for (let l = layers.length - 1; l >= 0; --l) {
+      const art = layers[l].art ?? [];
+      const entry = this.layerChunks[l];
+      if (!entry.whole && entry.chunks.reduce((n, c) => n + c.count, 0) !== art.length) entry.whole = true;
+      if (entry.whole) {
+        entry.whole = false;
+        entry.chunks = [];
+        for (let i = 0; i < art.length; i += ART_CHUNK)
+          entry.chunks.push({ count: Math.min(ART_CHUNK, art.length - i), dirty: true });
+      }
+      // Chunks that edits made too large are split as they are read again.
+      const chunks = [];
+      let start = 0;
+      for (const c of entry.chunks) {
+        if (c.count === 0) continue;
+        if (c.dirty && c.count > 2 * ART_CHUNK) {
+          for (let i = 0; i < c.count; i += ART_CHUNK) chunks.push({ count: Math.min(ART_CHUNK, c.count - i), dirty: true });
+        } else {
+          chunks.push(c);
         }
       }
-    };
-    const layers = doc?.layers ?? [];
-    for (let i = layers.length - 1; i >= 0; --i) if (layers[i].visible !== false) walk(layers[i].art ?? []);
+      entry.chunks = chunks;
+      for (const c of chunks) {
+        if (c.dirty) indexChunk(c, art, start);
+        start += c.count;
+      }
+      if (layers[l].visible === false) continue;
+      for (let k = chunks.length - 1; k >= 0; --k) for (const g of chunks[k].guides) guides.push(g);
+    }
     this.guides = guides;
-    this.runs = runs;
   }
 
   // View pixels [x0, y0, x1, y1] that the guides and annotations cover, or null.
@@ -345,7 +395,14 @@ export class Artboard {
     const ratio = window.devicePixelRatio || 1, z = this.zoom;
     const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
     ctx.lineJoin = "miter";
-    for (const run of this.runs) {
+    const layers = this.state?.document?.layers ?? [];
+    const runs = [];
+    for (let l = (this.layerChunks ?? []).length - 1; l >= 0; --l) {
+      if (layers[l]?.visible === false) continue;
+      const chunks = this.layerChunks[l].chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) for (const run of chunks[k].runs) runs.push(run);
+    }
+    for (const run of runs) {
       if (run.image) {
         this.drawImage(ctx, run.image);
         continue;
@@ -582,6 +639,37 @@ export class Artboard {
       else this.scrollBy(before ? -page : page, 0);
     });
   }
+}
+
+// Top-level art objects per chunk of the index: small enough that an edit reads few of them again,
+// large enough that a document of 10⁵ figures is stroked in a few hundred calls.
+const ART_CHUNK = 256;
+
+// Reads the chunk's art (art[start .. start + count)) into its runs and guides, painting from the
+// back: art is listed front-most first.
+function indexChunk(chunk, art, start) {
+  const guides = [], runs = [];
+  let run = null;
+  const walk = (art) => {
+    if (art.kind === "group") {
+      const list = art.children ?? [];
+      for (let i = list.length - 1; i >= 0; --i) walk(list[i]);
+    } else if (art.kind === "path" && art.guide) {
+      guides.push(art);
+    } else if (art.kind === "path" && art.segments?.length) {
+      const [r, g, b] = art.stroke ?? [0, 0, 0];
+      const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
+      if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
+      tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
+    } else if (art.kind === "image") {
+      runs.push({ image: art });
+      run = null;
+    }
+  };
+  for (let i = start + chunk.count - 1; i >= start; --i) walk(art[i]);
+  chunk.guides = guides;
+  chunk.runs = runs;
+  chunk.dirty = false;
 }
 
 // The outline of a path on a canvas context or a Path2D, its points taken through P (document
