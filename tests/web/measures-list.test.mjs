@@ -115,15 +115,13 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   assert.deepEqual(page.problems, []);
 });
 
-// The artwork as the page keeps it indexed (only the art that edits touched read again) against the
-// same document read again whole: the pixels that differ.
+// The artwork as the page painted it (only the art that edits touched read again, and only its
+// place painted again) against the same document read and painted again whole: the pixels that differ.
 function staleArtPixels(page) {
-  return page.evaluate(() => {
+  return page.evaluate(async () => {
     const a = window.tetrax.artboard;
     const pixels = () => a.canvas.getContext("2d").getImageData(0, 0, a.canvas.width, a.canvas.height).data;
-    a.artKey = null;
-    a.dirty = true;
-    a.draw();
+    await new Promise((r) => requestAnimationFrame(r));
     const kept = pixels();
     a.artChanged();
     a.draw();
