@@ -194,8 +194,9 @@ async function editCase(browser, { figures }) {
   }
 }
 
-// The floor of an edit: a plain page with a canvas of n quadrilaterals in one Path2D (made once) and
-// a table of the rows in view, where an edit changes one row's texts and strokes the canvas again.
+// The floor of an edit: a plain page with a canvas of n quadrilaterals and a table of the rows in
+// view, where an edit changes one row's texts and paints again the place of one quadrilateral (the
+// least that shows it), without a server.
 async function editFloorCase(browser, n) {
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
@@ -205,17 +206,21 @@ async function editFloorCase(browser, n) {
     return await plain.evaluate(async ({ n, edits }) => {
       const canvas = document.getElementById("c");
       const ctx = canvas.getContext("2d");
-      const path = new Path2D();
-      const side = Math.max(1, Math.floor(Math.sqrt((1204 * 740) / Math.max(1, n))));
-      for (let i = 0, x = 0, y = 0; i < n; ++i) {
+      const quad = (path, x, y, side) => {
         path.moveTo(x + 0.5, y + 0.5);
         path.lineTo(x + side - 0.5, y + 0.5);
         path.lineTo(x + side - 0.5, y + side - 0.5);
         path.lineTo(x + 0.5, y + side - 0.5);
         path.lineTo(x + 0.5, y + 0.5);
+      };
+      const path = new Path2D();
+      const side = Math.max(1, Math.floor(Math.sqrt((1204 * 740) / Math.max(1, n))));
+      for (let i = 0, x = 0, y = 0; i < n; ++i) {
+        quad(path, x, y, side);
         x += side;
         if (x + side > 1204) { x = 0; y += side; }
       }
+      ctx.stroke(path);
       const table = document.getElementById("t");
       for (let r = 0; r < Math.min(n + 1, 40); ++r) {
         const tr = table.insertRow();
@@ -225,8 +230,10 @@ async function editFloorCase(browser, n) {
       const paintedMs = [];
       for (let i = 0; i < edits; ++i) {
         const t0 = performance.now();
-        ctx.clearRect(0, 0, 1204, 740);
-        ctx.stroke(path);
+        const one = new Path2D();
+        quad(one, 560, 330, 40 + (i % 2) * 20);
+        ctx.clearRect(550, 320, 90, 90);
+        ctx.stroke(one);
         const tr = table.rows[i % table.rows.length];
         for (const td of tr.cells) td.textContent = `${i},${td.cellIndex}`;
         paintedMs.push((await frame()) - t0);
@@ -480,7 +487,7 @@ try {
         console.log(row("  ligne envoyée → image affichée", p));
         summary.push({ n, which, p, floor: floorEdit });
       }
-      console.log(row(`${n} figures, plancher (canevas + table)`, floorEdit));
+      console.log(row(`${n} figures, plancher (page simple)`, floorEdit));
       console.log(`  (${r.rows} lignes faites dans le tableau des mesures)`);
     }
     for (const { n, which, p, floor } of summary) {

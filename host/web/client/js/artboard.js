@@ -47,7 +47,6 @@ export class Artboard {
     this.guides = [];
     this.layerChunks = null; // per layer, its art in chunks (indexArt); null: all to be read
     this.damage = "all";     // what of the artwork its next drawing paints again (damaged)
-
     // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
     // paints something else on the page then leaves them alone, where it would copy every canvas.
     for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
