@@ -16,6 +16,10 @@ const { chromium } = require("playwright-core");
 const MOVES = Number(process.env.TETRAX_BENCH_MOVES || 2000);
 const FIGURES = Number(process.env.TETRAX_BENCH_FIGURES || 10000);
 const PINGS = 500;
+// The typed edits: how many per case, and over how many finished figures (10⁵ when asked).
+const EDITS = Number(process.env.TETRAX_BENCH_EDITS || 40);
+const EDIT_FIGURES = (process.env.TETRAX_BENCH_EDIT_FIGURES ?? "0,10000").split(",").filter((x) => x !== "").map(Number);
+const EDIT_GOAL = 16; // ms from the line sent to the frame that shows it: one frame at 60 Hz
 const GOAL = { p50: 4, p99: 8.3 };
 const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than the goals
 // A folder: each case's moves are traced there (Chrome's trace format, for chrome://tracing or
@@ -119,6 +123,126 @@ function stats(values) {
   const v = [...values].sort((a, b) => a - b);
   const at = (q) => v[Math.min(v.length - 1, Math.floor(q * v.length))];
   return { n: v.length, p50: at(0.5), p99: at(0.99), max: v[v.length - 1] };
+}
+
+// A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
+// commits it) over a document of `figures` finished ones, EDITS times with « Mesures » hidden, then
+// EDITS times with it shown. Each edit is timed from the line sent to its reply and to the frame
+// painted after the one that drew its snapshot.
+async function editCase(browser, { figures }) {
+  const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
+  mkdirSync(join(dir, "Documents"));
+  const args = [];
+  if (figures > 0) {
+    const file = join(dir, "Documents", "figures.svg");
+    writeFileSync(file, figuresSvg(figures));
+    args.push(file);
+  }
+  const serve = await startServe(dir, args);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(serve.url);
+    await page.waitForFunction(() => window.tetrax?.frames > 0, null, { timeout: 300000 });
+    await page.locator('.tool[data-title="Outil Tetrax"]').click();
+    await page.waitForFunction(() => window.tetrax.state.tools.selected === "Outil Tetrax");
+    const box = await page.locator("#artboard").boundingBox();
+    const mid = [box.x + box.width / 2, box.y + box.height / 2];
+    for (const [dx, dy] of [A, B, C, [-60, 50]]) {
+      await page.mouse.move(mid[0] + dx, mid[1] + dy);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    await page.waitForFunction((n) => window.tetrax.state.measures.figures.length === n + 1, figures, { timeout: 60000 });
+    const run = () => page.evaluate(async ({ edits }) => {
+      const t = window.tetrax;
+      const side = (s) => s.dialogs.find((d) => d.name === "Tetrax")?.items.find((i) => i.id === 7)?.text;
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+      const replyMs = [], paintedMs = [], renderMs = [];
+      for (let i = 0; i < edits; ++i) {
+        const cm = 4 + (i % 2) + (i % 10) / 10;
+        const text = `${cm.toFixed(2).replace(".", ",")} cm`;
+        const t0 = performance.now();
+        const drawn = new Promise((resolve) => {
+          t.onFrame = (s) => {
+            if (side(s) !== text) return;
+            t.onFrame = null;
+            resolve(t.renderMs);
+          };
+        });
+        const replied = t.conn.send(`item Tetrax 7 set ${cm.toFixed(1).replace(".", ",")}`).then(() => performance.now());
+        const render = await Promise.race([drawn, new Promise((res) => setTimeout(() => res(null), 10000))]);
+        if (render === null) { t.onFrame = null; continue; }
+        const painted = await frame();
+        replyMs.push((await replied) - t0);
+        paintedMs.push(painted - t0);
+        renderMs.push(render);
+      }
+      return { replyMs, paintedMs, renderMs };
+    }, { edits: EDITS });
+    const hidden = await run();
+    await page.evaluate(() => window.tetrax.conn.send("command Mesures"));
+    await page.waitForFunction(() => window.tetrax.state.measures.shown && !document.querySelector("#measures").hidden);
+    const shown = await run();
+    const rows = await page.evaluate(() => document.querySelectorAll("#measures tbody tr").length);
+    return { hidden, shown, rows };
+  } finally {
+    await context.close();
+    serve.proc.kill("SIGTERM");
+    await new Promise((r) => serve.proc.on("exit", r));
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The floor of an edit: a plain page with a canvas of n quadrilaterals and a table of the rows in
+// view, where an edit changes one row's texts and paints again the place of one quadrilateral (the
+// least that shows it), without a server.
+async function editFloorCase(browser, n) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const plain = await context.newPage();
+    await plain.setContent(`<canvas id="c" width="1204" height="740" style="width:1204px;height:740px"></canvas>
+      <div style="position:fixed;left:60px;bottom:30px;height:220px;overflow:auto;background:#fff"><table id="t"></table></div>`);
+    return await plain.evaluate(async ({ n, edits }) => {
+      const canvas = document.getElementById("c");
+      const ctx = canvas.getContext("2d");
+      const quad = (path, x, y, side) => {
+        path.moveTo(x + 0.5, y + 0.5);
+        path.lineTo(x + side - 0.5, y + 0.5);
+        path.lineTo(x + side - 0.5, y + side - 0.5);
+        path.lineTo(x + 0.5, y + side - 0.5);
+        path.lineTo(x + 0.5, y + 0.5);
+      };
+      const path = new Path2D();
+      const side = Math.max(1, Math.floor(Math.sqrt((1204 * 740) / Math.max(1, n))));
+      for (let i = 0, x = 0, y = 0; i < n; ++i) {
+        quad(path, x, y, side);
+        x += side;
+        if (x + side > 1204) { x = 0; y += side; }
+      }
+      ctx.stroke(path);
+      const table = document.getElementById("t");
+      for (let r = 0; r < Math.min(n + 1, 40); ++r) {
+        const tr = table.insertRow();
+        for (let c = 0; c < 14; ++c) tr.insertCell().textContent = `${r},${c}`;
+      }
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+      const paintedMs = [];
+      for (let i = 0; i < edits; ++i) {
+        const t0 = performance.now();
+        const one = new Path2D();
+        quad(one, 560, 330, 40 + (i % 2) * 20);
+        ctx.clearRect(550, 320, 90, 90);
+        ctx.stroke(one);
+        const tr = table.rows[i % table.rows.length];
+        for (const td of tr.cells) td.textContent = `${i},${td.cellIndex}`;
+        paintedMs.push((await frame()) - t0);
+      }
+      return paintedMs;
+    }, { n, edits: EDITS });
+  } finally {
+    await context.close();
+  }
 }
 
 // One session and its page: the figure under way with A, B and C placed, then MOVES moves of D.
@@ -293,14 +417,16 @@ const browser = await chromium.launch({
          "--disable-component-update", "--disable-sync", "--disable-frame-rate-limit", "--disable-gpu-vsync",
          ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
 });
-try {
+const f = (x) => x.toFixed(2).padStart(8);
+const row = (name, s) => `${name.padEnd(36)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`;
+const mark = (ok) => (ok ? "atteint" : "manqué");
+// The pointer moves: one figure and many, beside the floor.
+async function movesCases() {
   const plain = await floorCase(browser);
   const floor = stats(plain.paintedAt);
   const one = await tetraxCase(browser, { figures: 0 });
   const many = FIGURES > 0 ? await tetraxCase(browser, { figures: FIGURES }) : null;
 
-  const f = (x) => x.toFixed(2).padStart(8);
-  const row = (name, s) => `${name.padEnd(36)}${String(s.n).padStart(6)}${f(s.p50)} ${f(s.p99)} ${f(s.max)}`;
   const head = `${"mesure".padEnd(36)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`;
   const printProfile = (profile) => {
     if (!profile) return;
@@ -325,7 +451,6 @@ try {
   console.log(row("page simple (plancher)", floor));
   printProfile(plain.profile);
 
-  const mark = (ok) => (ok ? "atteint" : "manqué");
   const fr = (x) => String(Math.round(x * 100) / 100).replace(".", ",");
   const goalLine = (name, s, k) =>
     `objectif, ${name} : p50 ≤ ${fr(GOAL.p50 * k)} ms : ${s.p50.toFixed(2)} (${mark(s.p50 <= GOAL.p50 * k)}), ` +
@@ -339,6 +464,37 @@ try {
     console.log(`rapport de ${FIGURES} figures à 1 figure : p50 ×${(pm.p50 / p1.p50).toFixed(2)}, ` +
                 `p99 ×${(pm.p99 / p1.p99).toFixed(2)} (objectif ≤ ${fr(MANY_FACTOR)})`);
     console.log(`rapport au plancher, ${FIGURES} figures : p50 ×${(pm.p50 / floor.p50).toFixed(2)}, p99 ×${(pm.p99 / floor.p99).toFixed(2)}`);
+  }
+}
+
+try {
+  // (TETRAX_BENCH_MOVES=0 leaves the moves out, for the typed edits alone.)
+  if (MOVES > 0) await movesCases();
+
+  // Typed edits over documents of each size, with « Mesures » hidden and shown.
+  if (EDIT_FIGURES.length) {
+    console.log(`\nUne longueur tapée dans le panneau (${EDITS} fois par cas)`);
+    console.log(`${"cas".padEnd(36)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`);
+    const summary = [];
+    for (const n of EDIT_FIGURES) {
+      const floorEdit = stats(await editFloorCase(browser, n));
+      const r = await editCase(browser, { figures: n });
+      for (const [which, m] of [["Mesures masquées", r.hidden], ["Mesures affichées", r.shown]]) {
+        console.log(`${n} figures, ${which}`);
+        console.log(row("  ligne envoyée → réponse", stats(m.replyMs)));
+        console.log(row("  rendu de la page", stats(m.renderMs)));
+        const p = stats(m.paintedMs);
+        console.log(row("  ligne envoyée → image affichée", p));
+        summary.push({ n, which, p, floor: floorEdit });
+      }
+      console.log(row(`${n} figures, plancher (page simple)`, floorEdit));
+      console.log(`  (${r.rows} lignes faites dans le tableau des mesures)`);
+    }
+    for (const { n, which, p, floor } of summary) {
+      console.log(`objectif, longueur tapée, ${n} figures, ${which} : p50 ≤ ${EDIT_GOAL} ms : ${p.p50.toFixed(2)} ` +
+                  `(${mark(p.p50 <= EDIT_GOAL)}), p99 : ${p.p99.toFixed(2)} (${mark(p.p99 <= EDIT_GOAL)}) ; ` +
+                  `plancher p50 ${floor.p50.toFixed(2)} ms, ×${(p.p50 / floor.p50).toFixed(2)}`);
+    }
   }
 } finally {
   await browser.close();

@@ -101,6 +101,39 @@ test("the panel's angle is written inside its box", async () => {
   assert.ok(ink.every((p) => p.x >= l && p.x < r), `every inked pixel lies inside [${l}, ${r})`);
 });
 
+// The artwork's outlines are not closed (closing each costs the length of its whole run) but go
+// over their first side again: painted thick, every corner, the first as well, has its miter join
+// as a closed outline would, and not a notch where two ends meet.
+test("an outline drawn for the artwork paints as the same outline closed", async () => {
+  const { page } = s;
+  const diff = await page.evaluate(async () => {
+    const { tracePath } = await import("/js/artboard.js");
+    const p = (x, y) => ({ p: [x, y] });
+    const shapes = [
+      { closed: true, segments: [p(20, 20), p(80, 20), p(80, 70), p(20, 70)] },
+      { closed: true, segments: [p(110, 30), p(170, 20), p(150, 80)] },
+      { closed: true, segments: [{ p: [200, 30], out: [230, 0] }, { p: [260, 50], in: [260, 20] }, p(210, 80)] },
+    ];
+    const paint = (retrace) => {
+      const c = new OffscreenCanvas(300, 100);
+      const ctx = c.getContext("2d");
+      const path = new Path2D();
+      for (const sh of shapes) tracePath(path, sh, (h, v) => [h, v], { retrace });
+      ctx.lineWidth = 9;
+      ctx.lineJoin = "miter";
+      ctx.stroke(path);
+      return ctx.getImageData(0, 0, 300, 100).data;
+    };
+    const a = paint(true), b = paint(false);
+    let n = 0, max = 0;
+    for (let i = 0; i < a.length; ++i) { const d = Math.abs(a[i] - b[i]); if (d) { ++n; max = Math.max(max, d); } }
+    return { n, max };
+  });
+  // (Where the two ends meet, the edge's anti-aliasing may differ by a step or two; a notch is a
+  // corner of pixels missing whole.)
+  assert.ok(diff.max <= 8, `${diff.n} channels differ, by up to ${diff.max}`);
+});
+
 test("the page made no errors", () => {
   assert.deepEqual(s.page.problems, []);
 });

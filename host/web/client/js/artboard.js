@@ -45,7 +45,8 @@ export class Artboard {
     this.artVersion = 0;     // counts the changes of the finished art
     this.indexedVersion = -1; // the one that guides and runs were read from
     this.guides = [];
-    this.runs = [];
+    this.layerChunks = null; // per layer, its art in chunks (indexArt); null: all to be read
+    this.damage = "all";     // what of the artwork its next drawing paints again (damaged)
     // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
     // paints something else on the page then leaves them alone, where it would copy every canvas.
     for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
@@ -67,10 +68,82 @@ export class Artboard {
 
   // --- snapshots -----------------------------------------------------------------------------
 
-  // The finished art changed (not only a guide): the artwork layer is drawn again.
-  artChanged() {
+  // The finished art changed (not only a guide): the artwork layer is drawn again. `steps` are the
+  // patch's operations on the document ([op, steps] from applyPatch), or nothing for a whole
+  // snapshot: the chunks of art that they name are read again, the others are kept.
+  artChanged(steps = null) {
     this.artVersion++;
     this.dirty = true;
+    if (!steps || !this.layerChunks) {
+      this.layerChunks = null;
+      this.damage = "all";
+      return;
+    }
+    for (const [op, s] of steps) {
+      if (s.length >= 2 && s[1] !== "layers") { // the artboard, the scale: nothing indexed
+        this.damage = "all";
+        continue;
+      }
+      const layer = s.length >= 4 ? this.layerChunks[Number(s[2])] : null;
+      if (s.length < 4 || !layer) {
+        this.layerChunks = null; // layers added, removed or replaced
+        this.damage = "all";
+        return;
+      }
+      if (s[3] !== "art") { // its visibility, its name: read as it is drawn
+        this.damage = "all";
+        continue;
+      }
+      if (s.length === 4) {
+        layer.whole = true;
+        this.damage = "all";
+        continue;
+      }
+      const chunks = layer.chunks;
+      const i = s[4] === "-" ? Infinity : Number(s[4]);
+      // An object added at the end of one chunk and at the start of the next is the same place.
+      const adds = op === "add" && s.length === 5;
+      let start = 0, k = 0;
+      while (k < chunks.length - 1 && !(i < start + chunks[k].count || (adds && i === start + chunks[k].count))) {
+        start += chunks[k].count;
+        ++k;
+      }
+      const c = chunks[k];
+      if (!c || !c.items) {
+        layer.whole = true;
+        this.damage = "all";
+        continue;
+      }
+      // The place that an object leaves is painted again, and the one it takes once it is read.
+      c.dirty = true;
+      const j = Math.min(i - start, c.count);
+      if (s.length === 5 && op === "add") {
+        c.count++;
+        c.items.splice(j, 0, { box: null, touched: true });
+      } else if (c.items[j]) {
+        this.damaged(c.items[j].box);
+        if (s.length === 5 && op === "remove") {
+          c.count--;
+          c.items.splice(j, 1);
+        } else {
+          c.items[j].touched = true;
+        }
+      } else {
+        layer.whole = true;
+        this.damage = "all";
+      }
+    }
+  }
+
+  // What of the artwork must be painted again: "all", or the document box [x0, y0, x1, y1, w] around
+  // what changed (w: the widest stroke in it), or null for nothing.
+  damaged(box) {
+    if (!box || this.damage === "all") return;
+    if (box === "image" || !this.damage) {
+      this.damage = box === "image" ? "all" : [...box];
+      return;
+    }
+    this.damage = unionBox(this.damage, box);
   }
 
   setState(state) {
@@ -200,8 +273,12 @@ export class Artboard {
     // The artwork is drawn again when the view or the finished art changed (the patches say so).
     const key = [this.zoom, this.cx, this.cy, this.W, this.H, this.artVersion, this.imagesLoaded];
     if (!this.artKey || key.some((k, i) => k !== this.artKey[i])) {
+      // In the same view, only the place of what changed is painted again.
+      const same = this.artKey && key.every((k, i) => i === 5 || k === this.artKey[i]);
       this.artKey = key;
-      this.drawArtwork();
+      if (same && this.damage !== "all") this.drawArtworkPart(this.damage);
+      else this.drawArtwork();
+      this.damage = null;
     }
     // The overlay covers only what it shows: a small layer is cheaper to paint on every move.
     const box = this.overlayBounds();
@@ -258,34 +335,81 @@ export class Artboard {
     this.dirty = true;
   }
 
-  // The art of the visible layers, read once after each change of the finished art (never at a
-  // move): the guides, drawn over the artwork at every frame from this list, and the other paths as
-  // runs of one stroke, each run one Path2D in document points that any view strokes again as it is.
+  // The art of the layers, read after a change of the finished art (never at a move), in chunks of
+  // consecutive top-level objects: the guides, drawn over the artwork at every frame from this list,
+  // and the other paths as runs of one stroke, each run one Path2D in document points that any view
+  // strokes again as it is. A change reads again only the chunks it touched, so that an edit of one
+  // figure costs the same in a document of ten figures and in one of 10⁵.
   indexArt(doc) {
     this.indexedVersion = this.artVersion;
-    const guides = [], runs = [];
-    let run = null;
-    const walk = (list) => {
-      // Art is listed front-most first: paint from the back.
-      for (let i = list.length - 1; i >= 0; --i) {
-        const art = list[i];
-        if (art.kind === "group") walk(art.children ?? []);
-        else if (art.kind === "path" && art.guide) guides.push(art);
-        else if (art.kind === "path" && art.segments?.length) {
-          const [r, g, b] = art.stroke ?? [0, 0, 0];
-          const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
-          if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
-          tracePath(run.path, art, (h, v) => [h, v]);
-        } else if (art.kind === "image") {
-          runs.push({ image: art });
-          run = null;
+    const layers = doc?.layers ?? [];
+    if (!this.layerChunks || this.layerChunks.length !== layers.length)
+      this.layerChunks = layers.map(() => ({ whole: true, chunks: [] }));
+    const guides = [];
+    for (let l = layers.length - 1; l >= 0; --l) {
+      const art = layers[l].art ?? [];
+      const entry = this.layerChunks[l];
+      if (!entry.whole && entry.chunks.reduce((n, c) => n + c.count, 0) !== art.length) entry.whole = true;
+      if (entry.whole) {
+        entry.whole = false;
+        entry.chunks = [];
+        for (let i = 0; i < art.length; i += ART_CHUNK)
+          entry.chunks.push({ count: Math.min(ART_CHUNK, art.length - i), dirty: true });
+      }
+      // Chunks that edits made too large are split as they are read again.
+      const chunks = [];
+      let start = 0;
+      for (const c of entry.chunks) {
+        if (c.count === 0) continue;
+        if (c.dirty && c.count > 2 * ART_CHUNK) {
+          for (let i = 0; i < c.count; i += ART_CHUNK) chunks.push({ count: Math.min(ART_CHUNK, c.count - i), dirty: true });
+        } else {
+          chunks.push(c);
         }
       }
-    };
-    const layers = doc?.layers ?? [];
-    for (let i = layers.length - 1; i >= 0; --i) if (layers[i].visible !== false) walk(layers[i].art ?? []);
+      entry.chunks = chunks;
+      for (const c of chunks) {
+        if (c.dirty) this.indexChunk(c, art, start);
+        start += c.count;
+      }
+      if (layers[l].visible === false) continue;
+      for (let k = chunks.length - 1; k >= 0; --k) for (const g of chunks[k].guides) guides.push(g);
+    }
     this.guides = guides;
-    this.runs = runs;
+  }
+
+  // Reads the chunk's art (art[start .. start + count)) into its runs and guides, painting from the
+  // back (art is listed front-most first), with the box of each object and of the whole chunk; the
+  // objects that edits touched have their new place painted again.
+  indexChunk(chunk, art, start) {
+    const guides = [], runs = [], items = [];
+    let run = null, box = null;
+    const walk = (art) => {
+      if (art.kind === "group") {
+        const list = art.children ?? [];
+        for (let i = list.length - 1; i >= 0; --i) walk(list[i]);
+      } else if (art.kind === "path" && art.guide) {
+        guides.push(art);
+      } else if (art.kind === "path" && art.segments?.length) {
+        const [r, g, b] = art.stroke ?? [0, 0, 0];
+        const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
+        if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
+        tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
+      } else if (art.kind === "image") {
+        runs.push({ image: art });
+        run = null;
+      }
+    };
+    for (let i = start; i < start + chunk.count; ++i) items.push({ box: artBox(art[i]), touched: false });
+    for (let i = start + chunk.count - 1; i >= start; --i) walk(art[i]);
+    const old = chunk.items;
+    if (!old || old.length !== items.length) this.damage = "all";
+    for (const [j, it] of items.entries()) {
+      if (old?.[j]?.touched) this.damaged(it.box);
+      if (it.box === "image") box = "image";
+      else if (it.box && box !== "image") box = box ? unionBox(box, it.box) : it.box;
+    }
+    Object.assign(chunk, { guides, runs, items, box, dirty: false });
   }
 
   // View pixels [x0, y0, x1, y1] that the guides and annotations cover, or null.
@@ -328,7 +452,40 @@ export class Artboard {
   }
 
   drawArtwork() {
-    const ctx = fitCanvas(this.canvas, this.W, this.H);
+    this.paintArtwork(fitCanvas(this.canvas, this.W, this.H), null);
+  }
+
+  // The artwork painted again inside the document box `box` (see damaged) alone, clipped to whole
+  // device pixels, which are then painted as a whole drawing would paint them.
+  drawArtworkPart(box) {
+    if (!box) return;
+    const ratio = window.devicePixelRatio || 1, z = this.zoom;
+    const cw = this.canvas.width, ch = this.canvas.height;
+    // A miter join reaches out to five widths of its stroke; and a pixel of anti-aliasing.
+    const pad = 5 * Math.max(1, box[4] * z) + 2;
+    const [vx0, vy0] = this.toView(box[0], box[3]), [vx1, vy1] = this.toView(box[2], box[1]);
+    const L = Math.max(0, Math.floor((vx0 - pad) * ratio)), T = Math.max(0, Math.floor((vy0 - pad) * ratio));
+    const R = Math.min(cw, Math.ceil((vx1 + pad) * ratio)), B = Math.min(ch, Math.ceil((vy1 + pad) * ratio));
+    if (R <= L || B <= T) return;
+    if ((R - L) * (B - T) > cw * ch / 2) {
+      this.drawArtwork();
+      return;
+    }
+    const ctx = this.canvas.getContext("2d");
+    ctx.save();
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.beginPath();
+    ctx.rect(L, T, R - L, B - T);
+    ctx.clip();
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    const [dx0, dy1] = this.toDoc(L / ratio, T / ratio), [dx1, dy0] = this.toDoc(R / ratio, B / ratio);
+    this.paintArtwork(ctx, [dx0, dy0, dx1, dy1]);
+    ctx.restore();
+  }
+
+  // The artboard and the art on ctx (CSS pixels); with `within` (a document box), only the chunks
+  // that may paint inside it.
+  paintArtwork(ctx, within) {
     ctx.fillStyle = "#b5b5b5";
     ctx.fillRect(0, 0, this.W, this.H);
     const [aw, ah] = this.artboardSize();
@@ -345,7 +502,19 @@ export class Artboard {
     const ratio = window.devicePixelRatio || 1, z = this.zoom;
     const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
     ctx.lineJoin = "miter";
-    for (const run of this.runs) {
+    const layers = this.state?.document?.layers ?? [];
+    const runs = [];
+    const reaches = (b) => {
+      if (!within || !b || b === "image") return !!b;
+      const m = (5 * Math.max(1, b[4] * z) + 2) / z;
+      return b[0] - m <= within[2] && b[2] + m >= within[0] && b[1] - m <= within[3] && b[3] + m >= within[1];
+    };
+    for (let l = (this.layerChunks ?? []).length - 1; l >= 0; --l) {
+      if (layers[l]?.visible === false) continue;
+      const chunks = this.layerChunks[l].chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) if (reaches(chunks[k].box)) for (const run of chunks[k].runs) runs.push(run);
+    }
+    for (const run of runs) {
       if (run.image) {
         this.drawImage(ctx, run.image);
         continue;
@@ -584,9 +753,41 @@ export class Artboard {
   }
 }
 
+// Top-level art objects per chunk of the index: small enough that an edit reads few of them again,
+// large enough that a document of 10⁵ figures is stroked in a few hundred calls.
+const ART_CHUNK = 256;
+
+// The box of what an art object paints on the artwork, [x0, y0, x1, y1, w] in document points (w:
+// its widest stroke), "image" for a placed image, or null. Curves lie inside their handles.
+function artBox(art) {
+  let box = null;
+  const walk = (a) => {
+    if (a.kind === "group") for (const c of a.children ?? []) walk(c);
+    else if (a.kind === "image") box = "image";
+    else if (a.kind === "path" && !a.guide && a.segments?.length && box !== "image") {
+      const w = a.strokeWidth ?? 1;
+      for (const g of a.segments) {
+        for (const p of [g.p, g.in, g.out]) {
+          if (!p) continue;
+          box = box ? unionBox(box, [p[0], p[1], p[0], p[1], w]) : [p[0], p[1], p[0], p[1], w];
+        }
+      }
+    }
+  };
+  walk(art);
+  return box;
+}
+
+function unionBox(a, b) {
+  return [Math.min(a[0], b[0]), Math.min(a[1], b[1]), Math.max(a[2], b[2]), Math.max(a[3], b[3]), Math.max(a[4], b[4])];
+}
+
 // The outline of a path on a canvas context or a Path2D, its points taken through P (document
 // points to the target's). A side whose handles lie on its ends is a straight line.
-function tracePath(target, path, P) {
+// With `retrace`, a closed outline is not closed but goes on over its first side again: in a
+// Path2D that holds many outlines, Chromium's closePath costs the length of all that came before
+// (quadratic over a run), and the first side drawn twice gives the start the same join as a close.
+export function tracePath(target, path, P, { retrace = false } = {}) {
   const segs = path.segments;
   const same = (a, b) => !a || (a[0] === b[0] && a[1] === b[1]);
   const side = (a, b) => {
@@ -598,7 +799,8 @@ function tracePath(target, path, P) {
   for (let i = 1; i < segs.length; ++i) side(segs[i - 1], segs[i]);
   if (path.closed && segs.length > 1) {
     side(segs[segs.length - 1], segs[0]);
-    target.closePath();
+    if (retrace) side(segs[0], segs[1]);
+    else target.closePath();
   }
 }
 

@@ -188,7 +188,7 @@ function onSnapshot(whole, n, patch) {
     if (!state) return;
     const touched = applyPatch(state, patch);
     for (const m of touched.members) changedMembers.add(m);
-    if (touched.art) artboard.artChanged();
+    if (touched.art) artboard.artChanged(touched.artSteps);
     state.seq = n;
     s = state;
   } else {

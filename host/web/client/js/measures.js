@@ -5,12 +5,16 @@
 
 import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
-import { changeKey, sameKey } from "./patch.js";
+import { changeKey, sameKey, version } from "./patch.js";
 import { ask, alertBox, fileDialog, notice } from "./files.js";
 
 const UNITS = ["mm", "cm", "m"];
 const square = (u) => `${u}²`;
 const plural = (n, one, many) => `${n} ${n > 1 ? many : one}`;
+// The table holds only the rows in view and this many above and below them: a document of 10⁵
+// figures has as many elements in it as one of a hundred, and a short scroll finds its rows made.
+const MARGIN_ROWS = 16;
+const COLUMNS = 14;
 
 export class MeasuresPalette {
   constructor(root, { conn, getState }) {
@@ -18,7 +22,11 @@ export class MeasuresPalette {
     this.conn = conn;
     this.getState = getState;
     this.key = null;
-    this.rowKeys = [];
+    this.figures = [];
+    this.shown = new Map(); // figure → {tr, v}: the rows in the table, by the figure they show
+    this.rowH = 0;          // a row's height, measured once a row is laid out
+    this.scrollTop = 0;
+    this.viewH = 220;       // the scroll area's height (style.css), until it is observed
     this.build();
   }
 
@@ -37,13 +45,30 @@ export class MeasuresPalette {
       <th rowspan="2" class="name">Figure</th><th colspan="4" class="sides"></th><th colspan="2" class="diagonals"></th>
       <th colspan="4">Angles (°)</th><th rowspan="2" class="area"></th></tr>
       <tr class="vertices"><th>AB</th><th>BC</th><th>CD</th><th>DA</th><th>AC</th><th>BD</th>
-      <th>A</th><th>B</th><th>C</th><th>D</th></tr></thead><tbody></tbody></table>
+      <th>A</th><th>B</th><th>C</th><th>D</th></tr><tr class="pad before"><td colspan="${COLUMNS}"></td></tr></thead>
+      <tbody></tbody><tfoot><tr class="pad after"><td colspan="${COLUMNS}"></td></tr></tfoot></table>
       <p class="empty">Aucune figure : dessinez-en une avec l'outil Tetrax.</p></div>
       <div class="total" role="status"></div>`;
     this.body = r.querySelector("tbody");
     this.unit = r.querySelector(".unit");
     this.totalEl = r.querySelector(".total");
     this.emptyEl = r.querySelector(".empty");
+    // The rows not made stand as two blank rows of their height, one above those shown (in the
+    // head, after its sticky rows, so that the head stays over the whole list) and one below.
+    this.before = r.querySelector("tr.before td");
+    this.after = r.querySelector("tr.after td");
+    this.scroller = r.querySelector(".scroll");
+    this.scroller.addEventListener("scroll", () => {
+      this.scrollTop = this.scroller.scrollTop;
+      this.place();
+    }, { passive: true });
+    new ResizeObserver(([e]) => {
+      const h = e.contentRect.height;
+      if (h > 0 && h !== this.viewH) {
+        this.viewH = h;
+        this.place();
+      }
+    }).observe(this.scroller);
     r.querySelector(".close").addEventListener("click", () => this.conn.send("command Mesures"));
     this.unit.addEventListener("change", () => this.conn.send(`figures unit ${this.unit.value}`));
     r.querySelector(".export").addEventListener("click", () => this.exportCsv());
@@ -67,31 +92,60 @@ export class MeasuresPalette {
     this.root.querySelector("th.sides").textContent = `Côtés (${u})`;
     this.root.querySelector("th.diagonals").textContent = `Diagonales (${u})`;
     this.root.querySelector("th.area").textContent = `Aire (${square(u)})`;
-    // Rows whose figure did not change keep their element: only their number may move.
     const figures = m.figures ?? [];
-    const kept = new Map();
-    for (const [i, tr] of [...this.body.children].entries()) {
-      const k = this.rowKeys[i];
-      if (k) kept.set(k[0], { tr, k });
-    }
-    const rows = [];
-    const keys = [];
-    figures.forEach((f, i) => {
-      const k = changeKey(f);
-      const old = kept.get(f);
-      const tr = old && sameKey(old.k, k) ? old.tr : this.row(f);
-      tr.dataset.index = String(i);
-      tr.firstChild.textContent = String(i + 1);
-      rows.push(tr);
-      keys.push(k);
-    });
-    this.body.replaceChildren(...rows);
-    this.rowKeys = keys;
+    this.figures = figures;
+    this.place();
     this.emptyEl.hidden = figures.length > 0;
     const t = m.total;
     this.totalEl.textContent = t.of === "selection"
       ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
       : `Total (${plural(t.count, "figure", "figures")}) : ${t.area} ${square(u)}`;
+  }
+
+  // The rows in view (and the margin) from this.figures: a row whose figure did not change keeps its
+  // element (only its number may move), a changed one is made again, and the others are not looked
+  // at, so that an edit costs the rows in view whatever the length of the list.
+  place() {
+    const figures = this.figures;
+    const n = figures.length;
+    const rowH = this.rowH || 20;
+    const first = Math.min(n, Math.max(0, Math.floor(this.scrollTop / rowH) - MARGIN_ROWS));
+    const last = Math.min(n, Math.max(first, Math.ceil((this.scrollTop + this.viewH) / rowH) + MARGIN_ROWS));
+    const shown = new Map();
+    const rows = [];
+    for (let i = first; i < last; ++i) {
+      const f = figures[i];
+      const v = version(f);
+      const old = this.shown.get(f);
+      const tr = old && old.v === v ? old.tr : this.row(f);
+      const index = String(i);
+      if (tr.dataset.index !== index) {
+        tr.dataset.index = index;
+        tr.firstChild.textContent = String(i + 1);
+      }
+      shown.set(f, { tr, v });
+      rows.push(tr);
+    }
+    const kept = new Set(rows);
+    for (const { tr } of this.shown.values()) if (!kept.has(tr)) tr.remove();
+    // What is left is in the list's order but for the rows added: each goes in before the first row
+    // found out of place.
+    let at = this.body.firstElementChild;
+    for (const tr of rows) {
+      if (tr === at) at = at.nextElementSibling;
+      else this.body.insertBefore(tr, at);
+    }
+    this.shown = shown;
+    this.before.style.height = `${first * rowH}px`;
+    this.after.style.height = `${(n - last) * rowH}px`;
+    // The height that the window was worked out with is measured on the first row laid out.
+    if (!this.rowH && rows.length > 0 && !this.root.hidden) {
+      const h = rows[0].getBoundingClientRect().height;
+      if (h > 0) {
+        this.rowH = h;
+        if (h !== rowH) this.place();
+      }
+    }
   }
 
   row(f) {

@@ -17,9 +17,11 @@ export function sameKey(a, b) {
 }
 
 // The state's member of each operation, and whether finished art (anything but a guide's points)
-// changed: the artwork layer is drawn again only then.
+// changed: the artwork layer is drawn again only then. `artSteps` lists, in order, the operations
+// that did so, as [op, steps], so that only the art they name is read again.
 export function applyPatch(state, ops) {
   const members = new Set();
+  const artSteps = [];
   let art = false;
   for (const [kind, path, value] of ops) {
     const op = { op: kind, path, value };
@@ -34,7 +36,10 @@ export function applyPatch(state, ops) {
       if (parent && parent.kind === "path") inGuide = parent.guide === true;
     }
     const last = steps[steps.length - 1];
-    if (steps[0] === "document" && !(inGuide && last !== "guide")) art = true;
+    if (steps[0] === "document" && !(inGuide && last !== "guide")) {
+      art = true;
+      artSteps.push([kind, steps]);
+    }
     if (Array.isArray(parent)) {
       const i = last === "-" ? parent.length : Number(last);
       if (op.op === "add") parent.splice(i, 0, op.value);
@@ -46,5 +51,5 @@ export function applyPatch(state, ops) {
       parent[last] = op.value;
     }
   }
-  return { members, art };
+  return { members, art, artSteps };
 }
