@@ -34,6 +34,8 @@ public:
     // The dump (PROTOCOL.md): the snapshot without "seq". Built from the same table of members as
     // the patches.
     nlohmann::json state() const;
+    // One member of the dump ("document", "dialogs"...); null for an unknown key.
+    nlohmann::json state_member(std::string_view key) const;
     // A new publication when anything changed since the last one: its patch, listeners told.
     void publish();
     // The host's models were built anew (a session rebuilt for undo): their change counts start
@@ -66,9 +68,8 @@ private:
     void replace_value(std::string_view base, std::string_view key, const DumpValue& v, json& node);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
-    template <class Build>
-    void list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
-                  Build&& build);
+    template <class Build> void list_ops(const std::string& path, const std::vector<HandleId>& was,
+                                         const std::vector<HandleId>& now, Build&& build);
     json& at(const std::string& path);
 
     // A display list by command and member, against the list it showed last (its shadow); the

@@ -37,8 +37,8 @@ struct Figure {
 
 // The members a user sees that undo gives back as they were; the records of what was shown
 // (sounds, URLs, alerts) are history and stay, the cursor follows the mouse that has not moved.
-const char* const kRestored[] = {"document", "dialogs", "modal", "alert", "annotations", "tools", "preferences",
-                                 "view", "plugins", "log"};
+const char* const kRestored[] = {"document", "dialogs",     "modal", "alert",   "annotations",
+                                 "tools",    "preferences", "view",  "plugins", "log"};
 
 void ExpectSameMembers(const json& seen, const json& now, const std::string& what) {
     for (const char* member : kRestored) {
@@ -57,22 +57,28 @@ void ExpectSameMembers(const json& seen, const json& now, const std::string& wha
 struct StepCase {
     const char* name;
     std::vector<std::string> lines;
-    std::vector<std::string> modal; // queued for the modal dialog the step opens
+    std::vector<std::string> modal;      // queued for the modal dialog the step opens
     std::vector<std::string> setup = {}; // steps of their own before it
 };
 
 TEST(Undo, EveryKindOfStepIsTakenBackAndBroughtAgainExactly) {
     const StepCase cases[] = {
-        {"Tracé", {"move 200 200", "click 200 200", "move 260 200", "click 260 200", "click 260 250", "click 200 250"}, {}},
+        {"Tracé",
+         {"move 200 200", "click 200 200", "move 260 200", "click 260 200", "click 260 250", "click 200 250"},
+         {}},
         {"Saisie de longueur", {"item Tetrax 3 set 5"}, {}},
         {"Saisie de valeur", {"item Tetrax 23 set 120"}, {}},
         {"Pas de longueur", {"item Tetrax 5 step 1 shift"}, {}},
-        {"Réglage du curseur", {"item Tetrax 15 slide 20", "item Tetrax 15 slide 40", "item Tetrax 15 slide 45 final"}, {}},
+        {"Réglage du curseur",
+         {"item Tetrax 15 slide 20", "item Tetrax 15 slide 40", "item Tetrax 15 slide 45 final"},
+         {}},
         {"Augmenter l'angle", {"item Tetrax 16 click shift"}, {}},
         {"Tracer", {"item Tetrax 19 click"}, {}, {"menu Tetrax 5", "item Tetrax 3 set 5"}},
         {"Choix de 1/10", {"item Tetrax 21 choose 3"}, {}},
         {"Choix de Carré", {"menu Tetrax 0"}, {}},
-        {"Échelle personnalisée", {"item Tetrax 21 choose 20"}, {"item modal 10 set 2.5", "item modal 12 set 1", "item modal 1 click"}},
+        {"Échelle personnalisée",
+         {"item Tetrax 21 choose 20"},
+         {"item modal 10 set 2.5", "item modal 12 set 1", "item modal 1 click"}},
         {"Préférences (MRV•Tetrax)", {"menu Tetrax 7"}, {"item modal 3 click", "item modal 1 click"}},
         {"Verrouillage du calque", {"layer 0 lock"}, {}},
     };
@@ -87,7 +93,8 @@ TEST(Undo, EveryKindOfStepIsTakenBackAndBroughtAgainExactly) {
         EXPECT_TRUE(s.auto_closed().empty());
         json after = s.dump();
         EXPECT_EQ(after["history"]["undo"], c.name);
-        EXPECT_NE(before["document"].dump() + before["dialogs"].dump(), after["document"].dump() + after["dialogs"].dump())
+        EXPECT_NE(before["document"].dump() + before["dialogs"].dump(),
+                  after["document"].dump() + after["dialogs"].dump())
             << "the step changes what the user sees";
 
         s.run_ok("undo");
@@ -240,9 +247,7 @@ TEST(Undo, ARecoveredDocumentComesBackWithItsHistory) {
     o.recoveryFolder = dir;
     // Another session's file: one process runs both here, and its own file is never offered.
     const fs::path dead = dir / "recovery-4000009.tetrax";
-    auto leave_file = [&] {
-        fs::rename(dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax"), dead);
-    };
+    auto leave_file = [&] { fs::rename(dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax"), dead); };
     json drawn, typed;
     {
         PluginSession s(o);
@@ -297,6 +302,118 @@ TEST(Undo, ARecoveredDocumentComesBackWithItsHistory) {
         EXPECT_EQ(recovered["history"]["undo"], "") << "no history to take up";
     }
     fs::remove_all(dir);
+}
+
+// Whatever came before a document took the place of another (a preference, a construction under
+// way, a modal answered, layers made), « Annuler » takes back exactly the last step after it and
+// « Rétablir » brings exactly it back. Indented lines answer the modal that the line above opens.
+TEST(Undo, AfterADocumentChangeTheLastStepAndOnlyItIsTakenBack) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-change-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = "\"" + (dir / "a.svg").string() + "\"";
+    const std::vector<std::string> figure = {"click 300 400", "click 440 410", "click 460 260", "click 310 250"};
+    const std::vector<std::string> other = {"click 100 100", "click 200 100", "click 200 200", "click 100 200"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> before; // up to the state that « Annuler » must give back
+        std::vector<std::string> step;   // the last step
+        size_t figuresBefore;
+    };
+    const Case cases[] = {
+        {"the sound switched off, then « Nouveau »",
+         join({"tool \"Outil Tetrax\"", "key return", "  item modal 89 click", "  item modal 1 click", "document new",
+               "tool \"Outil Tetrax\""},
+              figure),
+         {"tool \"Outil Rectangle\"", "down 100 100", "up 200 200"},
+         1},
+        {"one vertex clicked, then « Nouveau »", join({"tool \"Outil Tetrax\"", "click 50 50", "document new"}, figure),
+         other, 1},
+        {"an opened document, its preferences dismissed, then « Nouveau »",
+         join(join({"tool \"Outil Tetrax\""}, other),
+              {"save " + file, "open " + file, "menu Tetrax 7", "  key escape", "document new"}),
+         figure, 0},
+        {"layers made, then « Nouveau »", {"layer new", "layer new", "document new", "layer new"}, {"layer new"}, 0},
+        {"an opened document", join(join({"tool \"Outil Tetrax\""}, other), {"save " + file, "open " + file}), figure,
+         1},
+    };
+    auto run_lines = [](PluginSession& s, const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].starts_with("  ")) continue;
+            for (size_t j = i + 1; j < lines.size() && lines[j].starts_with("  "); ++j) s.then(lines[j].substr(2));
+            s.run_ok(lines[i]);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginSession s;
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        ShowPanel(s);
+        run_lines(s, c.before);
+        const json before = s.dump();
+        ASSERT_EQ(Figures(before).size(), c.figuresBefore);
+        run_lines(s, c.step);
+        const json after = s.dump();
+        ASSERT_NE(after["document"], before["document"]);
+
+        s.run_ok("undo");
+        const json undone = s.dump();
+        EXPECT_EQ(undone["document"], before["document"]);
+        EXPECT_EQ(undone["history"], (json{{"undo", before["history"]["undo"]},
+                                           {"redo", after["history"]["undo"]},
+                                           {"depth", before["history"]["depth"]}}));
+        EXPECT_TRUE(undone["log"]["warnings"].empty()) << undone["log"]["warnings"].dump();
+        s.run_ok("redo");
+        const json redone = s.dump();
+        EXPECT_EQ(redone["document"], after["document"]);
+        EXPECT_EQ(redone["history"], after["history"]);
+        EXPECT_EQ(redone["dialogs"], after["dialogs"]);
+
+        // What is saved now is what is shown, whatever file came before.
+        s.run_ok("save " + file);
+        std::ifstream in(dir / "a.svg");
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), s.run("svg").text);
+    }
+    fs::remove_all(dir);
+}
+
+// A new document keeps what the user set in the panel and the preferences; the figure of the
+// document that went goes with it.
+TEST(Undo, ANewDocumentKeepsThePanelsSettings) {
+    PluginSession s;
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    ShowPanel(s);
+    s.run_all({"item Tetrax 28 click", "menu Tetrax 2", "menu Tetrax 5", "menu Tetrax 9", "item Tetrax 81 click",
+               "item Tetrax 21 choose 3"});
+    s.then("item modal 89 click").then("item modal 1 click");
+    s.run_ok("key return");
+    const json set = s.dump();
+    s.run_ok("document new");
+    const json fresh = s.dump();
+    EXPECT_EQ(fresh["preferences"], set["preferences"]);
+    EXPECT_EQ(fresh["tools"]["selected"], "Outil Tetrax");
+    EXPECT_FALSE(fresh["file"]["dirty"].get<bool>()) << "a new document has nothing to save";
+    const json& was = *Dialog(set, "Tetrax");
+    const json& now = *Dialog(fresh, "Tetrax");
+    EXPECT_EQ(now["menu"], was["menu"]) << "shape, Tracer mode and help as they were";
+    EXPECT_EQ(now["bounds"], was["bounds"]);
+    for (int id : {13, 19, 21, 136}) {
+        SCOPED_TRACE(id);
+        auto item = [&](const json& d) {
+            for (const json& it : d["items"])
+                if (it["id"] == id) return json{it["visible"], it["enabled"], it["text"], it.value("entries", json())};
+            return json();
+        };
+        EXPECT_EQ(item(now), item(was));
+    }
 }
 
 } // namespace
