@@ -89,36 +89,26 @@ const Publisher::Member kMembers[] = {
      [](const Host& h) { return h.editor->reads_document() ? h.document->revision() : 0; }},
     {"file", [](const Host& h) { return h.files->to_json(); }, [](const Host& h) { return h.files->revision(); },
      Publisher::Member::Whole, false, [](const Host& h) -> uint64_t { return h.files->dirty(); }},
-    {"history",
-     [](const Host& h) {
-         return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}, {"depth", h.undoNames.depth}};
+    {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}, {"depth", h.undoNames.depth}};
      },
      [](const Host& h) { return h.undoNames.revision; }},
-    {"log",
-     [](const Host& h) {
-         return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}};
-     },
+    {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
      [](const Host& h) { return h.log.revision(); }},
     // The figures' rows follow what changed (the count brings the list up to date first).
-    {"measures", [](const Host& h) { return h.figures->to_json(); },
-     [](const Host& h) { return h.figures->revision(); }, Publisher::Member::Measures},
+    {"measures", [](const Host& h) { return h.figures->to_json(); }, [](const Host& h) { return h.figures->revision(); },
+     Publisher::Member::Measures},
     {"menus", [](const Host& h) { return h.menus->to_json(); }, [](const Host& h) { return h.menus->revision(); }},
     {"modal", [](const Host& h) { return h.adm->modal_json(); }, [](const Host& h) { return h.adm->shell_revision(); }},
     {"plugins", [](const Host& h) { return h.loader->to_json(); }, [](const Host& h) { return h.loader->revision(); }},
-    {"preferences", [](const Host& h) { return h.prefs->to_json(); },
-     [](const Host& h) { return h.prefs->revision(); }},
-    {"screen",
-     [](const Host& h) {
-         return json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}};
-     },
+    {"preferences", [](const Host& h) { return h.prefs->to_json(); }, [](const Host& h) { return h.prefs->revision(); }},
+    {"screen", [](const Host& h) { return json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}}; },
      // Two 16-bit numbers: the pair itself moves exactly when the screen changes.
      [](const Host& h) {
          return static_cast<uint64_t>(static_cast<uint32_t>(h.options.screenWidth)) << 32 |
                 static_cast<uint32_t>(h.options.screenHeight);
      }},
     {"sounds", [](const Host& h) { return json(h.record.sounds); }, [](const Host& h) { return h.record.revision; }},
-    {"stderr", [](const Host& h) { return json(h.record.pluginStderr); },
-     [](const Host& h) { return h.record.revision; }},
+    {"stderr", [](const Host& h) { return json(h.record.pluginStderr); }, [](const Host& h) { return h.record.revision; }},
     {"tools", [](const Host& h) { return h.tools->to_json(); }, [](const Host& h) { return h.tools->revision(); }},
     {"urls", [](const Host& h) { return json(h.record.urls); }, [](const Host& h) { return h.record.revision; }},
     {"view", [](const Host& h) { return h.view->to_json(); }, [](const Host& h) { return h.view->revision(); }},
@@ -303,8 +293,9 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
     }
 }
 
-template <class Build> void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was,
-                                                const std::vector<HandleId>& now, Build&& build) {
+template <class Build>
+void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
+                         Build&& build) {
     if (was == now) return;
     std::unordered_map<HandleId, size_t> inNow;
     for (size_t i = 0; i < now.size(); ++i) inNow.emplace(now[i], i);
@@ -369,8 +360,7 @@ void Publisher::patch_command(json& was, const DrawCommand& old, const DrawComma
     const DrawForm& form = draw_form(now.op);
     size_t differ = 0;
     if (old.op == now.op)
-        for (size_t m = 0; m < form.count; ++m)
-            differ += !(draw_member(old, form.members[m]) == draw_member(now, form.members[m]));
+        for (size_t m = 0; m < form.count; ++m) differ += !(draw_member(old, form.members[m]) == draw_member(now, form.members[m]));
     if (old.op != now.op || 2 * differ > form.count + 1u || !was.is_object()) {
         json c = to_json(now);
         op_head("replace", path, {});
@@ -545,8 +535,7 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
         }
         for (const SegmentField& f : segment_fields()) {
             const AIRealPoint& b = now.segments[i].*f.point;
-            if (!same_point(old.segments[i].*f.point, b))
-                replace_value(path_, f.key, point_value(b), member(seg, f.key));
+            if (!same_point(old.segments[i].*f.point, b)) replace_value(path_, f.key, point_value(b), member(seg, f.key));
         }
     }
     for (size_t i = old.segments.size(); i-- > now.segments.size();) {
@@ -581,8 +570,8 @@ void Publisher::patch_document() {
         seen = l->revision;
         const std::string base = index_path("/document/layers", i);
         json& was = at(base);
-        for (auto [key, value] :
-             {std::pair<const char*, json>{"title", l->title}, {"editable", l->editable}, {"visible", l->visible}})
+        for (auto [key, value] : {std::pair<const char*, json>{"title", l->title}, {"editable", l->editable},
+                                  {"visible", l->visible}})
             if (was[key] != value) emit("replace", base + '/' + key, value);
     }
     // The document's own members, by their rows' counts.
@@ -593,8 +582,7 @@ void Publisher::patch_document() {
         if (documentRevisions_[i] == rev) continue;
         documentRevisions_[i] = rev;
         json now = fields[i].get(doc);
-        if (member(mdoc, fields[i].key) != now)
-            emit("replace", std::string("/document/") + fields[i].key, std::move(now));
+        if (member(mdoc, fields[i].key) != now) emit("replace", std::string("/document/") + fields[i].key, std::move(now));
     }
 
     // The art that changed, parents before children: a child's place is read once its parent's
@@ -775,8 +763,7 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
             replace_value(path, fields[f].key, v, member(was, fields[f].key));
             sent[f].assign(v);
         }
-        if (it.type == ItemType::PopupList)
-            emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
+        if (it.type == ItemType::PopupList) emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
         // Most items draw nothing of their own: their mirror's list is not even looked up.
         if (auto shown = displays_.find(s.items[k]); shown != displays_.end() && shown->second == it.display) continue;
         displayPath_.assign(path);

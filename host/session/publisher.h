@@ -68,8 +68,9 @@ private:
     void replace_value(std::string_view base, std::string_view key, const DumpValue& v, json& node);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
-    template <class Build> void list_ops(const std::string& path, const std::vector<HandleId>& was,
-                                         const std::vector<HandleId>& now, Build&& build);
+    template <class Build>
+    void list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
+                  Build&& build);
     json& at(const std::string& path);
 
     // A display list by command and member, against the list it showed last (its shadow); the

@@ -121,7 +121,8 @@ void Session::load() {
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec))
             h.log.warning("dossier des modules externes introuvable : " + dir.string());
-        else h.loader->load_folder(dir);
+        else
+            h.loader->load_folder(dir);
     }
     // Resources first: a plug-in reads its string lists and icons while it starts.
     for (LoadedPlugin* p : h.loader->plugins()) {
@@ -229,8 +230,7 @@ void Session::run_until(const std::function<bool()>& done) {
         if (quitting() || closing > 0) {
             // Quit, a fatal script line or the end of the input: close it as Annuler would.
             if (closing++ > 4) {
-                host_->log.warning("impossible de fermer " + quote(modal_title()) +
-                                   " : la boucle modale est abandonnée");
+                host_->log.warning("impossible de fermer " + quote(modal_title()) + " : la boucle modale est abandonnée");
                 break;
             }
             close_open_modal();

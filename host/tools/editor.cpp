@@ -30,8 +30,8 @@ namespace host {
 namespace {
 
 constexpr double kMinZoom = 0.05, kMaxZoom = 64;
-constexpr double kZoomSteps[] = {0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5,
-                                 2,    3,      4,     6,      8,    12,     16,  24,     32,   64};
+constexpr double kZoomSteps[] = {0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1,
+                                 1.5,  2,      3,     4,      6,    8,      12,  16,     24,   32, 64};
 constexpr float kDuplicateOffset = 10; // points, right and down
 
 using Poly = std::vector<AIRealPoint>;
@@ -86,7 +86,9 @@ bool inside(const Poly& poly, AIRealPoint p) {
 struct Box {
     float l = INFINITY, b = INFINITY, r = -INFINITY, t = -INFINITY;
     bool empty() const { return l > r; }
-    void add(AIRealPoint p) { l = std::min(l, p.h), r = std::max(r, p.h), b = std::min(b, p.v), t = std::max(t, p.v); }
+    void add(AIRealPoint p) {
+        l = std::min(l, p.h), r = std::max(r, p.h), b = std::min(b, p.v), t = std::max(t, p.v);
+    }
     void add(const Box& o) {
         if (!o.empty()) add(AIRealPoint{o.l, o.b}), add(AIRealPoint{o.r, o.t});
     }
@@ -121,14 +123,10 @@ std::string cm(double points) {
 Editor::Tool Editor::tool_of(std::string_view macName) {
     std::string name = macroman_to_utf8(macName);
     static const std::pair<const char*, Tool> kTools[] = {
-        {"Outil Sélection", Tool::Select},
-        {"Outil Sélection directe", Tool::Direct},
-        {"Outil Plume", Tool::Pen},
-        {"Outil Rectangle", Tool::Rectangle},
-        {"Host Eyedropper Tool", Tool::Eyedropper},
-        {"Outil Mesure", Tool::Measure},
-        {"Outil Main", Tool::Hand},
-        {"Outil Zoom", Tool::Zoom},
+        {"Outil Sélection", Tool::Select},    {"Outil Sélection directe", Tool::Direct},
+        {"Outil Plume", Tool::Pen},           {"Outil Rectangle", Tool::Rectangle},
+        {"Host Eyedropper Tool", Tool::Eyedropper}, {"Outil Mesure", Tool::Measure},
+        {"Outil Main", Tool::Hand},           {"Outil Zoom", Tool::Zoom},
     };
     for (const auto& [n, t] : kTools)
         if (name == n) return t;
@@ -141,11 +139,7 @@ void Editor::add_menu_items() {
     if (!host_.menus) return;
     MenuBar& m = *host_.menus;
     const std::string edit = utf8_to_macroman("Édition"); // the group is named in Mac Roman
-    struct Command {
-        const char* text;
-        const char* keys;
-        void (*run)(Editor&);
-    };
+    struct Command { const char* text; const char* keys; void (*run)(Editor&); };
     static constexpr Command kCommands[] = {
         {"Couper", "Ctrl+X", [](Editor& e) { e.cut(); }},
         {"Copier", "Ctrl+C", [](Editor& e) { e.copy(); }},
@@ -251,8 +245,7 @@ HandleId Editor::drawing_group() {
     const Layer* l = d.find(d.current_layer());
     if (!l) return 0;
     if (!l->visible || !l->editable) {
-        info_ =
-            "Le calque « " + l->title + " » est " + (l->visible ? "verrouillé" : "masqué") + " : rien n'y est tracé.";
+        info_ = "Le calque « " + l->title + " » est " + (l->visible ? "verrouillé" : "masqué") + " : rien n'y est tracé.";
         return 0;
     }
     return l->group;
@@ -364,8 +357,7 @@ void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t m
                 HandleId id = todo.back();
                 todo.pop_back();
                 todo.insert(todo.end(), a->children.begin(), a->children.end());
-                if (a->type == kPathArt && !a->guide && id != from)
-                    any |= doc().set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
+                if (a->type == kPathArt && !a->guide && id != from) any |= doc().set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
             }
             if (any) step("Pipette");
             break;
@@ -454,7 +446,9 @@ void Editor::mouse(Tool tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t m
                                  (rect_[1] + rect_[3]) / 2.0);
         break;
     }
-    case Drag::Measure: set_measure(start_, p); break;
+    case Drag::Measure:
+        set_measure(start_, p);
+        break;
     case Drag::Hand:
     case Drag::None: break;
     }
@@ -756,8 +750,7 @@ void Editor::refresh_menus() {
     for (const char* t : {"Couper", "Copier", "Dupliquer", "Supprimer", "Désélectionner"}) enable(t, some);
     enable("Coller", !clipboard_.empty());
     if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
-    if (AIMenuItemHandle it = m.find_item("Mesures"))
-        m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
+    if (AIMenuItemHandle it = m.find_item("Mesures")) m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -840,24 +833,15 @@ nlohmann::json Editor::to_json() const {
         preview = {{"kind", kind}, {"rect", rect()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
         const AIRealPoint last = a->segments.back().p;
-        preview = {
-            {"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};
+        preview = {{"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};
     }
     nlohmann::json measure = nullptr;
     if (measured_)
-        measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}},
-                   {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
-    return {{"selection", std::move(sel)},
-            {"bounds", all.json()},
-            {"anchor", std::move(anchor)},
-            {"preview", std::move(preview)},
-            {"measure", std::move(measure)},
-            {"info", info_},
-            {"clipboard", clipboard_.size()},
-            {"layersPalette", layersPalette_},
-            {"steps", steps_},
-            {"lastStep", lastStep_},
-            {"viewMoves", host_.view->host_moves()}};
+        measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
+    return {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
+            {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", info_},
+            {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_}, {"steps", steps_},
+            {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()}};
 }
 
 } // namespace host
