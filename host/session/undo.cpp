@@ -514,7 +514,16 @@ uint64_t Session::rebuild(bool keepArrangement) {
     h.prefs->adopt_file(live);
     h.options.screenWidth = screen[0];
     h.options.screenHeight = screen[1];
-    if (keepArrangement) put_places(places);
+    // The palettes as the user has them: lines of the log, so that the replays after this one put
+    // them there at this point too (the lines that follow act on the panel as the user sees it).
+    if (keepArrangement)
+        for (const Place& p : places) {
+            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
+            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
+            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
+                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
+            if (!execute(line).ok()) feed.count_failure();
+        }
     h.editor->show_layers_palette(layersPalette);
     h.figures->set_palette(measuresPalette);
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)

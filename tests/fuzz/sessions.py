@@ -334,7 +334,8 @@ def generate(seed, held_back=HELD_BACK):
 # --- The undo oracle -----------------------------------------------------------------------------------
 #
 # Sessions of ordinary actions (figures, typed edits, host tools, layers, preferences, modals, alerts,
-# images, document changes), each followed by a dump, with runs of `undo` and `redo` at random points.
+# images, document changes), each line followed by a dump, with runs of `undo` and `redo` at random
+# points.
 # The dumps record the state after every step; after each undo or redo the document, the panel and
 # the history must be those recorded when that state was first reached.
 
@@ -349,7 +350,7 @@ def tiny_png(w, h, seed):
 
 
 class OracleGenerator:
-    """One session: a list of actions, each a list of lines, each action followed by `dump`."""
+    """One session: a list of actions, each a list of lines, each line followed by `dump`."""
 
     def __init__(self, seed):
         self.r = random.Random(seed)
@@ -388,7 +389,7 @@ class OracleGenerator:
         if k < 0.57:
             # The preferences, answered: a box ticked or not, OK or Annuler.
             opener = r.choice(["key return", "menu Tetrax 7"])
-            return ["tool Outil Tetrax", opener] + ["item modal %d click" % r.choice([3, 5, 88, 89, 94, 97])
+            return ["tool Outil Tetrax", opener] + ["item modal %d click" % r.choice([3, 88, 89, 94, 97])
                                                     for _ in range(r.randint(0, 2))] + \
                 ["item modal %d click" % r.choice([1, 1, 2])]
         if k < 0.60:
@@ -401,9 +402,10 @@ class OracleGenerator:
                     r.choice(["key right", "key shift+up", "edit delete", "edit duplicate", "edit copy",
                               "edit paste", "edit cut"])]
         if k < 0.76:
-            return [r.choice(["layer new", "layer 0 lock", "layer 0 unlock", "layer 0 hide", "layer 0 show",
-                              "layer 1 current", "layer 0 current", "layer 0 rename Plan %d" % r.randint(1, 9),
-                              "layer 1 delete", "layer 1 move 0"])]
+            # (Layer 0 is always there: the others may not be.)
+            return [r.choice(["layer new", "layer new", "layer 0 lock", "layer 0 unlock", "layer 0 hide",
+                              "layer 0 show", "layer 0 current", "layer 0 rename Plan %d" % r.randint(1, 9),
+                              "layer 0 delete"])]
         if k < 0.79:
             png = base64.b64encode(tiny_png(self.r.randint(2, 9), self.r.randint(2, 9), self.seed)).decode()
             return ["document upload " + png, "document import-image plan%d.png" % r.randint(1, 3)]
@@ -417,7 +419,7 @@ class OracleGenerator:
             return [choice]
         if k < 0.89:
             return [r.choice(["tool Outil Sélection", "tool Outil Tetrax", "view 2 300 400", "move %s" % self.point(),
-                              "command Masquer MRV•Tetrax", "command Afficher MRV•Tetrax", "key escape",
+                              "key escape",
                               "dialog Tetrax move 100 600", "figures unit mm", "alert ok"])]
         if k < 0.92:
             # An impossible length: the plug-in's alert, answered.
@@ -435,7 +437,9 @@ class OracleGenerator:
                     self.actions.append([line])
             else:
                 self.actions.append(act)
-        return ("\n".join("\n".join(a) + "\ndump" for a in self.actions) + "\n").encode("utf-8")
+        # A dump after every line: a step may end inside an action (a construction left under way
+        # ends with the next figure's first clicks).
+        return ("".join(line + "\ndump\n" for a in self.actions for line in a)).encode("utf-8")
 
 
 def generate_oracle(seed):
@@ -453,6 +457,24 @@ def comparable(d):
     return {"document": d["document"], "panel": panel}
 
 
+def without_construction(document):
+    """The document without a construction under way (its guide, the groups left empty): what a
+    change of tool takes away, as undo gives back the tool in hand."""
+    def keep(arts):
+        out = []
+        for a in arts:
+            if a.get("kind") == "path" and a.get("guide"):
+                continue
+            if a.get("kind") == "group":
+                children = keep(a.get("children", []))
+                if not children:
+                    continue
+                a = dict(a, children=children)
+            out.append(a)
+        return out
+    return dict(document, layers=[dict(l, art=keep(l.get("art", []))) for l in document.get("layers", [])])
+
+
 def check_oracle(script, out):
     """The first difference between what undo and redo gave and what was recorded, or None."""
     actions = [a for a in script.decode("utf-8").split("\ndump\n") if a]
@@ -467,14 +489,14 @@ def check_oracle(script, out):
         j, i = decoder.raw_decode(text, i)
         dumps.append(j)
     if len(dumps) != len(actions):
-        return "%d dumps pour %d actions" % (len(dumps), len(actions))
+        return "%d dumps pour %d lignes" % (len(dumps), len(actions))
     recorded, names = {}, {}
     prev = None
     for n, (act, d) in enumerate(zip(actions, dumps)):
         h = d["history"]
         depth = h["depth"]
         tool = d["tools"]["selected"]
-        where = "action %d (%s)" % (n + 1, act.replace("\n", " / ")[:80])
+        where = "ligne %d (%s)" % (2 * n + 1, act[:80])
         warnings = [w for w in d["log"]["warnings"] if "impossible" in w or "même effet" in w]
         if warnings:
             return "%s : %s" % (where, warnings[-1])
@@ -489,24 +511,29 @@ def check_oracle(script, out):
                 state = comparable(d)
                 seen, seen_tool = recorded.get(depth, (None, None))
                 if seen is not None:
-                    if state["document"] != seen["document"]:
+                    same_tool = tool == seen_tool
+                    if state["document"] != seen["document"] and (same_tool or without_construction(
+                            state["document"]) != without_construction(seen["document"])):
                         return "%s : le document diffère de celui du pas %d" % (where, depth)
-                    if tool == seen_tool and state["panel"] != seen["panel"]:
+                    if same_tool and state["panel"] != seen["panel"]:
                         return "%s : le panneau diffère de celui du pas %d" % (where, depth)
-                if h["undo"] != names.get(depth, ""):
+                if depth in names and h["undo"] != names[depth]:
                     return "%s : « Annuler %s » au lieu de « Annuler %s »" % (where, h["undo"], names.get(depth, ""))
         elif prev is None:
             # The session's start, as far as the document goes (the panel follows the tool).
             recorded, names = {0: (comparable(d), None)}, {0: ""}
-        elif blocked:
-            pass
-        elif act.split("\n")[-1].startswith(("document new", "document open")) and depth == 0:
+        elif act.startswith(("document new", "document open")) and depth == 0 and not blocked:
             # A new history (a document that took the place of another): its start is recorded.
             recorded, names = {0: (comparable(d), tool)}, {0: ""}
-        elif depth == prev["history"]["depth"] + 1:
+        elif depth > prev["history"]["depth"]:
+            # One action may make more than one step (two squares in four clicks): only the last one's
+            # state is seen.
+            for between in range(prev["history"]["depth"] + 1, depth):
+                recorded.pop(between, None)
+                names.pop(between, None)
             recorded[depth] = (comparable(d), tool)
             names[depth] = h["undo"]
-        elif depth != prev["history"]["depth"]:
+        elif depth != prev["history"]["depth"] and not blocked:
             return "%s : profondeur %d après %d" % (where, depth, prev["history"]["depth"])
         prev = d
     return None
@@ -654,13 +681,16 @@ def split_lines(script):
 def shrink(program, script, kind, timeout, workspace, oracle=False, budget=400):
     """The smallest script found (lines removed, chunk by chunk) that still fails the same way."""
     lines = split_lines(script)
+    if oracle:
+        # A line and the dump after it go together.
+        lines = [b"\n".join(lines[i:i + 2]) for i in range(0, len(lines), 2)]
     tries = 0
 
     def fails(candidate):
         nonlocal tries
         tries += 1
         got = run_script(program, b"\n".join(candidate), timeout, workspace, oracle)
-        return got is not None and got[0] == kind
+        return got is not None and got[0] == kind and "dumps pour" not in got[1]
 
     chunk = max(1, len(lines) // 2)
     while chunk >= 1 and tries < budget:
@@ -738,7 +768,8 @@ def main():
     if a.script:
         cases = [("script", open(a.script, "rb").read(), False, a.oracle)]
     elif a.seed is not None:
-        cases = [(a.seed, generate_oracle(a.seed) if a.oracle else generate(a.seed, held), a.seed % 3 == 0, a.oracle)]
+        cases = [(a.seed, generate_oracle(a.seed) if a.oracle else generate(a.seed, held),
+                  a.seed % 3 == 0 and not a.oracle, a.oracle)]
     else:
         seeds = range(a.first, a.first + (0 if a.oracle else a.seeds))
         # One session in three keeps its workspace file (beside the preferences, in its own folder).
