@@ -24,6 +24,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -290,6 +292,13 @@ private:
     // What a step left, as a number: the document and the dialogs (their display lists aside, drawn
     // at idle), before the view and the arrangement are put back.
     uint64_t fingerprint() const;
+
+public:
+    // Art hashed for fingerprints, by handle: the revision it had, its hash.
+    using ArtHashes = std::unordered_map<HandleId, std::pair<uint64_t, uint64_t>>;
+
+private:
+    mutable ArtHashes artHashes_;
     void put_checkpoint_document();
     int executeDepth_ = 0;
     bool replaying_ = false;

@@ -37,6 +37,7 @@
 #include "document/view.h"
 #include "tools/editor.h"
 #include "tools/tools.h"
+#include "AIArt.h"
 
 #include <nlohmann/json.hpp>
 
@@ -344,10 +345,66 @@ void Session::put_checkpoint_document() {
 
 namespace {
 
-// FNV-1a: stable from one run to the next, as the recovery file keeps the fingerprints.
-uint64_t fnv1a(std::string_view text, uint64_t hash = 14695981039346656037ull) {
-    for (unsigned char c : text) hash = (hash ^ c) * 1099511628211ull;
-    return hash;
+// FNV-1a over the values themselves: stable from one run to the next (the recovery file keeps the
+// fingerprints), and cheap enough for every step of a document of thousands of figures.
+struct Fnv {
+    uint64_t hash = 14695981039346656037ull;
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+    void text(std::string_view t) {
+        value(t.size());
+        bytes(t.data(), t.size());
+    }
+};
+
+void hash_point(Fnv& f, const AIRealPoint& p) {
+    f.value(p.h);
+    f.value(p.v);
+}
+
+void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& known) {
+    const Art* a = doc.find(id);
+    if (!a) return;
+    // A path or an image whose revision has not moved hashes as it did (a group's revision does not
+    // follow its children's changes: it is gone through each time).
+    const bool leaf = a->type != kGroupArt;
+    if (auto at = known.find(id); leaf && at != known.end() && at->second.first == a->revision) {
+        out.value(at->second.second);
+        return;
+    }
+    Fnv f;
+    f.value(a->type);
+    f.text(a->name);
+    f.value(a->closed);
+    f.value(a->guide);
+    f.value(a->strokeWidth);
+    f.bytes(a->strokeColor.data(), a->strokeColor.size());
+    f.value(a->segments.size());
+    for (const AIPathSegment& s : a->segments) {
+        hash_point(f, s.p);
+        hash_point(f, s.in);
+        hash_point(f, s.out);
+        f.value(s.corner);
+    }
+    if (a->type == kImageArt) {
+        const PlacedImage& im = a->image;
+        f.text(im.mime);
+        f.value(im.width);
+        f.value(im.height);
+        f.bytes(&im.placement, sizeof im.placement);
+        // The bytes by their length and a sample: an image's whole bytes would cost each step
+        // their length.
+        const std::string& data = im.data ? *im.data : std::string();
+        f.value(data.size());
+        for (size_t i = 0; i < data.size(); i += 1 + data.size() / 4096) f.value(data[i]);
+    }
+    f.value(a->children.size());
+    for (HandleId child : a->children) hash_art(f, doc, child, known);
+    if (leaf) known[id] = {a->revision, f.hash};
+    out.value(f.hash);
 }
 
 void drop_displays(nlohmann::json& j) {
@@ -362,12 +419,26 @@ void drop_displays(nlohmann::json& j) {
 } // namespace
 
 uint64_t Session::fingerprint() const {
+    Fnv f;
+    const Document& doc = *host_->document;
+    f.value(doc.artboard_width());
+    f.value(doc.artboard_height());
+    f.value(doc.scale().drawing);
+    f.value(doc.scale().real);
+    f.value(doc.layer_index(doc.current_layer()));
+    f.value(doc.layer_count());
+    for (int32_t i = 0; i < doc.layer_count(); ++i) {
+        const Layer* l = doc.find(doc.layer_at(i));
+        if (!l) continue;
+        f.text(l->title);
+        f.value(l->editable);
+        f.value(l->visible);
+        hash_art(f, doc, l->group, artHashes_);
+    }
     nlohmann::json dialogs = publisher_.state_member("dialogs");
     drop_displays(dialogs);
-    const auto text = [](const nlohmann::json& j) {
-        return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-    return fnv1a(text(dialogs), fnv1a(text(publisher_.state_member("document"))));
+    f.text(dialogs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return f.hash;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -473,6 +544,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     *h.prefs = h.prefs->detached();
     h.loader->shutdown_all();
     rebuild_models(h, std::make_unique<PrefStore>(floor_.prefs->detached()));
+    artHashes_.clear(); // handles of another document
     for (const std::filesystem::path& f : files) h.loader->load(f);
     h.loader->begin_quiet();
 

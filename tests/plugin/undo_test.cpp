@@ -4,6 +4,8 @@
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
+#include "../host/test_images.h"
+#include "files/image_info.h"
 #include "files/recovery.h"
 
 #include <algorithm>
@@ -409,6 +411,37 @@ TEST(Undo, ANewDocumentKeepsThePanelsSettings) {
         };
         EXPECT_EQ(item(now), item(was));
     }
+}
+
+// What a document leaves behind when another takes its place is not kept: neither its images nor
+// the lines that made it, in the history or in the recovery file.
+TEST(Undo, ADocumentThatGoesLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-leaves-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    PluginSessionOptions o;
+    o.recoveryFolder = dir;
+    const std::string image = testimg::png(600, 600, {90, 120, 150}); // 1 MiB, stored as it is
+    const std::string text = host::base64_encode(image);
+    {
+        PluginSession s(o);
+        s.start();
+        for (int round = 0; round < 3; ++round) {
+            for (size_t at = 0; at < text.size(); at += 48000) s.run_ok("document upload " + text.substr(at, 48000));
+            s.run_ok("document import-image plan.png");
+            s.run_ok("layer 1 delete"); // the image's own layer
+            s.run_ok("document new");
+        }
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 100 100", "click 200 100", "click 200 200", "click 100 200"});
+        ASSERT_EQ(s.dump()["history"]["undo"], "Tracé");
+        EXPECT_LT(s.session().history().bytes(), 16u << 10);
+    }
+    const fs::path file = dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax");
+    ASSERT_TRUE(fs::exists(file));
+    std::cout << "fichier de récupération : " << fs::file_size(file) << " octets\n";
+    EXPECT_LT(fs::file_size(file), image.size() / 8);
+    fs::remove_all(dir);
 }
 
 } // namespace
