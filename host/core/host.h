@@ -52,6 +52,7 @@ struct Record {
 // ("" for none), as the session's history holds them; the dump's "history".
 struct UndoNames {
     std::string undo, redo;
+    size_t depth = 0;      // how many steps « Annuler » can take back, one after the other
     uint64_t revision = 0; // bumped by whoever sets them
 };
 

@@ -181,6 +181,10 @@ public:
 
     // [layers] index 0 is the topmost layer.
     int32_t layer_count() const { return static_cast<int32_t>(order_.size()); }
+    // The count that names the next new layer (« Calque N+1 »); a document read from a file starts
+    // it at its layers, and the session puts it back where it was when it rebuilds one.
+    int layers_made() const { return layersMade_; }
+    void set_layers_made(int made) { layersMade_ = std::max(made, layer_count()); }
     AILayerHandle layer_at(int32_t index) const; // null out of range
     int32_t layer_index(AILayerHandle layer) const; // -1 for a bad handle
     const Layer* find(AILayerHandle layer) const { return layers_.find(from_handle(layer)); }

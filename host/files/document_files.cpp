@@ -52,6 +52,11 @@ std::string DocumentFiles::name() const {
 
 bool DocumentFiles::dirty() const { return !savedRevision_ || *savedRevision_ != doc_->revision(); }
 
+void DocumentFiles::clean_again() {
+    ++revision_;
+    savedRevision_ = doc_->revision();
+}
+
 void DocumentFiles::saved_now() {
     ++revision_;
     savedRevision_ = doc_->revision();

@@ -33,6 +33,9 @@ public:
     ~DocumentFiles();
     // The document was built anew (an undo): its file stays, and it has unsaved changes.
     void rebind(Document& document);
+    // The document was rebuilt as it stood when it had no unsaved change (a new or opened one, its
+    // session's models made anew): it has none still.
+    void clean_again();
 
     const DocumentsFolder& folder() const { return folder_; }
     const std::filesystem::path& file() const { return file_; } // empty: a new document

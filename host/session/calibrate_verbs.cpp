@@ -183,8 +183,8 @@ void Session::scale_to_plugin() {
     std::string why;
     if (!apply_scale(host_->document->scale(), false, &why) && !why.empty())
         host_->log.warning("échelle du document : " + why);
-    // What the plug-in was given belongs to the document's start: nothing to take back.
-    reset_history();
+    // (What the plug-in was given belongs to the document's start: the caller seals it into the
+    // checkpoint, with nothing to take back.)
 }
 
 // ---------------------------------------------------------------------------------------------------

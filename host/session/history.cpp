@@ -22,9 +22,9 @@ void History::drop_last() {
     lastRunKey_.clear();
 }
 
-bool History::commit(std::string name) {
+bool History::commit(std::string name, uint64_t fingerprint) {
     if (lines_.size() <= committed_end()) return false;
-    steps_.push_back(Step{std::move(name), lines_.size()});
+    steps_.push_back(StepRecord{std::move(name), lines_.size(), fingerprint});
     redo_.clear();
     lastRunKey_.clear();
     ++version_;
@@ -34,12 +34,18 @@ bool History::commit(std::string name) {
 const std::string& History::undo_name() const { return steps_.empty() ? kNone : steps_.back().name; }
 const std::string& History::redo_name() const { return redo_.empty() ? kNone : redo_.back().name; }
 
+uint64_t History::undo_target() const {
+    return steps_.size() < 2 ? floorFingerprint_ : steps_[steps_.size() - 2].fingerprint;
+}
+
+uint64_t History::redo_target() const { return redo_.empty() ? 0 : redo_.back().fingerprint; }
+
 bool History::undo() {
     if (steps_.empty()) return false;
-    Step step = std::move(steps_.back());
+    StepRecord step = std::move(steps_.back());
     steps_.pop_back();
     size_t begin = committed_end();
-    Undone undone{std::move(step.name), {}};
+    Undone undone{std::move(step.name), {}, step.fingerprint};
     undone.lines.assign(std::make_move_iterator(lines_.begin() + static_cast<std::ptrdiff_t>(begin)),
                         std::make_move_iterator(lines_.begin() + static_cast<std::ptrdiff_t>(step.end)));
     lines_.resize(begin);
@@ -55,39 +61,35 @@ bool History::redo() {
     redo_.pop_back();
     lines_.resize(committed_end());
     for (std::string& line : undone.lines) lines_.push_back(std::move(line));
-    steps_.push_back(Step{std::move(undone.name), lines_.size()});
+    steps_.push_back(StepRecord{std::move(undone.name), lines_.size(), undone.fingerprint});
     lastRunKey_.clear();
     ++version_;
     return true;
 }
 
-void History::reset() {
-    floor_ = lines_.size();
+void History::reset(uint64_t fingerprint) {
+    // What came before is the checkpoint's now: nothing of it stays in the log.
+    std::vector<std::string>().swap(lines_);
     steps_.clear();
     redo_.clear();
     lastRunKey_.clear();
+    floorFingerprint_ = fingerprint;
     ++version_;
 }
 
-std::vector<std::pair<std::string, size_t>> History::steps() const {
-    std::vector<std::pair<std::string, size_t>> out;
-    for (const Step& s : steps_) out.emplace_back(s.name, s.end);
-    return out;
-}
+std::vector<History::StepRecord> History::steps() const { return steps_; }
 
-bool History::restore(std::vector<std::string> lines, std::vector<std::pair<std::string, size_t>> steps, size_t floor) {
-    if (floor > lines.size()) return false;
-    size_t last = floor;
-    for (const auto& [name, end] : steps) {
-        if (end <= last || end > lines.size()) return false;
-        last = end;
+bool History::restore(std::vector<std::string> lines, std::vector<StepRecord> steps, uint64_t checkpointFingerprint) {
+    size_t last = 0;
+    for (const StepRecord& s : steps) {
+        if (s.end <= last || s.end > lines.size()) return false;
+        last = s.end;
     }
     lines_ = std::move(lines);
-    floor_ = floor;
-    steps_.clear();
-    for (auto& [name, end] : steps) steps_.push_back(Step{std::move(name), end});
+    steps_ = std::move(steps);
     redo_.clear();
     lastRunKey_.clear();
+    floorFingerprint_ = checkpointFingerprint;
     ++version_;
     return true;
 }
@@ -99,8 +101,8 @@ size_t History::bytes() const {
     };
     size_t n = lines_.capacity() * sizeof(std::string);
     for (const std::string& s : lines_) n += line_bytes(s) - sizeof(std::string);
-    n += steps_.capacity() * sizeof(Step);
-    for (const Step& s : steps_) n += line_bytes(s.name) - sizeof(std::string);
+    n += steps_.capacity() * sizeof(StepRecord);
+    for (const StepRecord& s : steps_) n += line_bytes(s.name) - sizeof(std::string);
     for (const Undone& u : redo_) {
         n += sizeof(Undone) + line_bytes(u.name) - sizeof(std::string);
         for (const std::string& s : u.lines) n += line_bytes(s);

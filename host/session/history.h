@@ -1,17 +1,19 @@
-// The session's undo history: the input log that rebuilds the session's state, cut into named steps,
+// The session's undo history: the input log that rebuilds the session's state from its checkpoint
+// (the session's start, or the last document that took the place of another), cut into named steps,
 // and the steps taken back that « Rétablir » brings again. Pure bookkeeping: the session replays.
 //
 // The log holds the lines that change what the user sees, in order, compacted as they come: of a run
 // of mouse moves (or drags, or slides of one item) only the last is kept, since the plug-in's state
 // after a move depends only on where the mouse is. A step is the log up to the line that committed
-// it; lines after the last step are pending (they join the next step).
+// it; lines after the last step are pending (they join the next step). Each step keeps the
+// fingerprint of the state it left, and so does the checkpoint: a replay that gives another state
+// than the one recorded is not a state that was.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace host {
@@ -26,9 +28,10 @@ public:
     void drop_last();
     size_t size() const { return lines_.size(); }
 
-    // The pending lines become one step named `name`; the redo list is cleared (a new action after
-    // « Annuler » starts a new branch, as users expect). false when nothing is pending.
-    bool commit(std::string name);
+    // The pending lines become one step named `name`, which left the state of that fingerprint; the
+    // redo list is cleared (a new action after « Annuler » starts a new branch, as users expect).
+    // false when nothing is pending.
+    bool commit(std::string name, uint64_t fingerprint = 0);
 
     bool can_undo() const { return !steps_.empty(); }
     bool can_redo() const { return !redo_.empty(); }
@@ -36,52 +39,57 @@ public:
     const std::string& undo_name() const;
     const std::string& redo_name() const;
 
+    // The fingerprints of the states « Annuler » and « Rétablir » would give, recorded when they were
+    // first reached (for « Annuler », the step before or the checkpoint).
+    uint64_t undo_target() const;
+    uint64_t redo_target() const;
+    size_t committed_end() const { return steps_.empty() ? 0 : steps_.back().end; }
+
     // The log as it stands after taking back the last step (its lines are kept for redo); pending
     // lines are dropped. false when there is nothing to take back.
     bool undo();
     // The log after the step last taken back is done again; pending lines are dropped.
     bool redo();
 
-    // The lines to replay, oldest first: everything from the start of the session.
+    // The lines to replay after the checkpoint, oldest first.
     const std::vector<std::string>& lines() const { return lines_; }
-    // Lines below the floor belong to the state the history starts from (before reset()): replayed
-    // always, never taken back.
-    size_t floor() const { return floor_; }
 
-    // The history starts anew from the present state (a document opened, a new one): no step to
-    // take back or bring again; the log so far becomes the floor.
-    void reset();
+    // The history starts anew from the present state, of that fingerprint (a document opened, a new
+    // one): no line, no step to take back or bring again.
+    void reset(uint64_t fingerprint);
+    uint64_t checkpoint_fingerprint() const { return floorFingerprint_; }
 
     // Bumped whenever the committed steps change (a commit, an undo, a redo, a reset); pending
     // lines (a mouse that moves) leave it alone.
     uint64_t version() const { return version_; }
 
-    // The log, the steps (name, end) and the floor as they stand, and a history taken up from them
-    // (a session recovered after a crash); the redo list is not kept. restore() refuses steps that
-    // do not fit the lines (ends in order, between the floor and the log's end).
-    std::vector<std::pair<std::string, size_t>> steps() const;
-    bool restore(std::vector<std::string> lines, std::vector<std::pair<std::string, size_t>> steps, size_t floor);
+    // The log, the steps and the checkpoint's fingerprint as they stand, and a history taken up from
+    // them (a session recovered after a crash); the redo list is not kept. restore() refuses steps
+    // that do not fit the lines (ends in order, within the log).
+    struct StepRecord {
+        std::string name;
+        size_t end; // lines()[..end) is the state after the step
+        uint64_t fingerprint;
+    };
+    std::vector<StepRecord> steps() const;
+    bool restore(std::vector<std::string> lines, std::vector<StepRecord> steps, uint64_t checkpointFingerprint);
 
     // Memory held by the log and the steps, in bytes (for the benchmark's figures).
     size_t bytes() const;
     size_t step_count() const { return steps_.size(); }
 
 private:
-    struct Step {
-        std::string name;
-        size_t end; // lines_[..end) is the state after the step
-    };
     struct Undone {
         std::string name;
         std::vector<std::string> lines; // the step's own lines, in order
+        uint64_t fingerprint;
     };
-    size_t committed_end() const { return steps_.empty() ? floor_ : steps_.back().end; }
 
     std::vector<std::string> lines_;
     std::string lastRunKey_; // run key of lines_.back(), when it is still pending
-    std::vector<Step> steps_;
+    std::vector<StepRecord> steps_;
     std::vector<Undone> redo_; // the last taken back at the back
-    size_t floor_ = 0;
+    uint64_t floorFingerprint_ = 0;
     uint64_t version_ = 0;
 };
 

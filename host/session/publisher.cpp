@@ -103,7 +103,8 @@ const Publisher::Member kMembers[] = {
          return json{{"presets", std::move(presets)}};
      },
      [](const Host&) { return uint64_t{1}; }},
-    {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}}; },
+    {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}, {"depth", h.undoNames.depth}};
+     },
      [](const Host& h) { return h.undoNames.revision; }},
     {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
      [](const Host& h) { return h.log.revision(); }},
@@ -170,6 +171,12 @@ json Publisher::state() const {
         j[m.key] = std::move(v);
     }
     return j;
+}
+
+json Publisher::state_member(std::string_view key) const {
+    for (const Member& m : kMembers)
+        if (key == m.key) return m.build(host_);
+    return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -34,6 +34,8 @@ public:
     // The dump (PROTOCOL.md): the snapshot without "seq". Built from the same table of members as
     // the patches.
     nlohmann::json state() const;
+    // One member of the dump ("document", "dialogs"...); null for an unknown key.
+    nlohmann::json state_member(std::string_view key) const;
     // A new publication when anything changed since the last one: its patch, listeners told.
     void publish();
     // The host's models were built anew (a session rebuilt for undo): their change counts start

@@ -140,13 +140,18 @@ void Session::start() {
     started_ = true;
     Host& h = *host_;
     // What the plug-ins read as they start: an undo replays their start-up against the same values.
-    basePrefs_ = std::make_shared<const PrefStore>(h.prefs->detached());
-    baseScreen_[0] = h.options.screenWidth;
-    baseScreen_[1] = h.options.screenHeight;
+    floor_ = Checkpoint{};
+    floor_.prefs = std::make_shared<const PrefStore>(h.prefs->detached());
+    floor_.screen[0] = h.options.screenWidth;
+    floor_.screen[1] = h.options.screenHeight;
     bring_up();
     if (h.workspace) h.workspace->restore();
-    basePlaces_ = palette_places();
+    floor_.places = palette_places();
+    // The document as the start left it: made at the panel's scale, or opened before start.
+    floor_.svg = document_svg(*h.document);
+    floor_.layersMade = h.document->layers_made();
     if (!h.files->file().empty()) scale_to_plugin(); // a document opened before start
+    seal_checkpoint();
     // The menus are shown from now on: their items must say what the plug-ins make of them.
     h.menus->update();
     h.files->keep_undo_state({[this] { return history_.version(); }, [this] { return undo_state_text(); }});
@@ -177,16 +182,6 @@ bool Session::open_document(const std::filesystem::path& file, std::string* mess
     return true;
 }
 
-void Session::apply_document_base(size_t logPosition) {
-    for (const auto& [position, svg] : documentBases_) {
-        if (position != logPosition) continue;
-        SvgImport in;
-        std::string error;
-        if (read_svg(svg, "", &in, &error)) host_->document->replace_with(std::move(in.document));
-        else host_->log.warning("annulation : le document ouvert n'a pas pu être relu (" + error + ")");
-    }
-}
-
 // A construction under way cannot go on in another document: the plug-in would reach for a guide and
 // a group that go with this one. It ends as at a tool change, while its art is still here to go.
 void Session::leave_document() {
@@ -194,12 +189,9 @@ void Session::leave_document() {
 }
 
 void Session::document_replaced() {
-    if (replaying_) return;
-    // A replay rebuilds the plug-ins' state from the lines, and takes the document from here at
-    // this point of the log: the file is not read again (it may have changed since).
-    documentBases_.emplace_back(history_.size(), document_svg(*host_->document));
-    reset_history();
-    scale_to_plugin();
+    // A replay takes the document from its checkpoint; before start, start() takes it as it finds it.
+    if (replaying_ || !started_) return;
+    new_checkpoint();
 }
 
 void Session::stop() {

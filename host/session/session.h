@@ -8,6 +8,7 @@
 #pragma once
 
 #include "core/host.h"
+#include "tools/editor.h"
 #include "session/history.h"
 #include "session/publisher.h"
 #include "session/session_port.h"
@@ -23,6 +24,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -144,8 +147,6 @@ public:
     // taken back. false (and nothing changes) when there is nothing to take back or bring again.
     bool undo();
     bool redo();
-    // The history starts anew from the present state (a document opened, a new one).
-    void reset_history();
     const History& history() const { return history_; }
     // Opens a document file (host thread): false with *message on failure, the document unchanged;
     // on success *message holds what was left out ("" when nothing).
@@ -216,9 +217,15 @@ private:
     void show_history();
     void add_history_items();
     void run_deferred();
+    // The state of the checkpoint and the log after it: the plug-ins shut down without a trace,
+    // the models made anew, the checkpoint's script and the log replayed into fresh instances.
     // keepArrangement: the palettes' places and the tool stay as the user has them now (an undo); a
-    // recovered history brings back the dead session's own.
-    void rebuild(bool keepArrangement = true);
+    // recovered history brings back the dead session's own. Returns the fingerprint of what the
+    // lines gave, before that.
+    uint64_t rebuild(bool keepArrangement = true);
+    // « Annuler » (back) or « Rétablir »: the state rebuilt and checked against the one recorded; on
+    // a difference the history and the state go back as they were, with a warning.
+    bool step_through_history(bool back);
     // The start-up messages and the host's own menu items, on the present models.
     void bring_up();
     Outcome open(const Words& words);
@@ -248,16 +255,51 @@ private:
 
     // Undo.
     History history_;
-    std::shared_ptr<const PrefStore> basePrefs_; // the preferences as the plug-ins found them at start-up
     struct Place {
         std::string name; // Mac Roman
         bool visible;
         int16_t top, left;
     };
-    std::vector<Place> basePlaces_; // the palettes as the workspace left them after start-up
-    int baseScreen_[2] = {0, 0};    // the screen the plug-ins were started on
     std::vector<Place> palette_places() const;
     void put_places(const std::vector<Place>& places);
+    // Where the history starts: the session's start, or the last document that took the place of
+    // another (new, opened, recovered). A rebuild starts the plug-ins afresh from it, then replays
+    // the log; nothing from before it is kept, neither the documents nor the images they held.
+    struct Checkpoint {
+        std::shared_ptr<const PrefStore> prefs; // as the plug-ins read them when they start
+        int screen[2] = {0, 0};                 // the screen they start on
+        std::vector<Place> places;              // the palettes as they are put after start-up
+        // Lines run after start-up: the answers to start-up alerts, the settings of the panel, the
+        // document's scale given to the plug-in. The document goes in once documentAt of them ran.
+        std::vector<std::string> script;
+        size_t documentAt = 0;
+        std::string svg;                               // the document
+        int layersMade = 0;                            // the count that names the next new layer
+        std::string upload;                            // pieces of a file the page was sending
+        std::shared_ptr<const Editor::Lasting> editor; // clipboard, steps (not kept by a recovery file)
+    };
+    Checkpoint floor_;
+    // The live session becomes a checkpoint: a new document, opened or recovered has taken the place
+    // of the one before, and its plug-ins start again from the settings seen, so that every replay
+    // from here starts from the state the user has.
+    void new_checkpoint();
+    // The lines logged since the checkpoint was made (the plug-in given its scale) belong to it: the
+    // history starts after them.
+    void seal_checkpoint();
+    // The lines that put the tool in hand and the panel's settings (shape, Tracer mode, diagonal,
+    // help) where they are.
+    std::vector<std::string> settings_script() const;
+    // What a step left, as a number: the document and the dialogs (their display lists aside, drawn
+    // at idle), before the view and the arrangement are put back.
+    uint64_t fingerprint() const;
+
+public:
+    // Art hashed for fingerprints, by handle: the revision it had, its hash.
+    using ArtHashes = std::unordered_map<HandleId, std::pair<uint64_t, uint64_t>>;
+
+private:
+    mutable ArtHashes artHashes_;
+    void put_checkpoint_document();
     int executeDepth_ = 0;
     bool replaying_ = false;
     bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document
@@ -270,12 +312,8 @@ private:
     // When the idle step wants to run again with no input (the recovery file's next write).
     std::optional<std::chrono::steady_clock::time_point> wake_;
     std::string upload_; // a file the page is sending in pieces (document upload)
-    // The documents that replaced the one before (opened, new, recovered), each with the length of
-    // the log when it came: a replay puts it in at that point. The history starts anew after one.
-    std::vector<std::pair<size_t, std::string>> documentBases_;
     void leave_document(); // before a document takes the place of this one
     void document_replaced();
-    void apply_document_base(size_t logPosition);
     // The undo history as the recovery file keeps it (undo.cpp), and a recovered one taken up: the
     // state rebuilt from it, with « Annuler » acting on the dead session's steps. false (nothing
     // changed, *why in French) for a text of another form, or with a line the log never keeps.

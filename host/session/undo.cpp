@@ -1,6 +1,6 @@
 // Undo and redo: the input log kept as lines run, the steps they commit and their names, the
-// « Édition » menu's two items, and the rebuild of a state by replaying the log into fresh plug-in
-// instances.
+// « Édition » menu's two items, the checkpoint that a history starts from, and the rebuild of a state
+// by replaying the log into fresh plug-in instances.
 //
 // Why a replay: a plug-in keeps state of its own (its figure, what its panel's next edit acts on)
 // that the host cannot read, so snapshots of the host's models alone would leave it out of step.
@@ -8,13 +8,22 @@
 // fresh instance give the same state, exactly. The live instances are shut down first (a library
 // with no unique symbols really unloads, and the next dlopen starts from fresh globals).
 //
+// A replay starts where the history does, from a checkpoint: the plug-ins started on the preferences,
+// screen and palette places of that time, a short script of lines, then the document. When a
+// document takes the place of another, the live session itself is rebuilt from the new checkpoint,
+// so that the state every later replay starts from is the one the user had, whatever came before
+// (a preference, a construction, a modal's answers, layers made); the documents and images before
+// it are not kept. A replay is checked against the state recorded when it was first reached, and
+// is not applied when it gives another.
+//
 // [SECTION] the log and the steps   [SECTION] step names   [SECTION] menu and verbs
-// [SECTION] rebuilding a state   [SECTION] the history in the recovery file
+// [SECTION] checkpoints   [SECTION] rebuilding a state   [SECTION] the history in the recovery file
 #include "session/session.h"
 
 #include "adm/dialog_manager.h"
 #include "export/svg.h"
 #include "files/document_files.h"
+#include "files/image_info.h"
 #include "files/svg_reader.h"
 #include "annotate/annotators.h"
 #include "document/document.h"
@@ -29,9 +38,11 @@
 #include "document/view.h"
 #include "tools/editor.h"
 #include "tools/tools.h"
+#include "AIArt.h"
 
 #include <nlohmann/json.hpp>
 
+#include <span>
 #include <utility>
 
 namespace host {
@@ -51,8 +62,8 @@ std::string title_name(const std::string& macRoman) {
 
 } // namespace
 
-void Session::after_logged_line(const Verb& verb, const Words& words, std::string_view line,
-                                const std::string& runKey, size_t logSize, uint64_t modalsBefore, bool ok) {
+void Session::after_logged_line(const Verb& verb, const Words& words, std::string_view line, const std::string& runKey,
+                                size_t logSize, uint64_t modalsBefore, bool ok) {
     if (!runKey.empty()) {
         if (ok) history_.record(line, runKey);
         return;
@@ -71,12 +82,7 @@ void Session::after_logged_line(const Verb& verb, const Words& words, std::strin
         else if (dm.last_modal_result() != kADMCancelItemID) name = title_name(dm.last_modal_title());
         // (A dialog closed by Annuler changed nothing: its lines join the next step.)
     }
-    if (!name.empty() && history_.commit(std::move(name))) show_history();
-}
-
-void Session::reset_history() {
-    history_.reset();
-    show_history();
+    if (!name.empty() && history_.commit(std::move(name), fingerprint())) show_history();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -172,6 +178,7 @@ void Session::show_history() {
     Host& h = *host_;
     h.undoNames.undo = history_.undo_name();
     h.undoNames.redo = history_.redo_name();
+    h.undoNames.depth = history_.step_count();
     ++h.undoNames.revision;
     if (!h.menus || !undoItem_) return;
     auto text = [](const char* verb, const std::string& name) {
@@ -203,15 +210,236 @@ Outcome Session::redo_verb(const Words&) {
 }
 
 bool Session::undo() {
-    if (!started_ || modal_or_alert_open() || !history_.undo()) return false;
-    rebuild();
-    return true;
+    if (!started_ || modal_or_alert_open() || !history_.can_undo()) return false;
+    return step_through_history(true);
 }
 
 bool Session::redo() {
-    if (!started_ || modal_or_alert_open() || !history_.redo()) return false;
+    if (!started_ || modal_or_alert_open() || !history_.can_redo()) return false;
+    return step_through_history(false);
+}
+
+bool Session::step_through_history(bool back) {
+    const uint64_t live = fingerprint();
+    const uint64_t target = back ? history_.undo_target() : history_.redo_target();
+    std::vector<std::string> pending(history_.lines().begin() + static_cast<std::ptrdiff_t>(history_.committed_end()),
+                                     history_.lines().end());
+    if (back) history_.undo();
+    else history_.redo();
+    if (rebuild() == target) return true;
+    // Not a state that was: the history goes back where it stood, and so does the state (the
+    // plug-ins are gone with the one they were in: the whole log gives it back).
+    if (back) history_.redo();
+    else history_.undo();
+    for (const std::string& line : pending) history_.record(line);
+    const bool same = rebuild() == live;
+    host_->log.warning(std::string(back ? "annulation" : "rétablissement") +
+                       " impossible : l'historique ne redonne pas l'état enregistré" +
+                       (same ? " ; rien n'a changé" : " ; l'état rebâti diffère de celui d'avant"));
+    show_history();
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] checkpoints
+
+namespace {
+
+constexpr const char* kPanel = "Tetrax";
+
+std::string quoted_word(const std::string& utf8) { return "\"" + utf8 + "\""; }
+// The panel's flyout menu by position (its shape entries, the Tracer mode, the help), and the items
+// that show its state.
+constexpr int32_t kShapes = 4, kTracerEntry = 5, kHelpEntry = 9;
+constexpr int32_t kDiagonalTwoField = 13, kToDiagonalTwo = 28, kHelpPage = 136, kNextPage = 81;
+
+const AdmEntry* menu_entry(DialogManager& dm, AdmDialog& panel, int32_t position) {
+    const AdmItem* menu = dm.item(dm.get_item(panel, kADMMenuItemID));
+    const AdmList* list = menu ? dm.list(to_handle<ADMListRef>(menu->list)) : nullptr;
+    if (!list || position < 0 || static_cast<size_t>(position) >= list->entries.size()) return nullptr;
+    return dm.entry(to_handle<ADMEntryRef>(list->entries[static_cast<size_t>(position)]));
+}
+
+} // namespace
+
+std::vector<std::string> Session::settings_script() const {
+    DialogManager& dm = *host_->adm;
+    AdmDialog* panel = dm.dialog(dm.find(kPanel));
+    std::vector<std::string> settings;
+    if (!panel) {
+        const ToolPalette::Tool* t = host_->tools->selected_tool();
+        if (t) settings.push_back("tool " + quoted_word(macroman_to_utf8(t->title)));
+        return settings;
+    }
+    // Made in the order the panel allows them: the diagonal before a shape that locks its buttons.
+    const AdmItem* diagonalTwo = dm.item(dm.get_item(*panel, kDiagonalTwoField));
+    if (diagonalTwo && diagonalTwo->visible)
+        settings.push_back("item Tetrax " + std::to_string(kToDiagonalTwo) + " click");
+    for (int32_t shape = 0; shape < kShapes; ++shape)
+        if (const AdmEntry* e = menu_entry(dm, *panel, shape); e && e->checked)
+            settings.push_back("menu Tetrax " + std::to_string(shape));
+    // The entry's text tells what the next choice does: « inactif » after an odd count of them.
+    if (const AdmEntry* e = menu_entry(dm, *panel, kTracerEntry); e && macroman_to_utf8(e->text).ends_with("inactif"))
+        settings.push_back("menu Tetrax " + std::to_string(kTracerEntry));
+    if (const AdmEntry* e = menu_entry(dm, *panel, kHelpEntry); e && e->text.starts_with("M")) {
+        settings.push_back("menu Tetrax " + std::to_string(kHelpEntry));
+        const AdmItem* page = dm.item(dm.get_item(*panel, kHelpPage));
+        for (int32_t p = 1; page && p < page->integer && p < 100; ++p)
+            settings.push_back("item Tetrax " + std::to_string(kNextPage) + " click");
+    }
+    // The tool in hand first (a fresh start has none); the panel takes its settings shown, with its
+    // own tool in hand, and is then left as the user has it.
+    std::vector<std::string> script;
+    const ToolPalette::Tool* t = host_->tools->selected_tool();
+    const std::string tool = t ? macroman_to_utf8(t->title) : std::string();
+    if (!tool.empty()) script.push_back("tool " + quoted_word(tool));
+    if (settings.empty()) return script;
+    const bool hidden = !panel->visible, other = tool != "Outil Tetrax";
+    if (hidden) script.push_back("command Afficher MRV•Tetrax");
+    if (other) script.push_back("tool \"Outil Tetrax\"");
+    script.insert(script.end(), settings.begin(), settings.end());
+    if (other && !tool.empty()) script.push_back("tool " + quoted_word(tool));
+    if (hidden) script.push_back("command Masquer MRV•Tetrax");
+    return script;
+}
+
+void Session::new_checkpoint() {
+    Host& h = *host_;
+    Checkpoint c;
+    c.prefs = std::make_shared<const PrefStore>(h.prefs->detached());
+    c.screen[0] = h.options.screenWidth;
+    c.screen[1] = h.options.screenHeight;
+    c.places = palette_places();
+    c.script = settings_script();
+    c.documentAt = c.script.size();
+    c.svg = document_svg(*h.document);
+    c.layersMade = h.document->layers_made();
+    c.upload = upload_;
+    c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    const bool clean = !h.files->dirty();
+    floor_ = std::move(c);
+    history_.reset(0);
     rebuild();
-    return true;
+    if (clean) h.files->clean_again();
+    // A document that comes with its scale gives it to the plug-in; a new one took the panel's.
+    scale_to_plugin();
+    seal_checkpoint();
+}
+
+void Session::seal_checkpoint() {
+    const std::vector<std::string>& lines = history_.lines();
+    floor_.script.insert(floor_.script.end(), lines.begin(), lines.end());
+    history_.reset(fingerprint());
+    show_history();
+}
+
+void Session::put_checkpoint_document() {
+    Host& h = *host_;
+    SvgImport in;
+    std::string error;
+    if (read_svg(floor_.svg, "", &in, &error)) h.document->replace_with(std::move(in.document));
+    else h.log.warning("annulation : le document de départ n'a pas pu être relu (" + error + ")");
+    h.document->set_layers_made(floor_.layersMade);
+    upload_ = floor_.upload;
+    if (floor_.editor) h.editor->take(*floor_.editor);
+}
+
+namespace {
+
+// FNV-1a over the values themselves: stable from one run to the next (the recovery file keeps the
+// fingerprints), and cheap enough for every step of a document of thousands of figures.
+struct Fnv {
+    uint64_t hash = 14695981039346656037ull;
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+    }
+    template <class T> void value(const T& v) { bytes(&v, sizeof v); }
+    void text(std::string_view t) {
+        value(t.size());
+        bytes(t.data(), t.size());
+    }
+};
+
+void hash_point(Fnv& f, const AIRealPoint& p) {
+    f.value(p.h);
+    f.value(p.v);
+}
+
+void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& known) {
+    const Art* a = doc.find(id);
+    if (!a) return;
+    // A path or an image whose revision has not moved hashes as it did (a group's revision does not
+    // follow its children's changes: it is gone through each time).
+    const bool leaf = a->type != kGroupArt;
+    if (auto at = known.find(id); leaf && at != known.end() && at->second.first == a->revision) {
+        out.value(at->second.second);
+        return;
+    }
+    Fnv f;
+    f.value(a->type);
+    f.text(a->name);
+    f.value(a->closed);
+    f.value(a->guide);
+    f.value(a->strokeWidth);
+    f.bytes(a->strokeColor.data(), a->strokeColor.size());
+    f.value(a->segments.size());
+    for (const AIPathSegment& s : a->segments) {
+        hash_point(f, s.p);
+        hash_point(f, s.in);
+        hash_point(f, s.out);
+        f.value(s.corner);
+    }
+    if (a->type == kImageArt) {
+        const PlacedImage& im = a->image;
+        f.text(im.mime);
+        f.value(im.width);
+        f.value(im.height);
+        f.bytes(&im.placement, sizeof im.placement);
+        // The bytes by their length and a sample: an image's whole bytes would cost each step
+        // their length.
+        const std::string& data = im.data ? *im.data : std::string();
+        f.value(data.size());
+        for (size_t i = 0; i < data.size(); i += 1 + data.size() / 4096) f.value(data[i]);
+    }
+    f.value(a->children.size());
+    for (HandleId child : a->children) hash_art(f, doc, child, known);
+    if (leaf) known[id] = {a->revision, f.hash};
+    out.value(f.hash);
+}
+
+void drop_displays(nlohmann::json& j) {
+    if (j.is_object()) {
+        j.erase("display");
+        for (auto& [key, value] : j.items()) drop_displays(value);
+    } else if (j.is_array()) {
+        for (auto& value : j) drop_displays(value);
+    }
+}
+
+} // namespace
+
+uint64_t Session::fingerprint() const {
+    Fnv f;
+    const Document& doc = *host_->document;
+    f.value(doc.artboard_width());
+    f.value(doc.artboard_height());
+    f.value(doc.scale().drawing);
+    f.value(doc.scale().real);
+    f.value(doc.layer_index(doc.current_layer()));
+    f.value(doc.layer_count());
+    for (int32_t i = 0; i < doc.layer_count(); ++i) {
+        const Layer* l = doc.find(doc.layer_at(i));
+        if (!l) continue;
+        f.text(l->title);
+        f.value(l->editable);
+        f.value(l->visible);
+        hash_art(f, doc, l->group, artHashes_);
+    }
+    nlohmann::json dialogs = publisher_.state_member("dialogs");
+    drop_displays(dialogs);
+    f.text(dialogs.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    return f.hash;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -219,28 +447,34 @@ bool Session::redo() {
 
 namespace {
 
-// The log as the input of the rebuilt session: its start-up modals and the modals its lines open
-// take their answers from it too. Never "pending": the idle step runs between its lines as it ran
-// between the user's (while replaying it only draws: nothing half-built is published), so that
-// panels and labels are drawn when they were, from the same state.
+// The checkpoint's script, then the log, as the input of the rebuilt session: its start-up modals
+// and the modals its lines open take their answers from it too. Never "pending": the idle step runs
+// between its lines as it ran between the user's (while replaying it only draws: nothing half-built
+// is published), so that panels and labels are drawn when they were, from the same state.
 class ReplayFeed : public Feed {
 public:
-    explicit ReplayFeed(const std::vector<std::string>& lines) : lines_(lines) {}
+    ReplayFeed(const std::vector<std::string>& script, const std::vector<std::string>& log)
+        : parts_{{script.data(), script.size()}, {log.data(), log.size()}} {}
     bool next(Input& input) override {
-        if (next_ >= lines_.size()) return false;
-        input.line = lines_[next_++];
+        const std::string* line = peek();
+        if (!line) return false;
+        input.line = *line;
         input.reply = nullptr;
-        input.lineNo = static_cast<int>(next_);
+        input.lineNo = static_cast<int>(++taken_);
         return true;
     }
     bool pending() const override { return false; }
+    // How many lines were taken.
+    size_t position() const { return taken_; }
+    bool at_end() const { return peek() == nullptr; }
     // The next line is one of a run (a move, a drag, a slide): the page's queue would not have let
     // the idle step run before it either, and it draws what it changes again anyway.
     bool run_comes() const {
-        if (next_ >= lines_.size()) return false;
+        const std::string* line = peek();
+        if (!line) return false;
         Words w;
         const char* error = nullptr;
-        if (!split_words(lines_[next_], w, &error) || w.empty()) return false;
+        if (!split_words(*line, w, &error) || w.empty()) return false;
         const Verb* verb = find_verb(w[0]);
         return verb && verb->runKey && !verb->runKey(w).empty();
     }
@@ -252,12 +486,18 @@ public:
     void count_failure() { ++failed_; }
 
 private:
-    const std::vector<std::string>& lines_;
-    size_t next_ = 0;
+    const std::string* peek() const {
+        size_t i = taken_;
+        for (const auto& part : parts_) {
+            if (i < part.size()) return &part[i];
+            i -= part.size();
+        }
+        return nullptr;
+    }
+    std::span<const std::string> parts_[2];
+    size_t taken_ = 0;
     size_t failed_ = 0;
 };
-
-std::string quoted_word(const std::string& utf8) { return "\"" + utf8 + "\""; }
 
 } // namespace
 
@@ -279,7 +519,7 @@ void Session::put_places(const std::vector<Place>& places) {
     }
 }
 
-void Session::rebuild(bool keepArrangement) {
+uint64_t Session::rebuild(bool keepArrangement) {
     Host& h = *host_;
     // What the user arranged, and the records of what was shown (history, not state): kept from the
     // live session. The view object itself is kept by rebuild_models.
@@ -304,23 +544,31 @@ void Session::rebuild(bool keepArrangement) {
     // that writes no file, and the workspace is not saved.
     *h.prefs = h.prefs->detached();
     h.loader->shutdown_all();
-    rebuild_models(h, std::make_unique<PrefStore>(basePrefs_->detached()));
+    rebuild_models(h, std::make_unique<PrefStore>(floor_.prefs->detached()));
+    artHashes_.clear(); // handles of another document
     for (const std::filesystem::path& f : files) h.loader->load(f);
     h.loader->begin_quiet();
 
-    ReplayFeed feed(history_.lines());
+    ReplayFeed feed(floor_.script, history_.lines());
     Feed* saved = feed_;
     feed_ = &feed;
     replaying_ = true;
-    // The screen as the plug-ins first met it (they place their dialogs from it); its changes since
-    // are lines of the log.
-    h.options.screenWidth = baseScreen_[0];
-    h.options.screenHeight = baseScreen_[1];
+    // The screen as the plug-ins met it at the checkpoint (they place their dialogs from it); its
+    // changes since are lines of the log.
+    h.options.screenWidth = floor_.screen[0];
+    h.options.screenHeight = floor_.screen[1];
     bring_up();
-    put_places(basePlaces_); // as the workspace gave them after the first start-up
+    put_places(floor_.places);
     Input input;
-    for (size_t executed = 0;; ++executed) {
-        apply_document_base(executed);
+    bool documentIn = false;
+    uint64_t gave = 0;
+    for (;;) {
+        if (!documentIn && feed.position() >= floor_.documentAt) {
+            put_checkpoint_document();
+            documentIn = true;
+        }
+        // What the last line left, as the live session saw it when it committed the step.
+        if (feed.at_end()) gave = fingerprint();
         if (!feed.run_comes()) idle();
         if (!feed.next(input)) break;
         Outcome outcome = execute(input.line);
@@ -329,6 +577,7 @@ void Session::rebuild(bool keepArrangement) {
     if (modal_or_alert_open()) {
         feed.count_failure();
         close_open_modal();
+        gave = 0;
     }
     replaying_ = false;
     feed_ = saved;
@@ -338,7 +587,16 @@ void Session::rebuild(bool keepArrangement) {
     h.prefs->adopt_file(live);
     h.options.screenWidth = screen[0];
     h.options.screenHeight = screen[1];
-    if (keepArrangement) put_places(places);
+    // The palettes as the user has them: lines of the log, so that the replays after this one put
+    // them there at this point too (the lines that follow act on the panel as the user sees it).
+    if (keepArrangement)
+        for (const Place& p : places) {
+            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
+            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
+            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
+                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
+            if (!execute(line).ok()) feed.count_failure();
+        }
     h.editor->show_layers_palette(layersPalette);
     h.figures->set_palette(measuresPalette);
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
@@ -363,84 +621,101 @@ void Session::rebuild(bool keepArrangement) {
     publisher_.models_replaced();
     // Drawn now: a caller may look before the next idle step.
     idle();
+    return gave;
 }
 
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] the history in the recovery file
 //
-// Everything a rebuild starts from, as JSON: the log, the steps, the floor, the documents that
-// replaced the one before, the preferences, screen and palette places the plug-ins first met.
-// Asked for only when the recovery file is due for a write (at most once a second, and only after a
-// change of the document or of the steps).
+// Everything a rebuild starts from, as JSON: the checkpoint (preferences, screen and palette places
+// the plug-ins met, its script, its document), the log and the steps with their fingerprints. Asked
+// for only when the recovery file is due for a write (at most once a second, and only after a
+// change of the document or of the steps). The clipboard is the session's, and is not kept.
+
+namespace {
+constexpr int kUndoStateForm = 2;
+}
 
 std::string Session::undo_state_text() const {
-    nlohmann::json steps = nlohmann::json::array(), bases = nlohmann::json::array(),
-                   places = nlohmann::json::array();
-    for (const auto& [name, end] : history_.steps()) steps.push_back({name, end});
-    for (const auto& [position, svg] : documentBases_) bases.push_back({position, svg});
-    for (const Place& p : basePlaces_) places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
-    nlohmann::json state = {{"lines", history_.lines()},
-                            {"steps", std::move(steps)},
-                            {"floor", history_.floor()},
-                            {"documents", std::move(bases)},
-                            {"preferences", basePrefs_ ? basePrefs_->to_json() : nlohmann::json::object()},
-                            {"screen", {baseScreen_[0], baseScreen_[1]}},
-                            {"places", std::move(places)}};
+    nlohmann::json steps = nlohmann::json::array(), places = nlohmann::json::array();
+    for (const History::StepRecord& s : history_.steps()) steps.push_back({s.name, s.end, s.fingerprint});
+    for (const Place& p : floor_.places) places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
+    nlohmann::json checkpoint = {{"preferences", floor_.prefs ? floor_.prefs->to_json() : nlohmann::json::object()},
+                                 {"screen", {floor_.screen[0], floor_.screen[1]}},
+                                 {"places", std::move(places)},
+                                 {"script", floor_.script},
+                                 {"documentAt", floor_.documentAt},
+                                 {"document", floor_.svg},
+                                 {"layersMade", floor_.layersMade},
+                                 {"upload", base64_encode(floor_.upload)},
+                                 {"fingerprint", history_.checkpoint_fingerprint()}};
+    nlohmann::json state = {{"form", kUndoStateForm},
+                            {"checkpoint", std::move(checkpoint)},
+                            {"lines", history_.lines()},
+                            {"steps", std::move(steps)}};
     // A line that is not UTF-8 cannot have been typed by the page; it is kept readable, not thrown on.
     return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 bool Session::adopt_undo_state(const std::string& text, std::string* why) {
     History history;
-    std::vector<std::pair<size_t, std::string>> bases;
-    std::vector<Place> places;
-    std::optional<PrefStore> prefs;
-    int screen[2];
+    Checkpoint c;
     try {
         nlohmann::json state = nlohmann::json::parse(text);
-        std::vector<std::pair<std::string, size_t>> steps;
-        for (const auto& s : state.at("steps")) steps.emplace_back(s.at(0).get<std::string>(), s.at(1).get<size_t>());
+        if (state.at("form").get<int>() != kUndoStateForm) {
+            *why = "il est d'une autre version";
+            return false;
+        }
+        const nlohmann::json& cp = state.at("checkpoint");
+        std::vector<History::StepRecord> steps;
+        for (const auto& s : state.at("steps"))
+            steps.push_back({s.at(0).get<std::string>(), s.at(1).get<size_t>(), s.at(2).get<uint64_t>()});
         auto lines = state.at("lines").get<std::vector<std::string>>();
-        // The file is not the log: it is replayed with the rights of the log's own lines, no more
-        // (no file written, none named), or not at all.
-        for (size_t i = 0; i < lines.size(); ++i)
-            if (!kept_in_log(lines[i])) {
-                *why = "sa ligne " + std::to_string(i + 1) + " « " + printable(lines[i], 60) +
-                       " » n'est pas de celles qu'un historique garde";
-                return false;
+        c.script = cp.at("script").get<std::vector<std::string>>();
+        // The file is not the log: its checkpoint's script and its lines are replayed with the rights
+        // of the log's own lines, no more (no file written, none named), or not at all.
+        size_t number = 0;
+        for (const std::vector<std::string>* part : {&c.script, &lines})
+            for (const std::string& line : *part) {
+                ++number;
+                if (!kept_in_log(line)) {
+                    *why = "sa ligne " + std::to_string(number) + " « " + printable(line, 60) +
+                           " » n'est pas de celles qu'un historique garde";
+                    return false;
+                }
             }
-        if (!history.restore(std::move(lines), std::move(steps), state.at("floor").get<size_t>())) {
+        if (!history.restore(std::move(lines), std::move(steps), cp.at("fingerprint").get<uint64_t>())) {
             *why = "ses étapes ne correspondent pas à ses lignes";
             return false;
         }
-        for (const auto& b : state.at("documents")) {
-            size_t position = b.at(0).get<size_t>();
-            if (position > history.size()) {
-                *why = "un document y est placé hors de ses lignes";
-                return false;
-            }
-            bases.emplace_back(position, b.at(1).get<std::string>());
+        for (const auto& p : cp.at("places"))
+            c.places.push_back({utf8_to_macroman(p.at(0).get<std::string>()), p.at(1).get<bool>(),
+                                p.at(2).get<int16_t>(), p.at(3).get<int16_t>()});
+        std::optional<PrefStore> prefs = PrefStore::from_json(cp.at("preferences"));
+        if (!prefs) {
+            *why = "ses préférences sont illisibles";
+            return false;
         }
-        for (const auto& p : state.at("places"))
-            places.push_back({utf8_to_macroman(p.at(0).get<std::string>()), p.at(1).get<bool>(),
-                              p.at(2).get<int16_t>(), p.at(3).get<int16_t>()});
-        prefs = PrefStore::from_json(state.at("preferences"));
-        screen[0] = state.at("screen").at(0).get<int>();
-        screen[1] = state.at("screen").at(1).get<int>();
+        c.prefs = std::make_shared<const PrefStore>(std::move(*prefs));
+        c.screen[0] = cp.at("screen").at(0).get<int>();
+        c.screen[1] = cp.at("screen").at(1).get<int>();
+        c.documentAt = cp.at("documentAt").get<size_t>();
+        c.svg = cp.at("document").get<std::string>();
+        c.layersMade = cp.at("layersMade").get<int>();
+        if (!base64_decode(cp.at("upload").get<std::string>(), &c.upload)) {
+            *why = "un envoi de fichier y est illisible";
+            return false;
+        }
     } catch (const nlohmann::json::exception&) {
         *why = "il est illisible";
         return false;
     }
-    if (!prefs) {
-        *why = "ses préférences sont illisibles";
+    if (c.documentAt > c.script.size()) {
+        *why = "son document est placé hors de ses lignes";
         return false;
     }
     history_ = std::move(history);
-    documentBases_ = std::move(bases);
-    basePlaces_ = std::move(places);
-    basePrefs_ = std::make_shared<const PrefStore>(std::move(*prefs));
-    baseScreen_[0] = screen[0];
-    baseScreen_[1] = screen[1];
+    floor_ = std::move(c);
     return true;
 }
 
@@ -452,17 +727,10 @@ Outcome Session::recover_document() {
     const std::string undo = files.offered_undo();
     const bool drawing = files.offered_drawing();
     History history = history_;
-    auto bases = documentBases_;
-    auto places = basePlaces_;
-    auto prefs = basePrefs_;
-    int screen[2] = {baseScreen_[0], baseScreen_[1]};
+    Checkpoint checkpoint = floor_;
     auto put_back = [&] {
         history_ = std::move(history);
-        documentBases_ = std::move(bases);
-        basePlaces_ = std::move(places);
-        basePrefs_ = std::move(prefs);
-        baseScreen_[0] = screen[0];
-        baseScreen_[1] = screen[1];
+        floor_ = std::move(checkpoint);
     };
     std::string why;
     const bool withHistory = !undo.empty() && adopt_undo_state(undo, &why);
@@ -493,8 +761,15 @@ Outcome Session::recover_document() {
     std::string kept = document_svg(*host_->document);
     std::string said;
     if (withHistory) {
+        const std::vector<History::StepRecord> steps = history_.steps();
+        const uint64_t expected = steps.empty() ? history_.checkpoint_fingerprint() : steps.back().fingerprint;
+        // (The dead session's pending lines gave the document it kept, after its last step.)
         rebuild(false);
-        if (document_svg(*host_->document) == kept) return Outcome::done();
+        if (document_svg(*host_->document) == kept) {
+            if (history_.size() == history_.committed_end() && fingerprint() != expected)
+                host_->log.warning("récupération : l'état rebâti n'est pas tout à fait celui du dernier pas");
+            return Outcome::done();
+        }
         said = "l'historique ne redonne pas le document ; il repart de celui-ci";
     } else {
         said = "l'historique n'est pas rejoué (" + why + ") ; il repart du document récupéré";

@@ -92,7 +92,7 @@ std::span<const Verb> verbs() {
         {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &S::menu, true, nullptr, &S::step_menu},
         {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &S::command, true, nullptr, nullptr},
         {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &S::menus_open, false, nullptr, nullptr},
-        {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close", 3, any, M::Addressed, true, false, 0,
+        {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close | dialog DIALOGUE place shown|hidden HAUT GAUCHE", 3, any, M::Addressed, true, false, 0,
          &S::dialog_verb, true, nullptr, nullptr},
         {"key", "key return|escape|delete|backspace|left|right|up|down (shift+ : 10 pt) | key ctrl+x|c|v|d|a|z|y|1|0 | key ctrl+shift+a|z",
          2, 2, M::Taken, true, false, 0, &S::key, true, nullptr, &S::step_tool_options},
@@ -402,6 +402,20 @@ Outcome Session::dialog_verb(const Words& w) {
     if (w[2] == "close") {
         if (!arity(w, 3, 3)) return usage("dialog", "dialog DIALOGUE close");
         return from(host_->input->close_palette(w[1]));
+    }
+    if (w[2] == "place") {
+        // A palette put where the session keeps it (as an undo leaves it): nothing is told to it.
+        const char* form = "dialog DIALOGUE place shown|hidden HAUT GAUCHE";
+        if (!arity(w, 6, 6) || (w[3] != "shown" && w[3] != "hidden")) return usage("dialog", form);
+        auto top = parse_integer(w[4]);
+        auto left = parse_integer(w[5]);
+        if (!top || !left || *top < INT16_MIN || *top > INT16_MAX || *left < INT16_MIN || *left > INT16_MAX)
+            return Outcome::invalid("position incorrecte : " + quote(w[4]) + " " + quote(w[5]));
+        AdmDialog* d = dm.dialog(dm.find(w[1]));
+        if (!d || !d->palette()) return Outcome::refused("le dialogue " + quote(w[1]) + " n'est pas une palette");
+        dm.show(*d, w[3] == "shown");
+        dm.set_place(*d, static_cast<int16_t>(*top), static_cast<int16_t>(*left));
+        return Outcome::done();
     }
     return Outcome::invalid("action inconnue sur une boîte de dialogue : " + quote(w[2]));
 }

@@ -609,6 +609,16 @@ nlohmann::json Editor::address(HandleId id) const {
     return path;
 }
 
+Editor::Lasting Editor::lasting() const { return Lasting{clipboard_, steps_, lastStep_}; }
+
+void Editor::take(const Lasting& kept) {
+    clipboard_ = kept.clipboard;
+    steps_ = kept.steps;
+    lastStep_ = kept.lastStep;
+    ++revision_;
+    refresh_menus();
+}
+
 nlohmann::json Editor::to_json() const {
     prune();
     nlohmann::json sel = nlohmann::json::array();

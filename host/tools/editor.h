@@ -77,6 +77,12 @@ public:
     // ("Déplacement", "Rectangle"...), through the host's stepDone.
     void step(std::string_view name);
 
+    // What outlives the document (the clipboard, the count of steps): a session that rebuilds its
+    // models from a new document gives it to the new editor.
+    struct Lasting;
+    Lasting lasting() const;
+    void take(const Lasting& kept);
+
     // The dump's "edit" member, and a count that moves whenever it may change without the document
     // changing (the selection's bounds follow the document; a measure's texts, its scale and the unit
     // of « Mesures »).
@@ -125,6 +131,15 @@ private:
         PlacedImage image;
         std::vector<Copy> children;
     };
+
+public:
+    struct Lasting {
+        std::vector<Copy> clipboard;
+        uint64_t steps = 0;
+        std::string lastStep;
+    };
+
+private:
     bool hit(HandleId art, AIRealPoint p, float tolerance) const;
     bool selectable(HandleId art) const;
     bool select_top(HandleId top, bool shift); // top-level art or 0

@@ -9,9 +9,15 @@ file outside the documents folder that each run lays out (names that are not UTF
     sessions.py --program build/asan/bin/tetrax --seeds 300          # seeds 1..300
     sessions.py --program ... --seed 4711 --print                    # the script of one seed
     sessions.py --program ... --script FILE                          # check (and shrink) a script
+    sessions.py --program ... --seeds 10000 --oracle                 # undo oracle sessions only
+    sessions.py --program ... --seeds 400 --oracle-seeds 40          # both kinds
+
+Undo oracle sessions (--oracle, --oracle-seeds) also fail when an undo or a redo gives another
+document, panel or history than the one recorded when that state was first reached.
 """
 
 import argparse
+import base64
 import concurrent.futures
 import json
 import os
@@ -342,6 +348,214 @@ def generate(seed, held_back=HELD_BACK):
     return Generator(seed, held_back).script()
 
 
+# --- The undo oracle -----------------------------------------------------------------------------------
+#
+# Sessions of ordinary actions (figures, typed edits, host tools, layers, preferences, modals, alerts,
+# images, document changes), each line followed by a dump, with runs of `undo` and `redo` at random
+# points.
+# The dumps record the state after every step; after each undo or redo the document, the panel and
+# the history must be those recorded when that state was first reached.
+
+def tiny_png(w, h, seed):
+    import struct
+    import zlib
+    rows = b"".join(b"\0" + bytes((seed * 37 + x * 11 + y * 5) % 256 for x in range(w * 3)) for y in range(h))
+    chunk = lambda kind, data: struct.pack(">I", len(data)) + kind + data + \
+        struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) + \
+        chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b"")
+
+
+class OracleGenerator:
+    """One session: a list of actions, each a list of lines, each line followed by `dump`."""
+
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.seed = seed
+        self.actions = []
+        self.saved = set()
+
+    def point(self):
+        return "%g %g" % (round(self.r.uniform(40, 550), 2), round(self.r.uniform(40, 800), 2))
+
+    def figure(self):
+        r = self.r
+        x, y = r.uniform(40, 400), r.uniform(40, 650)
+        w, h = r.uniform(20, 150), r.uniform(20, 150)
+        corners = [(x, y), (x + w, y + r.uniform(-10, 10)), (x + w, y + h), (x + r.uniform(-10, 10), y + h)]
+        return ["click %g %g" % (round(a, 2), round(b, 2)) for a, b in corners]
+
+    def action(self):
+        r = self.r
+        k = r.random()
+        if k < 0.22:
+            return ["tool Outil Tetrax"] + self.figure()
+        if k < 0.27:
+            return ["tool Outil Tetrax", "click %s" % self.point()]  # a construction left under way
+        if k < 0.40:
+            item = r.choice([3, 5, 7, 9, 11, 13, 23, 25])
+            return ["tool Outil Tetrax", "item Tetrax %d set %s" % (item, r.choice(["2", "3,5 cm", "40 mm", "7", "1,25"]))]
+        if k < 0.45:
+            return ["tool Outil Tetrax", r.choice(["item Tetrax 15 slide %d final" % r.randint(-90, 90),
+                                                    "item Tetrax 16 click", "item Tetrax 5 step 1",
+                                                    "item Tetrax 28 click", "item Tetrax 27 click"])]
+        if k < 0.50:
+            return ["tool Outil Tetrax", "menu Tetrax %d" % r.choice([0, 1, 2, 3, 5, 9])]
+        if k < 0.53:
+            return ["tool Outil Tetrax", "item Tetrax 21 choose %d" % r.choice([0, 3, 9, 11, 14])]
+        if k < 0.57:
+            # The preferences, answered: a box ticked or not, OK or Annuler.
+            opener = r.choice(["key return", "menu Tetrax 7"])
+            return ["tool Outil Tetrax", opener] + ["item modal %d click" % r.choice([3, 88, 89, 94, 97])
+                                                    for _ in range(r.randint(0, 2))] + \
+                ["item modal %d click" % r.choice([1, 1, 2])]
+        if k < 0.60:
+            return ["tool Outil Tetrax", "item Tetrax 21 choose 20", "item modal 10 set %d" % r.randint(1, 9),
+                    "item modal 12 set %d" % r.randint(1, 9), "item modal %d click" % r.choice([1, 1, 2])]
+        if k < 0.66:
+            return ["tool Outil Rectangle", "down %s" % self.point(), "up %s" % self.point()]
+        if k < 0.70:
+            return ["tool Outil Sélection", "select %s" % self.point(),
+                    r.choice(["key right", "key shift+up", "edit delete", "edit duplicate", "edit copy",
+                              "edit paste", "edit cut"])]
+        if k < 0.76:
+            # (Layer 0 is always there: the others may not be.)
+            return [r.choice(["layer new", "layer new", "layer 0 lock", "layer 0 unlock", "layer 0 hide",
+                              "layer 0 show", "layer 0 current", "layer 0 rename Plan %d" % r.randint(1, 9),
+                              "layer 0 delete"])]
+        if k < 0.79:
+            png = base64.b64encode(tiny_png(self.r.randint(2, 9), self.r.randint(2, 9), self.seed)).decode()
+            return ["document upload " + png, "document import-image plan%d.png" % r.randint(1, 3)]
+        if k < 0.85:
+            choice = r.choice(["document new", "document new", "document save-as a.svg replace", "document open a.svg",
+                               "document save-as b.svg replace", "document open b.svg"])
+            if choice.startswith("document open") and choice[-5:] not in self.saved:
+                choice = "document new"
+            if choice.startswith("document save-as"):
+                self.saved.add(choice.split()[2])
+            return [choice]
+        if k < 0.89:
+            return [r.choice(["tool Outil Sélection", "tool Outil Tetrax", "view 2 300 400", "move %s" % self.point(),
+                              "key escape",
+                              "dialog Tetrax move 100 600", "figures unit mm", "alert ok"])]
+        if k < 0.92:
+            # An impossible length: the plug-in's alert, answered.
+            return ["tool Outil Tetrax", "item Tetrax %d set %s" % (r.choice([3, 5, 11]), r.choice(["500", "0,01"])),
+                    "alert ok"]
+        n = r.randint(1, 4)
+        return ["undo"] * n + (["redo"] * r.randint(0, n))
+
+    def script(self):
+        self.actions.append(["command Afficher MRV•Tetrax", "tool Outil Tetrax"])
+        for _ in range(self.r.randint(15, 45)):
+            act = self.action()
+            if act[0] in ("undo", "redo"):
+                for line in act:
+                    self.actions.append([line])
+            else:
+                self.actions.append(act)
+        # A dump after every line: a step may end inside an action (a construction left under way
+        # ends with the next figure's first clicks).
+        return ("".join(line + "\ndump\n" for a in self.actions for line in a)).encode("utf-8")
+
+
+def generate_oracle(seed):
+    return OracleGenerator(seed).script()
+
+
+def comparable(d):
+    """What an undo must give back exactly: the document, the panel (not where it stands), the
+    history; and the tool, which the panel's state follows and which undo leaves in the user's hand."""
+    panel = None
+    for dialog in d.get("dialogs", []):
+        if dialog.get("name") == "Tetrax":
+            panel = {"size": dialog.get("size"), "menu": dialog.get("menu"),
+                     "items": [{k: v for k, v in it.items() if k != "display"} for it in dialog.get("items", [])]}
+    return {"document": d["document"], "panel": panel}
+
+
+def without_construction(document):
+    """The document without a construction under way (its guide, the groups left empty): what a
+    change of tool takes away, as undo gives back the tool in hand."""
+    def keep(arts):
+        out = []
+        for a in arts:
+            if a.get("kind") == "path" and a.get("guide"):
+                continue
+            if a.get("kind") == "group":
+                children = keep(a.get("children", []))
+                if not children:
+                    continue
+                a = dict(a, children=children)
+            out.append(a)
+        return out
+    return dict(document, layers=[dict(l, art=keep(l.get("art", []))) for l in document.get("layers", [])])
+
+
+def check_oracle(script, out):
+    """The first difference between what undo and redo gave and what was recorded, or None."""
+    actions = [a for a in script.decode("utf-8").split("\ndump\n") if a]
+    dumps = []
+    decoder = json.JSONDecoder()
+    text = out.decode("utf-8", "replace")
+    i = 0
+    while i < len(text):
+        if text[i].isspace():
+            i += 1
+            continue
+        j, i = decoder.raw_decode(text, i)
+        dumps.append(j)
+    if len(dumps) != len(actions):
+        return "%d dumps pour %d lignes" % (len(dumps), len(actions))
+    recorded, names = {}, {}
+    prev = None
+    for n, (act, d) in enumerate(zip(actions, dumps)):
+        h = d["history"]
+        depth = h["depth"]
+        tool = d["tools"]["selected"]
+        where = "ligne %d (%s)" % (2 * n + 1, act[:80])
+        warnings = [w for w in d["log"]["warnings"] if "impossible" in w or "même effet" in w]
+        if warnings:
+            return "%s : %s" % (where, warnings[-1])
+        blocked = prev is not None and (prev["alert"] or prev["modal"])
+        if act in ("undo", "redo") and prev is not None and not blocked:
+            was = prev["history"]["depth"]
+            can = prev["history"]["undo" if act == "undo" else "redo"] != ""
+            want = was + (-1 if act == "undo" else 1) if can else was
+            if depth != want:
+                return "%s : profondeur %d au lieu de %d" % (where, depth, want)
+            if can:
+                state = comparable(d)
+                seen, seen_tool = recorded.get(depth, (None, None))
+                if seen is not None:
+                    same_tool = tool == seen_tool
+                    if state["document"] != seen["document"] and (same_tool or without_construction(
+                            state["document"]) != without_construction(seen["document"])):
+                        return "%s : le document diffère de celui du pas %d" % (where, depth)
+                    if same_tool and state["panel"] != seen["panel"]:
+                        return "%s : le panneau diffère de celui du pas %d" % (where, depth)
+                if depth in names and h["undo"] != names[depth]:
+                    return "%s : « Annuler %s » au lieu de « Annuler %s »" % (where, h["undo"], names.get(depth, ""))
+        elif prev is None:
+            # The session's start, as far as the document goes (the panel follows the tool).
+            recorded, names = {0: (comparable(d), None)}, {0: ""}
+        elif act.startswith(("document new", "document open")) and depth == 0 and not blocked:
+            # A new history (a document that took the place of another): its start is recorded.
+            recorded, names = {0: (comparable(d), tool)}, {0: ""}
+        elif depth > prev["history"]["depth"]:
+            # One action may make more than one step (two squares in four clicks): only the last one's
+            # state is seen.
+            for between in range(prev["history"]["depth"] + 1, depth):
+                recorded.pop(between, None)
+                names.pop(between, None)
+            recorded[depth] = (comparable(d), tool)
+            names[depth] = h["undo"]
+        elif depth != prev["history"]["depth"] and not blocked:
+            return "%s : profondeur %d après %d" % (where, depth, prev["history"]["depth"])
+        prev = d
+    return None
+
+
 # --- Running one script --------------------------------------------------------------------------------
 
 ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery",  # file.recovery: no document left by a dead session
@@ -469,15 +683,17 @@ def outside_written(outside, svg):
     return None
 
 
-def run_script(program, script, timeout, workspace=False):
-    """Runs one script: None when all is well, else (kind, French description, stderr tail)."""
+def run_script(program, script, timeout, workspace=False, oracle=False):
+    """Runs one script: None when all is well, else (kind, French description, stderr tail). An
+    oracle session's dumps are checked against each other as well (check_oracle)."""
     # The preferences are synced to disk at every write: a memory-backed folder keeps runs quick.
     tmp = tempfile.mkdtemp(prefix="tetrax-fuzz-", dir="/dev/shm" if os.access("/dev/shm", os.W_OK) else None)
     try:
         path = os.path.join(tmp, "script.tetrax")
         with open(path, "wb") as f:
             f.write(script)
-        args = [program, "--prefs", os.path.join(tmp, "preferences")]
+        os.mkdir(os.path.join(tmp, "documents"))
+        args = [program, "--prefs", os.path.join(tmp, "preferences"), "--documents", os.path.join(tmp, "documents")]
         if not workspace:
             args.append("--no-workspace")
         args += ["run", path]
@@ -504,6 +720,10 @@ def run_script(program, script, timeout, workspace=False):
         out = outside_written(outside, svg)
         if out:
             return "outside", out, err[-2000:]
+        if oracle:
+            why = check_oracle(script, p.stdout)
+            if why:
+                return "oracle", why, err[-2000:]
         return None
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
@@ -515,16 +735,19 @@ def split_lines(script):
     return script.split(b"\n")
 
 
-def shrink(program, script, kind, timeout, workspace, budget=400):
+def shrink(program, script, kind, timeout, workspace, oracle=False, budget=400):
     """The smallest script found (lines removed, chunk by chunk) that still fails the same way."""
     lines = split_lines(script)
+    if oracle:
+        # A line and the dump after it go together.
+        lines = [b"\n".join(lines[i:i + 2]) for i in range(0, len(lines), 2)]
     tries = 0
 
     def fails(candidate):
         nonlocal tries
         tries += 1
-        got = run_script(program, b"\n".join(candidate), timeout, workspace)
-        return got is not None and got[0] == kind
+        got = run_script(program, b"\n".join(candidate), timeout, workspace, oracle)
+        return got is not None and got[0] == kind and "dumps pour" not in got[1]
 
     chunk = max(1, len(lines) // 2)
     while chunk >= 1 and tries < budget:
@@ -579,6 +802,9 @@ def main():
     ap.add_argument("--seed", type=int, help="une seule graine")
     ap.add_argument("--script", help="vérifier ce script au lieu d'en engendrer")
     ap.add_argument("--print", action="store_true", help="afficher le script de --seed sans le lancer")
+    ap.add_argument("--oracle-seeds", type=int, default=0,
+                    help="sessions de l'oracle d'annulation en plus (graines S, S+1, … ; défaut : 0)")
+    ap.add_argument("--oracle", action="store_true", help="--seed, --print, --script : une session de l'oracle")
     ap.add_argument("--all", action="store_true", help="inclure les cas retenus (HELD_BACK, known_faults.txt)")
     ap.add_argument("--jobs", type=int, default=min(4, os.cpu_count() or 1))
     ap.add_argument("--timeout", type=float, default=60, help="secondes avant de déclarer un blocage")
@@ -587,7 +813,8 @@ def main():
 
     held = () if a.all else HELD_BACK
     if a.print:
-        sys.stdout.buffer.write(generate(a.seed if a.seed is not None else a.first, held))
+        seed = a.seed if a.seed is not None else a.first
+        sys.stdout.buffer.write(generate_oracle(seed) if a.oracle else generate(seed, held))
         return 0
     a.program = os.path.abspath(a.program)
     if not os.access(a.program, os.X_OK):
@@ -596,33 +823,39 @@ def main():
 
     skipped = {} if a.all else known_faults()
     if a.script:
-        cases = [("script", open(a.script, "rb").read(), False)]
+        cases = [("script", open(a.script, "rb").read(), False, a.oracle)]
+    elif a.seed is not None:
+        cases = [(a.seed, generate_oracle(a.seed) if a.oracle else generate(a.seed, held),
+                  a.seed % 3 == 0 and not a.oracle, a.oracle)]
     else:
-        seeds = [a.seed] if a.seed is not None else range(a.first, a.first + a.seeds)
+        seeds = range(a.first, a.first + (0 if a.oracle else a.seeds))
         # One session in three keeps its workspace file (beside the preferences, in its own folder).
-        cases = [(s, generate(s, held), s % 3 == 0) for s in seeds if s not in skipped or a.seed is not None]
+        cases = [(s, generate(s, held), s % 3 == 0, False) for s in seeds if s not in skipped]
+        oracle = range(a.first, a.first + (a.seeds if a.oracle else a.oracle_seeds))
+        cases += [("oracle %d" % s, generate_oracle(s), False, True) for s in oracle]
 
     failures = []
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, a.jobs)) as pool:
-        futures = {pool.submit(run_script, a.program, script, a.timeout, workspace):
-                   (name, script, workspace) for name, script, workspace in cases}
+        futures = {pool.submit(run_script, a.program, script, a.timeout, workspace, oracle):
+                   (name, script, workspace, oracle) for name, script, workspace, oracle in cases}
         for f in concurrent.futures.as_completed(futures):
             got = f.result()
             if got:
                 failures.append((futures[f], got))
 
     failures.sort(key=lambda x: str(x[0][0]))
-    for number, ((name, script, workspace), (kind, why, err)) in enumerate(failures):
+    for number, ((name, script, workspace, oracle), (kind, why, err)) in enumerate(failures):
         print("=== graine %s : %s" % (name, why))
         tail = err.decode("utf-8", "replace").strip().splitlines()[-12:]
         if tail:
             print("\n".join("  | " + t for t in tail))
         if number < a.shrink:
-            small = shrink(a.program, script, kind, a.timeout, workspace)
+            small = shrink(a.program, script, kind, a.timeout, workspace, oracle)
             print("--- script réduit (%d lignes) :" % len(split_lines(small)))
             print(show(small))
         else:
-            print("--- non réduit : ./tetrax fuzz --seed %s le réduit" % name)
+            print("--- non réduit : ./tetrax fuzz --seed %s%s le réduit" % (str(name).split()[-1],
+                                                                         " --oracle" if oracle else ""))
     print("sessions : %d scripts, %d échecs%s" % (len(cases), len(failures),
           ", %d graines retenues (known_faults.txt)" % len(skipped) if skipped and a.script is None else ""))
     return 1 if failures else 0

@@ -19,7 +19,8 @@ TEST(History, RunsOfMovesKeepTheirLastLineButNeverReachIntoAStep) {
         Lines kept;
     };
     const Case cases[] = {
-        {"a run of moves keeps its last", {{"move 1 1", "move"}, {"move 2 2", "move"}, {"click 2 2", ""}},
+        {"a run of moves keeps its last",
+         {{"move 1 1", "move"}, {"move 2 2", "move"}, {"click 2 2", ""}},
          {"move 2 2", "click 2 2"}},
         {"a press between moves splits the run",
          {{"move 1 1", "move"}, {"down 1 1", ""}, {"move 2 2", "move"}, {"move 3 3", "move"}},
@@ -27,7 +28,8 @@ TEST(History, RunsOfMovesKeepTheirLastLineButNeverReachIntoAStep) {
         {"slides of two items are two runs",
          {{"item P 15 slide 1", "item P 15"}, {"item P 15 slide 2", "item P 15"}, {"item P 16 slide 3", "item P 16"}},
          {"item P 15 slide 2", "item P 16 slide 3"}},
-        {"a committed move stays as it was", {{"move 1 1", "move"}, {"|", ""}, {"move 2 2", "move"}},
+        {"a committed move stays as it was",
+         {{"move 1 1", "move"}, {"|", ""}, {"move 2 2", "move"}},
          {"move 1 1", "move 2 2"}},
     };
     for (const Case& c : cases) {
@@ -74,21 +76,29 @@ TEST(History, StepsAreTakenBackAndBroughtAgainAndANewStepClearsRedo) {
     EXPECT_TRUE(h.lines().empty());
 }
 
-TEST(History, AResetKeepsTheLogAsTheFloorAndForgetsTheSteps) {
+TEST(History, AResetStartsAnEmptyLogAndEachStepKeepsTheStateItLeft) {
     host::History h;
     h.record("click 0 0");
-    h.commit("Tracé");
+    h.commit("Tracé", 11);
     h.undo();
     h.redo();
-    h.reset();
+    h.reset(7);
     EXPECT_FALSE(h.can_undo());
     EXPECT_FALSE(h.can_redo());
-    EXPECT_EQ(h.floor(), 1u);
+    EXPECT_TRUE(h.lines().empty()) << "what came before belongs to the checkpoint";
     h.record("item T 3 set 5");
-    h.commit("Saisie de longueur");
+    h.commit("Saisie de longueur", 21);
+    h.record("item T 5 set 4");
+    h.commit("Saisie de longueur", 22);
+    EXPECT_EQ(h.undo_target(), 21u);
     ASSERT_TRUE(h.undo());
-    EXPECT_EQ(h.lines(), (Lines{"click 0 0"})) << "the state the history started from is replayed still";
+    EXPECT_EQ(h.redo_target(), 22u);
+    EXPECT_EQ(h.undo_target(), 7u) << "before the first step: the checkpoint's state";
+    ASSERT_TRUE(h.undo());
+    EXPECT_TRUE(h.lines().empty());
     EXPECT_FALSE(h.undo());
+    ASSERT_TRUE(h.redo());
+    EXPECT_EQ(h.steps().back().fingerprint, 21u);
 }
 
 } // namespace

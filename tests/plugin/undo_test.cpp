@@ -4,6 +4,8 @@
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
+#include "../host/test_images.h"
+#include "files/image_info.h"
 #include "files/recovery.h"
 
 #include <algorithm>
@@ -296,6 +298,149 @@ TEST(Undo, ARecoveredDocumentComesBackWithItsHistory) {
         EXPECT_EQ(recovered["document"], typed["document"]);
         EXPECT_EQ(recovered["history"]["undo"], "") << "no history to take up";
     }
+    fs::remove_all(dir);
+}
+
+// Whatever came before a document took the place of another (a preference, a construction under
+// way, a modal answered, layers made), « Annuler » takes back exactly the last step after it and
+// « Rétablir » brings exactly it back. Indented lines answer the modal that the line above opens.
+TEST(Undo, AfterADocumentChangeTheLastStepAndOnlyItIsTakenBack) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-change-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const std::string file = "\"" + (dir / "a.svg").string() + "\"";
+    const std::vector<std::string> figure = {"click 300 400", "click 440 410", "click 460 260", "click 310 250"};
+    const std::vector<std::string> other = {"click 100 100", "click 200 100", "click 200 200", "click 100 200"};
+    auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> before; // up to the state that « Annuler » must give back
+        std::vector<std::string> step;   // the last step
+        size_t figuresBefore;
+    };
+    const Case cases[] = {
+        {"the sound switched off, then « Nouveau »",
+         join({"tool \"Outil Tetrax\"", "key return", "  item modal 89 click", "  item modal 1 click", "document new",
+               "tool \"Outil Tetrax\""},
+              figure),
+         {"tool \"Outil Rectangle\"", "down 100 100", "up 200 200"},
+         1},
+        {"one vertex clicked, then « Nouveau »", join({"tool \"Outil Tetrax\"", "click 50 50", "document new"}, figure),
+         other, 1},
+        {"an opened document, its preferences dismissed, then « Nouveau »",
+         join(join({"tool \"Outil Tetrax\""}, other),
+              {"save " + file, "open " + file, "menu Tetrax 7", "  key escape", "document new"}),
+         figure, 0},
+        {"layers made, then « Nouveau »", {"layer new", "layer new", "document new", "layer new"}, {"layer new"}, 0},
+        {"an opened document", join(join({"tool \"Outil Tetrax\""}, other), {"save " + file, "open " + file}), figure,
+         1},
+    };
+    auto run_lines = [](PluginSession& s, const std::vector<std::string>& lines) {
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].starts_with("  ")) continue;
+            for (size_t j = i + 1; j < lines.size() && lines[j].starts_with("  "); ++j) s.then(lines[j].substr(2));
+            s.run_ok(lines[i]);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginSession s;
+        s.start();
+        s.run_ok("tool \"Outil Tetrax\"");
+        ShowPanel(s);
+        run_lines(s, c.before);
+        const json before = s.dump();
+        ASSERT_EQ(Figures(before).size(), c.figuresBefore);
+        run_lines(s, c.step);
+        const json after = s.dump();
+        ASSERT_NE(after["document"], before["document"]);
+
+        s.run_ok("undo");
+        const json undone = s.dump();
+        EXPECT_EQ(undone["document"], before["document"]);
+        EXPECT_EQ(undone["history"], (json{{"undo", before["history"]["undo"]},
+                                           {"redo", after["history"]["undo"]},
+                                           {"depth", before["history"]["depth"]}}));
+        EXPECT_TRUE(undone["log"]["warnings"].empty()) << undone["log"]["warnings"].dump();
+        s.run_ok("redo");
+        const json redone = s.dump();
+        EXPECT_EQ(redone["document"], after["document"]);
+        EXPECT_EQ(redone["history"], after["history"]);
+        EXPECT_EQ(redone["dialogs"], after["dialogs"]);
+
+        // What is saved now is what is shown, whatever file came before.
+        s.run_ok("save " + file);
+        std::ifstream in(dir / "a.svg");
+        std::ostringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), s.run("svg").text);
+    }
+    fs::remove_all(dir);
+}
+
+// A new document keeps what the user set in the panel and the preferences; the figure of the
+// document that went goes with it.
+TEST(Undo, ANewDocumentKeepsThePanelsSettings) {
+    PluginSession s;
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    ShowPanel(s);
+    s.run_all({"item Tetrax 28 click", "menu Tetrax 2", "menu Tetrax 5", "menu Tetrax 9", "item Tetrax 81 click",
+               "item Tetrax 21 choose 3"});
+    s.then("item modal 89 click").then("item modal 1 click");
+    s.run_ok("key return");
+    const json set = s.dump();
+    s.run_ok("document new");
+    const json fresh = s.dump();
+    EXPECT_EQ(fresh["preferences"], set["preferences"]);
+    EXPECT_EQ(fresh["tools"]["selected"], "Outil Tetrax");
+    EXPECT_FALSE(fresh["file"]["dirty"].get<bool>()) << "a new document has nothing to save";
+    const json& was = *Dialog(set, "Tetrax");
+    const json& now = *Dialog(fresh, "Tetrax");
+    EXPECT_EQ(now["menu"], was["menu"]) << "shape, Tracer mode and help as they were";
+    EXPECT_EQ(now["bounds"], was["bounds"]);
+    for (int id : {13, 19, 21, 136}) {
+        SCOPED_TRACE(id);
+        auto item = [&](const json& d) {
+            for (const json& it : d["items"])
+                if (it["id"] == id) return json{it["visible"], it["enabled"], it["text"], it.value("entries", json())};
+            return json();
+        };
+        EXPECT_EQ(item(now), item(was));
+    }
+}
+
+// What a document leaves behind when another takes its place is not kept: neither its images nor
+// the lines that made it, in the history or in the recovery file.
+TEST(Undo, ADocumentThatGoesLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tetrax-undo-leaves-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    PluginSessionOptions o;
+    o.recoveryFolder = dir;
+    const std::string image = testimg::png(600, 600, {90, 120, 150}); // 1 MiB, stored as it is
+    const std::string text = host::base64_encode(image);
+    {
+        PluginSession s(o);
+        s.start();
+        for (int round = 0; round < 3; ++round) {
+            for (size_t at = 0; at < text.size(); at += 48000) s.run_ok("document upload " + text.substr(at, 48000));
+            s.run_ok("document import-image plan.png");
+            s.run_ok("layer 1 delete"); // the image's own layer
+            s.run_ok("document new");
+        }
+        s.run_ok("tool \"Outil Tetrax\"");
+        s.run_all({"click 100 100", "click 200 100", "click 200 200", "click 100 200"});
+        ASSERT_EQ(s.dump()["history"]["undo"], "Tracé");
+        EXPECT_LT(s.session().history().bytes(), 16u << 10);
+    }
+    const fs::path file = dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax");
+    ASSERT_TRUE(fs::exists(file));
+    std::cout << "fichier de récupération : " << fs::file_size(file) << " octets\n";
+    EXPECT_LT(fs::file_size(file), image.size() / 8);
     fs::remove_all(dir);
 }
 
