@@ -59,12 +59,17 @@ void BM_DragDuringRecoveryWrites(benchmark::State& state) {
     host::SessionOptions options = bench::Options();
     options.host.recoveryFolder = dir / "state";
     options.host.documentsFolder = dir / "Documents";
-    options.open = file;
     double worst = 0, worstWriting = 0, steps = 0;
     int writes = 0;
     for (auto _ : state) {
         host::Session session(options);
         session.host().log.quiet = true;
+        std::string message;
+        if (!session.open_document(file, &message) || session.host().document->art_count() < static_cast<size_t>(2 * figures)) {
+            std::fprintf(stderr, "bench: the document of %lld figures did not open: %s\n",
+                         static_cast<long long>(figures), message.c_str());
+            std::abort();
+        }
         // A two-point path whose end the direct selection tool then drags: every line moves it.
         bench::Prepare(session, {"tool \"Outil Plume\"", "click 100 100", "click 150 120",
                                  "tool \"Outil Sélection directe\"", "down 150 120"});
