@@ -8,7 +8,7 @@
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/svg.h"
-#include "files/recovery.h"
+#include "files/document_files.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,9 +74,7 @@ void BM_DragDuringRecoveryWrites(benchmark::State& state) {
         bench::Prepare(session, {"tool \"Outil Plume\"", "click 100 100", "click 150 120",
                                  "tool \"Outil Sélection directe\"", "down 150 120"});
         session.idle();
-        const fs::path recovery = dir / "state" / ("recovery-" + std::to_string(::getpid()) + ".tetrax");
         auto start = Clock::now(), last = start;
-        fs::file_time_type written{};
         for (int i = 0; Clock::now() - start < dragFor; ++i) {
             const uint64_t before = session.host().document->revision();
             bench::Run(session, "drag " + std::to_string(150 + i % 200) + " " + std::to_string(120 + i % 150));
@@ -84,15 +82,13 @@ void BM_DragDuringRecoveryWrites(benchmark::State& state) {
                 std::fprintf(stderr, "bench: a drag line did not change the document\n");
                 std::abort();
             }
+            const uint64_t filesBefore = session.host().files->revision();
             session.idle();
             auto now = Clock::now();
             double gap = std::chrono::duration<double, std::milli>(now - last).count();
             worst = std::max(worst, gap);
-            // A step that handed a write over (the file appears or changes within it, or soon after).
-            std::error_code ec;
-            auto stamp = fs::last_write_time(recovery, ec);
-            if (!ec && stamp != written) {
-                written = stamp;
+            // The idle step that handed a recovery write over (the file's state moved within it).
+            if (session.host().files->revision() != filesBefore) {
                 ++writes;
                 worstWriting = std::max(worstWriting, gap);
             }
@@ -107,11 +103,12 @@ void BM_DragDuringRecoveryWrites(benchmark::State& state) {
     state.counters["figures"] = static_cast<double>(figures);
     state.counters["file_MB"] = static_cast<double>(fileBytes) / 1e6;
     state.counters["steps"] = steps;
-    state.counters["writes_seen"] = writes;
+    state.counters["writes"] = writes;
+    state.counters["worst_write_step_ms"] = worstWriting;
     state.counters["worst_gap_ms"] = worst;
     std::printf("%lld figures (%.1f MB): largest gap between host-thread steps %.1f ms (%.1f ms at a step "
-                "that saw a write land), goal 50 ms: %s\n",
-                static_cast<long long>(figures), static_cast<double>(fileBytes) / 1e6, worst, worstWriting,
+                "that handed a recovery write over, %d of them), goal 50 ms: %s\n",
+                static_cast<long long>(figures), static_cast<double>(fileBytes) / 1e6, worst, worstWriting, writes,
                 worst <= 50 ? "met" : "missed");
     fs::remove_all(dir);
 }
