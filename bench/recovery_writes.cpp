@@ -65,7 +65,8 @@ void BM_DragDuringRecoveryWrites(benchmark::State& state) {
         host::Session session(options);
         session.host().log.quiet = true;
         std::string message;
-        if (!session.open_document(file, &message) || session.host().document->art_count() < static_cast<size_t>(2 * figures)) {
+        if (!session.open_document(file, &message) ||
+            session.host().document->art_count() < static_cast<size_t>(2 * figures)) {
             std::fprintf(stderr, "bench: the document of %lld figures did not open: %s\n",
                          static_cast<long long>(figures), message.c_str());
             std::abort();
