@@ -127,34 +127,45 @@ std::string matrix_text(const AIRealMatrix& m) {
            float_text(m.tx) + " " + float_text(m.ty) + ")";
 }
 
+// Writes a copy's nodes in order. Ids are made here, in the file's order, since each depends on the
+// names written before it.
 class Writer {
 public:
-    explicit Writer(const Document& doc) : doc_(doc) {}
+    explicit Writer(const SvgCopy& copy) : copy_(copy) {}
 
-    void art(HandleId id, int depth) {
-        const Art& a = *doc_.find(id);
-        std::string pad(static_cast<size_t>(depth) * 2, ' ');
-        std::string label = a.name.empty() ? std::string() : " tetrax:label=\"" + xml_escape(a.name) + "\"";
-        if (a.type == kGroupArt) {
+    void node(const SvgCopy::Node& n) {
+        std::string pad(static_cast<size_t>(n.depth) * 2, ' ');
+        std::string_view name = copy_.name(n);
+        std::string label = name.empty() ? std::string() : " tetrax:label=\"" + xml_escape(name) + "\"";
+        switch (n.kind) {
+        case SvgCopy::Node::Group:
             out += pad + "<g";
-            if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "groupe")) + "\"" + label;
-            out += a.children.empty() && a.name.empty() ? "/>\n" : ">\n";
-            if (a.children.empty() && a.name.empty()) return;
-            if (!a.name.empty()) out += pad + "  <title>" + xml_escape(a.name) + "</title>\n";
-            children(a, depth + 1);
-            out += pad + "</g>\n";
+            if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "groupe")) + "\"" + label;
+            out += n.empty && name.empty() ? "/>\n" : ">\n";
+            if (!name.empty()) out += pad + "  <title>" + xml_escape(name) + "</title>\n";
             return;
+        case SvgCopy::Node::End: out += pad + "</g>\n"; return;
+        case SvgCopy::Node::Image: image(n, pad, name, label); return;
+        case SvgCopy::Node::Path: path(n, pad, name, label); return;
         }
-        if (a.type == kImageArt) {
-            const PlacedImage& im = a.image;
-            out += pad + "<image";
-            if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "image")) + "\"" + label;
-            out += " width=\"" + std::to_string(im.width) + "\" height=\"" + std::to_string(im.height) +
-                   "\" preserveAspectRatio=\"none\" transform=\"" + matrix_text(im.placement) + "\" xlink:href=\"data:" +
-                   im.mime + ";base64," + (im.data ? base64_encode(*im.data) : std::string()) + "\"/>\n";
-            return;
-        }
-        const auto& segs = a.segments;
+    }
+
+    std::string out;
+    IdMaker ids;
+
+private:
+    void image(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& label) {
+        const PlacedImage& im = copy_.image(n);
+        out += pad + "<image";
+        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "image")) + "\"" + label;
+        out += " width=\"" + std::to_string(im.width) + "\" height=\"" + std::to_string(im.height) +
+               "\" preserveAspectRatio=\"none\" transform=\"" + matrix_text(im.placement) +
+               "\" xlink:href=\"data:" + im.mime + ";base64," + (im.data ? base64_encode(*im.data) : std::string()) +
+               "\"/>\n";
+    }
+
+    void path(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& label) {
+        std::span<const AIPathSegment> segs = copy_.segments(n);
         std::string d;
         if (!segs.empty()) {
             d = "M ";
@@ -162,73 +173,124 @@ public:
             for (size_t i = 1; i < segs.size(); ++i) side(d, segs[i - 1], segs[i]);
             // The closing side is always spelled out, so that its handles come back and a last
             // anchor that sits on the first one is not taken for it.
-            if (a.closed) {
+            if (n.closed) {
                 side(d, segs.back(), segs.front());
                 d += " Z";
             }
         }
         out += pad + "<path";
-        if (!a.name.empty()) out += " id=\"" + xml_escape(ids.make(a.name, "trace")) + "\"" + label;
-        if (a.guide) out += " tetrax:guide=\"true\" visibility=\"hidden\"";
+        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "trace")) + "\"" + label;
+        if (n.guide) out += " tetrax:guide=\"true\" visibility=\"hidden\"";
         // What the path data cannot say: smooth anchors, and the outer handles of an open path.
         std::string smooth;
         for (size_t i = 0; i < segs.size(); ++i)
             if (!segs[i].corner) smooth += (smooth.empty() ? "" : " ") + std::to_string(i);
         if (!smooth.empty()) out += " tetrax:smooth=\"" + smooth + "\"";
-        if (!a.closed && !segs.empty() && (!same(segs.front().in, segs.front().p) || !same(segs.back().out, segs.back().p))) {
+        if (!n.closed && !segs.empty() &&
+            (!same(segs.front().in, segs.front().p) || !same(segs.back().out, segs.back().p))) {
             std::string ends;
             point(ends, segs.front().in);
             ends += ' ';
             point(ends, segs.back().out);
             out += " tetrax:ends=\"" + ends + "\"";
         }
-        out += " d=\"" + d + "\" fill=\"none\" stroke=\"" + hex_color(a.strokeColor) + "\" stroke-width=\"" +
-               float_text(a.strokeWidth) + "\"/>\n";
+        out += " d=\"" + d + "\" fill=\"none\" stroke=\"" + hex_color(n.strokeColor) + "\" stroke-width=\"" +
+               float_text(n.strokeWidth) + "\"/>\n";
     }
 
-    // SVG paints in document order, so the back-most child comes first.
-    void children(const Art& group, int depth) {
-        for (auto it = group.children.rbegin(); it != group.children.rend(); ++it) art(*it, depth);
-    }
-
-    std::string out;
-    IdMaker ids;
-
-private:
-    const Document& doc_;
+    const SvgCopy& copy_;
 };
 
 } // namespace
 
-std::string document_svg(const Document& doc) {
-    std::string w = float_text(doc.artboard_width());
-    std::string h = float_text(doc.artboard_height());
-    Writer wr(doc);
+SvgCopy::SvgCopy(const Document& doc)
+    : width_(doc.artboard_width()), height_(doc.artboard_height()), currentLayer_(doc.layer_index(doc.current_layer())),
+      scale_(doc.scale()) {
+    nodes_.reserve(doc.art_count() + 2 * static_cast<size_t>(doc.layer_count()));
+    // Layers are the top-level groups, the lowest first.
+    for (int32_t i = doc.layer_count() - 1; i >= 0; --i) {
+        const Layer& l = *doc.find(doc.layer_at(i));
+        layers_.push_back({l.title, !l.editable, !l.visible, nodes_.size()});
+        children(doc, *doc.find(l.group), 2);
+    }
+}
+
+// SVG paints in document order, so the back-most child comes first.
+void SvgCopy::children(const Document& doc, const Art& group, int32_t depth) {
+    for (auto it = group.children.rbegin(); it != group.children.rend(); ++it) {
+        const Art& a = *doc.find(*it);
+        Node n;
+        n.depth = depth;
+        n.name = static_cast<uint32_t>(names_.size());
+        n.nameSize = static_cast<uint32_t>(a.name.size());
+        names_ += a.name;
+        if (a.type == kGroupArt) {
+            n.kind = Node::Group;
+            n.empty = a.children.empty();
+            nodes_.push_back(n);
+            if (a.children.empty() && a.name.empty()) continue;
+            children(doc, a, depth + 1);
+            Node end;
+            end.kind = Node::End;
+            end.depth = depth;
+            nodes_.push_back(end);
+        } else if (a.type == kImageArt) {
+            n.kind = Node::Image;
+            n.first = static_cast<uint32_t>(images_.size());
+            images_.push_back(a.image);
+            nodes_.push_back(n);
+        } else {
+            n.kind = Node::Path;
+            n.closed = a.closed;
+            n.guide = a.guide;
+            n.strokeWidth = a.strokeWidth;
+            n.strokeColor = a.strokeColor;
+            n.first = static_cast<uint32_t>(segments_.size());
+            n.count = static_cast<uint32_t>(a.segments.size());
+            segments_.insert(segments_.end(), a.segments.begin(), a.segments.end());
+            nodes_.push_back(n);
+        }
+    }
+}
+
+namespace {
+thread_local uint64_t textsMade = 0;
+} // namespace
+
+uint64_t svg_texts_made_on_this_thread() { return textsMade; }
+
+std::string SvgCopy::text() const {
+    ++textsMade;
+    std::string w = float_text(width_);
+    std::string h = float_text(height_);
+    Writer wr(*this);
     std::string& out = wr.out;
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out += "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" xmlns:tetrax=\"";
     out += kTetraxNamespace;
     out += "\" version=\"1.1\" width=\"" + w + "pt\" height=\"" + h + "pt\" viewBox=\"0 0 " + w + " " + h +
-           "\" tetrax:current-layer=\"" + std::to_string(doc.layer_index(doc.current_layer())) + "\"";
-    if (doc.scale() != DrawingScale{})
-        out += " tetrax:scale=\"" + double_text(doc.scale().drawing) + " " + double_text(doc.scale().real) + "\"";
+           "\" tetrax:current-layer=\"" + std::to_string(currentLayer_) + "\"";
+    if (scale_ != DrawingScale{})
+        out += " tetrax:scale=\"" + double_text(scale_.drawing) + " " + double_text(scale_.real) + "\"";
     out += ">\n";
-    // Layers are the top-level groups, the lowest first. Each flips to the document's y-up coordinates
-    // itself, so that other programs see the layers at the top level, where they look for them.
-    for (int32_t i = doc.layer_count() - 1; i >= 0; --i) {
-        AILayerHandle lh = doc.layer_at(i);
-        const Layer& l = *doc.find(lh);
-        out += "  <g id=\"" + xml_escape(wr.ids.make(l.title, "calque")) + "\" tetrax:groupmode=\"layer\" tetrax:label=\"" +
-               xml_escape(l.title) + "\"";
-        if (!l.editable) out += " tetrax:locked=\"true\"";
-        if (!l.visible) out += " display=\"none\"";
+    // Each layer flips to the document's y-up coordinates itself, so that other programs see the
+    // layers at the top level, where they look for them.
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        const LayerCopy& l = layers_[i];
+        out += "  <g id=\"" + xml_escape(wr.ids.make(l.title, "calque")) +
+               "\" tetrax:groupmode=\"layer\" tetrax:label=\"" + xml_escape(l.title) + "\"";
+        if (l.locked) out += " tetrax:locked=\"true\"";
+        if (l.hidden) out += " display=\"none\"";
         out += " transform=\"matrix(1 0 0 -1 0 " + h + ")\">\n";
         out += "    <title>" + xml_escape(l.title) + "</title>\n";
-        wr.children(*doc.find(l.group), 2);
+        size_t end = i + 1 < layers_.size() ? layers_[i + 1].firstNode : nodes_.size();
+        for (size_t k = l.firstNode; k < end; ++k) wr.node(nodes_[k]);
         out += "  </g>\n";
     }
     out += "</svg>\n";
     return out;
 }
+
+std::string document_svg(const Document& doc) { return SvgCopy(doc).text(); }
 
 } // namespace host

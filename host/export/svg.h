@@ -4,15 +4,66 @@
 // artboard. Saving what was read gives the same bytes.
 #pragma once
 
+#include "document/document.h"
+
+#include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace host {
-
-class Document;
 
 // The namespace of Tetrax's own attributes.
 inline constexpr const char* kTetraxNamespace = "urn:x-tetrax:document";
 
 std::string document_svg(const Document& document);
+
+// How many SVG texts (document_svg, SvgCopy::text) the calling thread has made: a test's way to see
+// which thread does the work.
+uint64_t svg_texts_made_on_this_thread();
+
+// What document_svg writes, taken out of the document in one pass that formats nothing: cheap enough
+// to take on the host thread at every recovery write, and written out later on any thread. It shares
+// with the document only the placed images' bytes, which nobody changes.
+class SvgCopy {
+public:
+    explicit SvgCopy(const Document& document);
+    // What document_svg gave for the document when the copy was taken.
+    std::string text() const;
+
+    // The art in the file's order: a group's node, its content, then its end (an empty group without
+    // a name, written as <g/>, has none).
+    struct Node {
+        enum Kind : uint8_t { Group, End, Path, Image };
+        Kind kind = Path;
+        bool closed = false, guide = false, empty = false;
+        int32_t depth = 0;
+        uint32_t name = 0, nameSize = 0; // in names_
+        uint32_t first = 0, count = 0;   // the path's segments in segments_; the image's index
+        float strokeWidth = 1;
+        Rgb strokeColor{0, 0, 0};
+    };
+    std::string_view name(const Node& n) const { return std::string_view(names_).substr(n.name, n.nameSize); }
+    std::span<const AIPathSegment> segments(const Node& n) const { return {segments_.data() + n.first, n.count}; }
+    const PlacedImage& image(const Node& n) const { return images_[n.first]; }
+
+private:
+    struct LayerCopy {
+        std::string title;
+        bool locked, hidden;
+        size_t firstNode;
+    };
+    void children(const Document& document, const Art& group, int32_t depth);
+
+    float width_, height_;
+    int32_t currentLayer_;
+    DrawingScale scale_;
+    std::vector<LayerCopy> layers_; // the lowest first, as written
+    std::vector<Node> nodes_;
+    std::vector<AIPathSegment> segments_;
+    std::string names_;
+    std::vector<PlacedImage> images_;
+};
 
 } // namespace host

@@ -286,7 +286,14 @@ void DocumentFiles::forget_changes() { saved_now(); }
 void DocumentFiles::write_recovery(Clock::time_point now) {
     ++revision_;
     recoveredUndo_ = undoState_.version ? undoState_.version() : 0;
-    recovery_->write(file_.string(), document_svg(*doc_), undoState_.text ? undoState_.text() : std::string());
+    // Only copied here: the writer thread makes the texts, so that the host thread does not wait the
+    // tens of milliseconds they take for a document of thousands of figures.
+    auto svg = std::make_shared<const SvgCopy>(*doc_);
+    Recovery::Text undo;
+    if (undoState_.copy) undo = undoState_.copy();
+    else if (undoState_.text) undo = [text = undoState_.text()]() mutable { return std::move(text); };
+    recovery_->write(
+        file_.string(), [svg] { return svg->text(); }, std::move(undo));
     recoveredRevision_ = doc_->revision();
     recoveryOnDisk_ = true;
     lastRecovery_ = now;
@@ -307,11 +314,11 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
         unwrittenSince_.reset();
         return std::nullopt;
     }
-    // The document's SVG is built here, on the host thread, and takes tens of milliseconds for a
-    // document of thousands of figures: written while the user keeps working (a guide following the
-    // mouse changes the document at every move), it would stall the page once a second. So a change
-    // waits until the document has been quiet for recoveryDelay, and a stream of changes at most ten
-    // times that; never more than one write per recoveryDelay.
+    // A write copies the document on the host thread (the texts are made on the writer's), and
+    // writes the whole file: a guide following the mouse changes the document at every move, and is
+    // not worth a copy and a file at every move. So a change waits until the document has been quiet
+    // for recoveryDelay, and a stream of changes at most ten times that; never more than one write
+    // per recoveryDelay.
     uint64_t undo = undoState_.version ? undoState_.version() : 0;
     if (!unwrittenSince_ || seenRevision_ != doc_->revision() || seenUndo_ != undo) {
         seenRevision_ = doc_->revision();

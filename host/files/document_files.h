@@ -78,9 +78,12 @@ public:
     // What the recovery file keeps beside the document: the session's undo history, asked for only
     // when a write is due; a new version() is itself a reason to write, even with the document as it
     // was (a step taken back and made again).
+    // copy, when given, takes the place of text: it copies the history on the host thread and returns
+    // what writes its text from that copy on the writer thread.
     struct UndoState {
         std::function<uint64_t()> version;
         std::function<std::string()> text;
+        std::function<std::function<std::string()>()> copy;
     };
     void keep_undo_state(UndoState state) { undoState_ = std::move(state); }
     // Called just before another document takes the place of this one (opened, new, recovered),

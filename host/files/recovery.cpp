@@ -75,6 +75,18 @@ std::string make_private_folder(const fs::path& folder) {
     return {};
 }
 
+// The whole file's text.
+std::string compose(const std::string& document, const std::string& svg, const std::string& undo) {
+    std::string text;
+    text.reserve(svg.size() + undo.size() + document.size() + 60);
+    text += kMagic;
+    text += "document: " + document + "\n";
+    text += "undo: " + std::to_string(undo.size()) + "\n\n";
+    text += undo;
+    text += svg;
+    return text;
+}
+
 } // namespace
 
 fs::path Recovery::default_folder() {
@@ -150,10 +162,12 @@ void Recovery::run() {
             continue;
         }
         if (!pending_) break; // stopping with nothing left to write
-        std::string text = std::move(*pending_);
+        Job job = std::move(*pending_);
         pending_.reset();
         busy_ = true;
         lock.unlock();
+        std::string svg = job.svg(), undo = job.undo ? job.undo() : std::string();
+        std::string text = compose(job.document, svg, undo);
         // 0600 whatever the umask: an unsaved drawing is the user's alone.
         int err = write_file_atomically(file_, text, true, 0600);
         lock.lock();
@@ -164,17 +178,16 @@ void Recovery::run() {
 }
 
 void Recovery::write(std::string document, std::string svg, std::string_view undo) {
+    write(
+        std::move(document), [svg = std::move(svg)]() mutable { return std::move(svg); },
+        [undo = std::string(undo)]() mutable { return std::move(undo); });
+}
+
+void Recovery::write(std::string document, Text svg, Text undo) {
     if (!usable()) return;
-    std::string text;
-    text.reserve(svg.size() + undo.size() + document.size() + 60);
-    text += kMagic;
-    text += "document: " + document + "\n";
-    text += "undo: " + std::to_string(undo.size()) + "\n\n";
-    text += undo;
-    text += svg;
     {
         std::lock_guard lock(mutex_);
-        pending_ = std::move(text);
+        pending_ = Job{std::move(document), std::move(svg), std::move(undo)};
     }
     cv_.notify_all();
 }

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -56,6 +57,11 @@ public:
     // Hands the document (and the session's undo history, opaque here) to the writer thread, which
     // writes them atomically in one file; a newer one replaces a write still waiting. Host thread.
     void write(std::string document, std::string svg, std::string_view undo = {});
+    // The same with the texts made on the writer thread, by functions that own what they write (a
+    // copy taken on the host thread), so that the host thread does not wait for them. One replaced
+    // by a newer write before its turn is never called. An empty undo writes no history.
+    using Text = std::function<std::string()>;
+    void write(std::string document, Text svg, Text undo);
     // Waits until every handed document is on the disk. 0, or the errno of the last failed write.
     int flush();
     // Removes this session's file (the document was saved, or the user chose not to keep it).
@@ -70,7 +76,11 @@ private:
     int lockFd_ = -1;
     std::mutex mutex_;
     std::condition_variable cv_;
-    std::optional<std::string> pending_; // the whole file's text
+    struct Job {
+        std::string document;
+        Text svg, undo;
+    };
+    std::optional<Job> pending_; // the newest write not yet begun
     bool busy_ = false, stop_ = false, discard_ = false;
     int lastError_ = 0;
     std::thread thread_;

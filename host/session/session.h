@@ -20,6 +20,8 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string>
@@ -318,6 +320,10 @@ private:
     // state rebuilt from it, with « Annuler » acting on the dead session's steps. false (nothing
     // changed, *why in French) for a text of another form, or with a line the log never keeps.
     std::string undo_state_text() const;
+    friend struct SessionProbe; // tests: undo_state_copy() against undo_state_text()
+    // The same text, made later on any thread by the function returned, from a copy taken now.
+    std::function<std::string()> undo_state_copy() const;
+    mutable std::vector<std::shared_ptr<const std::string>> baseCopies_; // documentBases_' last copies
     bool adopt_undo_state(const std::string& text, std::string* why);
     Outcome recover_document();
 };

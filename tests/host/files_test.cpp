@@ -3,6 +3,7 @@
 // an image placed as a plan.
 #include "AIArt.h"
 #include "document/document.h"
+#include "export/svg.h"
 #include "files/file_io.h"
 #include "files/document_files.h"
 #include "files/documents_folder.h"
@@ -12,7 +13,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include <cerrno>
 #include <filesystem>
@@ -468,4 +471,44 @@ TEST_F(Files, AnImageThatCannotBeDrawnIsRefusedAtImportWithWhy) {
     EXPECT_TRUE(files.import_image(jpeg, "photo.jpg", &error)) << error;
     EXPECT_TRUE(files.import_image(testimg::jpeg_scans(64, 64, 12), "progressive.jpg", &error)) << error;
     EXPECT_EQ(doc.layer_count(), 4);
+}
+
+// The host thread only copies what a recovery write holds: the SVG and the history are made on the
+// writer's thread, from the document and the history as they were when the write was due, whatever
+// the host thread changes meanwhile.
+TEST_F(Files, ARecoveryWriteMakesItsTextsOffTheHostThreadFromACopy) {
+    Document doc;
+    DocumentFiles files(doc, DocumentFileOptions{dir / "docs", dir / "state"});
+    const std::thread::id hostThread = std::this_thread::get_id();
+    std::atomic<bool> historyOnHost = false;
+    std::atomic<int> historyTexts = 0;
+    std::string history = "premier historique";
+    files.keep_undo_state({[] { return uint64_t{1}; }, [] { return std::string("jamais"); },
+                           [&] {
+                               std::string kept = history;
+                               return std::function<std::string()>([&, kept] {
+                                   historyOnHost = std::this_thread::get_id() == hostThread;
+                                   ++historyTexts;
+                                   return kept;
+                               });
+                           }});
+    files.start();
+    doc.set_layer_title(doc.layer_at(0), "Avant");
+    const uint64_t made = svg_texts_made_on_this_thread();
+    const auto t0 = DocumentFiles::Clock::now();
+    files.idle(t0);
+    files.idle(t0 + std::chrono::seconds(2)); // due: the write is handed over
+    // Changed before the writer may have begun: the file still holds the state of the write.
+    doc.set_layer_title(doc.layer_at(0), "Après");
+    history = "second historique";
+    files.flush_recovery();
+    EXPECT_EQ(svg_texts_made_on_this_thread(), made);
+    EXPECT_EQ(historyTexts, 1);
+    EXPECT_FALSE(historyOnHost);
+    auto r = Recovery::read(dir / "state" / ("recovery-" + std::to_string(::getpid()) + ".tetrax"));
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->svg.find("tetrax:label=\"Avant\""), std::string::npos);
+    EXPECT_EQ(r->svg.find("Après"), std::string::npos);
+    EXPECT_EQ(r->undo, "premier historique");
+    files.forget_changes();
 }

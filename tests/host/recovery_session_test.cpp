@@ -1,5 +1,8 @@
 // A running session keeps its recovery file behind each change without waiting for more input (the
-// loop wakes itself), removes it once the document is saved, and a clean quit leaves none.
+// loop wakes itself), removes it once the document is saved, and a clean quit leaves none; the history it
+// keeps, made from a copy off the host thread, is the session's own text.
+#include "document/document.h"
+#include "export/svg.h"
 #include "files/recovery.h"
 #include "session/session.h"
 
@@ -7,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <iostream>
 #include <thread>
@@ -67,5 +71,37 @@ TEST(RecoverySession, EveryChangeReachesTheRecoveryFileAndASavedQuitLeavesNone) 
     host.join();
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(fs::exists(dir / "Documents" / "plan.svg"));
+    fs::remove_all(dir);
+}
+
+namespace host {
+struct SessionProbe {
+    static std::string text(const Session& s) { return s.undo_state_text(); }
+    static std::string copied(const Session& s) { return s.undo_state_copy()(); }
+};
+} // namespace host
+
+// The recovery file's history is made off the host thread from a copy: it must be the text the
+// session reads back, with an opened document among its bases, steps, and pending lines alike.
+TEST(RecoverySession, TheCopiedHistoryWritesTheSessionsOwnText) {
+    fs::path dir = fs::temp_directory_path() / ("tetrax-recovery-copy-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Documents");
+    std::ofstream(dir / "Documents" / "plan.svg") << host::document_svg(host::Document());
+    host::SessionOptions o;
+    o.host.workspace = false;
+    o.host.documentsFolder = dir / "Documents";
+    o.publish = false;
+    host::Session s(o);
+    s.host().log.quiet = true;
+    s.start();
+    EXPECT_EQ(host::SessionProbe::copied(s), host::SessionProbe::text(s));
+    for (const char* line : {"document open plan.svg", "layer 0 lock", "layer new", "layer 0 rename « Plan » & co"})
+        ASSERT_TRUE(s.execute(line).ok()) << line;
+    const std::string text = host::SessionProbe::text(s);
+    EXPECT_NE(text.find("<svg"), std::string::npos); // the opened document is one of its bases
+    EXPECT_EQ(host::SessionProbe::copied(s), text);
+    EXPECT_EQ(host::SessionProbe::copied(s), text); // a second copy shares the first's documents
+    s.stop();
     fs::remove_all(dir);
 }
