@@ -337,48 +337,4 @@ void Session::request_quit() {
     queue_.wake();
 }
 
-// The text of undo_state_text(), made from a copy. The copy only moves bytes (the log's lines, the
-// documents' SVG); the JSON, which looks at every byte of them, is made by the caller on the recovery
-// file's writer thread. A document's text, unchanged since the last copy, is shared with it.
-std::function<std::string()> Session::undo_state_copy() const {
-    struct Copy {
-        std::vector<std::string> lines;
-        std::vector<std::pair<std::string, size_t>> steps;
-        size_t floor = 0;
-        std::vector<std::pair<size_t, std::shared_ptr<const std::string>>> bases;
-        std::shared_ptr<const PrefStore> prefs;
-        int screen[2] = {0, 0};
-        nlohmann::json places = nlohmann::json::array();
-    };
-    auto c = std::make_shared<Copy>();
-    c->lines = history_.lines();
-    c->steps = history_.steps();
-    c->floor = history_.floor();
-    std::vector<std::shared_ptr<const std::string>> shared;
-    for (size_t i = 0; i < documentBases_.size(); ++i) {
-        const std::string& svg = documentBases_[i].second;
-        bool same = i < baseCopies_.size() && *baseCopies_[i] == svg;
-        shared.push_back(same ? baseCopies_[i] : std::make_shared<const std::string>(svg));
-        c->bases.emplace_back(documentBases_[i].first, shared.back());
-    }
-    baseCopies_ = std::move(shared);
-    c->prefs = basePrefs_;
-    c->screen[0] = baseScreen_[0];
-    c->screen[1] = baseScreen_[1];
-    for (const Place& p : basePlaces_) c->places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
-    return [c] {
-        nlohmann::json steps = nlohmann::json::array(), bases = nlohmann::json::array();
-        for (const auto& [name, end] : c->steps) steps.push_back({name, end});
-        for (const auto& [position, svg] : c->bases) bases.push_back({position, *svg});
-        nlohmann::json state = {{"lines", c->lines},
-                                {"steps", std::move(steps)},
-                                {"floor", c->floor},
-                                {"documents", std::move(bases)},
-                                {"preferences", c->prefs ? c->prefs->to_json() : nlohmann::json::object()},
-                                {"screen", {c->screen[0], c->screen[1]}},
-                                {"places", c->places}};
-        return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    };
-}
-
 } // namespace host

@@ -323,7 +323,7 @@ private:
     friend struct SessionProbe; // tests: undo_state_copy() against undo_state_text()
     // The same text, made later on any thread by the function returned, from a copy taken now.
     std::function<std::string()> undo_state_copy() const;
-    mutable std::vector<std::shared_ptr<const std::string>> baseCopies_; // documentBases_' last copies
+    mutable std::shared_ptr<const std::string> floorSvgCopy_; // the checkpoint's document, as last copied
     bool adopt_undo_state(const std::string& text, std::string* why);
     Outcome recover_document();
 };

@@ -636,26 +636,60 @@ namespace {
 constexpr int kUndoStateForm = 2;
 }
 
-std::string Session::undo_state_text() const {
-    nlohmann::json steps = nlohmann::json::array(), places = nlohmann::json::array();
-    for (const History::StepRecord& s : history_.steps()) steps.push_back({s.name, s.end, s.fingerprint});
-    for (const Place& p : floor_.places) places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
-    nlohmann::json checkpoint = {{"preferences", floor_.prefs ? floor_.prefs->to_json() : nlohmann::json::object()},
-                                 {"screen", {floor_.screen[0], floor_.screen[1]}},
-                                 {"places", std::move(places)},
-                                 {"script", floor_.script},
-                                 {"documentAt", floor_.documentAt},
-                                 {"document", floor_.svg},
-                                 {"layersMade", floor_.layersMade},
-                                 {"upload", base64_encode(floor_.upload)},
-                                 {"fingerprint", history_.checkpoint_fingerprint()}};
-    nlohmann::json state = {{"form", kUndoStateForm},
-                            {"checkpoint", std::move(checkpoint)},
-                            {"lines", history_.lines()},
-                            {"steps", std::move(steps)}};
-    // A line that is not UTF-8 cannot have been typed by the page; it is kept readable, not thrown on.
-    return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+// The text of the history, made from a copy: the copy only moves bytes (the log's lines, the
+// checkpoint's document) on the host thread; the JSON, which looks at every byte of them, is made by
+// whoever calls the function, the recovery file's writer thread. The checkpoint's document, unchanged
+// since the last copy, is shared with it.
+std::function<std::string()> Session::undo_state_copy() const {
+    struct Copy {
+        std::vector<std::string> lines;
+        std::vector<History::StepRecord> steps;
+        std::shared_ptr<const PrefStore> prefs;
+        int screen[2] = {0, 0};
+        nlohmann::json places = nlohmann::json::array();
+        std::vector<std::string> script;
+        size_t documentAt = 0;
+        std::shared_ptr<const std::string> svg;
+        int layersMade = 0;
+        std::string upload;
+        uint64_t fingerprint = 0;
+    };
+    auto c = std::make_shared<Copy>();
+    c->lines = history_.lines();
+    c->steps = history_.steps();
+    c->prefs = floor_.prefs;
+    c->screen[0] = floor_.screen[0];
+    c->screen[1] = floor_.screen[1];
+    for (const Place& p : floor_.places) c->places.push_back({macroman_to_utf8(p.name), p.visible, p.top, p.left});
+    c->script = floor_.script;
+    c->documentAt = floor_.documentAt;
+    if (!floorSvgCopy_ || *floorSvgCopy_ != floor_.svg) floorSvgCopy_ = std::make_shared<const std::string>(floor_.svg);
+    c->svg = floorSvgCopy_;
+    c->layersMade = floor_.layersMade;
+    c->upload = floor_.upload;
+    c->fingerprint = history_.checkpoint_fingerprint();
+    return [c] {
+        nlohmann::json steps = nlohmann::json::array();
+        for (const History::StepRecord& s : c->steps) steps.push_back({s.name, s.end, s.fingerprint});
+        nlohmann::json checkpoint = {{"preferences", c->prefs ? c->prefs->to_json() : nlohmann::json::object()},
+                                     {"screen", {c->screen[0], c->screen[1]}},
+                                     {"places", c->places},
+                                     {"script", c->script},
+                                     {"documentAt", c->documentAt},
+                                     {"document", *c->svg},
+                                     {"layersMade", c->layersMade},
+                                     {"upload", base64_encode(c->upload)},
+                                     {"fingerprint", c->fingerprint}};
+        nlohmann::json state = {{"form", kUndoStateForm},
+                                {"checkpoint", std::move(checkpoint)},
+                                {"lines", c->lines},
+                                {"steps", std::move(steps)}};
+        // A line that is not UTF-8 cannot have been typed by the page; it is kept readable, not thrown on.
+        return state.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
 }
+
+std::string Session::undo_state_text() const { return undo_state_copy()(); }
 
 bool Session::adopt_undo_state(const std::string& text, std::string* why) {
     History history;
