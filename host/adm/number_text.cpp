@@ -4,12 +4,8 @@
 #include "core/units.h"
 #include "ADMItem.h"
 
-#include <cctype>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace host {
 namespace {

@@ -12,7 +12,6 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
