@@ -15,14 +15,16 @@ constexpr struct {
     double points;
     std::string_view name, square;
 } kUnits[] = {
-    {72 / 25.4, "mm", "mm²"},
-    {72 / 2.54, "cm", "cm²"},
-    {72 / 0.254, "dm", "dm²"},
-    {72 / 0.0254, "m", "m²"},
+    // clang-format off
+    {72 / 25.4,       "mm", "mm²"},
+    {72 / 2.54,       "cm", "cm²"},
+    {72 / 0.254,      "dm", "dm²"},
+    {72 / 0.0254,     "m",  "m²"},
     {72 / 2.54 * 1e5, "km", "km²"},
-    {72, "po", "po²"},
-    {72 * 12, "ft", "ft²"},
-    {1, "pt", "pt²"},
+    {72,              "po", "po²"},
+    {72 * 12,         "ft", "ft²"},
+    {1,               "pt", "pt²"},
+    // clang-format on
 };
 
 // Other words for a unit than its name.
@@ -56,11 +58,16 @@ std::optional<RealUnit> unit_from_word(std::string_view word) {
 size_t french_decimal(char* buf, size_t size, double value, int decimals) {
     if (!buf || size == 0) return 0;
     decimals = std::clamp(decimals, 0, 17);
-    // The nudge lifts a product such as 1,005 × 100 = 100,49999... back to the tie it stands for.
     double rounded = value;
     const double scale = std::pow(10.0, decimals);
-    if (const double scaled = value * scale; std::fabs(scaled) < 1e15)
-        rounded = std::round(scaled * (1 + 1e-13)) / scale;
+    if (const double scaled = std::fabs(value * scale); scaled < 1e15) {
+        // A product such as 1,005 × 100 = 100,49999... stands for the tie: a fraction that short of
+        // one half by a few units of the last binary place rounds up. The tolerance is bounded so
+        // that a long text (ten decimals in a panel field) keeps its last digits.
+        double whole = std::floor(scaled);
+        if (scaled - whole >= 0.5 - std::min(scaled * 1e-13, 1e-3)) whole += 1;
+        rounded = std::copysign(whole, value) / scale;
+    }
     if (rounded == 0) rounded = 0; // no "-0,00"
     // to_chars, unlike snprintf, ignores the locale; the largest double in fixed form fits here.
     char text[400];

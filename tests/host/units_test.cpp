@@ -22,9 +22,9 @@ TEST(Units, WordsInAnyCaseAndTheirSpellings) {
         const char* word;
         std::optional<RealUnit> unit;
     } cases[] = {
-        {"mm", RealUnit::Mm}, {"CM", RealUnit::Cm}, {"dm", RealUnit::Dm}, {"M", RealUnit::M},
-        {"Km", RealUnit::Km}, {"in", RealUnit::In}, {"PO", RealUnit::In}, {"\"", RealUnit::In},
-        {"ft", RealUnit::Ft}, {"pt", RealUnit::Pt}, {"", std::nullopt},   {"cm²", std::nullopt},
+        {"mm", RealUnit::Mm},  {"CM", RealUnit::Cm},    {"dm", RealUnit::Dm}, {"M", RealUnit::M},
+        {"Km", RealUnit::Km},  {"in", RealUnit::In},    {"PO", RealUnit::In}, {"\"", RealUnit::In},
+        {"ft", RealUnit::Ft},  {"pt", RealUnit::Pt},    {"", std::nullopt},   {"cm²", std::nullopt},
         {"mm ", std::nullopt}, {"pouce", std::nullopt}, {"µm", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(unit_from_word(c.word), c.unit) << c.word;
@@ -42,10 +42,19 @@ TEST(Units, FrenchDecimalsRoundTheDecimalTheUserReads) {
         int decimals;
         const char *fixed, *trimmed;
     } cases[] = {
-        {1.005, 2, "1,01", "1,01"},  {-1.005, 2, "-1,01", "-1,01"}, {31.25, 1, "31,3", "31,3"},
-        {0.25, 1, "0,3", "0,3"},     {2.5, 0, "3", "3"},            {-0.004, 2, "0,00", "0"},
-        {2.5, 2, "2,50", "2,5"},     {3, 1, "3,0", "3"},            {1234567.25, 1, "1234567,3", "1234567,3"},
-        {-0.04, 1, "0,0", "0"},      {0, 3, "0,000", "0"},
+        {1.005, 2, "1,01", "1,01"},
+        {-1.005, 2, "-1,01", "-1,01"},
+        {31.25, 1, "31,3", "31,3"},
+        {0.25, 1, "0,3", "0,3"},
+        {2.5, 0, "3", "3"},
+        {-0.004, 2, "0,00", "0"},
+        {2.5, 2, "2,50", "2,5"},
+        {3, 1, "3,0", "3"},
+        {1234567.25, 1, "1234567,3", "1234567,3"},
+        {-0.04, 1, "0,0", "0"},
+        {0, 3, "0,000", "0"},
+        // Ten decimals, as a panel field may ask: the last digits stay.
+        {12345.67890123449, 10, "12345,6789012345", "12345,6789012345"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(french_decimal(c.value, c.decimals), c.fixed) << c.value;
@@ -56,7 +65,7 @@ TEST(Units, FrenchDecimalsRoundTheDecimalTheUserReads) {
         int digits;
         const char* text;
     } significant[] = {
-        {48.6123, 6, "48,6123"}, {2.5, 6, "2,5"}, {0.125, 2, "0,13"}, {0.05, 2, "0,05"},
+        {48.6123, 6, "48,6123"}, {2.5, 6, "2,5"},        {0.125, 2, "0,13"},         {0.05, 2, "0,05"},
         {10000, 6, "10000"},     {999999.7, 6, "1e+06"}, {0.00001234, 2, "1,2e-05"}, {-0.0, 6, "0"},
     };
     for (const auto& c : significant) EXPECT_EQ(french_significant(c.value, c.digits), c.text) << c.value;

@@ -17,6 +17,7 @@ test("decimals are rounded on the decimal the user reads, with the comma", () =>
     [-0.004, 2, "0,00", "0"],
     [2.5, 2, "2,50", "2,5"],
     [1234567.25, 1, "1234567,3", "1234567,3"],
+    [12345.67890123449, 10, "12345,6789012345", "12345,6789012345"],
   ];
   for (const [value, decimals, fixed, trimmed] of cases) {
     assert.equal(units.frenchDecimal(value, decimals), fixed, `${value}`);

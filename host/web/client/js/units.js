@@ -24,8 +24,13 @@ const LENGTH_DECIMALS = { mm: 1, cm: 2, m: 3 };
 export function frenchDecimal(value, decimals) {
   let rounded = value;
   const scale = 10 ** decimals;
-  const scaled = value * scale;
-  if (Math.abs(scaled) < 1e15) rounded = (Math.sign(scaled) * Math.round(Math.abs(scaled) * (1 + 1e-13))) / scale;
+  const scaled = Math.abs(value * scale);
+  if (scaled < 1e15) {
+    // A fraction short of one half by a few units of the last binary place stands for the tie.
+    let whole = Math.floor(scaled);
+    if (scaled - whole >= 0.5 - Math.min(scaled * 1e-13, 1e-3)) whole += 1;
+    rounded = (Math.sign(value) * whole) / scale;
+  }
   if (rounded === 0) rounded = 0;
   return rounded.toFixed(decimals).replace(".", ",");
 }
