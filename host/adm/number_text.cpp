@@ -1,60 +1,37 @@
 // Number text of items: display in the item's unit and parsing of typed values.
 #include "adm/number_text.h"
 
+#include "core/units.h"
 #include "ADMItem.h"
 
-#include <cctype>
 #include <charconv>
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace host {
 namespace {
 
+// The real unit of each unit code; nullopt for the plain ones.
+std::optional<RealUnit> real_unit(int32_t units) {
+    switch (units) {
+    case kADMInchUnits: return RealUnit::In;
+    case kADMMillimeterUnits: return RealUnit::Mm;
+    case kADMCentimeterUnits: return RealUnit::Cm;
+    default: return std::nullopt;
+    }
+}
+
 // Points per unit of each unit code; 0 for the plain ones.
 double points_per_unit(int32_t units) {
-    switch (units) {
-    case kADMInchUnits:
-        return 72.0;
-    case kADMMillimeterUnits:
-        return 72.0 / 25.4;
-    case kADMCentimeterUnits:
-        return 72.0 / 2.54;
-    default:
-        return 0.0;
-    }
+    auto unit = real_unit(units);
+    return unit ? points_per(*unit) : 0.0;
 }
 
-const char* suffix(int32_t units) {
-    switch (units) {
-    case kADMInchUnits:
-        return " po";
-    case kADMMillimeterUnits:
-        return " mm";
-    case kADMCentimeterUnits:
-        return " cm";
-    default:
-        return "";
-    }
-}
-
-bool iequal(std::string_view a, const char* b) {
-    size_t n = std::strlen(b);
-    if (a.size() != n) return false;
-    for (size_t i = 0; i < n; ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
-    return true;
-}
-
-// Points per unit of a typed unit word; nullopt for an unknown word.
+// Points per unit of a typed unit word; nullopt for a word that no item takes.
 std::optional<double> typed_unit(std::string_view word) {
-    if (iequal(word, "cm")) return 72.0 / 2.54;
-    if (iequal(word, "mm")) return 72.0 / 25.4;
-    if (iequal(word, "in") || iequal(word, "po") || word == "\"") return 72.0;
-    if (iequal(word, "pt")) return 1.0;
-    return std::nullopt;
+    auto unit = unit_from_word(word);
+    if (!unit || (unit != RealUnit::Cm && unit != RealUnit::Mm && unit != RealUnit::In && unit != RealUnit::Pt))
+        return std::nullopt;
+    return points_per(*unit);
 }
 
 } // namespace
@@ -65,32 +42,16 @@ size_t format_item_number(char* buf, size_t size, double points, int32_t units, 
     double shown = per > 0 ? points / per : points;
     if (precision < 0) precision = 0;
     if (precision > 10) precision = 10;
-    // to_chars writes what "%.*f" writes, without the locale and the format parsing that make
-    // snprintf the dearest part of a tracking move (a panel field is set at every move).
-    auto [end, ec] = std::to_chars(buf, buf + size - 1, shown, std::chars_format::fixed, precision);
-    size_t len = static_cast<size_t>(end - buf);
-    if (ec != std::errc()) { // too long for buf: what fits, as snprintf would cut it
-        int n = std::snprintf(buf, size, "%.*f", static_cast<int>(precision), shown);
-        len = n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1);
+    // No allocation: a panel field is set at every move of a tracking drag.
+    size_t len = french_decimal(buf, size, shown, precision);
+    if (auto unit = real_unit(units)) {
+        const std::string_view name = unit_name(*unit);
+        if (len + 1 < size) buf[len++] = ' ';
+        for (size_t i = 0; i < name.size() && len + 1 < size; ++i) buf[len++] = name[i];
     }
-    // A value that rounds to zero shows as zero, not "-0,00".
-    if (len > 0 && buf[0] == '-') {
-        bool zero = true;
-        for (size_t i = 1; i < len; ++i)
-            if (buf[i] >= '1' && buf[i] <= '9') zero = false;
-        if (zero) {
-            std::memmove(buf, buf + 1, len - 1);
-            --len;
-        }
-    }
-    for (size_t i = 0; i < len; ++i)
-        if (buf[i] == '.') buf[i] = ',';
-    const char* unit = suffix(units);
-    for (size_t i = 0; unit[i] && len + 1 < size; ++i) buf[len++] = unit[i];
     buf[len] = 0;
     return len;
 }
-
 std::optional<double> parse_item_number(std::string_view text, int32_t units) {
     auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && space(text.front())) text.remove_prefix(1);

@@ -7,6 +7,7 @@
 #include "files/svg_reader.h"
 
 #include "AIArt.h"
+#include "core/units.h"
 #include "export/svg.h"
 #include "files/image_info.h"
 #include "files/image_pixels.h"
@@ -97,11 +98,11 @@ std::optional<Length> parse_length(std::string_view text) {
 // Points per unit for the sizes of the drawing; px are CSS pixels, 96 to the inch.
 std::optional<double> points_per(const std::string& unit) {
     if (unit.empty() || unit == "px") return 0.75;
-    if (unit == "pt") return 1.0;
+    if (unit == "pt") return points_per(RealUnit::Pt);
     if (unit == "pc") return 12.0;
-    if (unit == "in") return 72.0;
-    if (unit == "cm") return 72.0 / 2.54;
-    if (unit == "mm") return 72.0 / 25.4;
+    if (unit == "in") return points_per(RealUnit::In);
+    if (unit == "cm") return points_per(RealUnit::Cm);
+    if (unit == "mm") return points_per(RealUnit::Mm);
     if (unit == "q") return 72.0 / 101.6;
     if (unit == "em") return 12.0; // the usual 16 px font
     if (unit == "ex") return 6.0;

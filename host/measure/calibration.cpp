@@ -2,13 +2,13 @@
 #include "measure/calibration.h"
 
 #include "core/host.h"
+#include "core/units.h"
 #include "document/numbers.h"
 #include "document/view.h"
 #include "AIArt.h"
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -18,52 +18,7 @@ namespace host {
 namespace calibration {
 namespace {
 
-constexpr double kPointsPerCm = 72 / 2.54;
-
 bool space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-// Points per unit of a unit word; 0 for an unknown one.
-double unit_points(std::string_view word) {
-    static const struct {
-        const char* word;
-        double points;
-    } kUnits[] = {
-        {"mm", kPointsPerCm / 10},
-        {"cm", kPointsPerCm},
-        {"dm", kPointsPerCm * 10},
-        {"m", kPointsPerCm * 100},
-        {"km", kPointsPerCm * 1e5},
-        {"in", 72},
-        {"po", 72},
-        {"\"", 72},
-        {"ft", 864},
-        {"pt", 1},
-    };
-    std::string w = lower(word);
-    for (const auto& u : kUnits)
-        if (w == u.word) return u.points;
-    return 0;
-}
-
-// A number with a decimal comma, trailing zeros dropped.
-std::string french(double value, const char* format) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, format, value);
-    std::string s = buf;
-    if (s.find('.') != std::string::npos && s.find('e') == std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
-}
 
 double six_digits(double x) {
     char buf[32];
@@ -107,8 +62,8 @@ std::optional<double> parse_length(std::string_view text, std::string* why) {
                "exemple « 90 cm ».";
         return std::nullopt;
     }
-    double per = unit.empty() ? kPointsPerCm : unit_points(unit);
-    if (per == 0) {
+    const std::optional<RealUnit> real = unit.empty() ? RealUnit::Cm : unit_from_word(unit);
+    if (!real) {
         *why = "Unité inconnue : « " + std::string(unit) + " » (mm, cm, m, km, in, ft ou pt ; sans unité : cm).";
         return std::nullopt;
     }
@@ -116,7 +71,7 @@ std::optional<double> parse_length(std::string_view text, std::string* why) {
         *why = "La longueur réelle doit être plus grande que zéro.";
         return std::nullopt;
     }
-    double points = value * per;
+    double points = value * points_per(*real);
     if (!std::isfinite(points)) {
         *why = "« " + std::string(text) + " » est trop grand.";
         return std::nullopt;
@@ -132,8 +87,8 @@ std::optional<DrawingScale> terms_for(double factor, std::string* why) {
         if (s.drawing <= DrawingScale::kMaxTerm && s.real <= DrawingScale::kMaxTerm) return s;
     }
     std::string shown = !std::isfinite(factor) || factor <= 0 ? "—"
-                        : factor < 1                          ? "1/" + french(1 / factor, "%.6g")
-                                                              : french(factor, "%.6g") + "/1";
+                        : factor < 1                          ? "1/" + french_significant(1 / factor, 6)
+                                                              : french_significant(factor, 6) + "/1";
     *why = "L'échelle obtenue (" + shown +
            ") sort des limites du panneau, 1/10000 à 10000/1 : vérifiez la "
            "longueur tapée et la ligne tracée.";
@@ -142,11 +97,12 @@ std::optional<DrawingScale> terms_for(double factor, std::string* why) {
 
 std::string precision_text(double pixels) {
     double p = 100 / pixels;
-    const char* format = p >= 10 ? "%.0f" : p >= 0.1 ? "%.1f" : "%.2g";
-    return "± " + french(p, format) + " %";
+    return "± " + (p >= 10 ? french_decimal(p, 0) : p >= 0.1 ? french_trimmed(p, 1) : french_significant(p, 2)) + " %";
 }
 
-std::string scale_text(const DrawingScale& s) { return french(s.drawing, "%.6g") + "/" + french(s.real, "%.6g"); }
+std::string scale_text(const DrawingScale& s) {
+    return french_significant(s.drawing, 6) + "/" + french_significant(s.real, 6);
+}
 
 LinePixels line_pixels(const Document& doc, double zoom, AIRealPoint a, AIRealPoint b) {
     const double dh = b.h - a.h, dv = b.v - a.v;

@@ -1,7 +1,6 @@
 // The measures of a four-sided figure and their French texts.
 #include "measure/measures.h"
 
-#include <charconv>
 #include <cmath>
 
 namespace host {
@@ -33,28 +32,25 @@ std::optional<Point> crossing(const Point& p, const Point& q, const Point& r, co
 // millimetre, a square centimetre... (two decimals in cm², as the panel shows them).
 constexpr int kLengthDecimals[] = {1, 2, 3};
 constexpr int kAreaDecimals[] = {0, 2, 4};
-constexpr double kPointsPerUnit[] = {72 / 25.4, 72 / 2.54, 72 / 0.0254};
 
 int index(LengthUnit u) { return static_cast<int>(u); }
+
+RealUnit real(LengthUnit u) {
+    static constexpr RealUnit kReal[] = {RealUnit::Mm, RealUnit::Cm, RealUnit::M};
+    return kReal[index(u)];
+}
 
 } // namespace
 
 std::optional<LengthUnit> parse_length_unit(std::string_view word) {
-    if (word == "mm") return LengthUnit::Mm;
-    if (word == "cm") return LengthUnit::Cm;
-    if (word == "m") return LengthUnit::M;
+    // The state and the script's words name the unit exactly, in lower case.
+    for (LengthUnit u : {LengthUnit::Mm, LengthUnit::Cm, LengthUnit::M})
+        if (word == unit_name(u)) return u;
     return std::nullopt;
 }
 
-std::string_view unit_name(LengthUnit unit) {
-    static constexpr std::string_view kNames[] = {"mm", "cm", "m"};
-    return kNames[index(unit)];
-}
-
-std::string_view area_unit_name(LengthUnit unit) {
-    static constexpr std::string_view kNames[] = {"mm²", "cm²", "m²"};
-    return kNames[index(unit)];
-}
+std::string_view unit_name(LengthUnit unit) { return unit_name(real(unit)); }
+std::string_view area_unit_name(LengthUnit unit) { return square_unit_name(real(unit)); }
 
 QuadMeasures measure_quad(const Quad& q, double factor) {
     QuadMeasures m;
@@ -90,28 +86,12 @@ QuadMeasures measure_quad(const Quad& q, double factor) {
     return m;
 }
 
-std::string french_decimal(double value, int decimals) {
-    // Rounded half away from zero on the decimal value the user reads (1,005 shows as 1,01), not on
-    // the binary one just below it.
-    const double scale = std::pow(10.0, decimals);
-    double scaled = value * scale;
-    if (std::fabs(scaled) < 1e15) scaled = std::round(scaled * (1 + 1e-13));
-    double rounded = scaled / scale;
-    if (rounded == 0) rounded = 0; // no "-0,00"
-    char buf[64];
-    auto r = std::to_chars(buf, buf + sizeof buf, rounded, std::chars_format::fixed, decimals);
-    std::string text(buf, r.ptr);
-    for (char& c : text)
-        if (c == '.') c = ',';
-    return text;
-}
-
 std::string length_text(double points, LengthUnit unit) {
-    return french_decimal(points / kPointsPerUnit[index(unit)], kLengthDecimals[index(unit)]);
+    return french_decimal(points / points_per(real(unit)), kLengthDecimals[index(unit)]);
 }
 
 std::string area_text(double squarePoints, LengthUnit unit) {
-    const double p = kPointsPerUnit[index(unit)];
+    const double p = points_per(real(unit));
     return french_decimal(squarePoints / (p * p), kAreaDecimals[index(unit)]);
 }
 

@@ -2,6 +2,8 @@
 // drawing scale, and their French texts in the unit the user chose. Pure functions, no model.
 #pragma once
 
+#include "core/units.h"
+
 #include <array>
 #include <optional>
 #include <string>
@@ -39,13 +41,9 @@ QuadMeasures measure_quad(const Quad& q, double factor);
 
 // A real length in points, a real area in square points, an angle in degrees, as French text with
 // the decimal comma and no unit: "2,54", "6,45", "90,00". Decimals: lengths 1 (mm), 2 (cm), 3 (m);
-// areas 0 (mm²), 2 (cm²), 4 (m²); angles 2. No grouping of thousands (a spreadsheet reads the
-// number as it is); never "-0,00".
+// areas 0 (mm²), 2 (cm²), 4 (m²); angles 2 (french_decimal).
 std::string length_text(double points, LengthUnit unit);
 std::string area_text(double squarePoints, LengthUnit unit);
 std::string angle_text(std::optional<double> degrees); // "—" for none
-
-// A number with that many decimals, French style ("12,5"). Finite numbers only.
-std::string french_decimal(double value, int decimals);
 
 } // namespace host

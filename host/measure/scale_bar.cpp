@@ -3,6 +3,7 @@
 // same on the page, in the SVG and in the PDF, and stays an ordinary group a user can move or delete.
 #include "measure/scale_bar.h"
 
+#include "core/units.h"
 #include "text/metrics.h"
 #include "AIArt.h"
 
@@ -11,26 +12,15 @@
 #include FT_OUTLINE_H
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace host {
 namespace {
 
-constexpr double kPointsPerMm = 72 / 25.4;
 constexpr float kMargin = 36; // from the artboard's bottom-left corner, points
 constexpr float kTick = 6, kHalfTick = 3, kLabelSize = 10, kLabelGap = 3;
 constexpr float kBarWidth = 0.75f, kGlyphWidth = 0.3f;
-
-std::string number_text(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", v);
-    std::string s = buf;
-    for (char& c : s)
-        if (c == '.') c = ',';
-    return s;
-}
 
 using Contour = std::vector<AIPathSegment>;
 
@@ -150,7 +140,7 @@ HandleId add_path(Document& doc, HandleId group, const Contour& segments, bool c
 ScaleBarLength scale_bar_length(const DrawingScale& scale, double artboardWidth) {
     const double most = artboardWidth / 4; // points on the drawing
     // The real length the widest bar stands for, in millimetres; then the round length below it.
-    const double limit = most / scale.factor() / kPointsPerMm;
+    const double limit = most / scale.factor() / points_per(RealUnit::Mm);
     double decade = std::pow(10.0, std::floor(std::log10(limit)));
     double mm = decade;
     for (double m : {5.0, 2.0, 1.0})
@@ -160,12 +150,14 @@ ScaleBarLength scale_bar_length(const DrawingScale& scale, double artboardWidth)
         }
     ScaleBarLength out;
     out.millimetres = mm;
-    out.points = mm * kPointsPerMm * scale.factor();
+    out.points = mm * points_per(RealUnit::Mm) * scale.factor();
     // The unit a reader expects for that length.
-    if (mm >= 1e6 * (1 - 1e-9)) out.label = number_text(mm / 1e6) + " km";
-    else if (mm >= 1000 * (1 - 1e-9)) out.label = number_text(mm / 1000) + " m";
-    else if (mm >= 10 * (1 - 1e-9)) out.label = number_text(mm / 10) + " cm";
-    else out.label = number_text(mm) + " mm";
+    RealUnit unit = RealUnit::Mm;
+    double shown = mm;
+    if (mm >= 1e6 * (1 - 1e-9)) unit = RealUnit::Km, shown = mm / 1e6;
+    else if (mm >= 1000 * (1 - 1e-9)) unit = RealUnit::M, shown = mm / 1000;
+    else if (mm >= 10 * (1 - 1e-9)) unit = RealUnit::Cm, shown = mm / 10;
+    out.label = french_significant(shown, 6) + " " + std::string(unit_name(unit));
     return out;
 }
 

@@ -8,11 +8,12 @@
 // [SECTION] names and texts   [SECTION] the model   [SECTION] the solver   [SECTION] the fit
 #include "measure/survey.h"
 
+#include "core/units.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 
 namespace host::survey {
@@ -37,16 +38,7 @@ constexpr const char* kLengthNames[] = {"AB", "BC", "CD", "DA", "AC", "BD"};
 bool is_diagonal(const Measure& m) { return length_slot(m.from, m.to) >= 4; }
 
 std::string decimal(double x, int decimals, bool trim = true) {
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, x);
-    std::string s = buf;
-    if (trim && s.find('.') != std::string::npos) {
-        while (s.back() == '0') s.pop_back();
-        if (s.back() == '.') s.pop_back();
-    }
-    if (s.find_first_not_of("-0.") == std::string::npos && s[0] == '-') s.erase(0, 1); // no "-0,0"
-    std::replace(s.begin(), s.end(), '.', ',');
-    return s;
+    return trim ? french_trimmed(x, decimals) : french_decimal(x, decimals);
 }
 
 std::string trimmed(std::string_view s) {
@@ -81,9 +73,12 @@ bool parse_length(std::string_view text, double* cm, Unit* unit) {
     double v = 0;
     std::string rest;
     if (!leading_number(text, &v, &rest) || !(v > 0)) return false;
-    if (rest.empty() || rest == "cm") *unit = Unit::Centimetre;
-    else if (rest == "m") *unit = Unit::Metre, v *= 100;
-    else if (rest == "mm") *unit = Unit::Millimetre, v /= 10;
+    // Written in lower case, as the units' names.
+    const auto real = rest.empty() ? RealUnit::Cm : unit_from_word(rest);
+    if (!real || (!rest.empty() && rest != unit_name(*real))) return false;
+    if (real == RealUnit::Cm) *unit = Unit::Centimetre;
+    else if (real == RealUnit::M) *unit = Unit::Metre, v *= 100;
+    else if (real == RealUnit::Mm) *unit = Unit::Millimetre, v /= 10;
     else return false;
     *cm = v;
     return std::isfinite(v) && v > 0;
@@ -603,10 +598,7 @@ std::optional<Fit> fit(std::span<const Measure> measures, std::string* error) {
     }
     double w1 = std::fabs(out.residuals[first].w), w2 = second >= 0 ? std::fabs(out.residuals[second].w) : 0;
     bool global = vtpv > chi2_95(out.redundancy);
-    char s0[32];
-    std::snprintf(s0, sizeof s0, "%.2f", out.sigma0);
-    std::string sigma0 = s0;
-    std::replace(sigma0.begin(), sigma0.end(), '.', ',');
+    const std::string sigma0 = french_decimal(out.sigma0, 2);
     // (The next one well short of it: a measurement that others share the blame with is not named.)
     if (w1 > kOutlierThreshold && w2 < 0.7 * w1) {
         const Measure& m = measures[static_cast<size_t>(first)];

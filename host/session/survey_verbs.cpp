@@ -2,6 +2,7 @@
 // of measure/survey.h, answered with each residual and the verdict, and drawn on request as a figure
 // group « Relevé » at the document's scale, A on a point and AB towards another. Measurements left
 // out (`omit`) stay in the answer, beside the figure that the others give.
+#include "core/units.h"
 #include "document/document.h"
 #include "document/numbers.h"
 #include "measure/survey.h"
@@ -26,7 +27,6 @@ constexpr const char* kForm =
     "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [omit NOM]… [draw [X Y [X2 Y2]]]";
 constexpr int kPairs[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}}; // the order of the line
 constexpr const char* kLengthNames[] = {"AB", "BC", "CD", "DA", "AC", "BD"};
-constexpr double kPointsPerCm = 72 / 2.54;
 // The pasteboard's reach (tools.h): a figure past it could not be reached with the mouse.
 constexpr double kReach = 16383;
 
@@ -220,7 +220,7 @@ Outcome Session::survey(const Words& w) {
     if (!layer->visible || !layer->editable)
         return Outcome::refused("Le calque « " + layer->title + " » est " + (layer->visible ? "verrouillé" : "masqué") +
                                 " : rien n'y est tracé.");
-    const double k = kPointsPerCm * doc.scale().factor();
+    const double k = points_per(RealUnit::Cm) * doc.scale().factor();
     double c = 1, s = 0, plan = 0; // the turn; the length of AB on the plan (cm at the document's scale)
     if (r.toward) {
         double dx = r.toward->h - r.at->h, dy = r.toward->v - r.at->v;

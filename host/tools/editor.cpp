@@ -5,6 +5,7 @@
 #include "tools/editor.h"
 
 #include "core/host.h"
+#include "core/units.h"
 #include "document/numbers.h"
 #include "document/view.h"
 #include "measure/calibration.h"

@@ -4,6 +4,7 @@
 
 import { fitCanvas } from "./draw.js";
 import { num, word } from "./net.js";
+import { POINTS_PER, frenchDecimal } from "./units.js";
 
 const LINE = "#e0006a";
 
@@ -117,8 +118,8 @@ export class Calibrate {
         box.cal = c;
         box.line = l;
         const where = c.over === "image" ? "pixels du plan" : "pixels de l'écran";
-        const cm = (c.length * 2.54 / 72).toFixed(2).replace(".", ",");
-        drawn.textContent = `Ligne tracée : ${cm} cm sur le dessin, ${String(Math.round(c.pixels)).replace(".", ",")} ${where} ` +
+        const cm = frenchDecimal(c.length / POINTS_PER.cm, 2);
+        drawn.textContent = `Ligne tracée : ${cm} cm sur le dessin, ${frenchDecimal(c.pixels, 0)} ${where} ` +
           `(précision ${c.precision}).`;
         this.check(input.value, box, preview, error);
       },

@@ -13,7 +13,7 @@ import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
-import { realLengthText } from "./units.js";
+import { realLengthText, frenchTrimmed, parseFrench } from "./units.js";
 import { Tabs } from "./tabs.js";
 import { setImageListener, clearFontCache, setFontPresets, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
@@ -272,7 +272,7 @@ const artboard = new Artboard({
   conn,
   onViewChange: (zoom) => {
     const field = $("zoom-field");
-    if (document.activeElement !== field) field.value = `${Math.round(zoom * 1000) / 10} %`.replace(".", ",");
+    if (document.activeElement !== field) field.value = `${frenchTrimmed(zoom * 100, 1)} %`;
     requestRender();
   },
   blocked: () => dialogs.hasModal(),
@@ -321,7 +321,7 @@ $("zoom-in").addEventListener("click", () => artboard.zoomStep(1));
 $("zoom-out").addEventListener("click", () => artboard.zoomStep(-1));
 $("zoom-field").addEventListener("keydown", (e) => {
   if (e.key !== "Enter") return;
-  const v = parseFloat(e.target.value.replace(",", "."));
+  const v = parseFrench(e.target.value);
   if (Number.isFinite(v) && v > 0) artboard.setZoom(v / 100);
   e.target.blur();
   artboard.onViewChange(artboard.zoom);

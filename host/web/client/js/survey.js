@@ -7,6 +7,7 @@
 
 import { fitCanvas } from "./draw.js";
 import { word, num } from "./net.js";
+import { POINTS_PER, frenchDecimal, frenchTrimmed } from "./units.js";
 
 const LENGTHS = [
   { name: "AB", label: "Côté AB" }, { name: "BC", label: "Côté BC" },
@@ -14,7 +15,6 @@ const LENGTHS = [
   { name: "AC", label: "Diagonale AC" }, { name: "BD", label: "Diagonale BD" },
 ];
 const ANGLES = ["A", "B", "C", "D"];
-const POINTS_PER_CM = 72 / 2.54;
 const OUTLINE = "#e0006a";
 
 function el(tag, props = {}, ...children) {
@@ -84,7 +84,7 @@ export class Survey {
     // The figure is drawn at the document's scale: say which, so that a room does not come out at
     // full size by surprise.
     const sc = this.getState()?.document?.scale ?? { drawing: 1, real: 1 };
-    const term = (x) => String(Math.round(x * 10000) / 10000).replace(".", ",");
+    const term = (x) => frenchTrimmed(x, 4);
     content.append(el("p", { className: "survey-hint", textContent: `Tracé à l'échelle du document : ${term(sc.drawing)}/${term(sc.real)}, le sommet A au centre de la vue, ou sur le point choisi du plan.` }));
     const inputs = {};
     const grid = el("div", { className: "survey-grid" });
@@ -240,7 +240,7 @@ export class Survey {
     b.table.hidden = false;
     b.legend.hidden = false;
     for (const m of answer.measures) {
-      const normed = m.omitted ? "écartée" : m.checked ? Math.abs(m.w).toFixed(1).replace(".", ",") : "—";
+      const normed = m.omitted ? "écartée" : m.checked ? frenchDecimal(Math.abs(m.w), 1) : "—";
       const tr = el("tr", {}, ...[m.label, m.measured, m.fitted, m.residual, normed].map((t) => el("td", { textContent: t })));
       if (answer.named === m.name) tr.className = "named";
       else if (m.omitted) tr.className = "omitted";
@@ -273,7 +273,7 @@ export class Survey {
     if (!answer) return;
     this.show(answer);
     const sc = this.getState()?.document?.scale ?? { drawing: 1, real: 1 };
-    this.placing = { vertices: answer.vertices, k: POINTS_PER_CM * sc.drawing / sc.real, a: null, message: answer.message };
+    this.placing = { vertices: answer.vertices, k: POINTS_PER.cm * sc.drawing / sc.real, a: null, message: answer.message };
     this.box.layer.hidden = true;
     this.setHint("Cliquez où placer le sommet A sur le plan. Échap : revenir au relevé.");
   }

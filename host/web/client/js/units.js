@@ -1,17 +1,55 @@
-// Real lengths where the page writes them itself (the pointer's position), as the host writes its own
-// (host/measure/measures.cpp: « Mesures », the Mesure tool): a document length divided by the
-// drawing's scale, in the unit of « Mesures », with that unit's decimals and the decimal comma.
+// Real lengths and French numbers on the page, written as the host writes its own
+// (host/core/units.cpp): points per unit, the decimal comma and its rounding. The pointer's position
+// is a document length divided by the drawing's scale, in the unit of « Mesures », with that unit's
+// decimals.
 
-const UNITS = {
-  mm: { points: 72 / 25.4, decimals: 1 },
-  cm: { points: 72 / 2.54, decimals: 2 },
-  m: { points: 72 / 0.0254, decimals: 3 },
+// 1 pt = 1/72 in.
+export const POINTS_PER = {
+  mm: 72 / 25.4,
+  cm: 72 / 2.54,
+  dm: 72 / 0.254,
+  m: 72 / 0.0254,
+  km: (72 / 2.54) * 1e5,
+  po: 72,
+  ft: 72 * 12,
+  pt: 1,
 };
+
+// The decimals of the lengths of « Mesures », per unit.
+const LENGTH_DECIMALS = { mm: 1, cm: 2, m: 3 };
+
+// « 12,50 »: that many decimals and the decimal comma, rounded half away from zero on the decimal
+// value the user reads (1,005 gives 1,01; toFixed would round the binary value just below it);
+// never « -0,00 ».
+export function frenchDecimal(value, decimals) {
+  let rounded = value;
+  const scale = 10 ** decimals;
+  const scaled = Math.abs(value * scale);
+  if (scaled < 1e15) {
+    // A fraction short of one half by a few units of the last binary place stands for the tie.
+    let whole = Math.floor(scaled);
+    if (scaled - whole >= 0.5 - Math.min(scaled * 1e-13, 1e-3)) whole += 1;
+    rounded = (Math.sign(value) * whole) / scale;
+  }
+  if (rounded === 0) rounded = 0;
+  return rounded.toFixed(decimals).replace(".", ",");
+}
+
+// At most that many decimals, trailing zeros dropped: « 2,5 », « 3 ».
+export function frenchTrimmed(value, decimals) {
+  const s = frenchDecimal(value, decimals);
+  return s.includes(",") ? s.replace(/0+$/, "").replace(/,$/, "") : s;
+}
+
+// The number in a text typed with a decimal comma or point (NaN when there is none).
+export function parseFrench(text) {
+  return parseFloat(String(text).replace(",", "."));
+}
 
 // The unit of « Mesures » ("cm" until the state says).
 export function lengthUnit(state) {
   const u = state?.measures?.unit;
-  return Object.hasOwn(UNITS, u) ? u : "cm";
+  return Object.hasOwn(LENGTH_DECIMALS, u) ? u : "cm";
 }
 
 // Document length / real length; 1 without a usable scale.
@@ -24,8 +62,5 @@ function scaleFactor(state) {
 // « 254,00 cm »: the real length that `points` document points stand for.
 export function realLengthText(points, state) {
   const unit = lengthUnit(state);
-  const { points: perUnit, decimals } = UNITS[unit];
-  let text = (points / scaleFactor(state) / perUnit).toFixed(decimals);
-  if (Number(text) === 0) text = (0).toFixed(decimals); // never « -0,00 »
-  return `${text.replace(".", ",")} ${unit}`;
+  return `${frenchDecimal(points / scaleFactor(state) / POINTS_PER[unit], LENGTH_DECIMALS[unit])} ${unit}`;
 }
