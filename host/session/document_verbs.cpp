@@ -70,8 +70,9 @@ Outcome Session::document(const Words& w) {
     // from them); a document that replaced the one before comes from where the log kept it, and
     // nothing is written, listed or asked of the recovery file.
     if (replaying_)
-        return action == "upload" || action == "upload-clear" || action == "import-image" ? document_action(w)
-                                                                                          : Outcome::done();
+        return action == "upload" || action == "upload-clear" || action == "import-image" || action == "import-pdf"
+                   ? document_action(w)
+                   : Outcome::done();
     return document_action(w);
 }
 
@@ -174,6 +175,13 @@ Outcome Session::document_action(const Words& w) {
         if (!files.import_image(std::move(bytes), name, &error)) return Outcome::refused(error);
         return Outcome::done();
     }
+    if (action == "import-pdf" && (w.size() == 3 || w.size() == 4)) {
+        std::string bytes = std::move(upload_);
+        upload_.clear();
+        return place_pdf(bytes, std::string(w[2]), w.size() == 4 ? w[3] : std::string_view());
+    }
+    // The page chooser's list; the pieces stay for the import that follows.
+    if (action == "pdf-pages" && w.size() == 3) return pdf_page_list(upload_, std::string(w[2]));
     if (action == "image" && w.size() == 3) {
         // The bytes of a placed image, as a data: URL, by the key the snapshot gives it.
         const Document& doc = *host_->document;
@@ -198,8 +206,10 @@ Outcome Session::document_action(const Words& w) {
         files.forget_changes();
         return Outcome::done();
     }
-    return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
-                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
+    return usage(
+        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
+        "upload BASE64|upload-clear|import-image NOM|import-pdf NOM [PAGES]|pdf-pages NOM|open-upload NOM|image CLÉ|"
+        "recover|decline-recovery|forget");
 }
 
 } // namespace host
