@@ -70,7 +70,8 @@ Outcome Session::document(const Words& w) {
     // from them); a document that replaced the one before comes from where the log kept it, and
     // nothing is written, listed or asked of the recovery file.
     if (replaying_)
-        return action == "upload" || action == "upload-clear" || action == "import-image" || action == "import-pdf"
+        return action == "upload" || action == "upload-clear" || action == "upload-from" || action == "import-image" ||
+                       action == "import-pdf"
                    ? document_action(w)
                    : Outcome::done();
     return document_action(w);
@@ -129,8 +130,10 @@ Outcome Session::document_action(const Words& w) {
         if (!missing.empty()) o.text = missing + "\n" + o.text;
         return o;
     }
-    if (action == "list" && w.size() <= 3) {
-        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error);
+    if ((action == "list" || action == "list-pdf") && w.size() <= 3) {
+        // list-pdf: the plans that « Importer un plan PDF… » offers.
+        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error,
+                                   action == "list-pdf" ? ".pdf" : ".svg");
         if (!entries) return Outcome::refused(error);
         nlohmann::json list = nlohmann::json::array();
         for (const auto& e : *entries) {
@@ -156,6 +159,17 @@ Outcome Session::document_action(const Words& w) {
             return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
         }
         upload_ += piece;
+        return Outcome::done();
+    }
+    if (action == "upload-from" && w.size() == 3) {
+        // A file of the documents folder as the pieces of an upload, for the commands that take them.
+        if (auto refused = target("", false, &p)) return *refused;
+        std::string bytes;
+        std::error_code ec;
+        if (fs::file_size(p, ec) > kMaxUpload && !ec) return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
+        int err = 0;
+        if (!folder.read(p, &bytes, &err)) return Outcome::refused(quote(w[2]) + " : " + DocumentsFolder::reason(err));
+        upload_ = std::move(bytes);
         return Outcome::done();
     }
     if (action == "upload-clear" && w.size() == 2) {
@@ -207,8 +221,8 @@ Outcome Session::document_action(const Words& w) {
         return Outcome::done();
     }
     return usage(
-        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
-        "upload BASE64|upload-clear|import-image NOM|import-pdf NOM [PAGES]|pdf-pages NOM|open-upload NOM|image CLÉ|"
+        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|list-pdf [DOSSIER]|pdf|"
+        "upload BASE64|upload-clear|upload-from NOM|import-image NOM|import-pdf NOM [PAGES]|pdf-pages NOM|open-upload NOM|image CLÉ|"
         "recover|decline-recovery|forget");
 }
 
