@@ -1,21 +1,18 @@
 // PDF pages as art. poppler draws a page onto cairo's SVG surface in memory; that SVG refers to its
 // glyphs and images by <use>, which the reader leaves out for other programs' files, so they are put
 // in place here first (text then comes in as the outlines of its glyphs). The page's viewport measure
-// is read with qpdf, as poppler does not expose it.
+// is read with qpdf (pdf_measure.cpp), as poppler does not expose it.
 #include "files/pdf_import.h"
 
 #include "AIArt.h"
+#include "files/pdf_measure.h"
 #include "files/svg_reader.h"
 #include "measure/calibration.h"
 
-// qpdf's headers as of now, without its old pointer type.
-#define POINTERHOLDER_TRANSITION 4
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <poppler.h>
 #include <pugixml.hpp>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
 #include <charconv>
@@ -69,56 +66,6 @@ PopplerDoc open_pdf(std::string_view bytes, std::string_view name, std::string* 
         return nullptr;
     }
     return doc;
-}
-
-// [the measure] ---------------------------------------------------------------------------------------
-
-// Points in one unit of a measure's number format; the unit is free text, these are the ones plans use.
-std::optional<double> points_per_unit(std::string unit) {
-    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
-    static constexpr std::pair<std::string_view, double> kUnits[] = {
-        {"mm", 72 / 25.4}, {"cm", 72 / 2.54}, {"dm", 720 / 2.54}, {"m", 7200 / 2.54}, {"km", 7.2e6 / 2.54},
-        {"in", 72},        {"\"", 72},        {"ft", 864},        {"'", 864},        {"yd", 2592}, {"pt", 1},
-    };
-    while (!unit.empty() && unit.back() == ' ') unit.pop_back();
-    while (!unit.empty() && unit.front() == ' ') unit.erase(unit.begin());
-    for (auto [u, pts] : kUnits)
-        if (unit == u) return pts;
-    return std::nullopt;
-}
-
-// The scale of each page's first viewport that carries a rectilinear measure with a unit we know.
-void read_measures(std::string_view bytes, std::vector<PdfPageInfo>& pages) {
-    try {
-        QPDF q;
-        q.setSuppressWarnings(true);
-        q.processMemoryFile("plan", bytes.data(), bytes.size());
-        auto all = QPDFPageDocumentHelper(q).getAllPages();
-        for (PdfPageInfo& p : pages) {
-            if (p.number < 1 || static_cast<size_t>(p.number) > all.size()) continue;
-            QPDFObjectHandle vp = all[static_cast<size_t>(p.number - 1)].getObjectHandle().getKey("/VP");
-            if (!vp.isArray()) continue;
-            for (int i = 0; i < vp.getArrayNItems() && !p.scale; ++i) {
-                QPDFObjectHandle m = vp.getArrayItem(i).getKey("/Measure");
-                if (!m.isDictionary() || !m.getKey("/Subtype").isNameAndEquals("/RL")) continue;
-                QPDFObjectHandle x = m.getKey("/X");
-                if (!x.isArray() || x.getArrayNItems() < 1) continue;
-                QPDFObjectHandle f = x.getArrayItem(0);
-                QPDFObjectHandle c = f.getKey("/C"), u = f.getKey("/U");
-                if (!c.isNumber() || !u.isString()) continue;
-                auto pts = points_per_unit(u.getUTF8Value());
-                double perPoint = c.getNumericValue(); // real units for one point of the page
-                if (!pts || !std::isfinite(perPoint) || perPoint <= 0) continue;
-                std::string why;
-                auto s = calibration::terms_for(1 / (perPoint * *pts), &why);
-                if (!s) continue;
-                p.scale = s;
-                if (QPDFObjectHandle r = m.getKey("/R"); r.isString()) p.ratio = r.getUTF8Value();
-            }
-        }
-    } catch (const std::exception&) {
-        // What qpdf cannot read has no measure to give; poppler has read the pages already.
-    }
 }
 
 // [the page's SVG] ------------------------------------------------------------------------------------
@@ -272,7 +219,12 @@ bool pdf_pages(std::string_view bytes, std::string_view name, std::vector<PdfPag
         if (page) poppler_page_get_size(page.get(), &info.width, &info.height);
         list.push_back(info);
     }
-    read_measures(bytes, list);
+    std::vector<PdfMeasure> measures = pdf_measures(bytes);
+    for (size_t i = 0; i < list.size() && i < measures.size(); ++i) {
+        std::string why;
+        if (measures[i].factor > 0) list[i].scale = calibration::terms_for(measures[i].factor, &why);
+        if (list[i].scale) list[i].ratio = measures[i].ratio;
+    }
     *pages = std::move(list);
     return true;
 }
