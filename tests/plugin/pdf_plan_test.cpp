@@ -195,7 +195,11 @@ TEST(PdfPlan, AtTrueSizeWithItsScaleAndARoomDrawnOnIt) {
     EXPECT_EQ(Side(d, 3), "500,00 cm") << "side AB: 5,00 m";
 
     // One undo step takes the plan away with the figure's own steps kept apart.
-    s.run_ok("undo"); // the figure
+    s.run_ok("undo"); // the figure; the plan rebuilt from the file as it was read
+    d = s.dump();
+    EXPECT_EQ(LayerTitles(d), std::vector<json>({"Calque 1", "Plan p. 1"}));
+    EXPECT_EQ(d["document"]["scale"], json({{"drawing", 1}, {"real", 50}}));
+    EXPECT_EQ(d["history"]["undo"], "Importation de plan PDF");
     s.run_ok("undo"); // the plan and its scale
     d = s.dump();
     EXPECT_EQ(LayerTitles(d).size(), 1u);
