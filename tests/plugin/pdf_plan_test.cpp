@@ -6,8 +6,10 @@
 #include "plugin_fixture.h"
 
 #include "files/image_info.h"
+#include "text/metrics.h"
 
 #define POINTERHOLDER_TRANSITION 4
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <qpdf/QPDF.hh>
@@ -69,11 +71,26 @@ void three_rooms(cairo_t* cr) {
     cairo_stroke(cr);
 }
 
+// A room's name in the page's own font, embedded (the font file the page uses; cairo's named fonts
+// would go through fontconfig, whose cache outlives the test).
 void text(cairo_t* cr) {
-    cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    static FT_Library ft = [] {
+        FT_Library l = nullptr;
+        FT_Init_FreeType(&l);
+        return l;
+    }();
+    FT_Face face = nullptr;
+    ASSERT_EQ(FT_New_Face(ft, host::TextMetrics::default_font_file().c_str(), 0, &face), 0);
+    cairo_font_face_t* f = cairo_ft_font_face_create_for_ft_face(face, 0);
+    // The face lives as long as cairo holds the font.
+    static const cairo_user_data_key_t key{};
+    cairo_font_face_set_user_data(f, &key, face, [](void* p) { FT_Done_Face(static_cast<FT_Face>(p)); });
+    cairo_set_font_face(cr, f);
     cairo_set_font_size(cr, 12);
     cairo_move_to(cr, 120, 90);
     cairo_show_text(cr, "Séjour");
+    cairo_set_font_face(cr, nullptr);
+    cairo_font_face_destroy(f);
 }
 
 constexpr double kOneTo50 = 0.5 / kPointsParCm;  // metres per point at 1:50
