@@ -548,6 +548,16 @@ ASErr Document::insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHand
     return kNoErr;
 }
 
+ASErr Document::copy_art_of(const Document& from, AILayerHandle layer) {
+    Layer* l = layer_mut(layer);
+    if (!l || &from == this) return kBadHandleErr;
+    // copy_children appends behind: the top layer first stays in front.
+    HandleId id = from_handle(layer), group = l->group;
+    for (HandleId from_layer : from.order_) copy_children(from, from.layers_.find(from_layer)->group, group, id);
+    touch(*arts_.find(group), group);
+    return kNoErr;
+}
+
 ASErr Document::delete_layer(AILayerHandle layer) {
     int32_t i = layer_index(layer);
     if (i < 0) return kBadHandleErr;

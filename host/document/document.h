@@ -193,6 +193,9 @@ public:
     // kPlaceAbove/kPlaceBelow relative to base, kPlaceAboveAll/kPlaceBelowAll (base may be null).
     // The new layer is editable, visible, titled "Calque N", and does not become current.
     ASErr insert_layer(AILayerHandle base, int16_t paintOrder, AILayerHandle* out);
+    // Copies the art of every layer of `from` into layer's own group, behind what it holds, in from's
+    // order (its top layer's art front-most). kBadHandleErr for a stale layer.
+    ASErr copy_art_of(const Document& from, AILayerHandle layer);
     // Removes the layer and its art; the last layer cannot go (kBadParameterErr). When it was current,
     // the layer that takes its place (or the one above) becomes current.
     ASErr delete_layer(AILayerHandle layer);

@@ -9,7 +9,9 @@
 #include "files/file_io.h"
 #include "files/image_info.h"
 #include "files/image_pixels.h"
+#include "files/pdf_import.h"
 #include "files/svg_reader.h"
+#include "measure/calibration.h"
 #include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
@@ -200,6 +202,68 @@ bool DocumentFiles::import_image(std::string bytes, const std::string& name, std
     doc_->set_layer_title(layer, "Plan");
     doc_->set_layer_editable(layer, false);
     doc_->set_art_name(art, name);
+    return true;
+}
+
+bool DocumentFiles::import_pdf(std::string_view bytes, const std::string& name, std::string_view pagesText,
+                               std::string* message, std::optional<DrawingScale>* scale, std::string* error) {
+    ++revision_;
+    std::vector<PdfPageInfo> infos;
+    std::vector<int> numbers;
+    std::vector<PdfPage> pages;
+    if (!pdf_pages(bytes, name, &infos, error) ||
+        !parse_page_list(pagesText, static_cast<int>(infos.size()), &numbers, error) ||
+        !read_pdf_pages(bytes, name, numbers, &pages, error))
+        return false;
+    // A second file's layers carry its name, so that two « Plan p. 1 » can be told apart.
+    bool named = false;
+    for (int32_t i = 0; i < doc_->layer_count(); ++i)
+        if (const Layer* l = doc_->find(doc_->layer_at(i)); l && l->title.starts_with("Plan p. ")) named = true;
+    std::vector<AILayerHandle> made;
+    std::vector<std::string> lines;
+    for (const PdfPage& p : pages) {
+        AILayerHandle layer = nullptr;
+        if (doc_->insert_layer(nullptr, kPlaceBelowAll, &layer) != kNoErr ||
+            doc_->copy_art_of(p.art, layer) != kNoErr) {
+            if (layer) made.push_back(layer);
+            for (AILayerHandle l : made) doc_->delete_layer(l);
+            *error = guillemets(name) + " ne peut pas être placé";
+            return false;
+        }
+        made.push_back(layer);
+        std::string title = "Plan p. " + std::to_string(p.info.number) + (named ? " (" + name + ")" : "");
+        doc_->set_layer_title(layer, title);
+        doc_->set_layer_editable(layer, false);
+        std::string line = title + " : ";
+        if (p.paths == 0 && p.images > 0) {
+            line += "une image numérisée seule, placée comme image : rien sur quoi s'accrocher";
+        } else {
+            line += std::to_string(p.paths) + (p.paths == 1 ? " tracé" : " tracés");
+            if (p.images)
+                line += ", " + std::to_string(p.images) + (p.images == 1 ? " image placée" : " images placées");
+            if (p.glyphs)
+                line += ", " + std::to_string(p.glyphs) +
+                        (p.glyphs == 1 ? " caractère importé comme contour" : " caractères importés comme contours");
+        }
+        if (!p.leftOut.empty()) line += " ; " + p.leftOut;
+        lines.push_back(line);
+    }
+    // The scale of the first page; another one on a later page is said, not taken.
+    scale->reset();
+    const PdfPage& first = pages.front();
+    if (first.info.scale) {
+        *scale = first.info.scale;
+        std::string ratio = first.info.ratio.empty() ? "" : " (" + first.info.ratio + ")";
+        lines.push_back("Échelle du plan : " + calibration::scale_text(*first.info.scale) + ratio);
+    }
+    for (const PdfPage& p : pages) {
+        if (&p == &first || p.info.scale == first.info.scale) continue;
+        lines.push_back("Les pages choisies n'ont pas la même échelle : celle de la page " +
+                        std::to_string(first.info.number) + " est gardée");
+        break;
+    }
+    message->clear();
+    for (const std::string& l : lines) *message += (message->empty() ? "" : "\n") + l;
     return true;
 }
 

@@ -56,6 +56,12 @@ public:
     void new_document(const DrawingScale& scale = {}); // at that scale (the panel's)
     // Places a PNG or JPEG on a new locked layer « Plan » under the others: at its own resolution
     // when the file states one, else fitted to the artboard.
+    // Places the chosen pages of a PDF (« 1,3-4 », "" for all), each on a new locked layer « Plan p. 3 »
+    // under the others, at true size, the first page above the next. *message tells per page what
+    // came in; *scale is the first page's measure, if it has one (the caller gives it to the panel).
+    // On failure nothing is placed.
+    bool import_pdf(std::string_view bytes, const std::string& name, std::string_view pages, std::string* message,
+                    std::optional<DrawingScale>* scale, std::string* error);
     bool import_image(std::string bytes, const std::string& name, std::string* error);
 
     // Recovery. start() looks for a file left by a session that died; it is offered until recovered

@@ -127,8 +127,8 @@ std::vector<std::pair<std::string, std::string>> shown_entries(int dir) {
     return out;
 }
 
-bool ends_with_svg(std::string_view name) {
-    return name.size() > 4 && std::equal(name.end() - 4, name.end(), ".svg", [](char a, char b) {
+bool ends_with(std::string_view name, std::string_view ext) {
+    return name.size() > ext.size() && std::equal(name.end() - ext.size(), name.end(), ext.begin(), [](char a, char b) {
                return std::tolower(static_cast<unsigned char>(a)) == b;
            });
 }
@@ -293,8 +293,8 @@ std::optional<fs::path> DocumentsFolder::resolve(std::string_view name, std::str
     return out;
 }
 
-std::optional<std::vector<DocumentsFolder::Entry>> DocumentsFolder::list(std::string_view folder,
-                                                                         std::string* error) const {
+std::optional<std::vector<DocumentsFolder::Entry>> DocumentsFolder::list(std::string_view folder, std::string* error,
+                                                                         std::string_view extension) const {
     Fd root(open_root()), dir;
     std::optional<std::string> rel = std::string(".");
     if (!folder.empty()) {
@@ -314,7 +314,7 @@ std::optional<std::vector<DocumentsFolder::Entry>> DocumentsFolder::list(std::st
         struct stat st {};
         if (::fstatat(dir.fd, raw.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue; // links: lstat says so
         const bool isDir = S_ISDIR(st.st_mode);
-        if (isDir || (S_ISREG(st.st_mode) && ends_with_svg(raw))) out.push_back({std::move(shown), isDir, {}});
+        if (isDir || (S_ISREG(st.st_mode) && ends_with(raw, extension))) out.push_back({std::move(shown), isDir, {}});
     }
     // By name in its composed form, so that two spellings of one name stand together.
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });

@@ -36,9 +36,10 @@ public:
         // or decomposed): what tells them apart ("accents composés"); "" for all others.
         std::string note;
     };
-    // The sub-folders and SVG files of a folder inside ("" for the top), folders first, each group by
-    // name; hidden entries and links are left out.
-    std::optional<std::vector<Entry>> list(std::string_view folder, std::string* error) const;
+    // The sub-folders and SVG files (or files ending in `extension`, lower case) of a folder inside
+    // ("" for the top), folders first, each group by name; hidden entries and links are left out.
+    std::optional<std::vector<Entry>> list(std::string_view folder, std::string* error,
+                                           std::string_view extension = ".svg") const;
 
     // Whole reads and replacements of files. A path inside the folder (lexically under root()) is
     // opened from the folder's descriptor, no link followed; any other path (a script's) is read

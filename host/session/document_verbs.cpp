@@ -70,8 +70,10 @@ Outcome Session::document(const Words& w) {
     // from them); a document that replaced the one before comes from where the log kept it, and
     // nothing is written, listed or asked of the recovery file.
     if (replaying_)
-        return action == "upload" || action == "upload-clear" || action == "import-image" ? document_action(w)
-                                                                                          : Outcome::done();
+        return action == "upload" || action == "upload-clear" || action == "upload-from" || action == "import-image" ||
+                       action == "import-pdf"
+                   ? document_action(w)
+                   : Outcome::done();
     return document_action(w);
 }
 
@@ -128,8 +130,10 @@ Outcome Session::document_action(const Words& w) {
         if (!missing.empty()) o.text = missing + "\n" + o.text;
         return o;
     }
-    if (action == "list" && w.size() <= 3) {
-        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error);
+    if ((action == "list" || action == "list-pdf") && w.size() <= 3) {
+        // list-pdf: the plans that « Importer un plan PDF… » offers.
+        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error,
+                                   action == "list-pdf" ? ".pdf" : ".svg");
         if (!entries) return Outcome::refused(error);
         nlohmann::json list = nlohmann::json::array();
         for (const auto& e : *entries) {
@@ -157,6 +161,17 @@ Outcome Session::document_action(const Words& w) {
         upload_ += piece;
         return Outcome::done();
     }
+    if (action == "upload-from" && w.size() == 3) {
+        // A file of the documents folder as the pieces of an upload, for the commands that take them.
+        if (auto refused = target("", false, &p)) return *refused;
+        std::string bytes;
+        std::error_code ec;
+        if (fs::file_size(p, ec) > kMaxUpload && !ec) return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
+        int err = 0;
+        if (!folder.read(p, &bytes, &err)) return Outcome::refused(quote(w[2]) + " : " + DocumentsFolder::reason(err));
+        upload_ = std::move(bytes);
+        return Outcome::done();
+    }
     if (action == "upload-clear" && w.size() == 2) {
         upload_.clear();
         return Outcome::done();
@@ -174,6 +189,13 @@ Outcome Session::document_action(const Words& w) {
         if (!files.import_image(std::move(bytes), name, &error)) return Outcome::refused(error);
         return Outcome::done();
     }
+    if (action == "import-pdf" && (w.size() == 3 || w.size() == 4)) {
+        std::string bytes = std::move(upload_);
+        upload_.clear();
+        return place_pdf(bytes, std::string(w[2]), w.size() == 4 ? w[3] : std::string_view());
+    }
+    // The page chooser's list; the pieces stay for the import that follows.
+    if (action == "pdf-pages" && w.size() == 3) return pdf_page_list(upload_, std::string(w[2]));
     if (action == "image" && w.size() == 3) {
         // The bytes of a placed image, as a data: URL, by the key the snapshot gives it.
         const Document& doc = *host_->document;
@@ -198,8 +220,10 @@ Outcome Session::document_action(const Words& w) {
         files.forget_changes();
         return Outcome::done();
     }
-    return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|pdf|"
-                 "upload BASE64|upload-clear|import-image NOM|open-upload NOM|image CLÉ|recover|decline-recovery|forget");
+    return usage(
+        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|list-pdf [DOSSIER]|pdf|"
+        "upload BASE64|upload-clear|upload-from NOM|import-image NOM|import-pdf NOM [PAGES]|pdf-pages NOM|open-upload NOM|image CLÉ|"
+        "recover|decline-recovery|forget");
 }
 
 } // namespace host

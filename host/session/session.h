@@ -234,6 +234,10 @@ private:
     Outcome export_verb(const Words& words);
     Outcome document(const Words& words);
     Outcome document_action(const Words& words);
+    // pdf_verbs.cpp: plans in PDF placed on layers of their own, their scale given to the panel.
+    Outcome import_pdf(const Words& words);
+    Outcome place_pdf(std::string_view bytes, const std::string& name, std::string_view pages);
+    Outcome pdf_page_list(std::string_view bytes, const std::string& name);
     // measure_verbs.cpp: the figures' measures as CSV (scripts), the « Mesures » palette's lines.
     Outcome measures(const Words& words);
     Outcome figures(const Words& words);

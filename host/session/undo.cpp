@@ -127,6 +127,7 @@ std::string Session::step_layer(const Words& w) const {
 
 std::string Session::step_document(const Words& w) const {
     // Opening or starting a document begins a new history; of the rest only a placed image changes it.
+    if (w[1] == "import-pdf") return "Importation de plan PDF";
     return w[1] == "import-image" ? "Importation d'image" : "";
 }
 

@@ -56,6 +56,37 @@ DOCUMENT_NAMES = ["plan\ufffd.svg", "caf\u00e9.svg", "cafe\u0301.svg", "archiv\u
                   "lien.svg", "dehors/x", "neuf", "a" * 260]
 
 
+PDF_NAMES = ["plan.pdf", "abime.pdf", "large.pdf"]
+
+
+def pdf_file(pages):
+    """A small PDF, each page (width, height, content, extra dictionary entries) as a CAD program writes it."""
+    objects = ["<< /Type /Catalog /Pages 2 0 R >>",
+               "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % (3 + i) for i in range(len(pages))),
+                                                        len(pages))]
+    streams = []
+    for i, (w, h, content, extra) in enumerate(pages):
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %s %s] /Contents %d 0 R %s >>"
+                       % (w, h, 3 + len(pages) + i, extra))
+        streams.append("<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content))
+    objects += streams
+    text, offsets = "%PDF-1.7\n", []
+    for i, o in enumerate(objects):
+        offsets.append(len(text))
+        text += "%d 0 obj\n%s\nendobj\n" % (i + 1, o)
+    xref = len(text)
+    text += "xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    text += "".join("%010d 00000 n \n" % o for o in offsets)
+    text += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, xref)
+    return text.encode()
+
+
+MEASURE = ("/VP [<< /Type /Viewport /BBox [0 0 842 595] /Measure << /Type /Measure /Subtype /RL /R (1 cm = 0,5 m) "
+           "/X [<< /Type /NumberFormat /U (m) /C 0.017638889 >>] >> >>]")
+PLAN_PDF = pdf_file([(842, 595, "1 w 100 100 283.465 198.425 re S 0 0 m 99999999999999999999 1 l S", MEASURE),
+                     (595, 842, "0 0 m 200 200 l S 10 10 m 20 20 30 30 40 40 c f", "")])
+
+
 class Generator:
     """One session's script. A line that cannot be run stops the script, so lines of that kind are rare
     in the body (self.risk per choice) and one may end the script (risk 1)."""
@@ -283,6 +314,13 @@ class Generator:
             # The page's file actions, in the documents folder that run_script lays out: names that
             # are not UTF-8, one name in two spellings, links out (dangling, to a folder, to a file).
             name = r.choice(DOCUMENT_NAMES)
+            if r.random() < 0.3:
+                # Plans in PDF: one good, one cut short, one too wide, and names that are no PDF.
+                pdf = r.choice(PDF_NAMES + [name])
+                pages = r.choice(["", " 1", " 2", " 1,2", " 2-1", " 0", " 3", " 1,", " x", " 1-999999999999"])
+                self.add(r.choice(["document upload-from \"%s\"" % pdf, "document list-pdf",
+                                   "document pdf-pages \"%s\"" % pdf, "document import-pdf \"%s\"%s" % (pdf, pages)]))
+                return
             self.add(r.choice(["document list", "document list \"archiv\ufffds\"", "document list dehors",
                                "document open \"%s\"" % name, "document save",
                                "document save-as \"%s\"%s" % (name, r.choice(["", " replace"])),
@@ -666,6 +704,10 @@ def lay_documents(tmp):
                  os.path.join(outside, b"victime.svg")):
         with open(os.path.join(root, name), "wb") as f:
             f.write(svg)
+    for name, data in ((b"plan.pdf", PLAN_PDF), (b"abime.pdf", PLAN_PDF[:300]),
+                       (b"large.pdf", pdf_file([(28346, 500, "0 0 m 100 100 l S", "")]))):
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(data)
     for ext in (b".svg", b".pdf", b".csv"):
         os.symlink(os.path.join(outside, b"cree" + ext), os.path.join(root, "pi\u00e8ge".encode() + ext))
     os.symlink(os.path.join(outside, b"victime.svg"), os.path.join(root, b"lien.svg"))

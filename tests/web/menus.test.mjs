@@ -135,6 +135,7 @@ const BAR = {
     assert.ok(c, "a file chooser");
     await c.setFiles([]);
   },
+  "Importer un plan PDF…": async (page) => fileBox(page, "Importer un plan PDF"),
   "Imprimer…": async (page, mark) => waitLine(mark, /^document pdf$/, "Imprimer…"),
   "Quitter": null, // would end the session
   "Placer une barre d'échelle": async (page, mark) => {

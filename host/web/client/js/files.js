@@ -1,5 +1,5 @@
 // The « Fichier » menu: new, open and save through the host's file dialog (names inside the
-// documents folder), export and print the true-size PDF, import a plan image, download the SVG,
+// documents folder), export and print the true-size PDF, import a plan image or a PDF plan, download the SVG,
 // quit; the unsaved-changes question, the recovery offer, and the document's name in the title.
 
 import { word } from "./net.js";
@@ -89,7 +89,7 @@ export function notice(text) {
 
 // Lists the documents folder through the session; resolves with a name inside it ("plans/a.svg")
 // or null. mode "open" chooses an existing SVG; "save" takes a name, asking before a file is replaced.
-export function fileDialog(conn, { title, mode, extension, initial = "", fromComputer = null }) {
+export function fileDialog(conn, { title, mode, extension, initial = "", fromComputer = null, listing = "list" }) {
   return new Promise((resolve) => {
     const b = box(title, { wide: true });
     const where = document.createElement("div");
@@ -118,7 +118,7 @@ export function fileDialog(conn, { title, mode, extension, initial = "", fromCom
     };
     const full = (n) => (folder ? `${folder}/${n}` : n);
     async function show(f) {
-      const r = await conn.send(`document list ${word(f)}`);
+      const r = await conn.send(`document ${listing} ${word(f)}`);
       if (!r.ok) { error.textContent = r.text; return; }
       folder = f;
       entries = JSON.parse(r.text).entries;
@@ -212,6 +212,58 @@ async function upload(conn, file) {
   return true;
 }
 
+// The pages of a PDF, each with its picture, size, paths and scale; resolves with « 1,3 » or null.
+function pageChooser(name, pages) {
+  return new Promise((resolve) => {
+    const b = box(`Pages de « ${name} »`, { wide: true });
+    const list = document.createElement("ul");
+    list.className = "file-list pdf-pages";
+    const boxes = [];
+    const cm = (pt) => (pt * 2.54 / 72).toFixed(1).replace(".", ",");
+    for (const p of pages) {
+      const li = document.createElement("li");
+      const row = document.createElement("label");
+      const check = document.createElement("input");
+      check.type = "checkbox";
+      check.checked = p.page === 1;
+      boxes.push([p.page, check]);
+      row.appendChild(check);
+      if (p.thumbnail) {
+        const img = document.createElement("img");
+        img.src = p.thumbnail;
+        img.alt = "";
+        row.appendChild(img);
+      }
+      const what = [`Page ${p.page}`, `${cm(p.width)} × ${cm(p.height)} cm`];
+      if (p.paths !== undefined) what.push(`${p.paths} tracé${p.paths === 1 ? "" : "s"}`);
+      if (p.scale) what.push(`échelle ${p.scale}`);
+      if (p.problem) what.push(p.problem);
+      const text = document.createElement("span");
+      text.textContent = what.join(" — ");
+      row.appendChild(text);
+      li.appendChild(row);
+      list.appendChild(li);
+    }
+    const error = document.createElement("div");
+    error.className = "file-error";
+    error.setAttribute("role", "alert");
+    b.el.append(list, error);
+    const finish = (v) => { window.removeEventListener("keydown", onKey, true); b.close(); resolve(v); };
+    const accept = () => {
+      const chosen = boxes.filter(([, c]) => c.checked).map(([n]) => n);
+      if (chosen.length === 0) { error.textContent = "Choisissez au moins une page."; return; }
+      finish(chosen.join(","));
+    };
+    buttons(b.el, [{ text: "Annuler", onClick: () => finish(null) },
+                   { text: "Importer", primary: true, onClick: accept }]);
+    const onKey = (e) => {
+      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); finish(null); }
+      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); accept(); }
+    };
+    window.addEventListener("keydown", onKey, true);
+  });
+}
+
 // --- The menu ------------------------------------------------------------------------------------------
 
 export class Files {
@@ -244,6 +296,7 @@ export class Files {
       { text: "Télécharger le SVG", action: () => this.download() },
       { separator: true },
       { text: "Importer une image…", action: act(() => this.importImage()) },
+      { text: "Importer un plan PDF…", action: act(() => this.importPdf()) },
       { text: "Imprimer…", shortcut: "Ctrl+P", action: act(() => this.print()) },
       { separator: true },
       { text: "Quitter", action: act(() => this.quit()) },
@@ -388,6 +441,31 @@ export class Files {
     if (!file || !(await upload(this.conn, file))) return;
     const r = await this.conn.send(`document import-image ${word(file.name)}`);
     if (!r.ok) await alertBox(r.text);
+  }
+
+  // A plan in PDF, from the documents folder or this computer; the pages of a longer file chosen.
+  async importPdf() {
+    const chosen = await fileDialog(this.conn, {
+      title: "Importer un plan PDF", mode: "open", extension: ".pdf", fromComputer: true, listing: "list-pdf",
+    });
+    if (!chosen) return;
+    let name;
+    if (chosen.fromComputer) {
+      const file = await pickFile("application/pdf,.pdf");
+      if (!file || !(await upload(this.conn, file))) return;
+      name = file.name;
+    } else {
+      const r = await this.conn.send(`document upload-from ${word(chosen.name)}`);
+      if (!r.ok) { await alertBox(r.text); return; }
+      name = chosen.name.split("/").pop();
+    }
+    const list = await this.conn.send(`document pdf-pages ${word(name)}`);
+    if (!list.ok) { await alertBox(list.text); return; }
+    const { pages } = JSON.parse(list.text);
+    const wanted = pages.length > 1 ? await pageChooser(name, pages) : "1";
+    if (wanted === null) { await this.conn.send("document upload-clear"); return; }
+    const r = await this.conn.send(`document import-pdf ${word(name)} ${wanted}`);
+    await alertBox(r.text);
   }
 
   // The true-size PDF in a tab of its own, where the browser's viewer prints it at 100 %.
