@@ -29,6 +29,7 @@
 #include "document/view.h"
 #include "tools/editor.h"
 #include "tools/tools.h"
+#include "snap/snapper.h"
 
 #include <nlohmann/json.hpp>
 
@@ -293,6 +294,7 @@ void Session::rebuild(bool keepArrangement) {
     const AIRealPoint center = h.view->center();
     const bool layersPalette = h.editor->layers_palette();
     const Figures::Palette measuresPalette = h.figures->palette();
+    const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
     Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
     std::vector<std::filesystem::path> files;
@@ -341,6 +343,9 @@ void Session::rebuild(bool keepArrangement) {
     if (keepArrangement) put_places(places);
     h.editor->show_layers_palette(layersPalette);
     h.figures->set_palette(measuresPalette);
+    // The user's choice of snapping is no part of the document: it stays as it is.
+    if (snapChosen) h.snapper->set_enabled(snapOn);
+    show_snap();
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
         h.view->move_by_host(zoom, center.h, center.v);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
