@@ -49,7 +49,8 @@ struct Snapper::Index {
     std::vector<Piece> pieces;
     std::vector<uint32_t> free;
     std::unordered_map<HandleId, std::vector<uint32_t>> byArt;
-    std::vector<Entry> found; // the last query's, its capacity kept
+    std::vector<Entry> found;   // the last query's, its capacity kept
+    std::vector<uint32_t> near; // of those, the pieces within reach
 };
 
 const char* snap_kind_key(SnapPoint::Kind kind) {
@@ -77,6 +78,7 @@ const char* snap_kind_hint(SnapPoint::Kind kind) {
 Snapper::Snapper(Document& document) : document_(document), index_(std::make_unique<Index>()) {
     dirty_.reserve(256);
     index_->found.reserve(256);
+    index_->near.reserve(256);
     observer_ = document_.add_art_observer([this](HandleId id) { note(id); });
 }
 
@@ -198,6 +200,7 @@ size_t Snapper::segment_count() {
 }
 
 SnapPoint Snapper::find(AIRealPoint p, double reach, uint64_t frozen) {
+    using Kind = SnapPoint::Kind;
     refresh();
     Index& ix = *index_;
     const double x = p.h, y = p.v, r2 = reach * reach;
@@ -212,32 +215,42 @@ SnapPoint Snapper::find(AIRealPoint p, double reach, uint64_t frozen) {
         return !layer || !layer->visible;
     });
 
-    struct Best {
-        double d2;
-        double x = 0, y = 0;
-    } best[5] = {{r2}, {r2}, {r2}, {r2}, {r2}}; // by kind, within reach
-    auto offer = [&](SnapPoint::Kind kind, double px, double py) {
-        const double d2 = distance2(px, py, x, y);
-        Best& b = best[static_cast<int>(kind)];
-        if (d2 <= b.d2) b = {d2, px, py};
-    };
+    // The nearest point of each kind within reach. Kinds are preferred in their order: a later pass
+    // runs only when the earlier ones found nothing.
+    double best[5] = {r2, r2, r2, r2, r2};
+    AIRealPoint at[5] = {};
     bool any[5] = {};
-    auto offer_kind = [&](SnapPoint::Kind kind, double px, double py) {
+    auto offer = [&](Kind kind, double px, double py) {
         const double d2 = distance2(px, py, x, y);
-        if (d2 > r2) return;
-        any[static_cast<int>(kind)] = true;
-        offer(kind, px, py);
+        const int k = static_cast<int>(kind);
+        if (d2 > best[k]) return;
+        best[k] = d2;
+        at[k] = {static_cast<AIReal>(px), static_cast<AIReal>(py)};
+        any[k] = true;
     };
-    for (size_t i = 0; i < ix.found.size(); ++i) {
-        const Piece& a = ix.pieces[ix.found[i].second];
-        if (a.aAnchor) offer_kind(SnapPoint::Kind::End, a.ax, a.ay);
-        if (a.bAnchor) offer_kind(SnapPoint::Kind::End, a.bx, a.by);
-        if (a.straight) offer_kind(SnapPoint::Kind::Middle, (a.ax + a.bx) / 2, (a.ay + a.by) / 2);
+    // Ends, middles and the nearest points; the pieces within reach are the only ones whose crossings
+    // can be (a crossing lies on both pieces).
+    std::vector<uint32_t>& near = ix.near;
+    near.clear();
+    for (const Entry& e : ix.found) {
+        const Piece& a = ix.pieces[e.second];
+        if (a.aAnchor) offer(Kind::End, a.ax, a.ay);
+        if (a.bAnchor) offer(Kind::End, a.bx, a.by);
+        if (a.straight) offer(Kind::Middle, (a.ax + a.bx) / 2, (a.ay + a.by) / 2);
         const double dx = a.bx - a.ax, dy = a.by - a.ay, len2 = dx * dx + dy * dy;
         const double t = len2 > 0 ? std::clamp(((x - a.ax) * dx + (y - a.ay) * dy) / len2, 0.0, 1.0) : 0.0;
-        offer_kind(SnapPoint::Kind::OnLine, a.ax + t * dx, a.ay + t * dy);
-        for (size_t j = i + 1; j < ix.found.size(); ++j) {
-            const Piece& b = ix.pieces[ix.found[j].second];
+        if (distance2(a.ax + t * dx, a.ay + t * dy, x, y) > r2) continue;
+        offer(Kind::OnLine, a.ax + t * dx, a.ay + t * dy);
+        near.push_back(e.second);
+    }
+    auto answer = [&](Kind kind) { return SnapPoint{kind, at[static_cast<int>(kind)]}; };
+    if (any[static_cast<int>(Kind::End)]) return answer(Kind::End);
+    if (any[static_cast<int>(Kind::Middle)]) return answer(Kind::Middle);
+    for (size_t i = 0; i < near.size(); ++i) {
+        const Piece& a = ix.pieces[near[i]];
+        const double dx = a.bx - a.ax, dy = a.by - a.ay, len2 = dx * dx + dy * dy;
+        for (size_t j = i + 1; j < near.size(); ++j) {
+            const Piece& b = ix.pieces[near[j]];
             const double ex = b.bx - b.ax, ey = b.by - b.ay;
             const double den = dx * ey - dy * ex;
             if (std::abs(den) <= 1e-12 * std::sqrt(len2 * (ex * ex + ey * ey))) continue; // parallel
@@ -245,15 +258,13 @@ SnapPoint Snapper::find(AIRealPoint p, double reach, uint64_t frozen) {
             const double s = (fx * ey - fy * ex) / den, u = (fx * dy - fy * dx) / den;
             if (s < 0 || s > 1 || u < 0 || u > 1) continue;
             // Pieces that follow each other on a path meet at their common end, which is no crossing.
-            auto at_end = [](double t) { return t < 1e-9 || t > 1 - 1e-9; };
+            auto at_end = [](double v) { return v < 1e-9 || v > 1 - 1e-9; };
             if (a.art == b.art && at_end(s) && at_end(u)) continue;
-            offer_kind(SnapPoint::Kind::Intersection, a.ax + s * dx, a.ay + s * dy);
+            offer(Kind::Intersection, a.ax + s * dx, a.ay + s * dy);
         }
     }
-    for (int k = 1; k <= 4; ++k) {
-        if (!any[k]) continue;
-        return {static_cast<SnapPoint::Kind>(k), {static_cast<AIReal>(best[k].x), static_cast<AIReal>(best[k].y)}};
-    }
+    if (any[static_cast<int>(Kind::Intersection)]) return answer(Kind::Intersection);
+    if (any[static_cast<int>(Kind::OnLine)]) return answer(Kind::OnLine);
     return {};
 }
 
