@@ -269,11 +269,20 @@ SnapPoint Snapper::find(AIRealPoint p, double reach, uint64_t frozen) {
 }
 
 bool Snapper::holds_plan() const {
+    // A plan to snap to: paths on a locked layer (an imported drawing). A placed picture offers no
+    // point to snap to, and figures drawn over it are placed where the picture shows, not pulled.
+    std::vector<HandleId> stack;
     for (HandleId id : document_.layer_order()) {
         const Layer* l = document_.layer(id);
         if (!l || l->editable) continue;
-        const Art* group = document_.find(l->group);
-        if (group && !group->children.empty()) return true;
+        stack.assign(1, l->group);
+        while (!stack.empty()) {
+            const Art* art = document_.find(stack.back());
+            stack.pop_back();
+            if (!art) continue;
+            if (art->type == kPathArt && !art->guide) return true;
+            if (art->type == kGroupArt) stack.insert(stack.end(), art->children.begin(), art->children.end());
+        }
     }
     return false;
 }
@@ -283,6 +292,7 @@ bool Snapper::enabled() const { return chosen_ ? on_ : holds_plan(); }
 void Snapper::set_enabled(bool on) {
     chosen_ = true;
     on_ = on;
+    if (!on) shown_ = {};
     ++revision_;
 }
 

@@ -47,8 +47,8 @@ public:
     // The segments indexed (curves counted by their flattened pieces), the index brought up to date.
     size_t segment_count();
 
-    // « Affichage › Magnétisme »: until the user chooses, on once the document holds a plan (a locked
-    // layer with art in it), as a drawing over a plan wants it.
+    // « Affichage › Magnétisme »: until the user chooses, on once the document holds a plan of paths
+    // (a locked layer with paths in it), as a drawing over an imported plan wants it.
     bool enabled() const;
     void set_enabled(bool on);
     bool chosen() const { return chosen_; }

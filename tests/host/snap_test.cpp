@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -188,12 +189,22 @@ TEST(Snap, MouseLinesOfASessionAreSnappedInThePixelsOfTheView) {
     EXPECT_TRUE(!snap().contains("kind"));
 }
 
-TEST(Snap, OnOnceTheDocumentHoldsAPlanUntilTheUserChooses) {
+TEST(Snap, OnOnceTheDocumentHoldsAPlanOfPathsUntilTheUserChooses) {
     SessionOptions o;
     o.publish = false;
     Session s(o);
     s.start();
     Document& doc = *s.host().document;
+    // A picture alone on a locked layer: nothing to snap to, and figures go where it shows.
+    PlacedImage picture;
+    picture.mime = "image/png";
+    picture.data = std::make_shared<const std::string>("png");
+    picture.width = picture.height = 1;
+    AIArtHandle image = nullptr;
+    ASSERT_EQ(doc.new_image(kPlaceAboveAll, nullptr, picture, &image), kNoErr);
+    ASSERT_TRUE(s.execute("layer 0 lock").ok());
+    EXPECT_FALSE(s.host().snapper->enabled()) << "a locked picture";
+    ASSERT_TRUE(s.execute("layer 0 unlock").ok());
     path(doc, {seg(0, 0), seg(100, 0)});
     EXPECT_FALSE(s.host().snapper->enabled());
     ASSERT_TRUE(s.execute("layer 0 lock").ok());
