@@ -52,8 +52,11 @@ std::string Session::snap_mouse_line(const Words& w) {
     uint32_t mods = 0;
     std::string_view bad;
     if (!x || !y || !std::isfinite(*x) || !std::isfinite(*y) || !parse_modifiers(w, 3, &mods, &bad)) return {};
-    // Ctrl held: the pointer goes where the hand puts it.
-    if (!snapper.enabled() || (mods & kModControl)) {
+    // Ctrl held: the pointer goes where the hand puts it. The hand tool holds the page, not a point
+    // of the drawing: a pulled pointer would make the view jump.
+    const ToolPalette::Tool* tool = host_->tools->selected_tool();
+    const bool hand = tool && !tool->plugin && tool->title == "Outil Main";
+    if (!snapper.enabled() || (mods & kModControl) || hand) {
         snapper.show({});
         return {};
     }

@@ -183,6 +183,12 @@ TEST(Snap, MouseLinesOfASessionAreSnappedInThePixelsOfTheView) {
     EXPECT_NE(std::find(corners.begin(), corners.end(), std::vector<float>{100, 100}), corners.end()) << segs.dump();
     EXPECT_NE(std::find(corners.begin(), corners.end(), std::vector<float>{200, 150}), corners.end()) << segs.dump();
 
+    // The hand holds the page: its drag is not pulled.
+    ASSERT_TRUE(s.execute("tool \"Outil Main\"").ok());
+    ASSERT_TRUE(s.execute("move 202 152").ok());
+    EXPECT_FALSE(snap().contains("kind"));
+    ASSERT_TRUE(s.execute("tool \"Outil Rectangle\"").ok());
+
     ASSERT_TRUE(s.execute("key f9").ok());
     EXPECT_FALSE(snap()["on"].get<bool>());
     ASSERT_TRUE(s.execute("move 202 152").ok());
