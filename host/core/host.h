@@ -30,6 +30,7 @@ class ToolPalette;    // tools/tools.h
 class Editor;         // tools/editor.h
 class Calibration;    // measure/calibration.h
 class Figures;        // measure/figures.h
+class Snapper;        // snap/snapper.h
 class Annotators;     // annotate/annotators.h
 class Notifiers;      // notifiers/notifiers.h
 class PluginLoader;   // loader/loader.h
@@ -123,6 +124,7 @@ public:
     std::unique_ptr<Editor> editor; // the host tools at work, the clipboard, « Édition »
     std::unique_ptr<Calibration> calibration; // Objet › Étalonner l'échelle…
     std::unique_ptr<Figures> figures; // the document's figures and their measures (« Mesures »)
+    std::unique_ptr<Snapper> snapper; // « Affichage › Magnétisme »: the pointer pulled onto the paths
     std::unique_ptr<Annotators> annotators;
     std::unique_ptr<Notifiers> notifiers;
     std::unique_ptr<PluginLoader> loader;

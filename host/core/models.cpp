@@ -12,6 +12,7 @@
 #include "loader/loader.h"
 #include "measure/calibration.h"
 #include "measure/figures.h"
+#include "snap/snapper.h"
 #include "menus/menus.h"
 #include "notifiers/notifiers.h"
 #include "prefs/prefs.h"
@@ -37,6 +38,7 @@ void make_session_models(Host& host) {
     host.editor = std::make_unique<Editor>(host);
     host.calibration = std::make_unique<Calibration>(host);
     host.figures = std::make_unique<Figures>(host);
+    host.snapper = std::make_unique<Snapper>(*host.document);
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);
     host.loader = std::make_unique<PluginLoader>(host);
@@ -89,6 +91,7 @@ void rebuild_models(Host& host, std::unique_ptr<PrefStore> prefs) {
     host.loader.reset();
     host.notifiers.reset();
     host.annotators.reset();
+    host.snapper.reset();
     host.figures.reset();
     host.calibration.reset();
     host.editor.reset();

@@ -39,11 +39,20 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
 
 void Document::touch(Art& art, HandleId id) {
     art.revision = ++revision_;
-    if (observer_) observer_(id);
+    notify(id);
     if (art.listed != changeList_) {
         art.listed = changeList_;
         changedArt_.push_back(id);
     }
+}
+
+int Document::add_art_observer(std::function<void(HandleId)> observer) {
+    observers_.emplace_back(++observersMade_, std::move(observer));
+    return observersMade_;
+}
+
+void Document::remove_art_observer(int id) {
+    std::erase_if(observers_, [id](const auto& o) { return o.first == id; });
 }
 
 std::vector<HandleId> Document::take_changed_art() {
@@ -172,7 +181,7 @@ void Document::erase_tree(HandleId id) {
     std::vector<HandleId> children = std::move(art->children);
     for (HandleId c : children) erase_tree(c);
     arts_.erase(id);
-    if (observer_) observer_(id);
+    notify(id);
 }
 
 ASErr Document::dispose(AIArtHandle handle) {

@@ -228,8 +228,10 @@ public:
     // The same into out, whose capacity goes on serving the next changes.
     void take_changed_art(std::vector<HandleId>& out);
     // Called with the art's id whenever it changes as take_changed_art() counts it, and when it goes:
-    // a reader besides the publisher (the figures' measures) follows the document by it. One observer.
-    void set_art_observer(std::function<void(HandleId)> observer) { observer_ = std::move(observer); }
+    // readers besides the publisher (the figures' measures, the snapping index) follow the document
+    // by it. The answer names the observer for remove_art_observer().
+    int add_art_observer(std::function<void(HandleId)> observer);
+    void remove_art_observer(int id);
     const std::vector<HandleId>& layer_order() const { return order_; }
     const Layer* layer(HandleId id) const { return layers_.find(id); }
     // The dump's form of one art object (its children included).
@@ -269,7 +271,11 @@ private:
     uint64_t artMade_ = 0;
     std::vector<HandleId> changedArt_;
     uint64_t changeList_ = 1;
-    std::function<void(HandleId)> observer_;
+    std::vector<std::pair<int, std::function<void(HandleId)>>> observers_;
+    int observersMade_ = 0;
+    void notify(HandleId id) {
+        for (auto& o : observers_) o.second(id);
+    }
 };
 
 } // namespace host

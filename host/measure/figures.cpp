@@ -44,11 +44,11 @@ bool Figures::figure_name(std::string_view name) {
 
 Figures::Figures(Host& host) : host_(host) {
     dirty_.reserve(256);
-    host_.document->set_art_observer([this](HandleId id) { note(id); });
+    observer_ = host_.document->add_art_observer([this](HandleId id) { note(id); });
 }
 
 Figures::~Figures() {
-    if (host_.document) host_.document->set_art_observer(nullptr);
+    if (host_.document) host_.document->remove_art_observer(observer_);
 }
 
 void Figures::note(HandleId id) {

@@ -90,6 +90,7 @@ public:
 
 private:
     void note(HandleId id); // the document's observer
+    int observer_ = 0;      // its number among the document's observers
     void update();
     void rescan();
     void reconsider(HandleId id, std::unordered_set<HandleId>& done);

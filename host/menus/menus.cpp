@@ -16,7 +16,7 @@ namespace host {
 MenuBar::MenuBar(Host& host) : host_(host) {
     // The host's own places, found by plug-ins by name: a group named after each menu, and the two
     // groups the plug-ins' interface names.
-    for (const char* menu : {"Fichier", "Édition", "Objet", "Fenêtre", "Aide"})
+    for (const char* menu : {"Fichier", "Édition", "Objet", "Affichage", "Fenêtre", "Aide"})
         add_host_group(menu, utf8_to_macroman(menu).c_str());
     add_host_group("Fenêtre", kToolPalettesMenuGroup);
     add_host_group("Aide", kAboutMenuGroup);
@@ -130,6 +130,14 @@ ASErr MenuBar::set_item_shortcut(AIMenuItemHandle itemHandle, std::string shortc
     if (!it) return kBadHandleErr;
     if (it->shortcut != shortcut) ++revision_;
     it->shortcut = std::move(shortcut);
+    return kNoErr;
+}
+
+ASErr MenuBar::set_item_tip(AIMenuItemHandle itemHandle, std::string tipUtf8) {
+    Item* it = items_.find(itemHandle);
+    if (!it) return kBadHandleErr;
+    if (it->tip != tipUtf8) ++revision_;
+    it->tip = std::move(tipUtf8);
     return kNoErr;
 }
 
@@ -247,6 +255,7 @@ nlohmann::json MenuBar::group_json(HandleId gid) const {
             if (!it) continue;
             nlohmann::json j = {{"text", it->text}, {"enabled", it->enabled}, {"checked", it->checked}};
             if (!it->shortcut.empty()) j["shortcut"] = it->shortcut;
+            if (!it->tip.empty()) j["tip"] = it->tip;
             if (it->plugin && host_.loader) j["plugin"] = host_.loader->display_name(it->plugin);
             if (it->submenu) j["submenu"] = group_json(it->submenu);
             items.push_back(std::move(j));

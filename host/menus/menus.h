@@ -30,6 +30,7 @@ public:
         HandleId submenu = 0;          // group shown as this item's submenu
         std::function<void()> action;  // host items only
         std::string shortcut;          // host items: the keys shown beside the text ("Ctrl+Z")
+        std::string tip;               // host items: the tooltip (UTF-8), empty for none
     };
     struct Group {
         std::string name;      // Mac Roman
@@ -39,7 +40,7 @@ public:
         std::vector<HandleId> items;
     };
 
-    // Builds the host's menus "Fichier", "Édition", "Objet", "Fenêtre", "Aide", each with a group of
+    // Builds the host's menus "Fichier", "Édition", "Objet", "Affichage", "Fenêtre", "Aide", each with a group of
     // its own name (Mac Roman), and the groups "Tool Palettes" (in "Fenêtre") and "About" (in "Aide").
     explicit MenuBar(Host& host);
 
@@ -59,6 +60,7 @@ public:
     ASErr set_item_enabled(AIMenuItemHandle item, bool enabled);
     ASErr set_item_checked(AIMenuItemHandle item, bool checked);
     ASErr set_item_shortcut(AIMenuItemHandle item, std::string shortcut);
+    ASErr set_item_tip(AIMenuItemHandle item, std::string tipUtf8);
 
     // As opening the menus: the host's own items brought up to date (hostUpdate), then "AI Menu" /
     // "AI Update" to every item added with the update option.

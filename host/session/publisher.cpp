@@ -21,6 +21,7 @@
 #include "menus/menus.h"
 #include "prefs/prefs.h"
 #include "resources/resources.h"
+#include "snap/snapper.h"
 #include "tools/editor.h"
 #include "text/metrics.h"
 #include "tools/tools.h"
@@ -121,6 +122,7 @@ const Publisher::Member kMembers[] = {
          return static_cast<uint64_t>(static_cast<uint32_t>(h.options.screenWidth)) << 32 |
                 static_cast<uint32_t>(h.options.screenHeight);
      }},
+    {"snap", [](const Host& h) { return h.snapper->to_json(); }, [](const Host& h) { return h.snapper->revision(); }},
     {"sounds", [](const Host& h) { return json(h.record.sounds); }, [](const Host& h) { return h.record.revision; }},
     {"stderr", [](const Host& h) { return json(h.record.pluginStderr); }, [](const Host& h) { return h.record.revision; }},
     {"tools", [](const Host& h) { return h.tools->to_json(); }, [](const Host& h) { return h.tools->revision(); }},

@@ -167,6 +167,7 @@ void Session::bring_up() {
     h.loader->start_all();
     h.loader->application_started();
     add_history_items();
+    add_snap_items();
     h.editor->add_menu_items();
     scales_at_start();
     for (LoadedPlugin* p : h.loader->plugins()) {

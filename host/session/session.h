@@ -218,6 +218,12 @@ private:
                            size_t logSize, uint64_t modalsBefore, bool ok);
     void show_history();
     void add_history_items();
+    // snapping.cpp: « Affichage › Magnétisme » and the mouse lines moved onto the snap point.
+    static constexpr const char* kSnapKeyLabel = "F9";
+    void add_snap_items();
+    void show_snap(); // the item's tick as the snapper has it
+    // The mouse line with the pointer snapped, or "" when it stays where it is.
+    std::string snap_mouse_line(const Words& words);
     void run_deferred();
     // The state of the checkpoint and the log after it: the plug-ins shut down without a trace,
     // the models made anew, the checkpoint's script and the log replayed into fresh instances.
@@ -314,7 +320,9 @@ private:
     std::string stepDone_;           // named by a model during the line (host.stepDone)
     enum class Deferred : uint8_t { None, Undo, Redo };
     Deferred deferred_ = Deferred::None; // chosen from the menu: done once the line has returned
-    AIMenuItemHandle undoItem_ = nullptr, redoItem_ = nullptr;
+    AIMenuItemHandle undoItem_ = nullptr, redoItem_ = nullptr, snapItem_ = nullptr;
+    bool snapped_ = false;       // the line being run is the snapped form of the one given
+    uint64_t pressRevision_ = 0; // the document's revision when the button went down
     // When the idle step wants to run again with no input (the recovery file's next write).
     std::optional<std::chrono::steady_clock::time_point> wake_;
     std::string upload_; // a file the page is sending in pieces (document upload)

@@ -39,6 +39,7 @@
 #include "tools/editor.h"
 #include "tools/tools.h"
 #include "AIArt.h"
+#include "snap/snapper.h"
 
 #include <nlohmann/json.hpp>
 
@@ -534,6 +535,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     const AIRealPoint center = h.view->center();
     const bool layersPalette = h.editor->layers_palette();
     const Figures::Palette measuresPalette = h.figures->palette();
+    const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
     Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
     std::vector<std::filesystem::path> files;
@@ -600,6 +602,9 @@ uint64_t Session::rebuild(bool keepArrangement) {
         }
     h.editor->show_layers_palette(layersPalette);
     h.figures->set_palette(measuresPalette);
+    // The user's choice of snapping is no part of the document: it stays as it is.
+    if (snapChosen) h.snapper->set_enabled(snapOn);
+    show_snap();
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
         h.view->move_by_host(zoom, center.h, center.v);
     // The tool stays the one in the user's hand; choosing it again is input like any other.

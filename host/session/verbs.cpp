@@ -12,6 +12,7 @@
 #include "measure/calibration.h"
 #include "menus/menus.h"
 #include "session/words.h"
+#include "snap/snapper.h"
 #include "text/macroman.h"
 #include "tools/editor.h"
 #include "tools/tools.h"
@@ -191,6 +192,17 @@ Outcome Session::execute(std::string_view line, Source from) {
         host_->adm->invalidate_all();
     }
     bool wellFormed = words.size() >= verb->minWords && words.size() <= verb->maxWords;
+    // The pointer snapped before any tool sees it: the snapped line runs (and is logged) instead, so
+    // that a replay, which never snaps, gives the tools the same points.
+    if (wellFormed && verb->run == &Session::mouse && !replaying_ && !snapped_) {
+        std::string snapped = snap_mouse_line(words);
+        if (!snapped.empty()) {
+            snapped_ = true;
+            Outcome outcome = execute(snapped, from);
+            snapped_ = false;
+            return outcome;
+        }
+    }
     // Logged before it runs: the lines a modal it opens takes come after it, as a replay needs them.
     std::string runKey = verb->runKey && wellFormed ? verb->runKey(words) : std::string();
     bool logged = verb->logged && wellFormed && !replaying_;
@@ -210,6 +222,7 @@ Outcome Session::execute(std::string_view line, Source from) {
     if (verb->refreshesMenus && !modal_or_alert_open() && !replaying_) {
         host_->menus->update();
         show_history();
+        show_snap();
     }
     if (executeDepth_ == 0 && deferred_ != Deferred::None) run_deferred();
     return outcome;
@@ -285,6 +298,7 @@ Outcome Session::mouse(const Words& w) {
         pressEndedByBox_ = false;
         if (elsewhere()) tools.mouse(M::Move, p, ev);
         const uint64_t boxes = host_->adm->boxes_shown();
+        pressRevision_ = host_->document->revision();
         tools.mouse(M::Down, p, ev);
         // An alert or a modal dialog that the press opened took the mouse: the button was let go on
         // it, so the press ends there, as a click's does (the page's own mouse-up came while the box
@@ -468,6 +482,11 @@ Outcome Session::key(const Words& w) {
     if (plain && k->name == "escape") {
         // The plug-in's construction under way first, then the pen's path, then the selection.
         if (!host_->tools->abandon_construction()) ed.escape();
+        return Outcome::done();
+    }
+    if (plain && k->name == "f9") {
+        host_->snapper->set_enabled(!host_->snapper->enabled());
+        show_snap();
         return Outcome::done();
     }
     if (plain && k->name == "return") {

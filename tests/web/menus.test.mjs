@@ -200,7 +200,7 @@ async function clickEntry(page, entry, effect, where) {
 test("every menu of the bar shows its entries apart, and a click on an entry's text runs that entry", async () => {
   const { page } = s;
   const titles = await page.locator("#menubar .menu-title[aria-haspopup]").evaluateAll((bs) => bs.map((b) => b.dataset.menu));
-  assert.deepEqual(titles.slice(0, 5), ["Fichier", "Édition", "Objet", "Fenêtre", "Aide"]);
+  assert.deepEqual(titles.slice(0, 6), ["Fichier", "Édition", "Objet", "Affichage", "Fenêtre", "Aide"]);
   for (const title of titles) {
     // Depth first through the submenus; each entry is reached afresh, as its menu may change.
     const walk = async (path) => {
@@ -335,10 +335,11 @@ test("F10 and Alt with a letter open the bar; the arrows walk it, Return chooses
   assert.equal(await openTitle(page), null);
   assert.equal((await h.state(page)).tools.selected, tool);
 
-  // Alt+A: « Aide »; down to the submenu, Right opens it, Escape closes only it, Return chooses.
+  // Alt+I: « Aide » (« Affichage » before it has the A); down to the submenu, Right opens it, Escape
+  // closes only it, Return chooses.
   await page.keyboard.down("Alt");
-  assert.equal(await page.locator('#menubar.mnemonics .menu-title[data-menu="Aide"] .mnemonic').textContent(), "A");
-  await page.keyboard.press("KeyA");
+  assert.equal(await page.locator('#menubar.mnemonics .menu-title[data-menu="Aide"] .mnemonic').textContent(), "i");
+  await page.keyboard.press("KeyI");
   await page.keyboard.up("Alt");
   assert.equal(await openTitle(page), "Aide");
   await page.keyboard.press("ArrowDown");

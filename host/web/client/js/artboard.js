@@ -50,6 +50,7 @@ export class Artboard {
     // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
     // paints something else on the page then leaves them alone, where it would copy every canvas.
     for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
+    this.snapMarker = document.getElementById("snap-marker");
     this.bind();
   }
 
@@ -314,7 +315,25 @@ export class Artboard {
 
   // The styles that go with the canvases just drawn, the cursor, the scroll bars, and the release of
   // a press that a dialog or an alert interrupted: it reaches the tool once they are gone.
+  // The session's snap point under the pointer, with its kind and its hint, at the view's place.
+  placeSnapMarker() {
+    const m = this.snapMarker;
+    const s = this.state?.snap;
+    if (!m) return;
+    const shown = !!(s?.kind && s.point) && !this.handGrip;
+    if (m.hidden !== !shown) m.hidden = !shown;
+    if (!shown) return;
+    const [x, y] = this.toView(s.point[0], s.point[1]);
+    const place = `translate(${Math.round(x)}px, ${Math.round(y)}px)`;
+    if (m.style.transform !== place) m.style.transform = place;
+    if (m.dataset.kind !== s.kind) {
+      m.dataset.kind = s.kind;
+      m.lastElementChild.textContent = s.hint;
+    }
+  }
+
   afterDraw() {
+    this.placeSnapMarker();
     this.updateCursor();
     if (this.pendingUp && !this.blocked()) {
       this.conn.send(this.pendingUp);

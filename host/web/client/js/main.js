@@ -360,6 +360,12 @@ window.addEventListener("keydown", (e) => {
       conn.send("key escape");
     }
   }
+  // F9: « Affichage › Magnétisme », as the menu shows it.
+  if (e.key === "F9" && !e.ctrlKey && !e.metaKey && !e.altKey && !e.shiftKey) {
+    e.preventDefault();
+    if (!dialogs.hasModal()) conn.send("key f9");
+    return;
+  }
   // Undo and redo. A field being typed in keeps the browser's undo of the typing; a panel field
   // whose value was committed lets go of the focus, so that it shows the state given back.
   const key = e.key.toLowerCase();

@@ -205,6 +205,7 @@ function buildList(entries, choose, level = 0) {
     li.textContent = entry.text ?? "";
     // Drawn by the style sheet, so that the item's text stays its command's.
     if (entry.shortcut) li.dataset.shortcut = entry.shortcut;
+    if (entry.tip) li.title = entry.tip;
     li.dataset.pos = String(pos);
     if (entry.checked) li.classList.add("checked");
     // A popup list's value: where the keyboard starts when the list opens.
