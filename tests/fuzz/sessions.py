@@ -541,6 +541,11 @@ def check_oracle(script, out):
         if text[i].isspace():
             i += 1
             continue
+        if text[i] != "{":
+            # What a line tells besides the dumps (where a file went, what an export left out).
+            end = text.find("\n", i)
+            i = len(text) if end < 0 else end
+            continue
         j, i = decoder.raw_decode(text, i)
         dumps.append(j)
     if len(dumps) != len(actions):

@@ -36,8 +36,15 @@ after(async () => { await s?.close(); });
 const escapeRe = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const quoted = (t) => (/[\s"]/.test(t) ? `"${t.replace(/[\\"]/g, "\\$&")}"` : t);
 
+// The bar is drawn again whenever the host's menus change (a snapping mark, the history's names):
+// the title is looked up again until it is on screen, as a person's eye finds it again.
 async function clickCentre(page, selector) {
-  const r = await page.locator(selector).first().boundingBox();
+  let r = null;
+  for (let tries = 0; !r && tries < 40; ++tries) {
+    const l = page.locator(selector).first();
+    await l.waitFor({ state: "visible" });
+    r = await l.boundingBox();
+  }
   await page.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
 }
 
