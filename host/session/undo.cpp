@@ -569,6 +569,9 @@ uint64_t Session::rebuild(bool keepArrangement) {
         if (!documentIn && feed.position() >= floor_.documentAt) {
             put_checkpoint_document();
             documentIn = true;
+            // The plug-ins hear of the document before anything else, as the live ones did once it
+            // had come in and the checkpoint was taken.
+            idle();
         }
         // What the last line left, as the live session saw it when it committed the step.
         if (feed.at_end()) gave = fingerprint();
