@@ -112,7 +112,10 @@ test("typing a side length into the panel changes the figure and its field", asy
   const P = h.figures(st)[0].segments.map((g) => g.p);
   assert.ok(near(P[0], before[0], 0.01), "A stays where it was");
   assert.equal(h.item(st, 3).text, "6,00 cm");
-  assert.equal(await h.panelItem(page, 3).locator("input").inputValue(), "6,00 cm");
+  // The field shows it from the frame drawn after that state, as a person sees it.
+  const field = h.panelItem(page, 3).locator("input");
+  for (let tries = 0; tries < 100 && (await field.inputValue()) !== "6,00 cm"; ++tries) await page.waitForTimeout(20);
+  assert.equal(await field.inputValue(), "6,00 cm");
   assert.deepEqual(st.alerts, []);
   // A text that is not a length is refused: the field goes back to the figure's value at once, while
   // it keeps the focus, and the reason shows beside the field, not in the status bar.
