@@ -125,11 +125,8 @@ function stats(values) {
   return { n: v.length, p50: at(0.5), p99: at(0.99), max: v[v.length - 1] };
 }
 
-// A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
-// commits it) over a document of `figures` finished ones, EDITS times with « Mesures » hidden, then
-// EDITS times with it shown. Each edit is timed from the line sent to its reply and to the frame
-// painted after the one that drew its snapshot.
-async function editCase(browser, { figures }) {
+// A session served in a folder of its own, on a document of `figures` finished figures (none: a new one).
+async function serveFigures(figures) {
   const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
   mkdirSync(join(dir, "Documents"));
   const args = [];
@@ -138,7 +135,15 @@ async function editCase(browser, { figures }) {
     writeFileSync(file, figuresSvg(figures));
     args.push(file);
   }
-  const serve = await startServe(dir, args);
+  return startServe(dir, args);
+}
+
+// A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
+// commits it) over a document of `figures` finished ones, EDITS times with « Mesures » hidden, then
+// EDITS times with it shown. Each edit is timed from the line sent to its reply and to the frame
+// painted after the one that drew its snapshot.
+async function editCase(browser, { figures }) {
+  const serve = await serveFigures(figures);
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
@@ -247,15 +252,7 @@ async function editFloorCase(browser, n) {
 
 // One session and its page: the figure under way with A, B and C placed, then MOVES moves of D.
 async function tetraxCase(browser, { figures }) {
-  const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
-  mkdirSync(join(dir, "Documents"));
-  const args = [];
-  if (figures > 0) {
-    const file = join(dir, "Documents", "figures.svg");
-    writeFileSync(file, figuresSvg(figures));
-    args.push(file);
-  }
-  const serve = await startServe(dir, args);
+  const serve = await serveFigures(figures);
   const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
   try {
     const page = await context.newPage();
