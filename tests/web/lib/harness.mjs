@@ -148,7 +148,8 @@ export function state(page) {
 // Waits until fn(state, arg) is true for a drawn snapshot; returns that state.
 export async function until(page, fn, arg, { timeout = 10000 } = {}) {
   const expr = `(() => { const s = window.tetrax.state;
-    return s && window.tetrax.frames > 0 && (${fn.toString()})(s, ${JSON.stringify(arg ?? null)}) ? s : null; })()`;
+    return s && window.tetrax.frames > 0 && window.tetrax.drawnSeq === window.tetrax.seq &&
+      (${fn.toString()})(s, ${JSON.stringify(arg ?? null)}) ? s : null; })()`;
   const handle = await page.waitForFunction(expr, null, { timeout, polling: 20 });
   return handle.jsonValue();
 }

@@ -174,6 +174,7 @@ function render() {
   if (fresh) {
     changedMembers = new Set();
     drawnSeq = seq;
+    debug.drawnSeq = seq;
     debug.frames++;
     debug.renderMs = performance.now() - started;
     debug.onFrame?.(state, seq);
