@@ -172,3 +172,23 @@ test("a file from the user's computer opens as a new document that Ctrl-S saves 
   assert.match(readFileSync(join(docs, "maison.svg"), "utf8"), /width="283\.46\d*pt"/);
   assert.deepEqual(page.problems, []);
 });
+
+test("a file picker closed without choosing a file leaves the file actions working", async () => {
+  const { page } = s;
+  const centre = async (locator) => {
+    const r = await locator.boundingBox();
+    await page.mouse.click(r.x + r.width / 2, r.y + r.height / 2);
+  };
+  await page.keyboard.press("Control+o");
+  const chooser = page.waitForEvent("filechooser");
+  await centre(page.locator(".file-box button", { hasText: "Depuis cet ordinateur…" }));
+  // The person closes the system's dialog without a file: the browser says so with « cancel ».
+  await (await chooser).element().evaluate((el) => el.dispatchEvent(new Event("cancel")));
+  await page.waitForFunction(() => !window.tetrax.files.busy, null, { timeout: 3000 });
+  await page.keyboard.press("Control+o");
+  const box = page.locator(".file-box");
+  await box.waitFor({ state: "visible" });
+  await centre(box.locator("button", { hasText: "Annuler" }));
+  await box.waitFor({ state: "detached" });
+  assert.deepEqual(page.problems, []);
+});

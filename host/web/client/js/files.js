@@ -190,6 +190,8 @@ function pickFile(accept) {
     input.accept = accept;
     input.style.display = "none";
     input.addEventListener("change", () => { resolve(input.files[0] ?? null); input.remove(); });
+    // Closed without a file: no « change » comes, and the file actions must not wait for one.
+    input.addEventListener("cancel", () => { resolve(null); input.remove(); });
     document.body.appendChild(input);
     input.click();
   });
