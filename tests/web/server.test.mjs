@@ -75,6 +75,9 @@ async function during(t, phase, ms) {
     t.diagnostic(`${phase} (${run}) : ${JSON.stringify(result)}, pire ping ${worst.toFixed(1)} ms sur ${tab.answered()}`);
     if (worst < WORST_PING_MS) break;
   }
+  // A phase the server ends quickly (it closes the hostile tab at once) may be over before the next
+  // ping is due: the tab's next pings are then waited for.
+  for (let i = 0; i < 100 && tab.answered() === 0; ++i) await new Promise((r) => setTimeout(r, 10));
   assert.ok(tab.answered() > 0, `${phase}: aucun ping n'a eu de réponse`);
   assert.ok(worst < WORST_PING_MS, `${phase}: pire ping ${worst.toFixed(1)} ms`);
   const reply = await tab.line("move 10 10");
