@@ -163,15 +163,15 @@ int32_t DialogManager::modal(SPPluginRef plugin, const char* name, int32_t dialo
     if (h.modal) {
         h.modal->run_until(ended);
     } else {
-        h.log.warning("no modal loop: the dialog \"" + macroman_to_utf8(d->name) + "\" is cancelled at once");
+        h.log.warning("pas de boucle modale : la boîte « " + macroman_to_utf8(d->name) + " » est annulée aussitôt");
     }
     int32_t result = kADMCancelItemID;
     if (AdmDialog* dd = dialog(hid)) {
         if (dd->modalEnded) {
             result = dd->modalResult;
         } else if (h.modal) {
-            h.log.warning("the modal loop stopped before the dialog \"" + macroman_to_utf8(dd->name) +
-                          "\" ended: cancelled");
+            h.log.warning("la boucle modale s'est arrêtée avant la boîte « " + macroman_to_utf8(dd->name) +
+                          " » : annulée");
         }
     } else {
         result = kADMCancelItemID;
@@ -729,7 +729,7 @@ void DialogManager::error_alert(const char* text) {
     if (h.modal)
         h.modal->run_until(dismissed);
     else
-        h.log.warning("no modal loop: the alert is dismissed at once");
+        h.log.warning("pas de boucle modale : l'alerte est fermée aussitôt");
     if (alerts_.size() >= depth) {
         alerts_.resize(depth - 1);
         touch_shell();
@@ -749,7 +749,7 @@ void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char*
     if (h.modal)
         h.modal->run_until(dismissed);
     else
-        h.log.warning("no modal loop: the about box is dismissed at once");
+        h.log.warning("pas de boucle modale : la boîte « À propos » est fermée aussitôt");
     if (alerts_.size() >= depth) {
         alerts_.resize(depth - 1);
         touch_shell();

@@ -22,10 +22,10 @@ template <class F> bool call_plugin(Host& h, SPPluginRef plugin, const char* wha
         f();
     } catch (const std::exception& e) {
         ok = false;
-        h.log.misuse("ADM", what, std::string("exception from the plug-in: ") + e.what());
+        h.log.misuse("ADM", what, std::string("exception du module externe : ") + e.what());
     } catch (...) {
         ok = false;
-        h.log.misuse("ADM", what, "exception from the plug-in");
+        h.log.misuse("ADM", what, "exception du module externe");
     }
     if (h.prefs) h.prefs->release();
     h.activePlugin = previous;

@@ -11,7 +11,7 @@ thread_local Host* gCurrent = nullptr;
 
 Host::ThreadSlot::ThreadSlot(Host* host) {
     if (gCurrent) {
-        std::fprintf(stderr, "host: a second host on one thread\n");
+        std::fprintf(stderr, "hôte : un second hôte sur le même fil\n");
         std::abort();
     }
     gCurrent = host;
@@ -21,7 +21,7 @@ Host::ThreadSlot::~ThreadSlot() { gCurrent = nullptr; }
 
 Host& current() {
     if (!gCurrent) {
-        std::fprintf(stderr, "host: no host on this thread\n");
+        std::fprintf(stderr, "hôte : aucun hôte sur ce fil\n");
         std::abort();
     }
     return *gCurrent;

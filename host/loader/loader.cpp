@@ -195,7 +195,7 @@ ASErr PluginLoader::send(SPPluginRef plugin, const char* caller, const char* sel
         result = p->main(caller, selector, message);
     } catch (...) {
         result = kCantHappenErr;
-        host_.log.misuse("PluginMain", selector, std::string("an exception left PluginMain for caller \"") + caller + "\"");
+        host_.log.misuse("PluginMain", selector, std::string("une exception est sortie de PluginMain pour l'appelant « ") + caller + "\"");
     }
     end_call(saved);
     p->globals = message->globals;
@@ -300,8 +300,8 @@ std::string PluginLoader::display_name(SPPluginRef plugin) const {
 Status PluginLoader::set_name(SPPluginRef plugin, const char* name) {
     ++revision_;
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
-    if (!name) return Status{kBadParameterErr, "null name"};
+    if (!p) return Status{kBadHandleErr, "référence de module externe inconnue"};
+    if (!name) return Status{kBadParameterErr, "nom nul"};
     p->name = name;
     return kNoErr;
 }
@@ -310,7 +310,7 @@ Status PluginLoader::get_name(SPPluginRef plugin, const char** name) {
     if (!name) return kBadParameterErr;
     *name = nullptr;
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
+    if (!p) return Status{kBadHandleErr, "référence de module externe inconnue"};
     *name = p->name.c_str();
     return kNoErr;
 }
@@ -319,7 +319,7 @@ Status PluginLoader::acquire_access(SPPluginRef plugin, SPAccessRef* access) {
     if (!access) return kBadParameterErr;
     *access = nullptr;
     LoadedPlugin* p = table_.find(plugin);
-    if (!p) return Status{kBadHandleErr, "unknown plug-in reference"};
+    if (!p) return Status{kBadHandleErr, "référence de module externe inconnue"};
     auto [id, a] = access_.emplace(Access{plugin});
     (void)a;
     ++p->accessCount;
@@ -329,7 +329,7 @@ Status PluginLoader::acquire_access(SPPluginRef plugin, SPAccessRef* access) {
 
 Status PluginLoader::release_access(SPAccessRef access) {
     Access* a = access_.find(access);
-    if (!a) return Status{kBadHandleErr, "stale or foreign access reference"};
+    if (!a) return Status{kBadHandleErr, "référence d'accès périmée ou étrangère"};
     if (LoadedPlugin* p = table_.find(a->plugin)) --p->accessCount;
     access_.erase(from_handle(access));
     return kNoErr;
@@ -339,15 +339,15 @@ Status PluginLoader::access_plugin(SPAccessRef access, SPPluginRef* plugin) {
     if (!plugin) return kBadParameterErr;
     *plugin = nullptr;
     Access* a = access_.find(access);
-    if (!a) return Status{kBadHandleErr, "stale or foreign access reference"};
+    if (!a) return Status{kBadHandleErr, "référence d'accès périmée ou étrangère"};
     *plugin = a->plugin;
     return kNoErr;
 }
 
 Status PluginLoader::push_context(SPPluginRef plugin, AIAppContextHandle* context) {
-    if (!context) return Status{kBadParameterErr, "null result pointer"};
+    if (!context) return Status{kBadParameterErr, "pointeur de résultat nul"};
     *context = nullptr;
-    if (!table_.find(plugin)) return Status{kBadHandleErr, "unknown plug-in reference"};
+    if (!table_.find(plugin)) return Status{kBadHandleErr, "référence de module externe inconnue"};
     HandleId id = make_id(Kind::Context, nextContext_++);
     contexts_.push_back(id);
     *context = to_handle<AIAppContextHandle>(id);
@@ -359,7 +359,7 @@ Status PluginLoader::pop_context(AIAppContextHandle context) {
     if (contexts_.empty() || contexts_.back() != id) {
         bool known = std::find(contexts_.begin(), contexts_.end(), id) != contexts_.end();
         return Status{kBadHandleErr,
-                      known ? "popped out of order (not the innermost context)" : "stale or foreign context"};
+                      known ? "retiré dans le désordre (ce n'est pas le contexte le plus intérieur)" : "contexte périmé ou étranger"};
     }
     contexts_.pop_back();
     return kNoErr;

@@ -59,7 +59,7 @@ Status MenuBar::add_item(SPPluginRef plugin, const char* name, const char* group
                         uint32_t options, AIMenuItemHandle* item) {
     ++revision_;
     if (item) *item = nullptr;
-    if (!groupName) return Status{kBadParameterErr, "null group name"};
+    if (!groupName) return Status{kBadParameterErr, "nom de groupe nul"};
     HandleId gid = find_group_id(groupName);
     Group* g = groups_.find(gid);
     if (!g) return kNotFoundErr; // an unknown group is an answer, not a misuse: plug-ins probe for them
@@ -78,10 +78,10 @@ Status MenuBar::add_submenu_group(const char* name, uint32_t options, AIMenuItem
     ++revision_;
     if (group) *group = nullptr;
     Item* it = items_.find(itemHandle);
-    if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
-    if (!name) return Status{kBadParameterErr, "null group name"};
-    if (find_group_id(name)) return Status{kBadParameterErr, "a group of that name exists already"};
-    if (it->submenu) return Status{kBadParameterErr, "the item has a submenu already"};
+    if (!it) return Status{kBadHandleErr, "article de menu périmé ou étranger"};
+    if (!name) return Status{kBadParameterErr, "nom de groupe nul"};
+    if (find_group_id(name)) return Status{kBadParameterErr, "un groupe de ce nom existe déjà"};
+    if (it->submenu) return Status{kBadParameterErr, "l'article a déjà un sous-menu"};
     auto [gid, g] = groups_.emplace();
     g->name = name;
     g->options = options;
@@ -104,14 +104,14 @@ Status MenuBar::group_name(AIMenuGroup group, const char** name) const {
     if (!name) return kBadParameterErr;
     *name = nullptr;
     const Group* g = groups_.find(from_handle(group));
-    if (!g) return Status{kBadHandleErr, "stale or foreign menu group"};
+    if (!g) return Status{kBadHandleErr, "groupe de menu périmé ou étranger"};
     *name = g->name.c_str();
     return kNoErr;
 }
 
 Status MenuBar::set_item_text(AIMenuItemHandle itemHandle, std::string textUtf8) {
     Item* it = items_.find(itemHandle);
-    if (!it) return Status{kBadHandleErr, "stale or foreign menu item"};
+    if (!it) return Status{kBadHandleErr, "article de menu périmé ou étranger"};
     if (it->text != textUtf8) ++revision_;
     it->text = std::move(textUtf8);
     return kNoErr;

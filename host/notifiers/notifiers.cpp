@@ -15,7 +15,7 @@
 namespace host {
 
 Status Notifiers::add(SPPluginRef plugin, const char* name, const char* type, AINotifierHandle* notifier) {
-    if (!notifier || !type) return Status{kBadParameterErr, "null type or result pointer"};
+    if (!notifier || !type) return Status{kBadParameterErr, "type ou pointeur de résultat nul"};
     *notifier = nullptr;
     auto [id, r] = table_.emplace(Registration{plugin, name ? name : "", type});
     (void)r;

@@ -115,7 +115,7 @@ void PrefStore::adopt_file(const PrefStore& from) {
 
 void PrefStore::warning(const std::string& what) const {
     if (log_) log_->warning(what);
-    else std::fprintf(stderr, "tetrax: warning: %s\n", what.c_str());
+    else std::fprintf(stderr, "tetrax : avertissement : %s\n", what.c_str());
 }
 
 void PrefStore::load() {

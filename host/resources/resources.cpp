@@ -32,7 +32,7 @@ std::optional<int32_t> parse_id(const std::string& key) {
 std::optional<fs::path> inside(const fs::path& root, const std::string& rel) { return regular_file_below(root, rel); }
 
 std::string where(const fs::path& manifest, const char* section, const std::string& key) {
-    return manifest.string() + ": " + section + " " + key;
+    return manifest.string() + " : " + section + " " + key;
 }
 
 } // namespace
@@ -58,21 +58,21 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
     const fs::path manifest = folderPath / "manifest.json";
     std::ifstream in(manifest, std::ios::binary);
     if (!in) {
-        warning("no resources: cannot read " + manifest.string());
+        warning("pas de ressources : lecture impossible de " + manifest.string());
         return false;
     }
     std::stringstream buf;
     buf << in.rdbuf();
     nlohmann::json j = nlohmann::json::parse(buf.str(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
-        warning("no resources: " + manifest.string() + " is not a JSON object");
+        warning("pas de ressources : " + manifest.string() + " n'est pas un objet JSON");
         return false;
     }
     std::error_code ec;
     Folder f;
     f.root = fs::canonical(folderPath, ec);
     if (ec) {
-        warning("no resources: " + folderPath.string() + ": " + ec.message());
+        warning("pas de ressources : " + folderPath.string() + " (" + ec.message() + ")");
         return false;
     }
 
@@ -80,7 +80,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         auto it = j.find(name);
         if (it == j.end()) return nullptr;
         if (!it->is_object()) {
-            warning(manifest.string() + ": \"" + name + "\" is not an object, ignored");
+            warning(manifest.string() + " : « " + std::string(name) + " » n'est pas un objet, ignoré");
             return nullptr;
         }
         return &*it;
@@ -90,7 +90,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, list] : s->items()) {
             auto id = parse_id(key);
             if (!id || !list.is_array()) {
-                warning(where(manifest, "strings", key) + ": ignored (not an ID with an array)");
+                warning(where(manifest, "strings", key) + " : ignoré (il faut un numéro et une liste)");
                 continue;
             }
             std::vector<std::string> entries;
@@ -103,7 +103,7 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, list] : s->items()) {
             auto id = parse_id(key);
             if (!id || !list.is_array()) {
-                warning(where(manifest, "menus", key) + ": ignored (not an ID with an array)");
+                warning(where(manifest, "menus", key) + " : ignoré (il faut un numéro et une liste)");
                 continue;
             }
             std::vector<MenuResourceEntry> entries;
@@ -128,12 +128,12 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, e] : s->items()) {
             auto id = parse_id(key);
             if (!id || !e.is_object() || !e.contains("file") || !e["file"].is_string()) {
-                warning(where(manifest, name, key) + ": ignored (needs an ID and a \"file\")");
+                warning(where(manifest, name, key) + " : ignoré (il faut un numéro et un « file »)");
                 continue;
             }
             auto file = inside(f.root, e["file"].get<std::string>());
             if (!file) {
-                warning(where(manifest, name, key) + ": ignored (file missing or outside the resource folder)");
+                warning(where(manifest, name, key) + " : ignoré (fichier absent ou hors du dossier des ressources)");
                 continue;
             }
             ImageResource r;
@@ -158,12 +158,12 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
         for (auto& [key, e] : s->items()) {
             auto id = parse_id(key);
             if (!id || !e.is_object() || !e.contains("file") || !e["file"].is_string()) {
-                warning(where(manifest, "sounds", key) + ": ignored (needs an ID and a \"file\")");
+                warning(where(manifest, "sounds", key) + " : ignoré (il faut un numéro et un « file »)");
                 continue;
             }
             auto file = inside(f.root, e["file"].get<std::string>());
             if (!file) {
-                warning(where(manifest, "sounds", key) + ": ignored (file missing or outside the resource folder)");
+                warning(where(manifest, "sounds", key) + " : ignoré (fichier absent ou hors du dossier des ressources)");
                 continue;
             }
             f.sounds[*id] = *file;

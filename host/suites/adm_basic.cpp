@@ -22,7 +22,7 @@ void ErrorAlert(const char* text) {
 
 ASErr GetIndexString(SPPluginRef plugin, int16_t stringID, int16_t index, char* buffer, int16_t maxLength) {
     return call(kSuite, "GetIndexString", [&](Call& c) -> Status {
-        if (!buffer || maxLength <= 0) return {kBadParameterErr, "no buffer"};
+        if (!buffer || maxLength <= 0) return {kBadParameterErr, "pas de tampon"};
         buffer[0] = 0;
         const Resources* res = c.host().resources.get();
         const std::string* s = res ? res->string_entry(plugin, stringID, index) : nullptr;
@@ -40,7 +40,7 @@ void AboutBox(SPPluginRef plugin, const char* text1, const char* text2) {
 
 ASErr GetMainScreenBounds(ASRect* bounds) {
     return call(kSuite, "GetMainScreenBounds", [&](Call& c) -> Status {
-        if (!bounds) return {kBadParameterErr, "null rectangle"};
+        if (!bounds) return {kBadParameterErr, "rectangle nul"};
         const HostOptions& o = c.host().options;
         *bounds = ASRect{0, 0, static_cast<int16_t>(o.screenHeight), static_cast<int16_t>(o.screenWidth)};
         return kNoErr;

@@ -56,7 +56,7 @@ int32_t PopupModal(SPPluginRef plugin, const char* name, int32_t dialogID, ADMDi
 
 void EndModal(ADMDialogRef dialog, int32_t result, ASBoolean) {
     on_dialog("EndModal", dialog, [&](AdmDialog& d, Call& c) {
-        if (!d.modal) c.misuse(kWrongPhaseErr, "the dialog is not running modally");
+        if (!d.modal) c.misuse(kWrongPhaseErr, "la boîte de dialogue n'est pas modale en ce moment");
         else adm().end_modal(d, result);
     });
 }
@@ -124,7 +124,7 @@ void Show(ADMDialogRef dialog, ASBoolean show) {
 
 void SetIcon(ADMDialogRef dialog, ASBoolean which, ADMIconRef icon) {
     on_dialog("SetIcon", dialog, [&](AdmDialog& d, Call& c) {
-        if (icon) c.check(adm().icon(icon), "stale or foreign icon handle");
+        if (icon) c.check(adm().icon(icon), "poignée d'icône périmée ou étrangère");
         adm().set_dialog_icon(d, which != 0, icon);
     });
 }
@@ -145,7 +145,7 @@ void GetLocalRect(ADMDialogRef dialog, ASRect* rect) {
 
 void SetLocalRect(ADMDialogRef dialog, const ASRect* rect) {
     on_dialog("SetLocalRect", dialog, [&](AdmDialog& d, Call& c) {
-        if (!rect) c.misuse(kBadParameterErr, "null rectangle");
+        if (!rect) c.misuse(kBadParameterErr, "rectangle nul");
         else adm().set_size(d, rect->right - rect->left, rect->bottom - rect->top);
     });
 }
@@ -158,7 +158,7 @@ void GetBoundsRect(ADMDialogRef dialog, ASRect* rect) {
 
 void SetBoundsRect(ADMDialogRef dialog, const ASRect* rect) {
     on_dialog("SetBoundsRect", dialog, [&](AdmDialog& d, Call& c) {
-        if (!rect) return (void)c.misuse(kBadParameterErr, "null rectangle");
+        if (!rect) return (void)c.misuse(kBadParameterErr, "rectangle nul");
         adm().set_place(d, rect->top, rect->left);
         adm().set_size(d, rect->right - rect->left, rect->bottom - rect->top);
     });
@@ -174,7 +174,7 @@ void Update(ADMDialogRef dialog) {
 
 void SendNotify(ADMDialogRef dialog, const char* notifierType) {
     on_dialog("SendNotify", dialog, [&](AdmDialog& d, Call& c) {
-        if (!notifierType) c.misuse(kBadParameterErr, "null notifier type");
+        if (!notifierType) c.misuse(kBadParameterErr, "type de notification nul");
         else adm().send_notify(d, notifierType);
     });
 }

@@ -54,7 +54,7 @@ template <class R, class F> R item_value(ADMItemRef item, const char* op, R fall
 
 bool finite(Call& c, float v) {
     if (std::isfinite(v)) return true;
-    c.misuse(kNotFiniteErr, "non-finite value refused");
+    c.misuse(kNotFiniteErr, "valeur non finie refusée");
     return false;
 }
 
@@ -64,12 +64,12 @@ ADMItemRef Create(ADMDialogRef dialog, int32_t itemID, const char* itemType, con
         AdmDialog* d = c.check(adm().dialog(dialog), "stale or foreign dialog handle");
         if (!d) return nullptr;
         if (!boundsRect) {
-            c.misuse(kBadParameterErr, "null rectangle");
+            c.misuse(kBadParameterErr, "rectangle nul");
             return nullptr;
         }
         ADMItemRef ref = adm().create_item(*d, itemID, itemType, *boundsRect, initProc, userData, options);
         if (!ref && !item_type_from_name(itemType))
-            c.misuse(kBadParameterErr, std::string("unknown item type ") + (itemType ? itemType : "(null)"));
+            c.misuse(kBadParameterErr, std::string("type d'élément inconnu ") + (itemType ? itemType : "(nul)"));
         return ref;
     });
 }
@@ -312,14 +312,14 @@ int32_t NumberOfEntries(ADMListRef list) {
 ADMEntryRef InsertEntry(ADMListRef list, int32_t index) {
     return list_value(list, "InsertEntry", ADMEntryRef{}, [&](AdmList& l, Call& c) {
         ADMEntryRef e = adm().insert_entry(l, index);
-        if (!e) c.misuse(kOutOfRangeErr, "index out of range");
+        if (!e) c.misuse(kOutOfRangeErr, "indice hors limites");
         adm().touch_list(l);
         return e;
     });
 }
 void RemoveEntry(ADMListRef list, int32_t index) {
     with_list(list, "RemoveEntry", [&](AdmList& l, Call& c) {
-        if (!adm().remove_entry(l, index)) c.misuse(kOutOfRangeErr, "index out of range");
+        if (!adm().remove_entry(l, index)) c.misuse(kOutOfRangeErr, "indice hors limites");
     });
 }
 ADMEntryRef IndexEntry(ADMListRef list, int32_t index) {

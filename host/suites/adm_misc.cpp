@@ -110,7 +110,7 @@ const ADMTrackerSuite kTrackerTable = {&GetAction, &GetModifiers, &TestModifier,
 constexpr const char* kIcon = kADMIconSuiteName;
 
 template <class R, class F> R with_icon(ADMIconRef ref, const char* op, R fallback, F&& f) {
-    return on(kIcon, op, [&] { return adm().icon(ref); }, ref ? "stale or foreign icon handle" : "null icon handle",
+    return on(kIcon, op, [&] { return adm().icon(ref); }, ref ? "poignée d'icône périmée ou étrangère" : "null icon handle",
               fallback, f);
 }
 
@@ -154,7 +154,7 @@ DrawRect rect_of(const ASRect& r) { return DrawRect{r.left, r.top, r.right, r.bo
 // A drawing of a rectangle: f(list, rect) once the rectangle is there.
 template <class F> void with_rect(ADMDrawerRef drawer, const char* op, const ASRect* rect, F&& f) {
     with_drawer(drawer, op, [&](DisplayList& l, Call& c) {
-        if (!rect) c.misuse(kBadParameterErr, "null rectangle");
+        if (!rect) c.misuse(kBadParameterErr, "rectangle nul");
         else f(l, rect_of(*rect));
     });
 }
@@ -181,7 +181,7 @@ void FrameRect(ADMDrawerRef drawer, const ASRect* rect) {
 
 void DrawLine(ADMDrawerRef drawer, const ASPoint* start, const ASPoint* end) {
     with_drawer(drawer, "DrawLine", [&](DisplayList& l, Call& c) {
-        if (!start || !end) c.misuse(kBadParameterErr, "null point");
+        if (!start || !end) c.misuse(kBadParameterErr, "point nul");
         else l.line(start->h, start->v, end->h, end->v);
     });
 }
@@ -190,7 +190,7 @@ void DrawIcon(ADMDrawerRef drawer, ADMIconRef icon, const ASPoint* point) {
     with_drawer(drawer, "DrawIcon", [&](DisplayList& l, Call& c) {
         AdmIcon* ic = adm().icon(icon);
         if (!ic || !point) {
-            c.misuse(ic ? kBadParameterErr : kBadHandleErr, ic ? "null point" : "stale or foreign icon handle");
+            c.misuse(ic ? kBadParameterErr : kBadHandleErr, ic ? "point nul" : "poignée d'icône périmée ou étrangère");
             return;
         }
         if (ic->type != kADMUnknownIconType) l.icon(ic->resourceID, point->h, point->v); // unknown: nothing
@@ -205,7 +205,7 @@ void DrawTextInRect(ADMDrawerRef drawer, const char* text, const ASRect* rect) {
 
 void DrawText(ADMDrawerRef drawer, const char* text, const ASPoint* point) {
     with_drawer(drawer, "DrawText", [&](DisplayList& l, Call& c) {
-        if (!point) c.misuse(kBadParameterErr, "null point");
+        if (!point) c.misuse(kBadParameterErr, "point nul");
         else l.text_at(macroman_to_utf8(text ? text : ""), point->h, point->v);
     });
 }

@@ -19,7 +19,7 @@ ASErr ReleaseSuite(const char* name, int32_t version) {
     return call(kBasic, "ReleaseSuite", [&](Call& c) -> Status {
         ASErr err = c.host().registry.release(name, version);
         if (err == kBadParameterErr && name)
-            return c.misuse(err, std::string("released more often than acquired: ") + name);
+            return c.misuse(err, std::string("rendue plus souvent que prise : ") + name);
         return Status::refusal(err);
     });
 }

@@ -24,7 +24,7 @@ ASErr AddMenuItem(SPPluginRef plugin, const char* name, const AIAddMenuItemData*
                   AIMenuItemHandle* menuItem) {
     if (menuItem) *menuItem = nullptr;
     return call(kSuite, "AddMenuItem", [&](Call& c) -> Status {
-        if (!data) return {kBadParameterErr, "null item description"};
+        if (!data) return {kBadParameterErr, "description d'article nulle"};
         std::string text;
         if (!text_of(c, data->itemText, &text)) return kBadHandleErr;
         return menus().add_item(plugin, name, data->groupName, std::move(text), options, menuItem);
@@ -39,7 +39,7 @@ ASErr AddMenuGroupAsSubMenu(const char* name, uint32_t options, AIMenuItemHandle
 
 ASErr CountMenuGroups(int32_t* count) {
     return call(kSuite, "CountMenuGroups", [&](Call&) -> Status {
-        if (!count) return {kBadParameterErr, "null result pointer"};
+        if (!count) return {kBadParameterErr, "pointeur de résultat nul"};
         *count = menus().group_count();
         return kNoErr;
     });

@@ -26,7 +26,7 @@ int16_t play_sound(TXSoundChannelPtr, TXResourceHandle sound, ASBoolean) {
         if (!sound) return -1;
         int16_t id = 0;
         if (!r.sound_of(sound, &id)) {
-            c.misuse(kBadHandleErr, "stale or foreign resource handle");
+            c.misuse(kBadHandleErr, "poignée de ressource périmée ou étrangère");
             return -1;
         }
         c.host().record.sounds.push_back(id);
@@ -37,7 +37,7 @@ int16_t play_sound(TXSoundChannelPtr, TXResourceHandle sound, ASBoolean) {
 
 void release_resource(TXResourceHandle resource) {
     with_resources("TXReleaseResource", 0, [&](Resources& r, Call& c) {
-        if (resource && !r.release(resource)) c.misuse(kBadHandleErr, "stale or foreign resource handle");
+        if (resource && !r.release(resource)) c.misuse(kBadHandleErr, "poignée de ressource périmée ou étrangère");
         return 0;
     });
 }

@@ -25,7 +25,7 @@ bool icon_id(Call& c, ADMIconRef icon, int32_t* id) {
 ASErr AddTool(SPPluginRef plugin, const char* name, const AIAddToolData* data, int32_t options, AIToolHandle* tool) {
     if (tool) *tool = nullptr;
     return call(kSuite, "AddTool", [&](Call& c) -> Status {
-        if (!data) return {kBadParameterErr, "null tool description"};
+        if (!data) return {kBadParameterErr, "description d'outil nulle"};
         int32_t icon = 0;
         if (!icon_id(c, data->icon, &icon)) return kBadHandleErr;
         return tools().add_tool(plugin, name, data->title, data->tooltip, icon, data->sameGroupAs,
@@ -47,7 +47,7 @@ ASErr SetToolSecondIcon(AIToolHandle tool, ADMIconRef icon) {
 
 ASErr SetSelectedTool(AIToolHandle tool) {
     return call(kSuite, "SetSelectedTool", [&](Call& c) -> ASErr {
-        if (!c.check(tools().tool(tool), "stale or foreign tool")) return kBadHandleErr;
+        if (!c.check(tools().tool(tool), "outil périmé ou étranger")) return kBadHandleErr;
         // What the tools answer to their select messages is theirs; the selection itself succeeded.
         tools().select(tool);
         return kNoErr;
@@ -56,7 +56,7 @@ ASErr SetSelectedTool(AIToolHandle tool) {
 
 ASErr GetSelectedTool(AIToolHandle* tool) {
     return call(kSuite, "GetSelectedTool", [&](Call&) -> Status {
-        if (!tool) return {kBadParameterErr, "null result pointer"};
+        if (!tool) return {kBadParameterErr, "pointeur de résultat nul"};
         *tool = tools().selected();
         return kNoErr;
     });

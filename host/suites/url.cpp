@@ -40,7 +40,7 @@ Status open(Host& h, const char* url) {
 
 ASErr OpenURL(const char* url) {
     return call(kAIURLSuiteName, "OpenURL", [&](Call& c) -> Status {
-        if (!url) return {kBadParameterErr, "null address"};
+        if (!url) return {kBadParameterErr, "adresse nulle"};
         return open(c.host(), url);
     });
 }

@@ -58,16 +58,16 @@ AIToolHandle ToolPalette::add_host_tool(const HostToolRow& row) {
 Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
                             int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* out) {
     if (out) *out = nullptr;
-    if (!title && !name) return Status{kBadParameterErr, "neither a name nor a title"};
+    if (!title && !name) return Status{kBadParameterErr, "ni nom ni titre"};
     int32_t group, toolset;
     if (sameToolsetAs != kNoTool) {
         const Tool* t = by_number(sameToolsetAs);
-        if (!t) return Status{kBadParameterErr, "sameToolsetAs names no tool"};
+        if (!t) return Status{kBadParameterErr, "sameToolsetAs ne nomme aucun outil"};
         group = t->group;
         toolset = t->toolset;
     } else if (sameGroupAs != kNoTool) {
         const Tool* t = by_number(sameGroupAs);
-        if (!t) return Status{kBadParameterErr, "sameGroupAs names no tool"};
+        if (!t) return Status{kBadParameterErr, "sameGroupAs ne nomme aucun outil"};
         group = t->group;
         toolset = nextToolset_++;
     } else {
@@ -101,7 +101,7 @@ Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* t
 }
 
 Status ToolPalette::number_from_name(const char* name, int32_t* number) const {
-    if (!number || !name) return Status{kBadParameterErr, "null argument"};
+    if (!number || !name) return Status{kBadParameterErr, "argument nul"};
     for (HandleId id : order_)
         if (const Tool* t = table_.find(id); t && t->name == name) {
             *number = t->number;
@@ -117,7 +117,7 @@ Status ToolPalette::number_from_name(const char* name, int32_t* number) const {
 
 Status ToolPalette::set_second_icon(AIToolHandle handle, int32_t icon) {
     Tool* t = table_.find(handle);
-    if (!t) return Status{kBadHandleErr, "stale or foreign tool"};
+    if (!t) return Status{kBadHandleErr, "outil périmé ou étranger"};
     t->secondIcon = icon;
     ++revision_;
     return kNoErr;

@@ -380,7 +380,7 @@ TEST_F(EchoTest, ContextsPopInReverseOrder) {
     ASSERT_EQ(ctx->PushAppContext(ref, &a), kNoErr);
     ASSERT_EQ(ctx->PushAppContext(ref, &b), kNoErr);
     EXPECT_EQ(ctx->PopAppContext(a), kBadHandleErr);
-    ASSERT_TRUE(has_line(h.log.misuses(), "out of order"));
+    ASSERT_TRUE(has_line(h.log.misuses(), "dans le désordre"));
     EXPECT_EQ(ctx->PopAppContext(b), kNoErr);
     EXPECT_EQ(ctx->PopAppContext(a), kNoErr);
     EXPECT_EQ(ctx->PopAppContext(a), kBadHandleErr); // stale now

@@ -119,7 +119,7 @@ TEST_F(ToolsTest, UnknownNamesAndNumbersAreAnswered) {
     EXPECT_EQ(suite->AddTool(pluginA, "x", &data, 0, &t), kBadParameterErr);
     EXPECT_EQ(suite->SetSelectedTool(stale), kBadHandleErr);
     ASSERT_EQ(host.log.misuses().size(), 2u);
-    EXPECT_NE(host.log.misuses()[0].find("AI Tool Suite AddTool: sameGroupAs names no tool"), std::string::npos);
+    EXPECT_NE(host.log.misuses()[0].find("AI Tool Suite AddTool: sameGroupAs ne nomme aucun outil"), std::string::npos);
     EXPECT_NE(host.log.misuses()[1].find("AI Tool Suite SetSelectedTool"), std::string::npos);
     host.registry.release(kAIToolSuiteName, kAIToolSuiteVersion);
 }
