@@ -106,6 +106,10 @@ public:
 
     ModalLoop* modal = nullptr;
     SendMessage send; // installed by the loader
+    // The name a plug-in shows (its file's, as the dump and the page say it); "" when no loader knows
+    // it. Installed by the loader, so that the models that name plug-ins need only this.
+    std::function<std::string(SPPluginRef plugin)> pluginName;
+    std::string plugin_name(SPPluginRef plugin) const { return plugin && pluginName ? pluginName(plugin) : std::string(); }
     // The plug-in whose code is running now (innermost message or procedure call), or null.
     SPPluginRef activePlugin = nullptr;
 

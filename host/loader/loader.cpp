@@ -56,10 +56,12 @@ PluginLoader::PluginLoader(Host& host) : host_(host) {
     host_.send = [this](SPPluginRef plugin, const char* caller, const char* selector, SPMessageData* message) {
         return send(plugin, caller, selector, message);
     };
+    host_.pluginName = [this](SPPluginRef plugin) { return display_name(plugin); };
 }
 
 PluginLoader::~PluginLoader() {
     host_.send = nullptr;
+    host_.pluginName = nullptr;
     for (LoadedPlugin* p : order_) close(*p);
 }
 

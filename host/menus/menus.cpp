@@ -2,7 +2,6 @@
 #include "menus/menus.h"
 
 #include "core/host.h"
-#include "loader/loader.h"
 #include "text/macroman.h"
 #include "AIMenu.h"
 #include "SPCallers.h"
@@ -256,7 +255,7 @@ nlohmann::json MenuBar::group_json(HandleId gid) const {
             nlohmann::json j = {{"text", it->text}, {"enabled", it->enabled}, {"checked", it->checked}};
             if (!it->shortcut.empty()) j["shortcut"] = it->shortcut;
             if (!it->tip.empty()) j["tip"] = it->tip;
-            if (it->plugin && host_.loader) j["plugin"] = host_.loader->display_name(it->plugin);
+            if (it->plugin) j["plugin"] = host_.plugin_name(it->plugin);
             if (it->submenu) j["submenu"] = group_json(it->submenu);
             items.push_back(std::move(j));
         }

@@ -2,7 +2,6 @@
 #include "notifiers/notifiers.h"
 
 #include "core/host.h"
-#include "loader/loader.h"
 #include "AINotifier.h"
 #include "SPCallers.h"
 #include "text/macroman.h"
@@ -64,7 +63,7 @@ nlohmann::json Notifiers::to_json() const {
     for (HandleId id : order_) {
         const Registration* r = table_.find(id);
         if (!r) continue;
-        out.push_back({{"plugin", host_.loader ? host_.loader->display_name(r->plugin) : std::string()},
+        out.push_back({{"plugin", host_.plugin_name(r->plugin)},
                        {"name", macroman_to_utf8(r->name)},
                        {"type", r->type}});
     }

@@ -6,7 +6,6 @@
 
 #include "core/host.h"
 #include "document/document.h"
-#include "loader/loader.h"
 #include "text/macroman.h"
 #include "SPCallers.h"
 
@@ -256,7 +255,7 @@ nlohmann::json ToolPalette::to_json() const {
                         {"secondIcon", t->secondIcon},
                         {"group", t->group},
                         {"toolset", t->toolset},
-                        {"plugin", t->plugin && host_.loader ? nlohmann::json(host_.loader->display_name(t->plugin))
+                        {"plugin", t->plugin ? nlohmann::json(host_.plugin_name(t->plugin))
                                                              : nlohmann::json(nullptr)},
                         {"options", t->options}});
         if (const HostToolRow* row = t->row) {
