@@ -141,8 +141,8 @@ public:
 Host& current();
 bool has_current();
 
-// Creates every model and registers every suite (host/core/models.cpp, with the host's constructor
-// and destructor, which need the models' types).
+// Creates every model and registers every suite (host/session/composition.cpp, the composition root,
+// with the host's constructor and destructor, which need the models' types).
 void build_models(Host& host);
 // Every model anew but the view and the resources, the preference store given in place of a new one
 // (a session rebuilt from its input log). The plug-ins must have been shut down; the suites stay

@@ -1,5 +1,6 @@
-// Building a host: every model the plug-ins reach, then every suite table over them; the host's
-// making and unmaking, which need the models' types.
+// The composition root, beside the session that uses it: every model the plug-ins reach, each given
+// the peers it uses, then every suite table over them; the host's making and unmaking, which need
+// the models' types.
 #include "core/host.h"
 
 #include "adm/dialog_input.h"
