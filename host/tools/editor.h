@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,37 @@ public:
     bool end_path();
     // Escape with nothing else to cancel: the selection and the measure go.
     bool escape();
+
+    // [transform] The selection as one object: its bounds (left, bottom, right, top), one of their
+    // nine reference points, and the operations on it. Each is one undo step and answers null when it
+    // did it, else why not (in French); all or nothing: a refusal changes nothing.
+    enum class Ref : uint8_t { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
+    // "tl" "t" "tr" "l" "centre" "r" "bl" "b" "br"; nullopt for another word.
+    static std::optional<Ref> ref_from_word(std::string_view word);
+    std::optional<std::array<float, 4>> selection_bounds() const;
+    static AIRealPoint ref_point(const std::array<float, 4>& bounds, Ref ref);
+    // The direction of the first side of the selection's first path, in degrees (-180, 180]: what
+    // « Transformation » shows as its angle (0 for a rectangle as drawn); 0 without a path.
+    double selection_angle() const;
+    const char* transform_selection(const AIRealMatrix& m, std::string_view step);
+    const char* move_by(double dh, double dv);
+    const char* scale_by(double sx, double sy, Ref ref);
+    const char* rotate_by(double degrees, Ref ref); // counter-clockwise, about the reference point
+    // The reference point to (x, y), the bounds to w × h (a side of length 0 keeps 0).
+    const char* set_bounds(double x, double y, double w, double h, Ref ref);
+    const char* set_angle(double degrees, Ref ref);
+    enum class Align : uint8_t { Left, HCentre, Right, Top, VCentre, Bottom };
+    const char* align(Align how);            // on the selection's bounds, two objects or more
+    const char* distribute(bool horizontal); // centres evenly between the outer two, three or more
+    // A drag of the selection's handles: start() keeps the selection as it is, then each show()
+    // transforms it from there (restore and apply), so the result follows the last point only.
+    void start_drag_transform();
+    void show_drag_transform(const AIRealMatrix& m);
+    void end_drag_transform(std::string_view step);
+
+    // The « Transformation » palette (Fenêtre › Transformation).
+    bool transform_palette() const { return transformPalette_; }
+    void show_transform_palette(bool shown);
 
     // [view] 100 % about the centre, and the whole artboard in the view.
     void actual_size();
@@ -172,6 +204,9 @@ private:
     std::string info_;
     std::vector<Copy> clipboard_;
     bool layersPalette_ = false;
+    bool transformPalette_ = false;
+    std::vector<Document::Geometry> dragStart_; // the selection as its handles' drag found it
+    bool dragChanged_ = false;
     uint64_t steps_ = 0;
     std::string lastStep_;
 };

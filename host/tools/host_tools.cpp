@@ -10,7 +10,9 @@
 #include "AITool.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <numbers>
 
 namespace host {
 
@@ -38,20 +40,57 @@ protected:
     AIRealPoint start_{0, 0};
 };
 
+// Where a press on the selection's frame takes hold (view pixels): within kHandleReach of one of
+// the eight handles it scales, further out beyond a corner (up to kTurnReach) it turns. The page
+// shows its cursors by the same rule (edit.js).
+constexpr double kHandleReach = 5, kTurnReach = 20;
+
+// The handle (0 to 7: top-left, top, top-right, right, bottom-right, bottom, bottom-left, left) or
+// the corner zone to turn by (8 + the corner's handle) under the point; -1 for neither.
+int frame_part(const std::array<float, 4>& b, AIRealPoint p, double pixel) {
+    const double l = b[0], bo = b[1], r = b[2], t = b[3], mh = (l + r) / 2, mv = (bo + t) / 2;
+    const double hs[8][2] = {{l, t}, {mh, t}, {r, t}, {r, mv}, {r, bo}, {mh, bo}, {l, bo}, {l, mv}};
+    int best = -1;
+    double bestDist = kHandleReach * pixel;
+    for (int i = 0; i < 8; ++i) {
+        const double d = std::max(std::fabs(p.h - hs[i][0]), std::fabs(p.v - hs[i][1]));
+        if (d <= bestDist) best = i, bestDist = d;
+    }
+    if (best >= 0) return best;
+    const bool outside = p.h < l || p.h > r || p.v < bo || p.v > t;
+    if (!outside) return -1;
+    for (int i : {0, 2, 4, 6})
+        if (std::hypot(p.h - hs[i][0], p.v - hs[i][1]) <= kTurnReach * pixel) return 8 + i;
+    return -1;
+}
+
 // A press on art selects its top-level art (shift: adds or removes it) and a drag moves the
-// selection; a press on empty canvas starts a marquee.
+// selection; a press on empty canvas starts a marquee. A press on a handle of the selection's frame
+// scales it (shift: in proportion, option: about its centre), one beyond a corner turns it about
+// its centre (shift: by 15°).
 class SelectTool final : public HostTool {
 public:
     explicit SelectTool(Editor& e) : e_(e) {}
     bool down(AIRealPoint p, uint32_t modifiers) override {
         bool shift = (modifiers & kAIEventShiftKey) != 0;
         std::vector<HandleId>& sel = e_.held_selection();
-        HandleId hit = e_.top_at(p);
-        auto it = std::find(sel.begin(), sel.end(), hit);
         e_.set_anchor(0, e_.anchor_index());
         start_ = last_ = p;
         moved_ = false;
         shift_ = shift;
+        part_ = -1;
+        if (!sel.empty())
+            if (auto b = e_.selection_bounds()) {
+                part_ = frame_part(*b, p, 1 / e_.view().zoom());
+                if (part_ >= 0) {
+                    frame_ = *b;
+                    marquee_ = false;
+                    e_.start_drag_transform();
+                    return true;
+                }
+            }
+        HandleId hit = e_.top_at(p);
+        auto it = std::find(sel.begin(), sel.end(), hit);
         if (!hit) {
             if (!shift) sel.clear();
             marquee_ = true;
@@ -68,8 +107,12 @@ public:
         marquee_ = false;
         return true;
     }
-    void drag(AIRealPoint p, uint32_t) override {
-        if (marquee_) {
+    void drag(AIRealPoint p, uint32_t modifiers) override {
+        if (part_ >= 8) {
+            turn(p, modifiers);
+        } else if (part_ >= 0) {
+            scale(p, modifiers);
+        } else if (marquee_) {
             show_span(e_, "marquee", start_, p);
         } else if (float dh = p.h - last_.h, dv = p.v - last_.v; dh != 0 || dv != 0) {
             for (HandleId id : e_.held_selection()) e_.doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
@@ -78,6 +121,11 @@ public:
         last_ = p;
     }
     void up(AIRealPoint, uint32_t) override {
+        if (part_ >= 0) {
+            e_.end_drag_transform(part_ >= 8 ? "Rotation" : "Mise à l'échelle");
+            part_ = -1;
+            return;
+        }
         if (!marquee_) {
             if (moved_) e_.step("Déplacement");
             return;
@@ -88,9 +136,52 @@ public:
     }
 
 private:
+    // The handle follows the point; the opposite handle (option: the centre) stays.
+    void scale(AIRealPoint p, uint32_t modifiers) {
+        const auto& b = frame_;
+        const double hs[8][2] = {{b[0], b[3]}, {0, b[3]}, {b[2], b[3]}, {b[2], 0},
+                                 {b[2], b[1]}, {0, b[1]}, {b[0], b[1]}, {b[0], 0}};
+        const bool movesH = part_ != 1 && part_ != 5, movesV = part_ != 3 && part_ != 7;
+        const double ch = (b[0] + b[2]) / 2.0, cv = (b[1] + b[3]) / 2.0;
+        const bool centred = (modifiers & kAIEventOptionKey) != 0;
+        const double fh = centred ? ch : movesH ? b[0] + b[2] - hs[part_][0] : ch;
+        const double fv = centred ? cv : movesV ? b[1] + b[3] - hs[part_][1] : cv;
+        // A side of no length (a straight line along the other axis) cannot be scaled.
+        auto factor = [](double to, double from, double fixed) {
+            const double span = from - fixed;
+            if (span == 0) return 1.0;
+            double f = (to - fixed) / span;
+            // Never quite flat: a factor of 0 would lose the art's shape for the rest of the drag.
+            if (std::fabs(f) < 1e-3) f = std::copysign(1e-3, f == 0 ? 1.0 : f);
+            return f;
+        };
+        double sx = movesH ? factor(p.h, hs[part_][0], fh) : 1;
+        double sy = movesV ? factor(p.v, hs[part_][1], fv) : 1;
+        if (modifiers & kAIEventShiftKey) {
+            // In proportion: the factor of the axis the handle moves (a corner: the larger one).
+            const double f = !movesV ? sx : !movesH ? sy : std::fabs(sx) >= std::fabs(sy) ? sx : sy;
+            sx = sy = f;
+        }
+        const AIRealMatrix m{static_cast<float>(sx), 0, 0, static_cast<float>(sy),
+                             static_cast<float>(fh - sx * fh), static_cast<float>(fv - sy * fv)};
+        e_.show_drag_transform(m);
+    }
+    // About the frame's centre, by the angle the pointer turned through from the press.
+    void turn(AIRealPoint p, uint32_t modifiers) {
+        const double ch = (frame_[0] + frame_[2]) / 2.0, cv = (frame_[1] + frame_[3]) / 2.0;
+        double deg = (std::atan2(p.v - cv, p.h - ch) - std::atan2(start_.v - cv, start_.h - ch)) * 180 / std::numbers::pi;
+        if (modifiers & kAIEventShiftKey) deg = std::round(deg / 15) * 15;
+        const double r = deg * std::numbers::pi / 180;
+        const auto c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
+        const AIRealMatrix m{c, s, -s, c, static_cast<float>(ch - (c * ch - s * cv)), static_cast<float>(cv - (s * ch + c * cv))};
+        e_.show_drag_transform(m);
+    }
+
     Editor& e_;
     AIRealPoint start_{0, 0}, last_{0, 0};
     bool marquee_ = false, shift_ = false, moved_ = false;
+    int part_ = -1;                  // what of the frame the press took (frame_part), -1: none
+    std::array<float, 4> frame_{};   // the selection's bounds at the press
 };
 
 // A press within 4 view pixels of an anchor takes it; a drag moves it with its handles.
