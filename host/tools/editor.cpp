@@ -285,9 +285,23 @@ void Editor::step(std::string_view name) {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] mouse
 
+AIRealPoint Editor::at_45(AIRealPoint from, AIRealPoint p) {
+    const double dh = p.h - from.h, dv = p.v - from.v, r = std::hypot(dh, dv);
+    const int k = static_cast<int>(std::lround(std::atan2(dv, dh) / (std::numbers::pi / 4)));
+    // The eight directions exactly: along the axes no rounding leaves the side a hair off.
+    static constexpr double kCos[] = {1, std::numbers::sqrt2 / 2, 0, -std::numbers::sqrt2 / 2, -1,
+                                      -std::numbers::sqrt2 / 2, 0, std::numbers::sqrt2 / 2};
+    const int i = ((k % 8) + 8) % 8;
+    const double c = kCos[i], s = kCos[(i + 6) % 8];
+    return {static_cast<float>(from.h + r * c), static_cast<float>(from.v + r * s)};
+}
+
 void Editor::mouse(const HostToolRow* tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
     ++revision_;
     pointer_ = p;
+    // The pen's next side as the next press would place it.
+    if (const Art* a = doc().find(penPath_); a && !pressed_ && (modifiers & kAIEventShiftKey) && !a->segments.empty())
+        pointer_ = at_45(a->segments.back().p, p);
     switch (kind) {
     case ToolPalette::Mouse::Down: {
         clear_measure();
@@ -372,6 +386,14 @@ void Editor::set_measure(AIRealPoint a, AIRealPoint b) {
 
 // Real lengths, as the figures' are: the document's divided by its scale, in the unit of « Mesures »
 // (at the time of showing, so that a change of either reads again what was measured).
+std::string Editor::length_and_angle(AIRealPoint a, AIRealPoint b) const {
+    const double factor = doc().scale().factor();
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    const double dh = b.h - a.h, dv = b.v - a.v;
+    return length_text(std::hypot(dh, dv) / factor, unit) + " " + std::string(unit_name(unit)) + "   " +
+           french_decimal(std::atan2(dv, dh) * 180 / std::numbers::pi, 1) + "°";
+}
+
 std::string Editor::measure_info() const {
     const double factor = doc().scale().factor();
     const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
@@ -894,9 +916,21 @@ nlohmann::json Editor::to_json() const {
     if (rectShown_) {
         preview = {{"kind", rectKind_}, {"rect", rect()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
-        const AIRealPoint last = a->segments.back().p;
-        preview = {{"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};
+        const AIPathSegment& last = a->segments.back();
+        nlohmann::json points = nlohmann::json::array();
+        for (const AIPathSegment& s : a->segments) points.push_back({tidy(s.p.h), tidy(s.p.v)});
+        preview = {{"kind", "pen"}, {"points", std::move(points)}};
+        if (pressed_) {
+            // The point being pulled into a smooth one: its handles.
+            preview["handles"] = {{tidy(last.in.h), tidy(last.in.v)}, {tidy(last.out.h), tidy(last.out.v)}};
+        } else {
+            preview["from"] = {tidy(last.p.h), tidy(last.p.v)};
+            preview["to"] = {tidy(pointer_.h), tidy(pointer_.v)};
+            preview["label"] = length_and_angle(last.p, pointer_);
+        }
     }
+    if (rectShown_ && std::string_view(rectKind_) == "rectangle")
+        preview["label"] = length_and_angle(rectFrom_, pointer_);
     nlohmann::json measure = nullptr;
     if (measured_)
         measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};

@@ -136,6 +136,8 @@ public:
     void set_anchor(HandleId path, int index) { anchorPath_ = path, anchorIndex_ = index; }
     HandleId anchor_path() const { return anchorPath_; }
     int anchor_index() const { return anchorIndex_; }
+    // The point at p's distance from `from` in the direction of a multiple of 45° nearest to p's.
+    static AIRealPoint at_45(AIRealPoint from, AIRealPoint p);
     // The pen's open path under way (0: none).
     HandleId pen_path() const { return penPath_; }
     void set_pen_path(HandleId path) { penPath_ = path; }
@@ -144,6 +146,7 @@ public:
     HandleId draw_path(std::vector<AIPathSegment> segments, bool closed);
     // The rectangle dragged (left, bottom, right, top); kind as the dump's edit.preview names it.
     void show_rect(const char* kind, float l, float b, float r, float t);
+    void set_rect_from(AIRealPoint p) { rectFrom_ = p; } // where the rectangle's drag started
     void hide_rect() { rectShown_ = false; }
     bool rect_shown() const { return rectShown_; }
     const float* rect() const { return rect_; }
@@ -182,6 +185,8 @@ private:
     HandleId make(const Copy& c, HandleId group, bool top);
     Copy copy_of(HandleId art) const;
     std::string measure_info() const;
+    // « 3,53 cm   45,0° »: the real length from a to b and its direction, as the measure writes them.
+    std::string length_and_angle(AIRealPoint a, AIRealPoint b) const;
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;
@@ -199,6 +204,7 @@ private:
     bool rectShown_ = false;
     const char* rectKind_ = "rectangle";
     float rect_[4] = {0, 0, 0, 0}; // left, bottom, right, top: rectangle, marquee or zoom preview
+    AIRealPoint rectFrom_{0, 0};
     bool measured_ = false;
     AIRealPoint measureFrom_{0, 0}, measureTo_{0, 0};
     std::string info_;

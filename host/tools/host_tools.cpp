@@ -234,15 +234,18 @@ private:
     bool moved_ = false;
 };
 
-// Each press adds a corner point to the path under way (the first makes a path on top of the
-// current layer); a press on the first point closes it.
+// Each press adds a point to the path under way (the first makes a path on top of the current
+// layer): a corner for a click, a smooth point for a drag, its handles following the pointer (the
+// outgoing one under it, the other opposite); shift keeps the new side at a multiple of 45°. A press
+// on the first point closes the path.
 class PenTool final : public HostTool {
 public:
     explicit PenTool(Editor& e) : e_(e) {}
-    bool down(AIRealPoint p, uint32_t) override {
+    bool down(AIRealPoint p, uint32_t modifiers) override {
         Document& d = e_.doc();
         AIArtHandle path = to_handle<AIArtHandle>(e_.pen_path());
         const Art* a = d.find(path);
+        index_ = -1;
         if (a && a->type == kPathArt && !a->segments.empty()) {
             const AIRealPoint first = a->segments.front().p;
             if (a->segments.size() >= 2 && std::hypot(p.h - first.h, p.v - first.v) <= e_.tolerance()) {
@@ -252,18 +255,39 @@ public:
                 e_.step("Tracé à la plume");
                 return false;
             }
+            if (modifiers & kAIEventShiftKey) p = Editor::at_45(a->segments.back().p, p);
             AIPathSegment s{p, p, p, true};
-            d.set_segments(path, static_cast<int16_t>(a->segments.size()), 1, &s);
-            return false;
+            index_ = static_cast<int16_t>(a->segments.size());
+            d.set_segments(path, index_, 1, &s);
+            anchor_ = p;
+            return true;
         }
         e_.set_pen_path(0);
         e_.set_pen_path(e_.draw_path({{p, p, p, true}}, false));
-        if (e_.pen_path()) e_.held_selection().clear();
-        return false;
+        if (!e_.pen_path()) return false;
+        e_.held_selection().clear();
+        index_ = 0;
+        anchor_ = p;
+        return true;
     }
+    void drag(AIRealPoint p, uint32_t) override {
+        // Within the click's reach the point stays a corner.
+        const bool smooth = std::hypot(p.h - anchor_.h, p.v - anchor_.v) > e_.tolerance();
+        const AIRealPoint in = smooth ? AIRealPoint{2 * anchor_.h - p.h, 2 * anchor_.v - p.v} : anchor_;
+        AIPathSegment s{anchor_, in, smooth ? p : anchor_, !smooth}, now{};
+        // Written only when it changes: a click's release leaves the document as the press made it.
+        AIArtHandle path = to_handle<AIArtHandle>(e_.pen_path());
+        if (e_.doc().segments(path, index_, 1, &now) != kNoErr) return;
+        auto same = [](AIRealPoint a, AIRealPoint b) { return a.h == b.h && a.v == b.v; };
+        if (same(now.p, s.p) && same(now.in, s.in) && same(now.out, s.out) && now.corner == s.corner) return;
+        e_.doc().set_segments(path, index_, 1, &s);
+    }
+    void up(AIRealPoint p, uint32_t modifiers) override { drag(p, modifiers); }
 
 private:
     Editor& e_;
+    int16_t index_ = -1;   // the point the press added
+    AIRealPoint anchor_{0, 0};
 };
 
 // A drag draws a closed rectangle path (shift: a square; option: from the centre), then selected.
@@ -280,6 +304,7 @@ public:
         float h0 = start_.h, v0 = start_.v;
         if (modifiers & kAIEventOptionKey) h0 -= dh, v0 -= dv;
         float h1 = start_.h + dh, v1 = start_.v + dv;
+        e_.set_rect_from(start_);
         e_.show_rect("rectangle", std::min(h0, h1), std::min(v0, v1), std::max(h0, h1), std::max(v0, v1));
     }
     void up(AIRealPoint p, uint32_t modifiers) override {
