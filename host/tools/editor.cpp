@@ -929,8 +929,10 @@ nlohmann::json Editor::to_json() const {
             preview["label"] = length_and_angle(last.p, pointer_);
         }
     }
-    if (rectShown_ && std::string_view(rectKind_) == "rectangle")
+    if (rectShown_ && std::string_view(rectKind_) == "rectangle") {
+        preview["to"] = {tidy(pointer_.h), tidy(pointer_.v)};
         preview["label"] = length_and_angle(rectFrom_, pointer_);
+    }
     nlohmann::json measure = nullptr;
     if (measured_)
         measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
