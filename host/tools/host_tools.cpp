@@ -255,6 +255,7 @@ public:
                 e_.step("Tracé à la plume");
                 return false;
             }
+            pressed_ = p;
             if (modifiers & kAIEventShiftKey) p = Editor::at_45(a->segments.back().p, p);
             AIPathSegment s{p, p, p, true};
             index_ = static_cast<int16_t>(a->segments.size());
@@ -267,14 +268,17 @@ public:
         if (!e_.pen_path()) return false;
         e_.held_selection().clear();
         index_ = 0;
-        anchor_ = p;
+        anchor_ = pressed_ = p;
         return true;
     }
     void drag(AIRealPoint p, uint32_t) override {
-        // Within the click's reach the point stays a corner.
-        const bool smooth = std::hypot(p.h - anchor_.h, p.v - anchor_.v) > e_.tolerance();
-        const AIRealPoint in = smooth ? AIRealPoint{2 * anchor_.h - p.h, 2 * anchor_.v - p.v} : anchor_;
-        AIPathSegment s{anchor_, in, smooth ? p : anchor_, !smooth}, now{};
+        // Within the click's reach the point stays a corner. The handles follow the pointer's way
+        // from the press (the anchor may lie elsewhere, on its 45° line).
+        const float dh = p.h - pressed_.h, dv = p.v - pressed_.v;
+        const bool smooth = std::hypot(dh, dv) > e_.tolerance();
+        const AIRealPoint out = smooth ? AIRealPoint{anchor_.h + dh, anchor_.v + dv} : anchor_;
+        const AIRealPoint in = smooth ? AIRealPoint{anchor_.h - dh, anchor_.v - dv} : anchor_;
+        AIPathSegment s{anchor_, in, out, !smooth}, now{};
         // Written only when it changes: a click's release leaves the document as the press made it.
         AIArtHandle path = to_handle<AIArtHandle>(e_.pen_path());
         if (e_.doc().segments(path, index_, 1, &now) != kNoErr) return;
@@ -287,7 +291,7 @@ public:
 private:
     Editor& e_;
     int16_t index_ = -1;   // the point the press added
-    AIRealPoint anchor_{0, 0};
+    AIRealPoint anchor_{0, 0}, pressed_{0, 0}; // where it went, and where the press was
 };
 
 // A drag draws a closed rectangle path (shift: a square; option: from the centre), then selected.
@@ -407,7 +411,8 @@ template <class T> std::unique_ptr<HostTool> make(Editor& e) { return std::make_
 const HostToolRow kRows[] = {
     {"Outil Sélection", "Outil Sélection", "v",
      "Sélection (V) : un clic sélectionne un objet, Maj-clic en ajoute ou en retire ; glisser déplace la "
-     "sélection, ou sélectionne dans un rectangle hors des objets",
+     "sélection, ou sélectionne dans un rectangle hors des objets ; ses poignées la mettent à l'échelle (Maj : "
+     "en proportion, Alt : depuis le centre), et juste hors d'un coin la font pivoter (Maj : par 15°)",
      {"default"}, R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#222"/>)", "select", ToolPlace::NewGroup,
      make<SelectTool>},
     {"Outil Sélection directe", "Outil Sélection directe", "a",
@@ -415,8 +420,8 @@ const HostToolRow kRows[] = {
      R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#fff" stroke="#222" stroke-width="1.2"/>)", "direct",
      ToolPlace::PreviousGroup, make<DirectTool>},
     {"Outil Plume", "Outil Plume", "p",
-     "Plume (P) : chaque clic ajoute un point ; un clic sur le premier point ferme le tracé, Entrée ou Échap "
-     "le termine ouvert",
+     "Plume (P) : chaque clic ajoute un point, glisser en fait un point lisse ; Maj : à 45° près ; un clic "
+     "sur le premier point ferme le tracé, Entrée ou Échap le termine ouvert",
      {"crosshair"},
      R"(<path d="M12 3l5 9-3 7h-4l-3-7z" fill="none" stroke="#222" stroke-width="1.5"/>)"
      R"(<circle cx="12" cy="12" r="1.5" fill="#222"/>)",

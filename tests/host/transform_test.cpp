@@ -250,4 +250,40 @@ TEST_F(TransformTest, TheSelectionToolsHandlesScaleAndTurn) {
     }
 }
 
+// The pen from (100, 100): shift puts the next point on a multiple of 45° at the pointer's distance
+// (its preview too), a drag beyond a click's reach makes a smooth point whose handles follow the
+// pointer, a drag within it a corner.
+TEST_F(TransformTest, ThePenKeeps45DegreesWithShiftAndADragMakesASmoothPoint) {
+    const double r1 = std::hypot(100.0, 10.0), r2 = std::hypot(60.0, 70.0) / std::sqrt(2.0);
+    struct Case {
+        std::vector<std::string> lines;
+        std::vector<double> p, in, out;
+    };
+    const Case cases[] = {
+        {{"click 200 110 shift"}, {100 + r1, 100}, {100 + r1, 100}, {100 + r1, 100}},
+        {{"click 160 170 shift"}, {100 + r2, 100 + r2}, {100 + r2, 100 + r2}, {100 + r2, 100 + r2}},
+        {{"click 100 20 shift"}, {100, 20}, {100, 20}, {100, 20}},
+        {{"down 200 100", "drag 210 110", "drag 220 130", "up 220 130"}, {200, 100}, {180, 70}, {220, 130}},
+        {{"down 200 100", "drag 201 101", "up 201 101"}, {200, 100}, {200, 100}, {200, 100}},
+    };
+    run({"view 1 300 400 800 800", "tool Outil Plume"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines[0]);
+        run({"click 100 100"});
+        if (c.lines[0].ends_with("shift")) {
+            run({"move " + c.lines[0].substr(6)});
+            SCOPED_TRACE(edit().dump());
+            expect_near(edit()["preview"]["to"], c.p);
+        }
+        for (const std::string& l : c.lines) run({l});
+        run({"key return"});
+        const J s = art()[0]["segments"][1];
+        expect_near(s["p"], c.p);
+        expect_near(s["in"], c.in);
+        expect_near(s["out"], c.out);
+        EXPECT_EQ(edit()["lastStep"], "Tracé à la plume");
+    }
+    EXPECT_EQ(art()[0]["segments"][1]["p"][1], 100) << "level exactly";
+}
+
 } // namespace
