@@ -391,6 +391,39 @@ ASErr Document::move_to_group(AIArtHandle handle, AIArtHandle group) {
 
 // [transform] ----------------------------------------------------------------------------------------
 
+void Document::geometry(AIArtHandle handle, std::vector<Geometry>& out) const {
+    std::vector<HandleId> todo{from_handle(handle)};
+    while (!todo.empty()) {
+        HandleId id = todo.back();
+        todo.pop_back();
+        const Art* a = arts_.find(id);
+        if (!a) continue;
+        if (a->type == kPathArt) out.push_back({id, a->segments, a->strokeWidth, {1, 0, 0, 1, 0, 0}});
+        if (a->type == kImageArt) out.push_back({id, {}, a->strokeWidth, a->image.placement});
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+}
+
+void Document::restore(const std::vector<Geometry>& saved) {
+    bool any = false;
+    for (const Geometry& g : saved) {
+        Art* a = arts_.find(g.id);
+        if (!a) continue;
+        if (a->type == kPathArt) {
+            // Assigned in place: the path's reserve serves a drag without allocating.
+            a->segments.assign(g.segments.begin(), g.segments.end());
+            a->strokeWidth = g.strokeWidth;
+        } else if (a->type == kImageArt) {
+            a->image.placement = g.placement;
+        } else {
+            continue;
+        }
+        touch(*a, g.id);
+        any = true;
+    }
+    if (any) touch();
+}
+
 ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineScale) {
     if (!find(handle)) return kBadHandleErr;
     for (float x : {m.a, m.b, m.c, m.d, m.tx, m.ty, lineScale})

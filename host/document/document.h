@@ -178,6 +178,18 @@ public:
     // handle, children included. lineScale ≠ 0 scales stroke widths. A non-finite matrix or result is
     // kNotFiniteErr and changes nothing.
     ASErr transform(AIArtHandle art, const AIRealMatrix& m, float lineScale);
+    // What transform() changes, for the art and all it holds: a drag that transforms from where it
+    // started each time (so that its result depends on the pointer, not on the moves on its way)
+    // and an operation that must be all or nothing put it back with restore().
+    struct Geometry {
+        HandleId id = 0;
+        std::vector<AIPathSegment> segments; // paths
+        float strokeWidth = 1;
+        AIRealMatrix placement{1, 0, 0, 1, 0, 0}; // images
+    };
+    void geometry(AIArtHandle art, std::vector<Geometry>& out) const;
+    // Art gone since, or no longer of its kind, is passed over.
+    void restore(const std::vector<Geometry>& saved);
 
     // [layers] index 0 is the topmost layer.
     int32_t layer_count() const { return static_cast<int32_t>(order_.size()); }

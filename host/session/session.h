@@ -191,6 +191,9 @@ private:
     Outcome select(const Words& words);
     Outcome marquee(const Words& words);
     Outcome edit(const Words& words);
+    Outcome transform(const Words& words);
+    Outcome align(const Words& words);
+    Outcome distribute(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);

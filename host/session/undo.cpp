@@ -534,6 +534,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     const double zoom = h.view->zoom();
     const AIRealPoint center = h.view->center();
     const bool layersPalette = h.editor->layers_palette();
+    const bool transformPalette = h.editor->transform_palette();
     const Figures::Palette measuresPalette = h.figures->palette();
     const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
@@ -604,6 +605,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
             if (!execute(line).ok()) feed.count_failure();
         }
     h.editor->show_layers_palette(layersPalette);
+    h.editor->show_transform_palette(transformPalette);
     h.figures->set_palette(measuresPalette);
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (snapChosen) h.snapper->set_enabled(snapOn);

@@ -107,6 +107,11 @@ std::span<const Verb> verbs() {
         {"marquee", "marquee X1 Y1 X2 Y2 [shift]", 5, 6, M::Refused, true, false, 0, &S::marquee, true, nullptr, nullptr},
         {"edit", "edit cut|copy|paste|duplicate|delete|all|none", 2, 2, M::Refused, true, false, 0, &S::edit, true,
          nullptr, nullptr},
+        {"transform", "transform move DX DY | transform scale SX SY [REF] | transform rotate DEGRÉS [REF] | transform bounds X Y L H [REF] | transform angle DEGRÉS [REF]",
+         3, 7, M::Refused, true, false, 0, &S::transform, true, nullptr, nullptr},
+        {"align", "align left|hcentre|right|top|vcentre|bottom", 2, 2, M::Refused, true, false, 0, &S::align, true,
+         nullptr, nullptr},
+        {"distribute", "distribute h|v", 2, 2, M::Refused, true, false, 0, &S::distribute, true, nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
         {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
@@ -567,6 +572,57 @@ Outcome Session::edit(const Words& w) {
     if (a == "all") return ed.select_all(), Outcome::done();
     if (a == "none") return ed.deselect(), Outcome::done();
     return usage(w);
+}
+
+// The numbers of a transform line, then its reference point (the centre when it has none).
+Outcome Session::transform(const Words& w) {
+    Editor& ed = *host_->editor;
+    std::string_view what = w[1];
+    struct Form { std::string_view name; size_t numbers; };
+    static constexpr Form kForms[] = {{"move", 2}, {"scale", 2}, {"rotate", 1}, {"bounds", 4}, {"angle", 1}};
+    const Form* form = nullptr;
+    for (const Form& f : kForms)
+        if (f.name == what) form = &f;
+    if (!form) return usage(w);
+    const size_t refAt = 2 + form->numbers;
+    if (w.size() < refAt || w.size() > refAt + 1 || (what == "move" && w.size() != refAt)) return usage(w);
+    double n[4] = {0, 0, 0, 0};
+    for (size_t i = 0; i < form->numbers; ++i) {
+        auto x = parse_number(w[2 + i]);
+        if (!x || !std::isfinite(*x)) return Outcome::invalid("nombre incorrect : " + quote(w[2 + i]));
+        n[i] = *x;
+    }
+    Editor::Ref ref = Editor::Ref::Centre;
+    if (w.size() > refAt) {
+        auto r = Editor::ref_from_word(w[refAt]);
+        if (!r) return Outcome::invalid("point de référence inconnu : " + quote(w[refAt]) + " (tl t tr l centre r bl b br)");
+        ref = *r;
+    }
+    const char* why = what == "move"     ? ed.move_by(n[0], n[1])
+                      : what == "scale"  ? ed.scale_by(n[0], n[1], ref)
+                      : what == "rotate" ? ed.rotate_by(n[0], ref)
+                      : what == "angle"  ? ed.set_angle(n[0], ref)
+                                         : ed.set_bounds(n[0], n[1], n[2], n[3], ref);
+    return why ? Outcome::refused(why) : Outcome::done();
+}
+
+Outcome Session::align(const Words& w) {
+    static constexpr std::pair<std::string_view, Editor::Align> kWays[] = {
+        {"left", Editor::Align::Left}, {"hcentre", Editor::Align::HCentre}, {"right", Editor::Align::Right},
+        {"top", Editor::Align::Top},   {"vcentre", Editor::Align::VCentre}, {"bottom", Editor::Align::Bottom},
+    };
+    for (const auto& [word, how] : kWays)
+        if (w[1] == word) {
+            const char* why = host_->editor->align(how);
+            return why ? Outcome::refused(why) : Outcome::done();
+        }
+    return usage(w);
+}
+
+Outcome Session::distribute(const Words& w) {
+    if (w[1] != "h" && w[1] != "v") return usage(w);
+    const char* why = host_->editor->distribute(w[1] == "h");
+    return why ? Outcome::refused(why) : Outcome::done();
 }
 
 Outcome Session::view(const Words& w) {

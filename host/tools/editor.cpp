@@ -1,7 +1,7 @@
 // The host's tools and the commands of « Édition » over the document and the view.
 //
-// [SECTION] tools and hits   [SECTION] mouse   [SECTION] selection and clipboard   [SECTION] view
-// [SECTION] dump
+// [SECTION] tools and hits   [SECTION] mouse   [SECTION] selection and clipboard   [SECTION] transform
+// [SECTION] view   [SECTION] dump
 #include "tools/editor.h"
 
 #include "core/host.h"
@@ -135,6 +135,8 @@ void Editor::add_menu_items() {
         m.set_item_shortcut(item, c.keys);
     }
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
+    m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Transformation",
+                    [this] { show_transform_palette(!transformPalette_); });
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Mesures", [this] {
         Figures::Palette p = host_.figures->palette();
         p.shown = !p.shown;
@@ -151,6 +153,22 @@ void Editor::add_menu_items() {
             step("Barre d'échelle");
         }
     });
+    // « Aligner » and its submenu: the selection's pieces on its bounds.
+    struct Placing { const char* text; void (*run)(Editor&); };
+    static constexpr Placing kPlacings[] = {
+        {"Aligner à gauche", [](Editor& e) { e.align(Align::Left); }},
+        {"Centrer horizontalement", [](Editor& e) { e.align(Align::HCentre); }},
+        {"Aligner à droite", [](Editor& e) { e.align(Align::Right); }},
+        {"Aligner en haut", [](Editor& e) { e.align(Align::Top); }},
+        {"Centrer verticalement", [](Editor& e) { e.align(Align::VCentre); }},
+        {"Aligner en bas", [](Editor& e) { e.align(Align::Bottom); }},
+        {"Répartir horizontalement", [](Editor& e) { e.distribute(true); }},
+        {"Répartir verticalement", [](Editor& e) { e.distribute(false); }},
+    };
+    AIMenuItemHandle aligner = m.add_host_item(object.c_str(), "Aligner", [] {});
+    AIMenuGroup alignGroup = nullptr;
+    if (aligner && m.add_submenu_group("Aligner", 0, aligner, &alignGroup) == kNoErr)
+        for (const Placing& p : kPlacings) m.add_host_item("Aligner", p.text, [this, run = p.run] { run(*this); });
     // The page opens its survey dialog on this item; scripts write `survey` lines.
     m.add_host_item("Objet", "Relevé…", [] {});
     m.hostUpdate = [this] { refresh_menus(); };
@@ -267,9 +285,23 @@ void Editor::step(std::string_view name) {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] mouse
 
+AIRealPoint Editor::at_45(AIRealPoint from, AIRealPoint p) {
+    const double dh = p.h - from.h, dv = p.v - from.v, r = std::hypot(dh, dv);
+    const int k = static_cast<int>(std::lround(std::atan2(dv, dh) / (std::numbers::pi / 4)));
+    // The eight directions exactly: along the axes no rounding leaves the side a hair off.
+    static constexpr double kCos[] = {1, std::numbers::sqrt2 / 2, 0, -std::numbers::sqrt2 / 2, -1,
+                                      -std::numbers::sqrt2 / 2, 0, std::numbers::sqrt2 / 2};
+    const int i = ((k % 8) + 8) % 8;
+    const double c = kCos[i], s = kCos[(i + 6) % 8];
+    return {static_cast<float>(from.h + r * c), static_cast<float>(from.v + r * s)};
+}
+
 void Editor::mouse(const HostToolRow* tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
     ++revision_;
     pointer_ = p;
+    // The pen's next side as the next press would place it.
+    if (const Art* a = doc().find(penPath_); a && !pressed_ && (modifiers & kAIEventShiftKey) && !a->segments.empty())
+        pointer_ = at_45(a->segments.back().p, p);
     switch (kind) {
     case ToolPalette::Mouse::Down: {
         clear_measure();
@@ -354,6 +386,14 @@ void Editor::set_measure(AIRealPoint a, AIRealPoint b) {
 
 // Real lengths, as the figures' are: the document's divided by its scale, in the unit of « Mesures »
 // (at the time of showing, so that a change of either reads again what was measured).
+std::string Editor::length_and_angle(AIRealPoint a, AIRealPoint b) const {
+    const double factor = doc().scale().factor();
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    const double dh = b.h - a.h, dv = b.v - a.v;
+    return length_text(std::hypot(dh, dv) / factor, unit) + " " + std::string(unit_name(unit)) + "   " +
+           french_decimal(std::atan2(dv, dh) * 180 / std::numbers::pi, 1) + "°";
+}
+
 std::string Editor::measure_info() const {
     const double factor = doc().scale().factor();
     const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
@@ -552,9 +592,244 @@ void Editor::refresh_menus() {
         if (AIMenuItemHandle it = m.find_item(text)) m.set_item_enabled(it, on);
     };
     for (const char* t : {"Couper", "Copier", "Dupliquer", "Supprimer", "Désélectionner"}) enable(t, some);
+    const size_t count = selection().size();
+    for (const char* t : {"Aligner à gauche", "Centrer horizontalement", "Aligner à droite", "Aligner en haut",
+                          "Centrer verticalement", "Aligner en bas"})
+        enable(t, count >= 2);
+    enable("Répartir horizontalement", count >= 3);
+    enable("Répartir verticalement", count >= 3);
+    if (AIMenuItemHandle it = m.find_item("Transformation")) m.set_item_checked(it, transformPalette_);
     enable("Coller", !clipboard_.empty());
     if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
     if (AIMenuItemHandle it = m.find_item("Mesures")) m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] transform
+
+namespace {
+
+constexpr const char* kNothingSelected = "rien n'est sélectionné";
+
+// The matrix that applies m about the point (m's own origin goes there).
+AIRealMatrix about(AIRealMatrix m, AIRealPoint c) {
+    m.tx = c.h - (m.a * c.h + m.c * c.v);
+    m.ty = c.v - (m.b * c.h + m.d * c.v);
+    return m;
+}
+
+AIRealMatrix rotation(double degrees) {
+    // Whole quarter turns exactly, so that four of them give the art back as it was.
+    const double q = degrees / 90;
+    double c, s;
+    if (q == std::round(q)) {
+        static constexpr double kCos[] = {1, 0, -1, 0}, kSin[] = {0, 1, 0, -1};
+        const int k = static_cast<int>(((static_cast<long long>(q) % 4) + 4) % 4);
+        c = kCos[k], s = kSin[k];
+    } else {
+        const double r = degrees * std::numbers::pi / 180;
+        c = std::cos(r), s = std::sin(r);
+    }
+    const auto cf = static_cast<float>(c), sf = static_cast<float>(s);
+    return {cf, sf, -sf, cf, 0, 0};
+}
+
+} // namespace
+
+std::optional<Editor::Ref> Editor::ref_from_word(std::string_view w) {
+    static constexpr std::pair<std::string_view, Ref> kWords[] = {
+        {"tl", Ref::TopLeft}, {"t", Ref::Top},       {"tr", Ref::TopRight},   {"l", Ref::Left},
+        {"centre", Ref::Centre}, {"r", Ref::Right},  {"bl", Ref::BottomLeft}, {"b", Ref::Bottom},
+        {"br", Ref::BottomRight},
+    };
+    for (const auto& [word, ref] : kWords)
+        if (word == w) return ref;
+    return std::nullopt;
+}
+
+AIRealPoint Editor::ref_point(const std::array<float, 4>& b, Ref ref) {
+    const auto i = static_cast<int>(ref);
+    const float h[] = {b[0], (b[0] + b[2]) / 2, b[2]}, v[] = {b[3], (b[1] + b[3]) / 2, b[1]};
+    return {h[i % 3], v[i / 3]};
+}
+
+std::optional<std::array<float, 4>> Editor::selection_bounds() const {
+    prune();
+    Box all;
+    for (HandleId id : selection_) all.add(bounds(doc(), id));
+    if (all.empty()) return std::nullopt;
+    return std::array<float, 4>{all.l, all.b, all.r, all.t};
+}
+
+double Editor::selection_angle() const {
+    prune();
+    const Document& d = doc();
+    for (HandleId top : selection_) {
+        std::vector<HandleId> todo{top};
+        while (!todo.empty()) {
+            const Art* a = d.find(todo.back());
+            todo.pop_back();
+            if (!a) continue;
+            // Children front-most first: the back-most path is the first drawn.
+            todo.insert(todo.end(), a->children.begin(), a->children.end());
+            if (a->type != kPathArt || a->guide || a->segments.size() < 2) continue;
+            const AIRealPoint p = a->segments[0].p, q = a->segments[1].p;
+            if (same(p, q)) continue;
+            double deg = std::atan2(q.v - p.v, q.h - p.h) * 180 / std::numbers::pi;
+            return deg <= -180 ? deg + 360 : deg;
+        }
+    }
+    return 0;
+}
+
+const char* Editor::transform_selection(const AIRealMatrix& m, std::string_view name) {
+    ++revision_;
+    prune();
+    if (selection_.empty()) return kNothingSelected;
+    Document& d = doc();
+    std::vector<Document::Geometry> before;
+    for (HandleId id : selection_) d.geometry(to_handle<AIArtHandle>(id), before);
+    for (HandleId id : selection_)
+        if (d.transform(to_handle<AIArtHandle>(id), m, 0) != kNoErr) {
+            d.restore(before);
+            return "la sélection sortirait des coordonnées possibles";
+        }
+    step(name);
+    return nullptr;
+}
+
+const char* Editor::move_by(double dh, double dv) {
+    if (!std::isfinite(dh) || !std::isfinite(dv)) return "déplacement hors limites";
+    return transform_selection({1, 0, 0, 1, static_cast<float>(dh), static_cast<float>(dv)}, "Déplacement");
+}
+
+const char* Editor::scale_by(double sx, double sy, Ref ref) {
+    if (!std::isfinite(sx) || !std::isfinite(sy)) return "échelle hors limites";
+    // A factor of 0 would lay the art flat on a line, where no later scale can give it its shape back.
+    if (sx == 0 || sy == 0) return "une échelle nulle aplatirait la sélection";
+    const auto b = selection_bounds();
+    if (!b) return kNothingSelected;
+    const AIRealMatrix m{static_cast<float>(sx), 0, 0, static_cast<float>(sy), 0, 0};
+    return transform_selection(about(m, ref_point(*b, ref)), "Mise à l'échelle");
+}
+
+const char* Editor::rotate_by(double degrees, Ref ref) {
+    if (!std::isfinite(degrees)) return "angle hors limites";
+    const auto b = selection_bounds();
+    if (!b) return kNothingSelected;
+    return transform_selection(about(rotation(degrees), ref_point(*b, ref)), "Rotation");
+}
+
+const char* Editor::set_angle(double degrees, Ref ref) {
+    if (!std::isfinite(degrees)) return "angle hors limites";
+    return rotate_by(degrees - selection_angle(), ref);
+}
+
+const char* Editor::set_bounds(double x, double y, double w, double h, Ref ref) {
+    for (double n : {x, y, w, h})
+        if (!std::isfinite(n)) return "dimensions hors limites";
+    if (w < 0 || h < 0) return "une largeur ou une hauteur ne peut être négative";
+    const auto b = selection_bounds();
+    if (!b) return kNothingSelected;
+    const double width = (*b)[2] - (*b)[0], height = (*b)[3] - (*b)[1];
+    // A flat selection (a horizontal or vertical line) has no height or width to scale.
+    if ((width == 0 && w != 0) || (height == 0 && h != 0)) return "la sélection n'a pas d'épaisseur dans ce sens";
+    if ((w == 0 && width != 0) || (h == 0 && height != 0)) return "une largeur ou une hauteur nulle aplatirait la sélection";
+    const double sx = width == 0 ? 1 : w / width, sy = height == 0 ? 1 : h / height;
+    const AIRealPoint r = ref_point(*b, ref);
+    // The reference point is scaled about itself, then taken to (x, y).
+    const AIRealMatrix m{static_cast<float>(sx), 0, 0, static_cast<float>(sy),
+                         static_cast<float>(x - sx * r.h), static_cast<float>(y - sy * r.v)};
+    return transform_selection(m, sx == 1 && sy == 1 ? "Déplacement" : "Mise à l'échelle");
+}
+
+const char* Editor::align(Align how) {
+    ++revision_;
+    prune();
+    if (selection_.size() < 2) return "il faut au moins deux objets sélectionnés";
+    const auto all = *selection_bounds();
+    Document& d = doc();
+    std::vector<Document::Geometry> before;
+    for (HandleId id : selection_) d.geometry(to_handle<AIArtHandle>(id), before);
+    bool any = false;
+    for (HandleId id : selection_) {
+        const Box b = bounds(d, id);
+        if (b.empty()) continue;
+        float dh = 0, dv = 0;
+        switch (how) {
+        case Align::Left: dh = all[0] - b.l; break;
+        case Align::HCentre: dh = (all[0] + all[2]) / 2 - (b.l + b.r) / 2; break;
+        case Align::Right: dh = all[2] - b.r; break;
+        case Align::Top: dv = all[3] - b.t; break;
+        case Align::VCentre: dv = (all[1] + all[3]) / 2 - (b.b + b.t) / 2; break;
+        case Align::Bottom: dv = all[1] - b.b; break;
+        }
+        if (dh == 0 && dv == 0) continue;
+        if (d.transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0) != kNoErr) {
+            d.restore(before);
+            return "la sélection sortirait des coordonnées possibles";
+        }
+        any = true;
+    }
+    if (any) step("Alignement");
+    return nullptr;
+}
+
+const char* Editor::distribute(bool horizontal) {
+    ++revision_;
+    prune();
+    Document& d = doc();
+    std::vector<std::pair<float, HandleId>> centres;
+    for (HandleId id : selection_)
+        if (Box b = bounds(d, id); !b.empty()) centres.emplace_back(horizontal ? (b.l + b.r) / 2 : (b.b + b.t) / 2, id);
+    if (centres.size() < 3) return "il faut au moins trois objets sélectionnés";
+    // In the order they stand; ties in the order of the selection.
+    std::stable_sort(centres.begin(), centres.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    const double first = centres.front().first, gap = (centres.back().first - first) / static_cast<double>(centres.size() - 1);
+    std::vector<Document::Geometry> before;
+    for (HandleId id : selection_) d.geometry(to_handle<AIArtHandle>(id), before);
+    bool any = false;
+    for (size_t i = 1; i + 1 < centres.size(); ++i) {
+        const auto delta = static_cast<float>(first + gap * static_cast<double>(i) - centres[i].first);
+        if (delta == 0) continue;
+        const AIRealMatrix m{1, 0, 0, 1, horizontal ? delta : 0, horizontal ? 0 : delta};
+        if (d.transform(to_handle<AIArtHandle>(centres[i].second), m, 0) != kNoErr) {
+            d.restore(before);
+            return "la sélection sortirait des coordonnées possibles";
+        }
+        any = true;
+    }
+    if (any) step("Répartition");
+    return nullptr;
+}
+
+void Editor::start_drag_transform() {
+    dragStart_.clear();
+    dragChanged_ = false;
+    for (HandleId id : held_selection()) doc().geometry(to_handle<AIArtHandle>(id), dragStart_);
+}
+
+void Editor::show_drag_transform(const AIRealMatrix& m) {
+    ++revision_;
+    Document& d = doc();
+    d.restore(dragStart_);
+    for (HandleId id : held_selection())
+        if (d.transform(to_handle<AIArtHandle>(id), m, 0) != kNoErr) {
+            d.restore(dragStart_);
+            return;
+        }
+    dragChanged_ = true;
+}
+
+void Editor::end_drag_transform(std::string_view name) {
+    dragStart_.clear();
+    if (std::exchange(dragChanged_, false)) step(name);
+}
+
+void Editor::show_transform_palette(bool shown) {
+    ++revision_;
+    transformPalette_ = shown;
+    refresh_menus();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -641,8 +916,22 @@ nlohmann::json Editor::to_json() const {
     if (rectShown_) {
         preview = {{"kind", rectKind_}, {"rect", rect()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
-        const AIRealPoint last = a->segments.back().p;
-        preview = {{"kind", "pen"}, {"from", {tidy(last.h), tidy(last.v)}}, {"to", {tidy(pointer_.h), tidy(pointer_.v)}}};
+        const AIPathSegment& last = a->segments.back();
+        nlohmann::json points = nlohmann::json::array();
+        for (const AIPathSegment& s : a->segments) points.push_back({tidy(s.p.h), tidy(s.p.v)});
+        preview = {{"kind", "pen"}, {"points", std::move(points)}};
+        if (pressed_) {
+            // The point being pulled into a smooth one: its handles.
+            preview["handles"] = {{tidy(last.in.h), tidy(last.in.v)}, {tidy(last.out.h), tidy(last.out.v)}};
+        } else {
+            preview["from"] = {tidy(last.p.h), tidy(last.p.v)};
+            preview["to"] = {tidy(pointer_.h), tidy(pointer_.v)};
+            preview["label"] = length_and_angle(last.p, pointer_);
+        }
+    }
+    if (rectShown_ && std::string_view(rectKind_) == "rectangle") {
+        preview["to"] = {tidy(pointer_.h), tidy(pointer_.v)};
+        preview["label"] = length_and_angle(rectFrom_, pointer_);
     }
     nlohmann::json measure = nullptr;
     if (measured_)
@@ -650,7 +939,8 @@ nlohmann::json Editor::to_json() const {
     std::string info = measured_ ? measure_info() : info_;
     return {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
             {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
-            {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_}, {"steps", steps_},
+            {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_},
+            {"transformPalette", transformPalette_}, {"angle", selection_.empty() ? nlohmann::json(nullptr) : nlohmann::json(tidy(static_cast<float>(selection_angle())))}, {"steps", steps_},
             {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()}};
 }
 

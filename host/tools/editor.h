@@ -11,6 +11,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,6 +63,37 @@ public:
     // Escape with nothing else to cancel: the selection and the measure go.
     bool escape();
 
+    // [transform] The selection as one object: its bounds (left, bottom, right, top), one of their
+    // nine reference points, and the operations on it. Each is one undo step and answers null when it
+    // did it, else why not (in French); all or nothing: a refusal changes nothing.
+    enum class Ref : uint8_t { TopLeft, Top, TopRight, Left, Centre, Right, BottomLeft, Bottom, BottomRight };
+    // "tl" "t" "tr" "l" "centre" "r" "bl" "b" "br"; nullopt for another word.
+    static std::optional<Ref> ref_from_word(std::string_view word);
+    std::optional<std::array<float, 4>> selection_bounds() const;
+    static AIRealPoint ref_point(const std::array<float, 4>& bounds, Ref ref);
+    // The direction of the first side of the selection's first path, in degrees (-180, 180]: what
+    // « Transformation » shows as its angle (0 for a rectangle as drawn); 0 without a path.
+    double selection_angle() const;
+    const char* transform_selection(const AIRealMatrix& m, std::string_view step);
+    const char* move_by(double dh, double dv);
+    const char* scale_by(double sx, double sy, Ref ref);
+    const char* rotate_by(double degrees, Ref ref); // counter-clockwise, about the reference point
+    // The reference point to (x, y), the bounds to w × h (a side of length 0 keeps 0).
+    const char* set_bounds(double x, double y, double w, double h, Ref ref);
+    const char* set_angle(double degrees, Ref ref);
+    enum class Align : uint8_t { Left, HCentre, Right, Top, VCentre, Bottom };
+    const char* align(Align how);            // on the selection's bounds, two objects or more
+    const char* distribute(bool horizontal); // centres evenly between the outer two, three or more
+    // A drag of the selection's handles: start() keeps the selection as it is, then each show()
+    // transforms it from there (restore and apply), so the result follows the last point only.
+    void start_drag_transform();
+    void show_drag_transform(const AIRealMatrix& m);
+    void end_drag_transform(std::string_view step);
+
+    // The « Transformation » palette (Fenêtre › Transformation).
+    bool transform_palette() const { return transformPalette_; }
+    void show_transform_palette(bool shown);
+
     // [view] 100 % about the centre, and the whole artboard in the view.
     void actual_size();
     void fit_artboard();
@@ -104,6 +136,8 @@ public:
     void set_anchor(HandleId path, int index) { anchorPath_ = path, anchorIndex_ = index; }
     HandleId anchor_path() const { return anchorPath_; }
     int anchor_index() const { return anchorIndex_; }
+    // The point at p's distance from `from` in the direction of a multiple of 45° nearest to p's.
+    static AIRealPoint at_45(AIRealPoint from, AIRealPoint p);
     // The pen's open path under way (0: none).
     HandleId pen_path() const { return penPath_; }
     void set_pen_path(HandleId path) { penPath_ = path; }
@@ -112,6 +146,7 @@ public:
     HandleId draw_path(std::vector<AIPathSegment> segments, bool closed);
     // The rectangle dragged (left, bottom, right, top); kind as the dump's edit.preview names it.
     void show_rect(const char* kind, float l, float b, float r, float t);
+    void set_rect_from(AIRealPoint p) { rectFrom_ = p; } // where the rectangle's drag started
     void hide_rect() { rectShown_ = false; }
     bool rect_shown() const { return rectShown_; }
     const float* rect() const { return rect_; }
@@ -150,6 +185,8 @@ private:
     HandleId make(const Copy& c, HandleId group, bool top);
     Copy copy_of(HandleId art) const;
     std::string measure_info() const;
+    // « 3,53 cm   45,0° »: the real length from a to b and its direction, as the measure writes them.
+    std::string length_and_angle(AIRealPoint a, AIRealPoint b) const;
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;
@@ -167,11 +204,15 @@ private:
     bool rectShown_ = false;
     const char* rectKind_ = "rectangle";
     float rect_[4] = {0, 0, 0, 0}; // left, bottom, right, top: rectangle, marquee or zoom preview
+    AIRealPoint rectFrom_{0, 0};
     bool measured_ = false;
     AIRealPoint measureFrom_{0, 0}, measureTo_{0, 0};
     std::string info_;
     std::vector<Copy> clipboard_;
     bool layersPalette_ = false;
+    bool transformPalette_ = false;
+    std::vector<Document::Geometry> dragStart_; // the selection as its handles' drag found it
+    bool dragChanged_ = false;
     uint64_t steps_ = 0;
     std::string lastStep_;
 };

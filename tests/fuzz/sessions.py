@@ -603,7 +603,7 @@ def check_oracle(script, out):
 
 ALLOWED_NULL = {"alert", "modal", "focus", "group", "min", "max", "plugin", "menu", "recovery",  # file.recovery: no document left by a dead session
                 # the editor's: no selection, no anchor, nothing dragged, nothing measured
-                "bounds", "anchor", "preview", "measure",
+                "bounds", "angle", "anchor", "preview", "measure",
                 "named"}  # a survey's answer: no measurement stands out
 SCRIPT_LINE = re.compile(rb"^script:\d+: ", re.M)
 NON_FINITE_SVG = re.compile(rb"(?i)\b-?(nan|inf|infinity)\b")

@@ -114,7 +114,7 @@ TEST_F(EditorTest, SelectionToolClicksShiftClicksMarqueesMovesNudgesAndDeletes) 
     EXPECT_EQ(bounds(), J::array({100, 100, 150, 150}));
     // A drag on the selection moves it, as one step.
     int before = edit()["steps"];
-    run({"down 125 100", "drag 135 110", "drag 145 120", "up 145 120"});
+    run({"down 110 100", "drag 120 110", "drag 130 120", "up 130 120"}); // on a side, off its handles
     EXPECT_EQ(bounds(), J::array({120, 120, 170, 170}));
     EXPECT_EQ(edit()["steps"], before + 1);
     EXPECT_EQ(edit()["lastStep"], "Déplacement");
@@ -140,7 +140,11 @@ TEST_F(EditorTest, HiddenAndLockedLayersKeepTheirArtAndTakeNoNewArt) {
 
 TEST_F(EditorTest, ThePenAddsCornersClosesOnTheFirstPointAndEndsOnReturnOrEscape) {
     run({"tool Outil Plume", "click 100 100", "click 200 100", "move 200 200"});
-    EXPECT_EQ(edit()["preview"], (J{{"kind", "pen"}, {"from", {200, 100}}, {"to", {200, 200}}}));
+    EXPECT_EQ(edit()["preview"], (J{{"kind", "pen"},
+                                    {"points", {{100, 100}, {200, 100}}},
+                                    {"from", {200, 100}},
+                                    {"to", {200, 200}},
+                                    {"label", "3,53 cm   90,0°"}}));
     run({"click 200 200", "click 101 101"}); // within reach of the first point
     J path = layers()[0]["art"][0];
     EXPECT_TRUE(path["closed"]);
@@ -390,7 +394,7 @@ TEST_F(EditorTest, EachActionIsOneUndoStepThatUndoAndRedoGiveBackExactly) {
     struct Case { std::vector<const char*> lines; const char* step; };
     const Case cases[] = {
         {{"tool Outil Rectangle", "down 100 100", "drag 150 120", "drag 200 200", "up 200 200"}, "Rectangle"},
-        {{"tool Outil Sélection", "down 150 100", "drag 160 110", "drag 170 120", "up 170 120"}, "Déplacement"},
+        {{"tool Outil Sélection", "down 130 100", "drag 140 110", "drag 150 120", "up 150 120"}, "Déplacement"},
         {{"key shift+left"}, "Déplacement"},
         {{"key ctrl+d"}, "Dupliquer"},
         {{"tool Outil Sélection directe", "down 220 210", "drag 250 260", "up 250 260"}, "Déplacement de point"},

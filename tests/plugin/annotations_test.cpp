@@ -7,6 +7,9 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -247,6 +250,68 @@ TEST(Annotations, NothingOnAFigureWaitingForTheTracerButtonNorOnceTheToolIsLeft)
     EXPECT_FALSE(s.dump()["annotations"].empty());
     s.run_ok("tool \"Outil Sélection\"");
     EXPECT_TRUE(s.dump()["annotations"].empty());
+}
+
+} // namespace
+
+namespace {
+
+std::string Cm(double points) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", points / kPointsParCm);
+    std::string s = text;
+    s[s.find('.')] = ',';
+    return s;
+}
+
+double Distance(Pt a, Pt b) { return std::hypot(a.h - b.h, a.v - b.v); }
+
+// A figure that the host turns or scales stays a figure: its labels, its row of « Mesures » and the
+// panel read its new vertices at once, and the next length typed starts from them instead of
+// putting the figure back where the plug-in last wrote it.
+TEST(Annotations, AFigureTurnedOrScaledByTheHostIsMeasuredOnItsNewVertices) {
+    struct Cas {
+        std::vector<std::string> lignes;
+        bool etiquettes; // the tool stayed in hand: its labels show
+    } cas[] = {
+        {{"select 50 0", "transform rotate 30 bl"}, true},
+        {{"select 50 0", "transform scale 1,5 0,5 tr"}, true},
+        // The top-right handle of « Sélection », then the tool back.
+        {{"select 50 0", "tool \"Outil Sélection\"", "down 130 80", "drag 150 90", "drag 160 100", "up 160 100",
+          "tool \"Outil Tetrax\""},
+         false},
+    };
+    for (const auto& [lignes, etiquettes] : cas) {
+        SCOPED_TRACE(lignes[1]);
+        PluginSession s;
+        Begin(s);
+        s.run_all({"click 0 0", "click 100 0", "click 130 80", "click 10 60"});
+        const json avant = Figures(s.dump()).at(0);
+        for (const std::string& l : lignes) s.run_ok(l);
+
+        json d = s.dump();
+        ASSERT_EQ(Figures(d).size(), 1u);
+        std::vector<Pt> v;
+        for (size_t i = 0; i < 4; ++i) v.push_back(Anchor(Figures(d)[0], i));
+        ASSERT_NE(Figures(d)[0], avant) << "the figure has changed";
+        if (etiquettes) ExpectLabelsOn(d, {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[3]}, {v[0], v[3]}, {v[0], v[2]}});
+        const json row = d["measures"]["figures"].at(0);
+        EXPECT_EQ(row["sides"], json::array({Cm(Distance(v[0], v[1])), Cm(Distance(v[1], v[2])),
+                                            Cm(Distance(v[2], v[3])), Cm(Distance(v[3], v[0]))}));
+        EXPECT_EQ(row["diagonals"], json::array({Cm(Distance(v[0], v[2])), Cm(Distance(v[1], v[3]))}));
+        const int cotes[] = {3, 5, 7, 9};
+        for (int i = 0; i < 4; ++i)
+            EXPECT_NEAR(PanelValue(d, cotes[i]), Distance(v[i], v[(i + 1) % 4]), 1e-2) << "side " << i + 1;
+
+        s.run_ok("item Tetrax 5 set \"3 cm\"");
+        EXPECT_TRUE(s.alerts().empty());
+        const json apres = Figures(s.dump()).at(0);
+        EXPECT_NEAR(Distance(Anchor(apres, 1), Anchor(apres, 2)), 3 * kPointsParCm, 1e-2);
+        for (size_t i : {0u, 2u, 3u}) {
+            EXPECT_NEAR(Anchor(apres, i).h, v[i].h, 1e-2) << "vertex " << i << " stays";
+            EXPECT_NEAR(Anchor(apres, i).v, v[i].v, 1e-2) << "vertex " << i << " stays";
+        }
+    }
 }
 
 } // namespace

@@ -632,7 +632,7 @@ export class Artboard {
       const id = this.state?.cursor ?? 0;
       const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;
       css = id ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair`
-        : hostToolCursor(this.state, { buttonDown: this.buttonDown, alt: this.altHeld }) ?? "default";
+        : this.cursorOver?.() ?? hostToolCursor(this.state, { buttonDown: this.buttonDown, alt: this.altHeld }) ?? "default";
     }
     if (css !== this.cursorCss) {
       this.cursorCss = css;

@@ -24,17 +24,72 @@ export function hostToolCursor(state, { buttonDown = false, alt = false } = {}) 
   return cursor.css;
 }
 
+// Where a press on the selection's frame takes hold, in view pixels, as the host's selection tool
+// reads it (host_tools.cpp): within HANDLE_REACH of a handle it scales, beyond a corner up to
+// TURN_REACH it turns.
+const HANDLE_REACH = 5, TURN_REACH = 20;
+const HANDLE_CURSORS = ["nwse-resize", "ns-resize", "nesw-resize", "ew-resize", "nwse-resize", "ns-resize", "nesw-resize", "ew-resize"];
+// Two arrows round a quarter circle, white-edged so that it shows on any art.
+const TURN_CURSOR = `url("data:image/svg+xml,${encodeURIComponent(
+  '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">' +
+  '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#fff" stroke-width="4"/>' +
+  '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#000" stroke-width="1.6"/>' +
+  '<path d="M2 14l4 5 4-5zM14 2l5 4-5 4z" fill="#000" stroke="#fff" stroke-width="0.8"/></svg>')}") 12 12, crosshair`;
+
+// The part of the frame [l, b, r, t] (document points) under the view point: 0 to 7 for a handle
+// (top-left, top, top-right, right, bottom-right, bottom, bottom-left, left), 8 + a corner's handle to
+// turn by, -1 for none.
+export function framePart(artboard, [l, b, r, t], x, y) {
+  const [x0, y0] = artboard.toView(l, t);
+  const [x1, y1] = artboard.toView(r, b);
+  const mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+  const hs = [[x0, y0], [mx, y0], [x1, y0], [x1, my], [x1, y1], [mx, y1], [x0, y1], [x0, my]];
+  let best = -1, bestDist = HANDLE_REACH;
+  hs.forEach(([hx, hy], i) => {
+    const d = Math.max(Math.abs(x - hx), Math.abs(y - hy));
+    if (d <= bestDist) { best = i; bestDist = d; }
+  });
+  if (best >= 0) return best;
+  if (x >= x0 && x <= x1 && y >= y0 && y <= y1) return -1;
+  for (const i of [0, 2, 4, 6]) if (Math.hypot(x - hs[i][0], y - hs[i][1]) <= TURN_REACH) return 8 + i;
+  return -1;
+}
+
 export class EditLayer {
   constructor({ canvas, info, artboard }) {
     this.canvas = canvas;
     this.info = info;
     this.artboard = artboard;
     this.key = null;
+    this.state = null;
+    this.part = -1;
     canvas.getContext("2d", { desynchronized: true }); // as the artboard's layers (artboard.js)
+    // The artboard asks which cursor the frame's handles want before the tool's own.
+    artboard.cursorOver = () => {
+      if (this.part < 0) return null;
+      return this.part >= 8 ? TURN_CURSOR : HANDLE_CURSORS[this.part];
+    };
+  }
+
+  // The pointer moved to (h, v) (document points): the frame part under it, for the cursor.
+  pointer(h, v) {
+    const a = this.artboard;
+    const edit = this.state?.edit;
+    let part = -1;
+    if (edit?.bounds && selectedTool(this.state)?.handler === "select" && !a.buttonDown) {
+      const [x, y] = a.toView(h, v);
+      part = framePart(a, edit.bounds, x, y);
+    }
+    if (a.buttonDown && this.part >= 0) return; // the cursor that took hold stays for the drag
+    if (part !== this.part) {
+      this.part = part;
+      a.updateCursor();
+    }
   }
 
   draw(state) {
     const a = this.artboard;
+    this.state = state;
     const edit = state?.edit;
     const text = edit?.info ?? "";
     if (this.info.textContent !== text) {
@@ -81,7 +136,31 @@ export class EditLayer {
       ctx.setLineDash([]);
     } else if (pv?.kind === "pen") {
       ctx.strokeStyle = SELECTION;
-      this.line(ctx, P(...pv.from), P(...pv.to));
+      if (pv.from) this.line(ctx, P(...pv.from), P(...pv.to));
+      // The anchors so far, the last one filled; the handles of a point being pulled smooth.
+      const points = pv.points ?? [];
+      points.forEach(([h, v], i) => {
+        const [x, y] = P(h, v);
+        ctx.fillStyle = i === points.length - 1 ? SELECTION : "#ffffff";
+        ctx.fillRect(Math.round(x) - 2.5, Math.round(y) - 2.5, 5, 5);
+        ctx.strokeRect(Math.round(x) - 2.5, Math.round(y) - 2.5, 5, 5);
+      });
+      if (pv.handles && points.length) {
+        const anchor = P(...points[points.length - 1]);
+        for (const hd of pv.handles) {
+          const [x, y] = P(...hd);
+          this.line(ctx, anchor, [x, y]);
+          ctx.beginPath();
+          ctx.arc(x, y, 3, 0, 2 * Math.PI);
+          ctx.fillStyle = SELECTION;
+          ctx.fill();
+        }
+      }
+    }
+    // The drag's length and angle beside the pointer, boxed as the figures' labels are.
+    if (pv?.label) {
+      const at = pv.to ?? (pv.rect ? [pv.rect[2], pv.rect[3]] : null);
+      if (at) this.label(ctx, pv.label, P(...at));
     }
     if (edit.measure) {
       const from = P(...edit.measure.from), to = P(...edit.measure.to);
@@ -100,6 +179,19 @@ export class EditLayer {
     const [x1, y1] = this.artboard.toView(r, b);
     ctx.strokeRect(Math.round(x0) + 0.5, Math.round(y0) + 0.5, Math.round(x1 - x0), Math.round(y1 - y0));
     return [x0, y0, x1, y1];
+  }
+
+  label(ctx, text, [x, y]) {
+    ctx.font = "11px 'DejaVu Sans', sans-serif";
+    const w = Math.ceil(ctx.measureText(text).width) + 8;
+    const bx = Math.round(x + 14), by = Math.round(y + 14);
+    ctx.fillStyle = "rgba(255, 255, 255, 0.92)";
+    ctx.fillRect(bx, by, w, 17);
+    ctx.strokeStyle = SELECTION;
+    ctx.strokeRect(bx + 0.5, by + 0.5, w - 1, 16);
+    ctx.fillStyle = "#1a1a1a";
+    ctx.textBaseline = "middle";
+    ctx.fillText(text, bx + 4, by + 9);
   }
 
   line(ctx, [x0, y0], [x1, y1]) {

@@ -9,6 +9,7 @@ import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
+import { TransformPalette } from "./transform.js";
 import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
@@ -168,6 +169,7 @@ function render() {
     if (touched("tools")) tools.update(state.tools);
     if (touched("document", "measures")) showPointer(); // the scale or the unit may have changed
     layersPalette.update(state);
+    transformPalette.update(state);
     measuresPalette.update(state);
     files.update(state);
   }
@@ -280,11 +282,13 @@ const artboard = new Artboard({
   onPointer: (h, v) => {
     pointer = [h, v];
     showPointer();
+    editLayer.pointer(h, v);
   },
 });
 
 const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artboard });
 const layersPalette = new LayersPalette($("layers"), { conn });
+const transformPalette = new TransformPalette($("transform"), { conn });
 const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 

@@ -53,7 +53,7 @@ export function lengthUnit(state) {
 }
 
 // Document length / real length; 1 without a usable scale.
-function scaleFactor(state) {
+export function scaleFactor(state) {
   const s = state?.document?.scale;
   const f = s ? s.drawing / s.real : 1;
   return Number.isFinite(f) && f > 0 ? f : 1;
@@ -63,4 +63,18 @@ function scaleFactor(state) {
 export function realLengthText(points, state) {
   const unit = lengthUnit(state);
   return `${frenchDecimal(points / scaleFactor(state) / POINTS_PER[unit], LENGTH_DECIMALS[unit])} ${unit}`;
+}
+
+// The real length that `points` document points stand for, in the unit of « Mesures » (a number), and
+// back: the document points of a real length in that unit.
+export function realLength(points, state) {
+  return points / scaleFactor(state) / POINTS_PER[lengthUnit(state)];
+}
+export function documentLength(real, state) {
+  return real * POINTS_PER[lengthUnit(state)] * scaleFactor(state);
+}
+
+// The decimals « Mesures » writes lengths with in its unit.
+export function lengthDecimals(state) {
+  return LENGTH_DECIMALS[lengthUnit(state)];
 }
