@@ -5,6 +5,7 @@
 // qpdf's headers as of now, without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
@@ -64,6 +65,81 @@ std::vector<PdfMeasure> pdf_measures(std::string_view bytes) {
         out.clear();
     }
     return out;
+}
+
+namespace {
+
+bool delimiter(char c) { return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// The path operators of a content stream, counted by a scan of its tokens rather than by qpdf's
+// parser, which builds an object of each operand: a plan of 10⁵ sides is counted in milliseconds.
+// Strings, comments and inline images are stepped over, so that their bytes count nothing.
+size_t count_sides(std::string_view s) {
+    size_t sides = 0, i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        char c = s[i];
+        if (blank(c)) {
+            ++i;
+        } else if (c == '%') {
+            while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
+        } else if (c == '(') {
+            int depth = 0;
+            for (; i < n; ++i) {
+                if (s[i] == '\\') ++i;
+                else if (s[i] == '(') ++depth;
+                else if (s[i] == ')' && --depth == 0) break;
+            }
+            ++i;
+        } else if (c == '<' && i + 1 < n && s[i + 1] != '<') {
+            while (i < n && s[i] != '>') ++i;
+            ++i;
+        } else if (delimiter(c)) {
+            ++i;
+            if (c == '/')
+                while (i < n && !blank(s[i]) && !delimiter(s[i])) ++i;
+        } else {
+            size_t start = i;
+            while (i < n && !blank(s[i]) && !delimiter(s[i])) ++i;
+            std::string_view word = s.substr(start, i - start);
+            if (word == "l" || word == "c" || word == "v" || word == "y") ++sides;
+            else if (word == "re") sides += 4;
+            else if (word == "ID") {
+                // An inline image's bytes run to « EI » between blanks.
+                size_t end = i;
+                while ((end = s.find("EI", end + 1)) != std::string_view::npos) {
+                    if (blank(s[end - 1]) && (end + 2 == n || blank(s[end + 2]))) break;
+                }
+                i = end == std::string_view::npos ? n : end + 2;
+            }
+        }
+    }
+    return sides;
+}
+
+} // namespace
+
+size_t pdf_page_sides(std::string_view bytes, int number) {
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("plan", bytes.data(), bytes.size());
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+        if (number < 1 || static_cast<size_t>(number) > pages.size()) return 0;
+        QPDFPageObjectHelper& page = pages[static_cast<size_t>(number - 1)];
+        std::string content;
+        Pl_String out("content", nullptr, content);
+        page.pipeContents(&out);
+        size_t sides = count_sides(content);
+        page.forEachFormXObject(true, [&](QPDFObjectHandle& form, QPDFObjectHandle&, const std::string&) {
+            std::shared_ptr<Buffer> data = form.getStreamData(qpdf_dl_generalized);
+            sides += count_sides(std::string_view(reinterpret_cast<const char*>(data->getBuffer()), data->getSize()));
+        });
+        return sides;
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 } // namespace host
