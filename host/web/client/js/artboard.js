@@ -668,7 +668,12 @@ export class Artboard {
       this.handGrip = hand ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });
-    c.addEventListener("pointermove", (e) => {
+    // A move goes to the session as soon as the browser has it (pointerrawupdate, where the page
+    // may listen to it), not with the next frame's pointermove: its answer then comes back in time
+    // for that frame, which shows the guide where the pointer is, as a page drawing on the move
+    // event itself would. The pointermove that follows carries the same place and is let go; one
+    // that no raw update announced (another browser, an event made by a script) is taken.
+    const moved = (e) => {
       if (this.panning) {
         const dx = e.clientX - this.panning.x, dy = e.clientY - this.panning.y;
         this.panning = { x: e.clientX, y: e.clientY };
@@ -681,6 +686,18 @@ export class Artboard {
       if (this.blocked()) return;
       const verb = this.buttonDown ? "drag" : "move";
       this.conn.sendCoalesced("pointer", `${verb} ${num(h)} ${num(v)}${modifiers(e)}`);
+    };
+    let raw = null; // the place of the last raw update taken
+    if ("onpointerrawupdate" in window) {
+      c.addEventListener("pointerrawupdate", (e) => {
+        raw = [e.clientX, e.clientY, e.buttons, modifiers(e)];
+        moved(e);
+      });
+    }
+    c.addEventListener("pointermove", (e) => {
+      if (raw && raw[0] === e.clientX && raw[1] === e.clientY && raw[2] === e.buttons && raw[3] === modifiers(e)) return;
+      raw = null;
+      moved(e);
     });
     const release = (e) => {
       if (this.panning) {
