@@ -143,7 +143,7 @@ async function serveFigures(figures) {
     writeFileSync(file, figuresSvg(figures));
     args.push(file);
   }
-  return startServe(dir, args);
+  return { ...(await startServe(dir, args)), dir };
 }
 
 // A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
@@ -203,7 +203,7 @@ async function editCase(browser, { figures }) {
     await context.close();
     serve.proc.kill("SIGTERM");
     await new Promise((r) => serve.proc.on("exit", r));
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(serve.dir, { recursive: true, force: true });
   }
 }
 
@@ -348,7 +348,7 @@ async function tetraxCase(browser, { figures }) {
     await context.close();
     serve.proc.kill("SIGTERM");
     await new Promise((r) => serve.proc.on("exit", r));
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(serve.dir, { recursive: true, force: true });
   }
 }
 
