@@ -369,6 +369,8 @@ export class Artboard {
       const art = layers[l].art ?? [];
       const entry = this.layerChunks[l];
       if (!entry.whole && entry.chunks.reduce((n, c) => n + c.count, 0) !== art.length) entry.whole = true;
+      // What the layer draws changes: its bitmap, if it has one, is painted again.
+      if (entry.whole || entry.chunks.some((c) => c.dirty)) entry.revision = (entry.revision ?? 0) + 1;
       if (entry.whole) {
         entry.whole = false;
         entry.chunks = [];
@@ -522,7 +524,6 @@ export class Artboard {
     const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
     ctx.lineJoin = "miter";
     const layers = this.state?.document?.layers ?? [];
-    const runs = [];
     const reaches = (b) => {
       if (!within || !b || b === "image") return !!b;
       const m = (5 * Math.max(1, b[4] * z) + 2) / z;
@@ -530,22 +531,59 @@ export class Artboard {
     };
     for (let l = (this.layerChunks ?? []).length - 1; l >= 0; --l) {
       if (layers[l]?.visible === false) continue;
-      const chunks = this.layerChunks[l].chunks;
-      for (let k = chunks.length - 1; k >= 0; --k) if (reaches(chunks[k].box)) for (const run of chunks[k].runs) runs.push(run);
-    }
-    for (const run of runs) {
-      if (run.image) {
-        this.drawImage(ctx, run.image);
+      const entry = this.layerChunks[l];
+      // A locked layer (an imported plan, up to 10⁵ segments) is painted from its own bitmap, which
+      // is stroked again only when the view or what the layer draws changes: a figure finished over
+      // the plan paints again the place of the figure, not the plan's strokes under it.
+      if (layers[l]?.editable === false && entry.chunks.length) {
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(this.layerBitmap(entry, toDevice), 0, 0);
+        ctx.restore();
         continue;
       }
-      ctx.save();
-      ctx.setTransform(...toDevice);
-      ctx.strokeStyle = run.color;
-      // The width is the document's at this zoom, never under a pixel.
-      ctx.lineWidth = Math.max(1, run.width * z) / z;
-      ctx.stroke(run.path);
-      ctx.restore();
+      const chunks = entry.chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) {
+        if (reaches(chunks[k].box)) for (const run of chunks[k].runs) this.paintRun(ctx, run, toDevice);
+      }
     }
+  }
+
+  paintRun(ctx, run, toDevice) {
+    if (run.image) {
+      this.drawImage(ctx, run.image);
+      return;
+    }
+    const z = this.zoom;
+    ctx.save();
+    ctx.setTransform(...toDevice);
+    ctx.strokeStyle = run.color;
+    // The width is the document's at this zoom, never under a pixel.
+    ctx.lineWidth = Math.max(1, run.width * z) / z;
+    ctx.stroke(run.path);
+    ctx.restore();
+  }
+
+  // The layer's art on a transparent bitmap of the artwork canvas's size, in the current view; kept
+  // while the view, the layer's art and the pictures loaded stay the same.
+  layerBitmap(entry, toDevice) {
+    const cw = this.canvas.width, ch = this.canvas.height;
+    const key = [...toDevice, cw, ch, entry.revision, this.imagesLoaded].join(" ");
+    let b = entry.bitmap;
+    if (b?.key === key) return b.canvas;
+    if (!b || b.canvas.width !== cw || b.canvas.height !== ch) {
+      b = entry.bitmap = { canvas: new OffscreenCanvas(cw, ch), key: "" };
+    }
+    b.key = key;
+    const ctx = b.canvas.getContext("2d");
+    const ratio = window.devicePixelRatio || 1;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, cw, ch);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.lineJoin = "miter";
+    this.bitmapPaints = (this.bitmapPaints ?? 0) + 1; // how often a layer was stroked into its bitmap
+    for (let k = entry.chunks.length - 1; k >= 0; --k) for (const run of entry.chunks[k].runs) this.paintRun(ctx, run, toDevice);
+    return b.canvas;
   }
 
   drawGuide(ctx, path, color) {
