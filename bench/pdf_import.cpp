@@ -1,6 +1,7 @@
 // What importing a PDF plan costs: a page of 10⁵ segments (goal: within 2 s), a page of 10⁶ (goal:
 // refused at once, with its message, never a hang), and the session's resident memory with the
-// 10⁵-segment plan open and published as the page would receive it (goal: 250 MB at most).
+// 10⁵-segment plan open and published as the page would receive it (goal: 250 MB at most); and the
+// most a page may hold (PdfBudget), for the record.
 #include "bench_session.h"
 
 #include "files/image_info.h"
@@ -59,7 +60,8 @@ std::string PlanPdf(int64_t segments) {
 void Upload(host::Session& session, const std::string& bytes) {
     bench::Run(session, "document upload-clear");
     const std::string text = host::base64_encode(bytes);
-    for (size_t at = 0; at < text.size(); at += 1 << 20) bench::Run(session, "document upload " + text.substr(at, 1 << 20));
+    for (size_t at = 0; at < text.size(); at += 1 << 20)
+        bench::Run(session, "document upload " + text.substr(at, 1 << 20));
 }
 
 // kB of this process's memory, from /proc: resident now, and at most so far.
@@ -107,18 +109,29 @@ void BM_ImportPlan(benchmark::State& state) {
     state.counters["segments"] = static_cast<double>(segments);
     state.counters["import_s"] = seconds;
     state.counters["rss_MB"] = rssMb;
-    if (segments <= 100000) {
+    if (static_cast<size_t>(segments) == host::PdfBudget{}.segments) {
+        std::printf("page de %lld segments, la plus chargée que la borne admet : %s en %.2f s ; mémoire résidente "
+                    "%.0f Mo (%.0f Mo avant, au plus haut %.0f Mo)\n",
+                    static_cast<long long>(segments), ok ? "importée" : ("refusée : " + said).c_str(), seconds, rssMb,
+                    beforeMb, peakMb);
+    } else if (segments <= 100000) {
         std::printf("page de %lld segments importée (%s) en %.2f s, objectif 2 s : %s ; mémoire résidente plan ouvert "
                     "%.0f Mo (%.0f Mo avant, au plus haut %.0f Mo), objectif 250 Mo : %s\n",
                     static_cast<long long>(segments), ok ? said.c_str() : ("refusée : " + said).c_str(), seconds,
-                    ok && seconds <= 2 ? "atteint" : "manqué", rssMb, beforeMb, peakMb, ok && rssMb <= 250 ? "atteint" : "manqué");
+                    ok && seconds <= 2 ? "atteint" : "manqué", rssMb, beforeMb, peakMb,
+                    ok && rssMb <= 250 ? "atteint" : "manqué");
     } else {
         std::printf("page de %lld segments : %s en %.2f s, objectif refusée avec son message en 2 s au plus : %s\n",
-                    static_cast<long long>(segments), ok ? "importée" : ("refusée (« " + said + " »)").c_str(),
-                    seconds, !ok && seconds <= 2 ? "atteint" : "manqué");
+                    static_cast<long long>(segments), ok ? "importée" : ("refusée (« " + said + " »)").c_str(), seconds,
+                    !ok && seconds <= 2 ? "atteint" : "manqué");
     }
 }
 
-BENCHMARK(BM_ImportPlan)->Arg(100000)->Arg(1000000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportPlan)
+    ->Arg(100000)
+    ->Arg(static_cast<int64_t>(host::PdfBudget{}.segments))
+    ->Arg(1000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
