@@ -365,6 +365,32 @@ std::string with_content(const std::string& file, const std::string& content) {
     return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
 }
 
+// The file with its first page drawing `content`, where « /Fm1 Do » draws a form of content `form`.
+std::string with_form(const std::string& file, const std::string& content, const std::string& form) {
+    QPDF q;
+    q.processMemoryFile("plan", file.data(), file.size());
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    QPDFObjectHandle f = QPDFObjectHandle::newStream(&q, form);
+    f.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    f.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    f.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+    f = q.makeIndirectObject(f);
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Fm1", f);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    // The form may draw itself.
+    f.getDict().replaceKey("/Resources", resources);
+    QPDFObjectHandle page = pages[0].getObjectHandle();
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
 TEST(PdfPlan, SidesAreCountedFromTheContentAloneNotFromItsStringsOrImages) {
     const std::string file = pdf({{kA3W, kA3H, nullptr}});
     struct Case {
@@ -383,6 +409,10 @@ TEST(PdfPlan, SidesAreCountedFromTheContentAloneNotFromItsStringsOrImages) {
         SCOPED_TRACE(c.content);
         EXPECT_EQ(host::pdf_page_sides(with_content(file, c.content), 1), c.sides);
     }
+    // A form counts each time it is drawn, as a plan's repeated symbols do; one that draws itself
+    // counts beyond any bound.
+    EXPECT_EQ(host::pdf_page_sides(with_form(file, "/Fm1 Do q /Fm1 Do Q 0 0 m 5 5 l S /Fm1 Do", "0 0 m 1 1 l 2 2 l S"), 1), 7u);
+    EXPECT_GT(host::pdf_page_sides(with_form(file, "/Fm1 Do", "0 0 m 1 1 l S /Fm1 Do"), 1), 1000000000u);
 }
 
 // A grid of `lines` straight lines over the page.
