@@ -411,7 +411,9 @@ TEST(PdfPlan, SidesAreCountedFromTheContentAloneNotFromItsStringsOrImages) {
     }
     // A form counts each time it is drawn, as a plan's repeated symbols do; one that draws itself
     // counts beyond any bound.
-    EXPECT_EQ(host::pdf_page_sides(with_form(file, "/Fm1 Do q /Fm1 Do Q 0 0 m 5 5 l S /Fm1 Do", "0 0 m 1 1 l 2 2 l S"), 1), 7u);
+    EXPECT_EQ(
+        host::pdf_page_sides(with_form(file, "/Fm1 Do q /Fm1 Do Q 0 0 m 5 5 l S /Fm1 Do", "0 0 m 1 1 l 2 2 l S"), 1),
+        7u);
     EXPECT_GT(host::pdf_page_sides(with_form(file, "/Fm1 Do", "0 0 m 1 1 l S /Fm1 Do"), 1), 1000000000u);
 }
 
