@@ -10,19 +10,23 @@ import { join } from "node:path";
 import * as h from "./lib/harness.mjs";
 
 const W = 595.28, H = 841.89;
-// 400 polylines of five segments in two bands, the middle of the page left free for the figure.
+// Two plan pages on locked layers, 200 polylines of five segments each in a band of the page (the
+// first at the top, the second at the bottom), the middle left free for the figure.
 function planSvg() {
-  const lines = [];
-  for (let i = 0; i < 400; ++i) {
-    const y = i < 200 ? 20 + i : H - 220 + (i - 200);
-    const pts = [0, 1, 2, 3, 4, 5].map((k) => `${(20 + k * 110).toFixed(1)} ${(y + (k % 2) * 0.5).toFixed(1)}`);
-    lines.push(`<path d="M ${pts.join(" L ")}" fill="none" stroke="#000000" stroke-width="0.5"/>`);
-  }
+  const band = (from) => {
+    const lines = [];
+    for (let i = 0; i < 200; ++i) {
+      const pts = [0, 1, 2, 3, 4, 5].map((k) => `${(20 + k * 110).toFixed(1)} ${(from + i + (k % 2) * 0.5).toFixed(1)}`);
+      lines.push(`<path d="M ${pts.join(" L ")}" fill="none" stroke="#000000" stroke-width="0.5"/>`);
+    }
+    return lines.join("\n");
+  };
+  const layer = (n, from) => `<g id="Plan_${n}" tetrax:groupmode="layer" tetrax:label="Plan p. ${n}" tetrax:locked="true" ` +
+    `transform="matrix(1 0 0 -1 0 ${H})"><g>\n${band(from)}\n</g></g>`;
   return `<?xml version="1.0" encoding="UTF-8"?>
 <svg xmlns="http://www.w3.org/2000/svg" xmlns:tetrax="urn:x-tetrax:document" version="1.1" width="${W}pt" height="${H}pt" viewBox="0 0 ${W} ${H}" tetrax:current-layer="0">
-<g id="Plan" tetrax:groupmode="layer" tetrax:label="Plan p. 1" tetrax:locked="true" transform="matrix(1 0 0 -1 0 ${H})"><g>
-${lines.join("\n")}
-</g></g>
+${layer(2, H - 220)}
+${layer(1, 20)}
 <g id="Calque_1" tetrax:groupmode="layer" tetrax:label="Calque 1" transform="matrix(1 0 0 -1 0 ${H})"></g>
 </svg>
 `;
@@ -70,9 +74,10 @@ test("a figure finished over a locked plan leaves the plan's bitmap alone; a zoo
   const paints = () => page.evaluate(() => window.tetrax.artboard.bitmapPaints ?? 0);
   const first = await paints();
   assert.ok(first >= 1, "the plan is painted into its bitmap");
-  // A plan line (y = 120 from the top: 121,89 pt from the bottom, in document points).
-  const line = [130, H - 120];
-  assert.ok(await inkAt(page, ...line), "the plan is shown");
+  assert.equal(await page.evaluate(() => window.tetrax.artboard.bitmaps.size), 1, "both pages in one bitmap");
+  // A line of each page (y = 120 and 720 from the top, in document points from the bottom).
+  const line = [130, H - 120], other = [130, H - 720];
+  assert.ok(await inkAt(page, ...line) && await inkAt(page, ...other), "the plan is shown");
 
   await clickOn(page, page.locator('.tool[data-title="Outil Tetrax"]'));
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
@@ -83,7 +88,7 @@ test("a figure finished over a locked plan leaves the plan's bitmap alone; a zoo
   await frames(page);
   assert.equal(await paints(), first, "the plan is not stroked again for the figure");
   assert.ok(await inkAt(page, 290, 380), "the figure is drawn");
-  assert.ok(await inkAt(page, ...line), "the plan is still shown");
+  assert.ok(await inkAt(page, ...line) && await inkAt(page, ...other), "the plan is still shown");
   await h.screenshot(page, "plan-layer-1280");
 
   await clickOn(page, page.locator("#zoom-in"));

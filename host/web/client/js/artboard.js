@@ -529,24 +529,31 @@ export class Artboard {
       const m = (5 * Math.max(1, b[4] * z) + 2) / z;
       return b[0] - m <= within[2] && b[2] + m >= within[0] && b[1] - m <= within[3] && b[3] + m >= within[1];
     };
-    for (let l = (this.layerChunks ?? []).length - 1; l >= 0; --l) {
-      if (layers[l]?.visible === false) continue;
-      const entry = this.layerChunks[l];
-      // A locked layer (an imported plan, up to 10⁵ segments) is painted from its own bitmap, which
-      // is stroked again only when the view or what the layer draws changes: a figure finished over
-      // the plan paints again the place of the figure, not the plan's strokes under it.
-      if (layers[l]?.editable === false && entry.chunks.length) {
+    const entries = this.layerChunks ?? [];
+    const used = new Set();
+    for (let l = entries.length - 1; l >= 0; --l) {
+      // Locked layers (imported plans, up to 10⁵ segments a page) are painted from a bitmap, one for
+      // each run of them one above the other, stroked again only when the view or what they draw
+      // changes: a figure finished over a plan paints again its own place, not the plan under it.
+      if (layers[l]?.editable === false) {
+        let top = l;
+        while (top > 0 && layers[top - 1]?.editable === false) --top;
+        used.add(l);
         ctx.save();
         ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.drawImage(this.layerBitmap(entry, toDevice), 0, 0);
+        ctx.drawImage(this.layersBitmap(l, top, toDevice), 0, 0);
         ctx.restore();
+        l = top;
         continue;
       }
-      const chunks = entry.chunks;
+      if (layers[l]?.visible === false) continue;
+      const chunks = entries[l].chunks;
       for (let k = chunks.length - 1; k >= 0; --k) {
         if (reaches(chunks[k].box)) for (const run of chunks[k].runs) this.paintRun(ctx, run, toDevice);
       }
     }
+    // The bitmaps of runs that are no more (layers unlocked, deleted, moved) are let go.
+    for (const k of this.bitmaps?.keys() ?? []) if (!used.has(k)) this.bitmaps.delete(k);
   }
 
   paintRun(ctx, run, toDevice) {
@@ -564,15 +571,25 @@ export class Artboard {
     ctx.restore();
   }
 
-  // The layer's art on a transparent bitmap of the artwork canvas's size, in the current view; kept
-  // while the view, the layer's art and the pictures loaded stay the same.
-  layerBitmap(entry, toDevice) {
+  // Layers bottom .. top (indices, bottom the larger) on a transparent bitmap of the artwork
+  // canvas's size, in the current view; kept while the view, their art, their visibility and the
+  // pictures loaded stay the same.
+  layersBitmap(bottom, top, toDevice) {
     const cw = this.canvas.width, ch = this.canvas.height;
-    const key = [...toDevice, cw, ch, entry.revision, this.imagesLoaded].join(" ");
-    let b = entry.bitmap;
+    const layers = this.state?.document?.layers ?? [];
+    const parts = [];
+    for (let l = bottom; l >= top; --l) {
+      const e = this.layerChunks[l];
+      e.id ??= ++layerIds;
+      parts.push(e.id, e.revision, layers[l]?.visible !== false);
+    }
+    const key = [...toDevice, cw, ch, this.imagesLoaded, ...parts].join(" ");
+    this.bitmaps ??= new Map();
+    let b = this.bitmaps.get(bottom);
     if (b?.key === key) return b.canvas;
     if (!b || b.canvas.width !== cw || b.canvas.height !== ch) {
-      b = entry.bitmap = { canvas: new OffscreenCanvas(cw, ch), key: "" };
+      b = { canvas: new OffscreenCanvas(cw, ch), key: "" };
+      this.bitmaps.set(bottom, b);
     }
     b.key = key;
     const ctx = b.canvas.getContext("2d");
@@ -581,8 +598,12 @@ export class Artboard {
     ctx.clearRect(0, 0, cw, ch);
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
     ctx.lineJoin = "miter";
-    this.bitmapPaints = (this.bitmapPaints ?? 0) + 1; // how often a layer was stroked into its bitmap
-    for (let k = entry.chunks.length - 1; k >= 0; --k) for (const run of entry.chunks[k].runs) this.paintRun(ctx, run, toDevice);
+    this.bitmapPaints = (this.bitmapPaints ?? 0) + 1; // how often locked layers were stroked into a bitmap
+    for (let l = bottom; l >= top; --l) {
+      if (layers[l]?.visible === false) continue;
+      const chunks = this.layerChunks[l].chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) for (const run of chunks[k].runs) this.paintRun(ctx, run, toDevice);
+    }
     return b.canvas;
   }
 
@@ -826,6 +847,8 @@ export class Artboard {
     });
   }
 }
+
+let layerIds = 0; // names each layer's index entry, for the bitmaps of locked layers
 
 // Top-level art objects per chunk of the index: small enough that an edit reads few of them again,
 // large enough that a document of 10⁵ figures is stroked in a few hundred calls.
