@@ -54,9 +54,13 @@ async function watchMoves(page, points) {
                                        characterData: true, characterDataOldValue: true, childList: true });
   });
   const before = await metrics();
+  let rests = 0, last = performance.now();
   for (const [x, y] of points) {
     await page.mouse.move(x, y);
     await new Promise((r) => setTimeout(r, 16));
+    // On a loaded machine a move may come long after the one before: the pointer rested meanwhile.
+    if (performance.now() - last > 150) ++rests;
+    last = performance.now();
   }
   await frames(page);
   const after = await metrics();
@@ -66,7 +70,8 @@ async function watchMoves(page, points) {
     return window.changes;
   });
   await cdp.detach();
-  return { styles: after.RecalcStyleCount - before.RecalcStyleCount, layouts: after.LayoutCount - before.LayoutCount, changes };
+  return { styles: after.RecalcStyleCount - before.RecalcStyleCount, layouts: after.LayoutCount - before.LayoutCount,
+           changes, rests };
 }
 
 async function artboardPoints(page, n, [dx, dy] = [0, 0]) {
@@ -85,7 +90,8 @@ test("an ordinary move changes no element's style or layout, and the position is
   const seen = await watchMoves(page, points.slice(1));
   const others = seen.changes.filter((c) => c.node !== "texte de span");
   assert.deepEqual(others, [], "nothing but the position's text changes");
-  assert.ok(seen.changes.length <= 1, `the position's text is written when the pointer rests, not at each move: ${seen.changes.length}`);
+  assert.ok(seen.changes.length <= 1 + seen.rests,
+            `the position's text is written when the pointer rests, not at each move: ${seen.changes.length}`);
   assert.equal(seen.styles, 0, "style recalculations");
   assert.ok(seen.layouts <= seen.changes.length, `layouts: ${seen.layouts}`);
 
