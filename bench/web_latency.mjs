@@ -1,8 +1,10 @@
 // Latency of the drawing page, in headless chromium against a real `tetrax serve`: from a pointer
 // move dispatched in the page to the frame that shows the guide moved there, with one figure under
 // way and with that figure over a document of many finished ones, beside a plain canvas page that
-// draws the same quadrilateral and labels without a server (the floor). Prints a table per case
-// and each figure beside its goal; a time never fails anything.
+// draws the same quadrilateral and labels without a server (the floor). Then, in a browser that
+// paints at 60 Hz, real pointer moves timed from their event's timestamp to the frame that shows
+// them, beside the plain page in the same run: with 1 and 10⁴ figures, a plan image, a plan of 10⁵
+// segments. Prints a table per case and each figure beside its goal; a time never fails anything.
 
 import { createRequire } from "node:module";
 import { spawn } from "node:child_process";
