@@ -1,14 +1,17 @@
 // Latency of the drawing page, in headless chromium against a real `tetrax serve`: from a pointer
 // move dispatched in the page to the frame that shows the guide moved there, with one figure under
 // way and with that figure over a document of many finished ones, beside a plain canvas page that
-// draws the same quadrilateral and labels without a server (the floor). Prints a table per case
-// and each figure beside its goal; a time never fails anything.
+// draws the same quadrilateral and labels without a server (the floor). Then, in a browser that
+// paints at 60 Hz, real pointer moves timed from their event's timestamp to the frame that shows
+// them, beside the plain page in the same run: with 1 and 10⁴ figures, a plan image, a plan of 10⁵
+// segments. Prints a table per case and each figure beside its goal; a time never fails anything.
 
 import { createRequire } from "node:module";
 import { spawn } from "node:child_process";
 import { mkdtempSync, mkdirSync, rmSync, existsSync, writeFileSync, readFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, delimiter } from "node:path";
+import { deflateSync } from "node:zlib";
 
 const require = createRequire(import.meta.url);
 const { chromium } = require("playwright-core");
@@ -25,6 +28,13 @@ const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than 
 // A folder: each case's moves are traced there (Chrome's trace format, for chrome://tracing or
 // Perfetto), and where the page's main thread spends them is printed.
 const TRACE = process.env.TETRAX_BENCH_TRACE || "";
+// The frame that shows a move, in a browser that paints at 60 Hz: FRAME_MOVES real pointer moves
+// FRAME_GAP ms apart, timed from the pointer event's own timestamp to the frame that shows it.
+const FRAME_MOVES = Number(process.env.TETRAX_BENCH_FRAME_MOVES || 200);
+const FRAME_GAP = 16;
+const FRAME_GOAL = 1.05;     // Tetrax's median at most this much the plain page's
+const PLAN_SEGMENTS = Number(process.env.TETRAX_BENCH_PLAN_SEGMENTS || 100000);
+const PLAN_FACTOR = 1.2;     // with the plan shown, at most this much the same without it
 const TRACE_CATEGORIES = ["devtools.timeline", "disabled-by-default-devtools.timeline", "blink", "cc", "toplevel", "v8"];
 
 // The figure under way, in view pixels from the centre of the artboard's view: vertices A, B and C
@@ -135,7 +145,7 @@ async function serveFigures(figures) {
     writeFileSync(file, figuresSvg(figures));
     args.push(file);
   }
-  return startServe(dir, args);
+  return { ...(await startServe(dir, args)), dir };
 }
 
 // A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
@@ -195,7 +205,7 @@ async function editCase(browser, { figures }) {
     await context.close();
     serve.proc.kill("SIGTERM");
     await new Promise((r) => serve.proc.on("exit", r));
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(serve.dir, { recursive: true, force: true });
   }
 }
 
@@ -340,7 +350,7 @@ async function tetraxCase(browser, { figures }) {
     await context.close();
     serve.proc.kill("SIGTERM");
     await new Promise((r) => serve.proc.on("exit", r));
-    rmSync(dir, { recursive: true, force: true });
+    rmSync(serve.dir, { recursive: true, force: true });
   }
 }
 
@@ -402,6 +412,287 @@ async function floorCase(browser) {
     return { paintedAt, profile: traceFile ? mainThreadProfile(traceFile, paintedAt.length) : null };
   } finally {
     await context.close();
+  }
+}
+
+// A PNG of w×h grey pixels with a grid of darker lines, made here so that the bench needs no file.
+function gridPng(w, h) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const b of buf) c = crcTable[(c ^ b) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(body.length + 8);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), body.length + 4);
+    return out;
+  };
+  const raw = Buffer.alloc((w + 1) * h);
+  for (let y = 0; y < h; ++y) {
+    raw[y * (w + 1)] = 0;
+    for (let x = 0; x < w; ++x) raw[y * (w + 1) + 1 + x] = x % 40 === 0 || y % 40 === 0 ? 90 : 235;
+  }
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8; // bit depth
+  ihdr[9] = 0; // greyscale
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk("IHDR", ihdr),
+                        chunk("IDAT", deflateSync(raw)), chunk("IEND", Buffer.alloc(0))]);
+}
+
+// A document whose bottom layer is a locked plan, as an imported one comes in: "image", a scanned
+// plan over the artboard, or "segments", a drawing of PLAN_SEGMENTS straight segments (polylines of
+// ten across the artboard).
+function planSvg(kind) {
+  const W = 595.28, H = 841.89;
+  let plan;
+  if (kind === "image") {
+    const png = gridPng(1600, 2263).toString("base64");
+    plan = `<image x="0" y="0" width="${W}" height="${H}" preserveAspectRatio="none" xlink:href="data:image/png;base64,${png}"/>`;
+  } else {
+    // The middle, where the figure is drawn, is left free, so that the guide is not snapped to the plan.
+    const lines = [];
+    const rows = Math.ceil(PLAN_SEGMENTS / 10);
+    const free = [H / 2 - 220, H / 2 + 220], band = H - 4 - (free[1] - free[0]);
+    for (let i = 0; i < rows; ++i) {
+      let y0 = 2 + (band * i) / rows;
+      if (y0 > free[0]) y0 += free[1] - free[0];
+      const pts = [];
+      for (let k = 0; k <= 10; ++k) pts.push(`${(2 + ((W - 4) * k) / 10).toFixed(2)} ${(y0 + (k % 2) * 3).toFixed(2)}`);
+      lines.push(`<path d="M ${pts.join(" L ")}" fill="none" stroke="#808080" stroke-width="0.3"/>`);
+    }
+    plan = `<g>${lines.join("\n")}</g>`;
+  }
+  return `<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" xmlns:tetrax="urn:x-tetrax:document" version="1.1" width="${W}pt" height="${H}pt" viewBox="0 0 ${W} ${H}" tetrax:current-layer="0">
+<g id="Plan" tetrax:groupmode="layer" tetrax:label="Plan p. 1" tetrax:locked="true" transform="matrix(1 0 0 -1 0 ${H})">
+${plan}
+</g>
+<g id="Calque_1" tetrax:groupmode="layer" tetrax:label="Calque 1" transform="matrix(1 0 0 -1 0 ${H})"></g>
+</svg>
+`;
+}
+
+// The positions of the frame cases' moves, in page pixels from the centre of the artboard's view:
+// D round the same circle, on whole pixels, each one another place.
+function framePath() {
+  const out = [];
+  for (let i = 0; out.length < FRAME_MOVES; ++i) {
+    const angle = (i / 61) * 2 * Math.PI, radius = CIRCLE.radius - 4 * Math.floor(i / 61);
+    const p = [Math.round(CIRCLE.centre[0] + radius * Math.cos(angle)) + (i % 3),
+               Math.round(CIRCLE.centre[1] + radius * Math.sin(angle))];
+    const last = out[out.length - 1];
+    if (!last || last[0] !== p[0] || last[1] !== p[1]) out.push(p);
+  }
+  return out;
+}
+
+// Installed in a page before its moves: each pointer position's event timestamp (the first event
+// that carries it), and `drawn(key)`, which notes the frame that shows what was drawn just now: the
+// frame being made when it is drawn inside one, else the next (an animation frame callback of its
+// own marks each frame; a message posted from it arrives once the frame is done).
+function installFrameClock() {
+  const L = { at: new Map(), shown: new Map(), inFrame: false, frameTs: 0, waiting: [] };
+  window.frameClock = L;
+  const note = (e) => {
+    const key = `${Math.round(e.clientX)},${Math.round(e.clientY)}`;
+    if (!L.at.has(key)) L.at.set(key, e.timeStamp);
+  };
+  window.addEventListener("pointerrawupdate", note, true);
+  window.addEventListener("pointermove", note, true);
+  const done = new MessageChannel();
+  done.port1.onmessage = () => { L.inFrame = false; };
+  const tick = (ts) => {
+    L.frameTs = ts;
+    L.inFrame = true;
+    done.port2.postMessage(0);
+    for (const key of L.waiting.splice(0)) if (!L.shown.has(key)) L.shown.set(key, ts);
+    requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+  L.drawn = (key) => {
+    if (L.shown.has(key)) return;
+    if (L.inFrame) L.shown.set(key, L.frameTs);
+    else L.waiting.push(key);
+  };
+}
+
+// Real moves through the browser's input (not events made in the page), FRAME_GAP ms apart.
+async function frameMoves(page, origin) {
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+  const points = framePath().map(([dx, dy]) => [origin[0] + dx, origin[1] + dy]);
+  let next = performance.now();
+  for (const [x, y] of points) {
+    await page.mouse.move(x, y);
+    next += FRAME_GAP;
+    const wait = next - performance.now();
+    if (wait > 0) await sleep(wait);
+    else next = performance.now();
+  }
+  await sleep(200);
+  return page.evaluate(() => {
+    const L = window.frameClock;
+    const ms = [];
+    for (const [key, t] of L.at) if (L.shown.has(key)) ms.push(L.shown.get(key) - t);
+    return { ms, moves: L.at.size };
+  });
+}
+
+// The plain page at 60 Hz: draws the quadrilateral and its labels on the move event itself.
+async function plainFrameCase(browser) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await page.setContent(`<canvas id="c" width="1204" height="740" style="width:1204px;height:740px"></canvas>`);
+    await page.evaluate(installFrameClock);
+    await page.evaluate(({ A, B, C }) => {
+      const canvas = document.getElementById("c");
+      const ctx = canvas.getContext("2d");
+      const r = canvas.getBoundingClientRect();
+      const at = ([dx, dy]) => [canvas.width / 2 + dx, canvas.height / 2 + dy];
+      canvas.addEventListener("pointermove", (e) => {
+        const P = [at(A), at(B), at(C), [e.clientX - r.left, e.clientY - r.top]];
+        ctx.clearRect(0, 0, canvas.width, canvas.height);
+        ctx.strokeStyle = "rgb(74,168,255)";
+        ctx.beginPath();
+        ctx.moveTo(...P[0]);
+        for (const p of P.slice(1)) ctx.lineTo(...p);
+        ctx.closePath();
+        ctx.stroke();
+        ctx.font = "11px sans-serif";
+        for (let i = 0; i < 6; ++i) {
+          const a = P[i % 4], b = P[(i + 1 + (i >> 2)) % 4];
+          const mx = (a[0] + b[0]) / 2, my = (a[1] + b[1]) / 2;
+          ctx.fillStyle = "white";
+          ctx.fillRect(mx - 24, my - 8, 48, 16);
+          ctx.fillStyle = "black";
+          ctx.fillText((Math.hypot(a[0] - b[0], a[1] - b[1]) / 28.35).toFixed(2) + " cm", mx - 22, my + 4);
+        }
+        window.frameClock.drawn(`${Math.round(e.clientX)},${Math.round(e.clientY)}`);
+      });
+    }, { A, B, C });
+    const box = await page.locator("#c").boundingBox();
+    return await frameMoves(page, [box.x + box.width / 2, box.y + box.height / 2]);
+  } finally {
+    await context.close();
+  }
+}
+
+// Tetrax at 60 Hz on a document given as SVG text (none: a new one), the figure under way with A,
+// B and C placed: a move is shown by the first frame that draws the guide ending where it went.
+async function tetraxFrameCase(browser, svg) {
+  const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
+  mkdirSync(join(dir, "Documents"));
+  const args = [];
+  if (svg) {
+    writeFileSync(join(dir, "Documents", "plan.svg"), svg);
+    args.push(join(dir, "Documents", "plan.svg"));
+  }
+  const serve = await startServe(dir, args);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    page.on("pageerror", (e) => console.log(`erreur de la page : ${e.message}`));
+    await page.goto(serve.url);
+    await page.waitForFunction(() => window.tetrax?.frames > 0, null, { timeout: 300000 });
+    await page.locator('.tool[data-title="Outil Tetrax"]').click();
+    await page.waitForFunction(() => window.tetrax.state.tools.selected === "Outil Tetrax");
+    const box = await page.locator("#artboard").boundingBox();
+    const mid = [box.x + box.width / 2, box.y + box.height / 2];
+    for (const [dx, dy] of [A, B, C]) {
+      await page.mouse.move(mid[0] + dx, mid[1] + dy);
+      await page.mouse.down();
+      await page.mouse.up();
+    }
+    await page.waitForFunction(() => window.tetrax.state.document.layers.some((l) => l.art.some((x) => x.guide)),
+                               null, { timeout: 10000 });
+    await page.evaluate(installFrameClock);
+    await page.evaluate(() => {
+      const t = window.tetrax;
+      const a = t.artboard;
+      const r = a.canvas.getBoundingClientRect();
+      const guideEnd = (s) => {
+        for (const l of s.document.layers) {
+          for (const x of l.art) if (x.guide && x.segments.length) return x.segments[x.segments.length - 1].p;
+        }
+        return null;
+      };
+      // Each position's document point, as the page sends it.
+      const keyOf = (e) => {
+        for (const key of window.frameClock.at.keys()) {
+          const [x, y] = key.split(",").map(Number);
+          const [h, v] = a.toDoc(x - r.left, y - r.top);
+          if (Math.abs(h - e[0]) < 0.011 && Math.abs(v - e[1]) < 0.011) return key;
+        }
+        return null;
+      };
+      t.onFrame = (s) => {
+        const e = guideEnd(s);
+        const key = e && keyOf(e);
+        if (key) window.frameClock.drawn(key);
+      };
+    });
+    const result = await frameMoves(page, mid);
+    result.art = await page.evaluate(() => window.tetrax.state.document.layers.reduce((n, l) => n + l.art.length, 0));
+    return result;
+  } finally {
+    await context.close();
+    serve.proc.kill("SIGTERM");
+    await new Promise((r) => serve.proc.on("exit", r));
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// Pointer event → the frame that shows it, at 60 Hz, beside the plain page measured in the same run.
+async function frameCases() {
+  const browser60 = await chromium.launch({
+    executablePath: chromiumPath(),
+    headless: true,
+    args: ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
+           "--disable-component-update", "--disable-sync", ...(process.getuid?.() === 0 ? ["--no-sandbox"] : [])],
+  });
+  try {
+    const cases = [["page simple (dessine à l'événement)", () => plainFrameCase(browser60)],
+                   ["Tetrax, 1 figure", () => tetraxFrameCase(browser60, null)],
+                   [`Tetrax, ${FIGURES} figures`, () => tetraxFrameCase(browser60, figuresSvg(FIGURES))],
+                   ["Tetrax, plan image", () => tetraxFrameCase(browser60, planSvg("image"))],
+                   [`Tetrax, plan de ${PLAN_SEGMENTS} segments`, () => tetraxFrameCase(browser60, planSvg("segments"))]];
+    const results = [];
+    console.log(`\nÉvénement du pointeur → image qui le montre, à 60 Hz (${FRAME_MOVES} mouvements réels, ${FRAME_GAP} ms d'écart)`);
+    console.log(`${"cas".padEnd(36)}${"n".padStart(6)}${"p50 ms".padStart(9)}${"p99 ms".padStart(9)}${"max ms".padStart(9)}`);
+    const only = process.env.TETRAX_BENCH_FRAME_CASES; // "0,3": only these cases (the plain page is always run)
+    for (const [i, [name, run]] of cases.entries()) {
+      if (only && i > 0 && !only.split(",").map(Number).includes(i)) {
+        results.push(null);
+        continue;
+      }
+      const r = await run();
+      if (!r.ms.length) throw new Error(`${name} : aucune image sur ${r.moves} mouvements`);
+      const s = stats(r.ms);
+      results.push(s);
+      console.log(row(name, s) + (r.ms.length < r.moves ? `  (${r.moves - r.ms.length} sans image)` : ""));
+    }
+    const [plain, one, many, image, plan] = results;
+    const ratio = (s) => s.p50 / plain.p50;
+    for (const [name, s] of [["1 figure", one], [`${FIGURES} figures`, many], ["plan image", image]]) {
+      if (!s) continue;
+      console.log(`objectif, image d'un mouvement, ${name} : médiane ≤ ${String(FRAME_GOAL).replace(".", ",")} × la page simple : ` +
+                  `×${ratio(s).toFixed(2)} (${mark(ratio(s) <= FRAME_GOAL)})`);
+    }
+    const k = plan && one ? plan.p50 / one.p50 : NaN;
+    if (plan && one) console.log(`objectif, plan de ${PLAN_SEGMENTS} segments affiché : médiane ≤ ${String(PLAN_FACTOR).replace(".", ",")} × ` +
+                `sans plan : ×${k.toFixed(2)} (${mark(k <= PLAN_FACTOR)})`);
+  } finally {
+    await browser60.close();
   }
 }
 
@@ -467,6 +758,7 @@ async function movesCases() {
 try {
   // (TETRAX_BENCH_MOVES=0 leaves the moves out, for the typed edits alone.)
   if (MOVES > 0) await movesCases();
+  if (FRAME_MOVES > 0) await frameCases();
 
   // Typed edits over documents of each size, with « Mesures » hidden and shown.
   if (EDIT_FIGURES.length) {

@@ -7,6 +7,7 @@
 #include "core/handles.h"
 #include "core/log.h"
 #include "core/registry.h"
+#include "files/pdf_budget.h"
 #include "SPBasic.h"
 
 #include <filesystem>
@@ -72,6 +73,7 @@ struct HostOptions {
     int screenWidth = 1280, screenHeight = 800;
     std::filesystem::path documentsFolder; // empty: the XDG documents folder's Tetrax
     std::filesystem::path recoveryFolder;  // empty: no recovery files
+    PdfBudget pdfBudget;                   // what one page of an imported PDF plan may cost
 };
 
 // Sends a message to a plug-in through its PluginMain: fills the header (check word, self, the

@@ -213,7 +213,7 @@ bool DocumentFiles::import_pdf(std::string_view bytes, const std::string& name, 
     std::vector<PdfPage> pages;
     if (!pdf_pages(bytes, name, &infos, error) ||
         !parse_page_list(pagesText, static_cast<int>(infos.size()), &numbers, error) ||
-        !read_pdf_pages(bytes, name, numbers, &pages, error))
+        !read_pdf_pages(bytes, name, numbers, &pages, error, pdfBudget_))
         return false;
     // A second file's layers carry its name, so that two « Plan p. 1 » can be told apart.
     bool named = false;

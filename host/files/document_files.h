@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "files/documents_folder.h"
+#include "files/pdf_budget.h"
 #include "files/recovery.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -54,6 +55,8 @@ public:
     bool export_pdf(const std::filesystem::path& file, std::string* error, std::string* missing = nullptr);
     std::string pdf(std::string* error, std::string* missing = nullptr) const;
     void new_document(const DrawingScale& scale = {}); // at that scale (the panel's)
+    // What one page of an imported PDF plan may cost (the host's options set it).
+    void set_pdf_budget(const PdfBudget& budget) { pdfBudget_ = budget; }
     // Places a PNG or JPEG on a new locked layer « Plan » under the others: at its own resolution
     // when the file states one, else fitted to the artboard.
     // Places the chosen pages of a PDF (« 1,3-4 », "" for all), each on a new locked layer « Plan p. 3 »
@@ -121,6 +124,7 @@ private:
 
     Document* doc_;
     DocumentFileOptions options_;
+    PdfBudget pdfBudget_;
     DocumentsFolder folder_;
     std::filesystem::path file_;
     std::string suggested_; // the name of a document that came without a file

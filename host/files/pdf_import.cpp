@@ -16,7 +16,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
@@ -68,15 +70,43 @@ PopplerDoc open_pdf(std::string_view bytes, std::string_view name, std::string* 
     return doc;
 }
 
+// 250 000: groups of three digits, as French writes numbers.
+std::string grouped(size_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+std::string too_many_sides(const std::string& which, const PdfBudget& budget) {
+    return which + " compte plus de " + grouped(budget.segments) +
+           " segments de tracé : elle est trop chargée pour être importée";
+}
+
 // [the page's SVG] ------------------------------------------------------------------------------------
+
+using Clock = std::chrono::steady_clock;
+
+// The import of one page against its budget's time. poppler has no way to be stopped in the middle
+// of a page, so the clock is read between the steps of the import and while the SVG is written; the
+// page's sides, counted before it is replayed, bound how long each step may take.
+struct Watch {
+    Clock::time_point deadline;
+    bool over = false;
+    bool late() { return over = over || Clock::now() > deadline; }
+};
 
 struct Sink {
     std::string text;
     bool over = false;
+    Watch* watch = nullptr;
 };
 
 cairo_status_t write_sink(void* closure, const unsigned char* data, unsigned int length) {
     Sink& s = *static_cast<Sink*>(closure);
+    if (s.watch->late()) return CAIRO_STATUS_WRITE_ERROR;
     if (s.text.size() + length > PdfLimits::kMaxSvg) {
         s.over = true;
         return CAIRO_STATUS_WRITE_ERROR;
@@ -144,9 +174,11 @@ void place_uses(pugi::xml_node root, int* glyphs) {
         if (std::string_view(n.name()) == "clipPath" || std::string_view(n.name()) == "image") n.parent().remove_child(n);
 }
 
-// Counts the page's paths and images, and lets go of the lone points cairo's path data leaves
-// after a closed contour (« Z M x y ») or a glyph's: they draw nothing and would only catch the pointer.
-void tidy_and_count(Document& doc, PdfPage* page) {
+// Counts the page's paths, their sides and its images, and lets go of the lone points cairo's path
+// data leaves after a closed contour (« Z M x y ») or a glyph's: they draw nothing and would only
+// catch the pointer.
+size_t tidy_and_count(Document& doc, PdfPage* page) {
+    size_t sides = 0;
     std::vector<HandleId> todo, lone;
     for (int32_t i = 0; i < doc.layer_count(); ++i) todo.push_back(doc.layer_group(i));
     while (!todo.empty()) {
@@ -155,21 +187,35 @@ void tidy_and_count(Document& doc, PdfPage* page) {
         todo.pop_back();
         if (!a) continue;
         if (a->type == kPathArt && a->segments.size() <= 1) lone.push_back(id);
-        else if (a->type == kPathArt) ++page->paths;
+        else if (a->type == kPathArt) {
+            ++page->paths;
+            sides += a->segments.size() - (a->closed ? 0 : 1);
+        }
         if (a->type == kImageArt) ++page->images;
         todo.insert(todo.end(), a->children.begin(), a->children.end());
     }
     for (HandleId id : lone) doc.dispose(to_handle<AIArtHandle>(id));
+    return sides;
 }
 
-bool read_page(PopplerDocument* doc, std::string_view name, PdfPage* out, std::string* error) {
+bool read_page(PopplerDocument* doc, std::string_view name, const PdfBudget& budget, PdfPage* out, std::string* error) {
     const std::string which = "la page " + std::to_string(out->info.number) + " de " + quoted(name);
     Page page(poppler_document_get_page(doc, out->info.number - 1));
     if (!page) {
         *error = which + " ne peut pas être lue";
         return false;
     }
+    Watch watch{Clock::now() + budget.time};
+    auto too_slow = [&] {
+        char secs[32];
+        std::snprintf(secs, sizeof secs, "%g", std::chrono::duration<double>(budget.time).count());
+        std::string s = secs;
+        std::replace(s.begin(), s.end(), '.', ',');
+        *error = which + " demande plus de " + s + " s de lecture : son importation est arrêtée, rien n'est changé";
+        return false;
+    };
     Sink sink;
+    sink.watch = &watch;
     cairo_surface_t* surface =
         cairo_svg_surface_create_for_stream(write_sink, &sink, out->info.width, out->info.height);
     cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PT);
@@ -180,6 +226,7 @@ bool read_page(PopplerDocument* doc, std::string_view name, PdfPage* out, std::s
     cairo_surface_finish(surface);
     cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    if (watch.late()) return too_slow();
     if (sink.over) {
         *error = which + " est trop chargée pour être importée";
         return false;
@@ -194,14 +241,22 @@ bool read_page(PopplerDocument* doc, std::string_view name, PdfPage* out, std::s
         *error = which + " ne peut pas être lue";
         return false;
     }
+    std::string().swap(sink.text);
     place_uses(xml.document_element(), &out->glyphs);
     std::ostringstream placed;
     xml.save(placed, "", pugi::format_raw);
+    xml.reset();
+    if (watch.late()) return too_slow();
     SvgImport in;
     if (!read_svg(placed.str(), which, &in, error)) return false;
+    if (watch.late()) return too_slow();
     out->art.replace_with(in.document);
     out->leftOut = in.summary();
-    tidy_and_count(out->art, out);
+    // The glyphs' outlines are counted here, once they are paths.
+    if (tidy_and_count(out->art, out) > budget.segments) {
+        *error = too_many_sides(which, budget);
+        return false;
+    }
     return true;
 }
 
@@ -262,7 +317,7 @@ bool parse_page_list(std::string_view text, int count, std::vector<int>* out, st
 }
 
 bool read_pdf_pages(std::string_view bytes, std::string_view name, const std::vector<int>& numbers,
-                    std::vector<PdfPage>* out, std::string* error) {
+                    std::vector<PdfPage>* out, std::string* error, const PdfBudget& budget) {
     std::vector<PdfPageInfo> infos;
     if (!pdf_pages(bytes, name, &infos, error)) return false;
     if (numbers.empty()) {
@@ -295,7 +350,12 @@ bool read_pdf_pages(std::string_view bytes, std::string_view name, const std::ve
                      " cm de côté, elle n'est pas importée";
             return false;
         }
-        if (!read_page(doc.get(), name, &p, error)) return false;
+        // A page that draws too much is refused before it is replayed.
+        if (pdf_page_sides(bytes, number) > budget.segments) {
+            *error = too_many_sides("la page " + std::to_string(number) + " de " + quoted(name), budget);
+            return false;
+        }
+        if (!read_page(doc.get(), name, budget, &p, error)) return false;
         pages.push_back(std::move(p));
     }
     *out = std::move(pages);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "document/document.h"
+#include "files/pdf_budget.h"
 
 #include <optional>
 #include <string>
@@ -44,9 +45,10 @@ bool pdf_pages(std::string_view bytes, std::string_view name, std::vector<PdfPag
 bool parse_page_list(std::string_view text, int count, std::vector<int>* out, std::string* error);
 
 // Reads the chosen pages (numbers from 1). False with *error, naming the file and the page, when one
-// of them cannot be read, is too large or holds coordinates that are not numbers; nothing is kept then.
+// of them cannot be read, is too large (its side, its segments beyond budget.segments), takes longer
+// than budget.time to read or holds coordinates that are not numbers; nothing is kept then.
 bool read_pdf_pages(std::string_view bytes, std::string_view name, const std::vector<int>& numbers,
-                    std::vector<PdfPage>* out, std::string* error);
+                    std::vector<PdfPage>* out, std::string* error, const PdfBudget& budget = {});
 
 // A small picture of a page, PNG bytes, at most `side` pixels on its longer side ("" on failure).
 std::string pdf_thumbnail(std::string_view bytes, int number, int side);

@@ -5,10 +5,13 @@
 // qpdf's headers as of now, without its old pointer type.
 #define POINTERHOLDER_TRANSITION 4
 #include <qpdf/QPDF.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -64,6 +67,113 @@ std::vector<PdfMeasure> pdf_measures(std::string_view bytes) {
         out.clear();
     }
     return out;
+}
+
+namespace {
+
+constexpr size_t kMany = size_t(1) << 40; // more sides than any bound: counts stop growing there
+
+bool delimiter(char c) { return std::string_view("()<>[]{}/%").find(c) != std::string_view::npos; }
+bool blank(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
+
+// The path operators of a content stream, counted by a scan of its tokens rather than by qpdf's
+// parser, which builds an object of each operand: a plan of 10⁵ sides is counted in milliseconds.
+// Strings, comments and inline images are stepped over, so that their bytes count nothing. A form
+// drawn (« /Fm1 Do ») counts its own sides each time, as form(name) answers them.
+size_t count_sides(std::string_view s, const std::function<size_t(std::string_view)>& form) {
+    size_t sides = 0, i = 0;
+    const size_t n = s.size();
+    std::string_view name; // the name just before, the operand of a « Do »
+    while (i < n) {
+        char c = s[i];
+        if (blank(c)) {
+            ++i;
+            continue;
+        }
+        std::string_view last = name;
+        name = {};
+        if (c == '%') {
+            while (i < n && s[i] != '\n' && s[i] != '\r') ++i;
+            name = last;
+        } else if (c == '(') {
+            int depth = 0;
+            for (; i < n; ++i) {
+                if (s[i] == '\\') ++i;
+                else if (s[i] == '(') ++depth;
+                else if (s[i] == ')' && --depth == 0) break;
+            }
+            ++i;
+        } else if (c == '<' && i + 1 < n && s[i + 1] != '<') {
+            while (i < n && s[i] != '>') ++i;
+            ++i;
+        } else if (c == '/') {
+            size_t start = i++;
+            while (i < n && !blank(s[i]) && !delimiter(s[i])) ++i;
+            name = s.substr(start, i - start);
+        } else if (delimiter(c)) {
+            ++i;
+        } else {
+            size_t start = i;
+            while (i < n && !blank(s[i]) && !delimiter(s[i])) ++i;
+            std::string_view word = s.substr(start, i - start);
+            if (word == "l" || word == "c" || word == "v" || word == "y") ++sides;
+            else if (word == "re") sides += 4;
+            else if (word == "Do" && !last.empty()) sides += form(last);
+            else if (word == "ID") {
+                // An inline image's bytes run to « EI » between blanks.
+                size_t end = i;
+                while ((end = s.find("EI", end + 1)) != std::string_view::npos) {
+                    if (blank(s[end - 1]) && (end + 2 == n || blank(s[end + 2]))) break;
+                }
+                i = end == std::string_view::npos ? n : end + 2;
+            }
+        }
+        sides = std::min(sides, kMany);
+    }
+    return sides;
+}
+
+// The sides a page or a form draws, its forms' included as often as it draws them. Each form is
+// counted once and remembered; one that draws itself, or forms nested deeper than any drawing needs,
+// count as many.
+struct SideCounter {
+    std::map<QPDFObjGen, size_t> forms;
+
+    size_t of(QPDFObjectHandle owner, const std::string& content, int depth) {
+        std::map<std::string, QPDFObjectHandle> named = QPDFPageObjectHelper(owner).getFormXObjects();
+        return count_sides(content, [&](std::string_view name) -> size_t {
+            auto it = named.find(std::string(name));
+            if (it == named.end()) return 0;
+            QPDFObjGen id = it->second.getObjGen();
+            if (auto seen = forms.find(id); seen != forms.end()) return seen->second;
+            if (depth >= 12) return kMany;
+            forms[id] = kMany; // drawn from inside itself: too many
+            std::shared_ptr<Buffer> data = it->second.getStreamData(qpdf_dl_generalized);
+            std::string text(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+            size_t sides = of(it->second, text, depth + 1);
+            forms[id] = sides;
+            return sides;
+        });
+    }
+};
+
+} // namespace
+
+size_t pdf_page_sides(std::string_view bytes, int number) {
+    try {
+        QPDF q;
+        q.setSuppressWarnings(true);
+        q.processMemoryFile("plan", bytes.data(), bytes.size());
+        std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(q).getAllPages();
+        if (number < 1 || static_cast<size_t>(number) > pages.size()) return 0;
+        QPDFPageObjectHelper& page = pages[static_cast<size_t>(number - 1)];
+        std::string content;
+        Pl_String out("content", nullptr, content);
+        page.pipeContents(&out);
+        return SideCounter().of(page.getObjectHandle(), content, 0);
+    } catch (const std::exception&) {
+        return 0;
+    }
 }
 
 } // namespace host

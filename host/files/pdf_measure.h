@@ -17,4 +17,9 @@ struct PdfMeasure {
 // length we know; empty when qpdf cannot read the file.
 std::vector<PdfMeasure> pdf_measures(std::string_view bytes);
 
+// About how many sides of paths page `number` (from 1) draws, read from its content and its forms'
+// (each as often as it is drawn) before anything is replayed: l, c, v and y draw one, re four.
+// 0 when qpdf cannot read the page.
+size_t pdf_page_sides(std::string_view bytes, int number);
+
 } // namespace host

@@ -59,6 +59,7 @@ void build_models(Host& host) {
     // The document's file outlives a rebuilt state (undo): it follows the new document.
     host.files = std::make_unique<DocumentFiles>(
         *host.document, DocumentFileOptions{host.options.documentsFolder, host.options.recoveryFolder});
+    host.files->set_pdf_budget(host.options.pdfBudget);
 
     SuiteRegistry& r = host.registry;
     register_sp_suites(r);

@@ -6,6 +6,7 @@
 #include "plugin_fixture.h"
 
 #include "files/image_info.h"
+#include "files/pdf_measure.h"
 #include "text/metrics.h"
 
 #define POINTERHOLDER_TRANSITION 4
@@ -345,6 +346,130 @@ TEST(PdfPlan, BadFilesAreRefusedWithNothingChanged) {
         EXPECT_EQ(after["document"], before["document"]) << o.text;
     }
     for (const json& l : after["document"]["layers"]) EXPECT_EQ(l.dump().find("null"), std::string::npos) << l.dump();
+}
+
+} // namespace
+
+namespace {
+
+// The file with its first page's content replaced by `content`.
+std::string with_content(const std::string& file, const std::string& content) {
+    QPDF q;
+    q.processMemoryFile("plan", file.data(), file.size());
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    pages[0].getObjectHandle().replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+// The file with its first page drawing `content`, where « /Fm1 Do » draws a form of content `form`.
+std::string with_form(const std::string& file, const std::string& content, const std::string& form) {
+    QPDF q;
+    q.processMemoryFile("plan", file.data(), file.size());
+    auto pages = QPDFPageDocumentHelper(q).getAllPages();
+    QPDFObjectHandle f = QPDFObjectHandle::newStream(&q, form);
+    f.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    f.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    f.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 100 100]"));
+    f = q.makeIndirectObject(f);
+    QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
+    xobjects.replaceKey("/Fm1", f);
+    QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/XObject", xobjects);
+    // The form may draw itself.
+    f.getDict().replaceKey("/Resources", resources);
+    QPDFObjectHandle page = pages[0].getObjectHandle();
+    page.replaceKey("/Resources", resources);
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&q, content));
+    QPDFWriter w(q);
+    w.setOutputMemory();
+    w.write();
+    auto b = w.getBufferSharedPointer();
+    return std::string(reinterpret_cast<const char*>(b->getBuffer()), b->getSize());
+}
+
+TEST(PdfPlan, SidesAreCountedFromTheContentAloneNotFromItsStringsOrImages) {
+    const std::string file = pdf({{kA3W, kA3H, nullptr}});
+    struct Case {
+        const char* content;
+        size_t sides;
+    } cases[] = {
+        {"0 0 m 10 10 l 20 0 l S", 2},
+        {"0 0 10 10 re 5 5 1 1 re f", 8},
+        {"0 0 m 1 1 2 2 3 3 c 1 1 2 2 v 1 1 2 2 y h S", 3},
+        {"BT /F1 12 Tf (l c v y re \\) l) Tj <6c20> Tj ET", 0},
+        {"% 0 0 m 1 1 l S\n0 0 m 1 1 l S", 1},
+        {"q BI /W 3 /H 1 /BPC 8 /CS /G ID l c EI Q 0 0 m 1 1 l S", 1},
+        {"0 0 m 1 1 l/l 2 2 l S", 2}, // a name stuck to an operator is a name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.content);
+        EXPECT_EQ(host::pdf_page_sides(with_content(file, c.content), 1), c.sides);
+    }
+    // A form counts each time it is drawn, as a plan's repeated symbols do; one that draws itself
+    // counts beyond any bound.
+    EXPECT_EQ(
+        host::pdf_page_sides(with_form(file, "/Fm1 Do q /Fm1 Do Q 0 0 m 5 5 l S /Fm1 Do", "0 0 m 1 1 l 2 2 l S"), 1),
+        7u);
+    EXPECT_GT(host::pdf_page_sides(with_form(file, "/Fm1 Do", "0 0 m 1 1 l S /Fm1 Do"), 1), 1000000000u);
+}
+
+// A grid of `lines` straight lines over the page.
+void grid(cairo_t* cr, int lines) {
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, 0.5);
+    for (int i = 0; i < lines; ++i) {
+        cairo_move_to(cr, 50, 50 + i * 2.0);
+        cairo_line_to(cr, 1100, 50 + i * 2.0);
+    }
+    cairo_stroke(cr);
+}
+
+TEST(PdfPlan, APageBeyondItsBudgetIsRefusedWithNothingChanged) {
+    // A room's names: few operators in the content, hundreds of sides once the glyphs are outlines.
+    auto names = [](cairo_t* cr) {
+        for (int i = 0; i < 8; ++i) {
+            cairo_save(cr);
+            cairo_translate(cr, 0, 30.0 * i);
+            text(cr);
+            cairo_restore(cr);
+        }
+    };
+    struct Case {
+        std::string what, bytes;
+        size_t sides;
+        std::chrono::milliseconds time;
+        std::string says;
+    } cases[] = {
+        {"sides drawn", pdf({{kA3W, kA3H, [](cairo_t* cr) { grid(cr, 120); }}}), 100, std::chrono::seconds(10),
+         "la page 1 de « plan.pdf » compte plus de 100 segments de tracé : elle est trop chargée pour être importée"},
+        {"glyphs as outlines", pdf({{kA3W, kA3H, names}}), 100, std::chrono::seconds(10),
+         "la page 1 de « plan.pdf » compte plus de 100 segments de tracé"},
+        {"too long to read", pdf({{kA3W, kA3H, three_rooms}}), 250000, std::chrono::milliseconds(0),
+         "la page 1 de « plan.pdf » demande plus de 0 s de lecture : son importation est arrêtée, rien n'est changé"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PluginSessionOptions o;
+        o.pdfBudget.segments = c.sides;
+        o.pdfBudget.time = c.time;
+        PluginSession s(o);
+        s.start();
+        const json before = s.dump();
+        s.run_ok("document upload " + host::base64_encode(c.bytes));
+        host::Outcome out = s.run("document import-pdf plan.pdf");
+        EXPECT_EQ(out.status, host::Outcome::Refused) << out.text;
+        EXPECT_NE(out.text.find(c.says), std::string::npos) << out.text;
+        const json after = s.dump();
+        EXPECT_EQ(after["document"], before["document"]);
+        EXPECT_EQ(after["history"], before["history"]);
+        // Within its budget the same kind of page comes in.
+        s.run_ok("document upload " + host::base64_encode(pdf({{kA3W, kA3H, [](cairo_t* cr) { grid(cr, 40); }}})));
+        if (c.time.count() > 0) s.run_ok("document import-pdf plan.pdf");
+    }
 }
 
 } // namespace

@@ -63,6 +63,7 @@ PluginSession::PluginSession(PluginSessionOptions options) : options_(std::move(
     so.host.prefsFile = prefsFile_;
     so.host.workspace = options_.workspace;
     so.host.recoveryFolder = options_.recoveryFolder;
+    so.host.pdfBudget = options_.pdfBudget;
     if (!tempDir_.empty()) so.host.workspaceFile = tempDir_ / "workspace";
     so.publish = options_.publish;
     session_ = std::make_unique<host::Session>(std::move(so));

@@ -58,6 +58,7 @@ struct PluginSessionOptions {
     std::string prefsText;
     bool workspace = false; // off: the plug-in's own Show choices stand
     std::filesystem::path recoveryFolder; // empty: no recovery files
+    host::PdfBudget pdfBudget;            // what one page of an imported PDF plan may cost
     bool strict = true;
     bool publish = false;   // on: every idle step publishes, as for the page
 };

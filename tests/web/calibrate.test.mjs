@@ -100,10 +100,16 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
   const x = (text) => Number(text.match(/^x : (-?\d+,\d+) (\S+)/)[1].replace(",", "."));
   const unit = (text) => text.match(/^x : \S+ (\S+)/)[1];
   const position = page.locator("#position");
+  // The status bar's text once the pointer rests (it is drawn at once, and written for screen
+  // readers when the pointer stops).
+  const settled = async () => {
+    await page.waitForFunction(() => document.querySelector("#position").textContent === window.tetrax.position);
+    return position.textContent();
+  };
   const readAt = async (p) => {
     await h.moveTo(page, ...p);
     await page.waitForTimeout(50);
-    return position.textContent();
+    return settled();
   };
   let [ta, tb] = [await readAt(a), await readAt(b)];
   assert.equal(unit(ta), "cm");
@@ -112,7 +118,7 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
   await h.chooseMenu(page, "Fenêtre", "Mesures");
   await page.locator("#measures select.unit").selectOption("m");
   await h.until(page, (st) => st.measures.unit === "m");
-  assert.match(await position.textContent(), /^x : -?\d+,\d{3} m {3}y : -?\d+,\d{3} m$/, "read again in metres");
+  assert.match(await settled(), /^x : -?\d+,\d{3} m {3}y : -?\d+,\d{3} m$/, "read again in metres");
   [ta, tb] = [await readAt(a), await readAt(b)];
   assert.ok(Math.abs(x(tb) - x(ta) - 4) < 0.04, `${ta} … ${tb}`);
   await h.screenshot(page, "calibrate-position-1280");

@@ -369,6 +369,8 @@ export class Artboard {
       const art = layers[l].art ?? [];
       const entry = this.layerChunks[l];
       if (!entry.whole && entry.chunks.reduce((n, c) => n + c.count, 0) !== art.length) entry.whole = true;
+      // What the layer draws changes: its bitmap, if it has one, is painted again.
+      if (entry.whole || entry.chunks.some((c) => c.dirty)) entry.revision = (entry.revision ?? 0) + 1;
       if (entry.whole) {
         entry.whole = false;
         entry.chunks = [];
@@ -522,30 +524,87 @@ export class Artboard {
     const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
     ctx.lineJoin = "miter";
     const layers = this.state?.document?.layers ?? [];
-    const runs = [];
     const reaches = (b) => {
       if (!within || !b || b === "image") return !!b;
       const m = (5 * Math.max(1, b[4] * z) + 2) / z;
       return b[0] - m <= within[2] && b[2] + m >= within[0] && b[1] - m <= within[3] && b[3] + m >= within[1];
     };
-    for (let l = (this.layerChunks ?? []).length - 1; l >= 0; --l) {
-      if (layers[l]?.visible === false) continue;
-      const chunks = this.layerChunks[l].chunks;
-      for (let k = chunks.length - 1; k >= 0; --k) if (reaches(chunks[k].box)) for (const run of chunks[k].runs) runs.push(run);
-    }
-    for (const run of runs) {
-      if (run.image) {
-        this.drawImage(ctx, run.image);
+    const entries = this.layerChunks ?? [];
+    const used = new Set();
+    for (let l = entries.length - 1; l >= 0; --l) {
+      // Locked layers (imported plans, up to 10⁵ segments a page) are painted from a bitmap, one for
+      // each run of them one above the other, stroked again only when the view or what they draw
+      // changes: a figure finished over a plan paints again its own place, not the plan under it.
+      if (layers[l]?.editable === false) {
+        let top = l;
+        while (top > 0 && layers[top - 1]?.editable === false) --top;
+        used.add(l);
+        ctx.save();
+        ctx.setTransform(1, 0, 0, 1, 0, 0);
+        ctx.drawImage(this.layersBitmap(l, top, toDevice), 0, 0);
+        ctx.restore();
+        l = top;
         continue;
       }
-      ctx.save();
-      ctx.setTransform(...toDevice);
-      ctx.strokeStyle = run.color;
-      // The width is the document's at this zoom, never under a pixel.
-      ctx.lineWidth = Math.max(1, run.width * z) / z;
-      ctx.stroke(run.path);
-      ctx.restore();
+      if (layers[l]?.visible === false) continue;
+      const chunks = entries[l].chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) {
+        if (reaches(chunks[k].box)) for (const run of chunks[k].runs) this.paintRun(ctx, run, toDevice);
+      }
     }
+    // The bitmaps of runs that are no more (layers unlocked, deleted, moved) are let go.
+    for (const k of this.bitmaps?.keys() ?? []) if (!used.has(k)) this.bitmaps.delete(k);
+  }
+
+  paintRun(ctx, run, toDevice) {
+    if (run.image) {
+      this.drawImage(ctx, run.image);
+      return;
+    }
+    const z = this.zoom;
+    ctx.save();
+    ctx.setTransform(...toDevice);
+    ctx.strokeStyle = run.color;
+    // The width is the document's at this zoom, never under a pixel.
+    ctx.lineWidth = Math.max(1, run.width * z) / z;
+    ctx.stroke(run.path);
+    ctx.restore();
+  }
+
+  // Layers bottom .. top (indices, bottom the larger) on a transparent bitmap of the artwork
+  // canvas's size, in the current view; kept while the view, their art, their visibility and the
+  // pictures loaded stay the same.
+  layersBitmap(bottom, top, toDevice) {
+    const cw = this.canvas.width, ch = this.canvas.height;
+    const layers = this.state?.document?.layers ?? [];
+    const parts = [];
+    for (let l = bottom; l >= top; --l) {
+      const e = this.layerChunks[l];
+      e.id ??= ++layerIds;
+      parts.push(e.id, e.revision, layers[l]?.visible !== false);
+    }
+    const key = [...toDevice, cw, ch, this.imagesLoaded, ...parts].join(" ");
+    this.bitmaps ??= new Map();
+    let b = this.bitmaps.get(bottom);
+    if (b?.key === key) return b.canvas;
+    if (!b || b.canvas.width !== cw || b.canvas.height !== ch) {
+      b = { canvas: new OffscreenCanvas(cw, ch), key: "" };
+      this.bitmaps.set(bottom, b);
+    }
+    b.key = key;
+    const ctx = b.canvas.getContext("2d");
+    const ratio = window.devicePixelRatio || 1;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.clearRect(0, 0, cw, ch);
+    ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+    ctx.lineJoin = "miter";
+    this.bitmapPaints = (this.bitmapPaints ?? 0) + 1; // how often locked layers were stroked into a bitmap
+    for (let l = bottom; l >= top; --l) {
+      if (layers[l]?.visible === false) continue;
+      const chunks = this.layerChunks[l].chunks;
+      for (let k = chunks.length - 1; k >= 0; --k) for (const run of chunks[k].runs) this.paintRun(ctx, run, toDevice);
+    }
+    return b.canvas;
   }
 
   drawGuide(ctx, path, color) {
@@ -668,7 +727,12 @@ export class Artboard {
       this.handGrip = hand ? { h, v, zoom: this.zoom, cx: this.cx, cy: this.cy } : null;
       this.conn.send(`down ${num(h)} ${num(v)}${modifiers(e)}`);
     });
-    c.addEventListener("pointermove", (e) => {
+    // A move goes to the session as soon as the browser has it (pointerrawupdate, where the page
+    // may listen to it), not with the next frame's pointermove: its answer then comes back in time
+    // for that frame, which shows the guide where the pointer is, as a page drawing on the move
+    // event itself would. The pointermove that follows carries the same place and is let go; one
+    // that no raw update announced (another browser, an event made by a script) is taken.
+    const moved = (e) => {
       if (this.panning) {
         const dx = e.clientX - this.panning.x, dy = e.clientY - this.panning.y;
         this.panning = { x: e.clientX, y: e.clientY };
@@ -681,6 +745,18 @@ export class Artboard {
       if (this.blocked()) return;
       const verb = this.buttonDown ? "drag" : "move";
       this.conn.sendCoalesced("pointer", `${verb} ${num(h)} ${num(v)}${modifiers(e)}`);
+    };
+    let raw = null; // the place of the last raw update taken
+    if ("onpointerrawupdate" in window) {
+      c.addEventListener("pointerrawupdate", (e) => {
+        raw = [e.clientX, e.clientY, e.buttons, modifiers(e)];
+        moved(e);
+      });
+    }
+    c.addEventListener("pointermove", (e) => {
+      if (raw && raw[0] === e.clientX && raw[1] === e.clientY && raw[2] === e.buttons && raw[3] === modifiers(e)) return;
+      raw = null;
+      moved(e);
     });
     const release = (e) => {
       if (this.panning) {
@@ -771,6 +847,8 @@ export class Artboard {
     });
   }
 }
+
+let layerIds = 0; // names each layer's index entry, for the bitmaps of locked layers
 
 // Top-level art objects per chunk of the index: small enough that an edit reads few of them again,
 // large enough that a document of 10⁵ figures is stroked in a few hundred calls.

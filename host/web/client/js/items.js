@@ -277,7 +277,11 @@ function slider(item, host) {
     const [min, max] = range();
     const f = Math.max(0, Math.min(1, (value - min) / (max - min)));
     // A share of the item's width (style.css): reading the width here would lay out the page.
-    thumb.style.setProperty("--at", String(f));
+    // Written only when it moved: the panel's items are updated at every move of a figure under way.
+    if (f !== w.at) {
+      w.at = f;
+      thumb.style.setProperty("--at", String(f));
+    }
   };
   const valueAt = (clientX) => {
     const r = el.getBoundingClientRect();
@@ -337,9 +341,10 @@ function slider(item, host) {
   w.update = (item) => {
     if (w.keyValue !== undefined && item.value !== w.keyFrom) w.keyValue = undefined;
     if (!w.dragging && w.keyValue === undefined) place(item.value ?? 0);
-    el.setAttribute("aria-valuenow", String(item.value ?? 0));
-    el.setAttribute("aria-valuemin", String(item.min ?? 0));
-    el.setAttribute("aria-valuemax", String(item.max ?? 0));
+    for (const [name, v] of [["aria-valuenow", item.value], ["aria-valuemin", item.min], ["aria-valuemax", item.max]]) {
+      const text = String(v ?? 0);
+      if (el.getAttribute(name) !== text) el.setAttribute(name, text);
+    }
   };
   return w;
 }

@@ -16,7 +16,7 @@ import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
 import { realLengthText, frenchTrimmed, parseFrench } from "./units.js";
 import { Tabs } from "./tabs.js";
-import { setImageListener, clearFontCache, setFontPresets, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
+import { setImageListener, clearFontCache, setFontPresets, fitCanvas, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -30,6 +30,7 @@ const debug = {
   urls: [],          // addresses opened
   errors: [],        // server error messages
   replies: [],       // the last replies that were refused
+  position: "",      // the pointer's position as the status bar shows it
 };
 window.tetrax = debug;
 
@@ -256,15 +257,40 @@ const conn = new Connection({
   },
 });
 
-// The pointer's position: one text node, its data replaced at each move. At the drawing's scale, in
-// the unit of « Mesures », as the host's measures read.
+// The pointer's position, at the drawing's scale, in the unit of « Mesures », as the host's measures
+// read. It changes with every move, so it is drawn on a canvas of its own: a text of the page would
+// have the browser lay out the page and hit-test the pointer again at each move. The page's text of it
+// (for screen readers, out of sight) is written once the pointer rests.
+const POSITION_SIZE = [190, 14];
+const POSITION_REST_MS = 200;
+const positionCanvas = $("position").appendChild(document.createElement("canvas"));
 const positionText = $("position").appendChild(document.createElement("span")).appendChild(document.createTextNode(""));
-let pointer = null; // [h, v] in document points
+let pointer = null;      // [h, v] in document points
+let positionShown = "";  // the text on the canvas
+let positionLook = null; // the status bar's font and colour, read once
+let positionRest = 0;
 
-function showPointer() {
+function showPointer(force = false) {
   if (!pointer) return;
   const text = `x : ${realLengthText(pointer[0], state)}   y : ${realLengthText(pointer[1], state)}`;
-  if (positionText.data !== text) positionText.data = text;
+  if (text === positionShown && !force) return;
+  positionShown = text;
+  debug.position = text;
+  if (!positionLook) {
+    const cs = getComputedStyle(positionCanvas.parentElement);
+    positionLook = { font: `${cs.fontSize} ${FONT_FAMILY}`, color: cs.color };
+  }
+  const [w, h] = POSITION_SIZE;
+  const ctx = fitCanvas(positionCanvas, w, h);
+  ctx.clearRect(0, 0, w, h);
+  ctx.font = positionLook.font;
+  ctx.fillStyle = positionLook.color;
+  ctx.textBaseline = "middle";
+  ctx.fillText(text, 0, h / 2);
+  clearTimeout(positionRest);
+  positionRest = setTimeout(() => {
+    if (positionText.data !== positionShown) positionText.data = positionShown;
+  }, POSITION_REST_MS);
 }
 
 const artboard = new Artboard({
@@ -409,6 +435,7 @@ Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`bo
   clearFontCache();
   forceDialogs = true;
   artboard.dirty = true;
+  showPointer(true);
   requestRender();
 });
 
