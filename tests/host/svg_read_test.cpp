@@ -280,10 +280,10 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
          pts("<defs><linearGradient id='g'/><path id='p' d='M0 0 L1 1'/></defs><text>a</text><text>b</text>"
              "<g><text>c</text><use href='#p'/></g><image href='plan.png' width='10' height='10'/>"
              "<path d='M0 0 L1 1' display='none'/><style>.a{}</style><unknown/><ed:namedview xmlns:ed='urn:e'/>"),
-         "100x100 | L Calque 1: G()",
-         "3 textes, 1 dégradé, 1 clone, 1 image, 1 feuille de style, 1 élément masqué et 1 autre élément n'ont pas été importés"},
+         "100x100 | L Calque 1: G(P 0,100 1,99)",
+         "3 textes, 1 dégradé, 1 image, 1 élément masqué et 1 autre élément n'ont pas été importés"},
         {"one gradient", pts("<defs><radialGradient/></defs>"), "100x100 | L Calque 1:", "1 dégradé n'a pas été importé"},
-        {"only feminine kinds", pts("<style/><style/><image/>"), "100x100 | L Calque 1:",
+        {"only feminine kinds", pts("<style type='text/x-autre'/><style type='text/x-autre'/><image/>"), "100x100 | L Calque 1:",
          "1 image et 2 feuilles de style n'ont pas été importées"},
         {"an embedded image, fitted in its box",
          pts("<image x='10' y='10' width='20' height='40' href='data:image/png;base64," + base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'/>"),
