@@ -31,7 +31,8 @@ std::string_view trim(std::string_view s) {
 char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 bool ident_char(char c) {
@@ -65,55 +66,153 @@ struct NamedColor {
 
 // The CSS named colours.
 constexpr NamedColor kNamedColors[] = {
-    {"aliceblue", 240, 248, 255},      {"antiquewhite", 250, 235, 215},  {"aqua", 0, 255, 255},
-    {"aquamarine", 127, 255, 212},     {"azure", 240, 255, 255},         {"beige", 245, 245, 220},
-    {"bisque", 255, 228, 196},         {"black", 0, 0, 0},               {"blanchedalmond", 255, 235, 205},
-    {"blue", 0, 0, 255},               {"blueviolet", 138, 43, 226},     {"brown", 165, 42, 42},
-    {"burlywood", 222, 184, 135},      {"cadetblue", 95, 158, 160},      {"chartreuse", 127, 255, 0},
-    {"chocolate", 210, 105, 30},       {"coral", 255, 127, 80},          {"cornflowerblue", 100, 149, 237},
-    {"cornsilk", 255, 248, 220},       {"crimson", 220, 20, 60},         {"cyan", 0, 255, 255},
-    {"darkblue", 0, 0, 139},           {"darkcyan", 0, 139, 139},        {"darkgoldenrod", 184, 134, 11},
-    {"darkgray", 169, 169, 169},       {"darkgreen", 0, 100, 0},         {"darkgrey", 169, 169, 169},
-    {"darkkhaki", 189, 183, 107},      {"darkmagenta", 139, 0, 139},     {"darkolivegreen", 85, 107, 47},
-    {"darkorange", 255, 140, 0},       {"darkorchid", 153, 50, 204},     {"darkred", 139, 0, 0},
-    {"darksalmon", 233, 150, 122},     {"darkseagreen", 143, 188, 143},  {"darkslateblue", 72, 61, 139},
-    {"darkslategray", 47, 79, 79},     {"darkslategrey", 47, 79, 79},    {"darkturquoise", 0, 206, 209},
-    {"darkviolet", 148, 0, 211},       {"deeppink", 255, 20, 147},       {"deepskyblue", 0, 191, 255},
-    {"dimgray", 105, 105, 105},        {"dimgrey", 105, 105, 105},       {"dodgerblue", 30, 144, 255},
-    {"firebrick", 178, 34, 34},        {"floralwhite", 255, 250, 240},   {"forestgreen", 34, 139, 34},
-    {"fuchsia", 255, 0, 255},          {"gainsboro", 220, 220, 220},     {"ghostwhite", 248, 248, 255},
-    {"gold", 255, 215, 0},             {"goldenrod", 218, 165, 32},      {"gray", 128, 128, 128},
-    {"grey", 128, 128, 128},           {"green", 0, 128, 0},             {"greenyellow", 173, 255, 47},
-    {"honeydew", 240, 255, 240},       {"hotpink", 255, 105, 180},       {"indianred", 205, 92, 92},
-    {"indigo", 75, 0, 130},            {"ivory", 255, 255, 240},         {"khaki", 240, 230, 140},
-    {"lavender", 230, 230, 250},       {"lavenderblush", 255, 240, 245}, {"lawngreen", 124, 252, 0},
-    {"lemonchiffon", 255, 250, 205},   {"lightblue", 173, 216, 230},     {"lightcoral", 240, 128, 128},
-    {"lightcyan", 224, 255, 255},      {"lightgoldenrodyellow", 250, 250, 210}, {"lightgray", 211, 211, 211},
-    {"lightgreen", 144, 238, 144},     {"lightgrey", 211, 211, 211},     {"lightpink", 255, 182, 193},
-    {"lightsalmon", 255, 160, 122},    {"lightseagreen", 32, 178, 170},  {"lightskyblue", 135, 206, 250},
-    {"lightslategray", 119, 136, 153}, {"lightslategrey", 119, 136, 153}, {"lightsteelblue", 176, 196, 222},
-    {"lightyellow", 255, 255, 224},    {"lime", 0, 255, 0},              {"limegreen", 50, 205, 50},
-    {"linen", 250, 240, 230},          {"magenta", 255, 0, 255},         {"maroon", 128, 0, 0},
-    {"mediumaquamarine", 102, 205, 170}, {"mediumblue", 0, 0, 205},      {"mediumorchid", 186, 85, 211},
-    {"mediumpurple", 147, 112, 219},   {"mediumseagreen", 60, 179, 113}, {"mediumslateblue", 123, 104, 238},
-    {"mediumspringgreen", 0, 250, 154}, {"mediumturquoise", 72, 209, 204}, {"mediumvioletred", 199, 21, 133},
-    {"midnightblue", 25, 25, 112},     {"mintcream", 245, 255, 250},     {"mistyrose", 255, 228, 225},
-    {"moccasin", 255, 228, 181},       {"navajowhite", 255, 222, 173},   {"navy", 0, 0, 128},
-    {"oldlace", 253, 245, 230},        {"olive", 128, 128, 0},           {"olivedrab", 107, 142, 35},
-    {"orange", 255, 165, 0},           {"orangered", 255, 69, 0},        {"orchid", 218, 112, 214},
-    {"palegoldenrod", 238, 232, 170},  {"palegreen", 152, 251, 152},     {"paleturquoise", 175, 238, 238},
-    {"palevioletred", 219, 112, 147},  {"papayawhip", 255, 239, 213},    {"peachpuff", 255, 218, 185},
-    {"peru", 205, 133, 63},            {"pink", 255, 192, 203},          {"plum", 221, 160, 221},
-    {"powderblue", 176, 224, 230},     {"purple", 128, 0, 128},          {"rebeccapurple", 102, 51, 153},
-    {"red", 255, 0, 0},                {"rosybrown", 188, 143, 143},     {"royalblue", 65, 105, 225},
-    {"saddlebrown", 139, 69, 19},      {"salmon", 250, 128, 114},        {"sandybrown", 244, 164, 96},
-    {"seagreen", 46, 139, 87},         {"seashell", 255, 245, 238},      {"sienna", 160, 82, 45},
-    {"silver", 192, 192, 192},         {"skyblue", 135, 206, 235},       {"slateblue", 106, 90, 205},
-    {"slategray", 112, 128, 144},      {"slategrey", 112, 128, 144},     {"snow", 255, 250, 250},
-    {"springgreen", 0, 255, 127},      {"steelblue", 70, 130, 180},      {"tan", 210, 180, 140},
-    {"teal", 0, 128, 128},             {"thistle", 216, 191, 216},       {"tomato", 255, 99, 71},
-    {"turquoise", 64, 224, 208},       {"violet", 238, 130, 238},        {"wheat", 245, 222, 179},
-    {"white", 255, 255, 255},          {"whitesmoke", 245, 245, 245},    {"yellow", 255, 255, 0},
+    {"aliceblue", 240, 248, 255},
+    {"antiquewhite", 250, 235, 215},
+    {"aqua", 0, 255, 255},
+    {"aquamarine", 127, 255, 212},
+    {"azure", 240, 255, 255},
+    {"beige", 245, 245, 220},
+    {"bisque", 255, 228, 196},
+    {"black", 0, 0, 0},
+    {"blanchedalmond", 255, 235, 205},
+    {"blue", 0, 0, 255},
+    {"blueviolet", 138, 43, 226},
+    {"brown", 165, 42, 42},
+    {"burlywood", 222, 184, 135},
+    {"cadetblue", 95, 158, 160},
+    {"chartreuse", 127, 255, 0},
+    {"chocolate", 210, 105, 30},
+    {"coral", 255, 127, 80},
+    {"cornflowerblue", 100, 149, 237},
+    {"cornsilk", 255, 248, 220},
+    {"crimson", 220, 20, 60},
+    {"cyan", 0, 255, 255},
+    {"darkblue", 0, 0, 139},
+    {"darkcyan", 0, 139, 139},
+    {"darkgoldenrod", 184, 134, 11},
+    {"darkgray", 169, 169, 169},
+    {"darkgreen", 0, 100, 0},
+    {"darkgrey", 169, 169, 169},
+    {"darkkhaki", 189, 183, 107},
+    {"darkmagenta", 139, 0, 139},
+    {"darkolivegreen", 85, 107, 47},
+    {"darkorange", 255, 140, 0},
+    {"darkorchid", 153, 50, 204},
+    {"darkred", 139, 0, 0},
+    {"darksalmon", 233, 150, 122},
+    {"darkseagreen", 143, 188, 143},
+    {"darkslateblue", 72, 61, 139},
+    {"darkslategray", 47, 79, 79},
+    {"darkslategrey", 47, 79, 79},
+    {"darkturquoise", 0, 206, 209},
+    {"darkviolet", 148, 0, 211},
+    {"deeppink", 255, 20, 147},
+    {"deepskyblue", 0, 191, 255},
+    {"dimgray", 105, 105, 105},
+    {"dimgrey", 105, 105, 105},
+    {"dodgerblue", 30, 144, 255},
+    {"firebrick", 178, 34, 34},
+    {"floralwhite", 255, 250, 240},
+    {"forestgreen", 34, 139, 34},
+    {"fuchsia", 255, 0, 255},
+    {"gainsboro", 220, 220, 220},
+    {"ghostwhite", 248, 248, 255},
+    {"gold", 255, 215, 0},
+    {"goldenrod", 218, 165, 32},
+    {"gray", 128, 128, 128},
+    {"grey", 128, 128, 128},
+    {"green", 0, 128, 0},
+    {"greenyellow", 173, 255, 47},
+    {"honeydew", 240, 255, 240},
+    {"hotpink", 255, 105, 180},
+    {"indianred", 205, 92, 92},
+    {"indigo", 75, 0, 130},
+    {"ivory", 255, 255, 240},
+    {"khaki", 240, 230, 140},
+    {"lavender", 230, 230, 250},
+    {"lavenderblush", 255, 240, 245},
+    {"lawngreen", 124, 252, 0},
+    {"lemonchiffon", 255, 250, 205},
+    {"lightblue", 173, 216, 230},
+    {"lightcoral", 240, 128, 128},
+    {"lightcyan", 224, 255, 255},
+    {"lightgoldenrodyellow", 250, 250, 210},
+    {"lightgray", 211, 211, 211},
+    {"lightgreen", 144, 238, 144},
+    {"lightgrey", 211, 211, 211},
+    {"lightpink", 255, 182, 193},
+    {"lightsalmon", 255, 160, 122},
+    {"lightseagreen", 32, 178, 170},
+    {"lightskyblue", 135, 206, 250},
+    {"lightslategray", 119, 136, 153},
+    {"lightslategrey", 119, 136, 153},
+    {"lightsteelblue", 176, 196, 222},
+    {"lightyellow", 255, 255, 224},
+    {"lime", 0, 255, 0},
+    {"limegreen", 50, 205, 50},
+    {"linen", 250, 240, 230},
+    {"magenta", 255, 0, 255},
+    {"maroon", 128, 0, 0},
+    {"mediumaquamarine", 102, 205, 170},
+    {"mediumblue", 0, 0, 205},
+    {"mediumorchid", 186, 85, 211},
+    {"mediumpurple", 147, 112, 219},
+    {"mediumseagreen", 60, 179, 113},
+    {"mediumslateblue", 123, 104, 238},
+    {"mediumspringgreen", 0, 250, 154},
+    {"mediumturquoise", 72, 209, 204},
+    {"mediumvioletred", 199, 21, 133},
+    {"midnightblue", 25, 25, 112},
+    {"mintcream", 245, 255, 250},
+    {"mistyrose", 255, 228, 225},
+    {"moccasin", 255, 228, 181},
+    {"navajowhite", 255, 222, 173},
+    {"navy", 0, 0, 128},
+    {"oldlace", 253, 245, 230},
+    {"olive", 128, 128, 0},
+    {"olivedrab", 107, 142, 35},
+    {"orange", 255, 165, 0},
+    {"orangered", 255, 69, 0},
+    {"orchid", 218, 112, 214},
+    {"palegoldenrod", 238, 232, 170},
+    {"palegreen", 152, 251, 152},
+    {"paleturquoise", 175, 238, 238},
+    {"palevioletred", 219, 112, 147},
+    {"papayawhip", 255, 239, 213},
+    {"peachpuff", 255, 218, 185},
+    {"peru", 205, 133, 63},
+    {"pink", 255, 192, 203},
+    {"plum", 221, 160, 221},
+    {"powderblue", 176, 224, 230},
+    {"purple", 128, 0, 128},
+    {"rebeccapurple", 102, 51, 153},
+    {"red", 255, 0, 0},
+    {"rosybrown", 188, 143, 143},
+    {"royalblue", 65, 105, 225},
+    {"saddlebrown", 139, 69, 19},
+    {"salmon", 250, 128, 114},
+    {"sandybrown", 244, 164, 96},
+    {"seagreen", 46, 139, 87},
+    {"seashell", 255, 245, 238},
+    {"sienna", 160, 82, 45},
+    {"silver", 192, 192, 192},
+    {"skyblue", 135, 206, 235},
+    {"slateblue", 106, 90, 205},
+    {"slategray", 112, 128, 144},
+    {"slategrey", 112, 128, 144},
+    {"snow", 255, 250, 250},
+    {"springgreen", 0, 255, 127},
+    {"steelblue", 70, 130, 180},
+    {"tan", 210, 180, 140},
+    {"teal", 0, 128, 128},
+    {"thistle", 216, 191, 216},
+    {"tomato", 255, 99, 71},
+    {"turquoise", 64, 224, 208},
+    {"violet", 238, 130, 238},
+    {"wheat", 245, 222, 179},
+    {"white", 255, 255, 255},
+    {"whitesmoke", 245, 245, 245},
+    {"yellow", 255, 255, 0},
     {"yellowgreen", 154, 205, 50},
 };
 // SVG's 147 keywords and rebeccapurple, which CSS added since.
@@ -233,26 +332,66 @@ struct Property {
 // The properties SVG gives as presentation attributes, and whether they are inherited. Others read
 // from a sheet or a style attribute are kept too, not inherited.
 constexpr Property kProperties[] = {
-    {"alignment-baseline", false}, {"baseline-shift", false},     {"clip", false},
-    {"clip-path", false},          {"clip-rule", true},           {"color", true},
-    {"color-interpolation", true}, {"color-interpolation-filters", true}, {"color-rendering", true},
-    {"cursor", true},              {"direction", true},           {"display", false},
-    {"dominant-baseline", true},   {"fill", true},                {"fill-opacity", true},
-    {"fill-rule", true},           {"filter", false},             {"flood-color", false},
-    {"flood-opacity", false},      {"font", true},                {"font-family", true},
-    {"font-size", true},           {"font-size-adjust", true},    {"font-stretch", true},
-    {"font-style", true},          {"font-variant", true},        {"font-weight", true},
-    {"image-rendering", true},     {"isolation", false},          {"letter-spacing", true},
-    {"lighting-color", false},     {"marker", true},              {"marker-end", true},
-    {"marker-mid", true},          {"marker-start", true},        {"mask", false},
-    {"mix-blend-mode", false},     {"opacity", false},            {"overflow", false},
-    {"paint-order", true},         {"pointer-events", true},      {"shape-rendering", true},
-    {"stop-color", false},         {"stop-opacity", false},       {"stroke", true},
-    {"stroke-dasharray", true},    {"stroke-dashoffset", true},   {"stroke-linecap", true},
-    {"stroke-linejoin", true},     {"stroke-miterlimit", true},   {"stroke-opacity", true},
-    {"stroke-width", true},        {"text-anchor", true},         {"text-decoration", false},
-    {"text-rendering", true},      {"transform-origin", false},   {"unicode-bidi", false},
-    {"vector-effect", false},      {"visibility", true},          {"word-spacing", true},
+    {"alignment-baseline", false},
+    {"baseline-shift", false},
+    {"clip", false},
+    {"clip-path", false},
+    {"clip-rule", true},
+    {"color", true},
+    {"color-interpolation", true},
+    {"color-interpolation-filters", true},
+    {"color-rendering", true},
+    {"cursor", true},
+    {"direction", true},
+    {"display", false},
+    {"dominant-baseline", true},
+    {"fill", true},
+    {"fill-opacity", true},
+    {"fill-rule", true},
+    {"filter", false},
+    {"flood-color", false},
+    {"flood-opacity", false},
+    {"font", true},
+    {"font-family", true},
+    {"font-size", true},
+    {"font-size-adjust", true},
+    {"font-stretch", true},
+    {"font-style", true},
+    {"font-variant", true},
+    {"font-weight", true},
+    {"image-rendering", true},
+    {"isolation", false},
+    {"letter-spacing", true},
+    {"lighting-color", false},
+    {"marker", true},
+    {"marker-end", true},
+    {"marker-mid", true},
+    {"marker-start", true},
+    {"mask", false},
+    {"mix-blend-mode", false},
+    {"opacity", false},
+    {"overflow", false},
+    {"paint-order", true},
+    {"pointer-events", true},
+    {"shape-rendering", true},
+    {"stop-color", false},
+    {"stop-opacity", false},
+    {"stroke", true},
+    {"stroke-dasharray", true},
+    {"stroke-dashoffset", true},
+    {"stroke-linecap", true},
+    {"stroke-linejoin", true},
+    {"stroke-miterlimit", true},
+    {"stroke-opacity", true},
+    {"stroke-width", true},
+    {"text-anchor", true},
+    {"text-decoration", false},
+    {"text-rendering", true},
+    {"transform-origin", false},
+    {"unicode-bidi", false},
+    {"vector-effect", false},
+    {"visibility", true},
+    {"word-spacing", true},
     {"writing-mode", true},
 };
 
@@ -274,7 +413,7 @@ std::optional<double> font_size(std::string_view text, double parent) {
         const char* name;
         double px;
     };
-    static constexpr Keyword kKeywords[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13}, {"medium", 16},
+    static constexpr Keyword kKeywords[] = {{"xx-small", 9}, {"x-small", 10}, {"small", 13},   {"medium", 16},
                                             {"large", 18},   {"x-large", 24}, {"xx-large", 32}};
     for (const Keyword& k : kKeywords)
         if (text == k.name) return k.px;
@@ -299,6 +438,18 @@ std::optional<double> font_size(std::string_view text, double parent) {
     return std::nullopt;
 }
 
+// Whether a value can stand for the property. Only colours and paints are checked: a declaration
+// of a colour the reader does not know must leave the one under it in force.
+bool valid(std::string_view name, std::string_view value) {
+    value = trim(value);
+    if (value == "inherit") return true;
+    bool paint = name == "fill" || name == "stroke";
+    if (paint && (value == "none" || value.starts_with("url("))) return true;
+    if (paint || name == "color" || name == "stop-color" || name == "flood-color" || name == "lighting-color")
+        return parse_css_color(value).has_value();
+    return true;
+}
+
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] the cascade
 
@@ -309,7 +460,8 @@ struct Rank {
     int specificity;
     size_t order;
     bool operator<(const Rank& o) const {
-        return std::tie(important, origin, specificity, order) < std::tie(o.important, o.origin, o.specificity, o.order);
+        return std::tie(important, origin, specificity, order) <
+               std::tie(o.important, o.origin, o.specificity, o.order);
     }
 };
 
@@ -331,7 +483,9 @@ std::optional<CssColor> parse_css_color(std::string_view text) {
             if (hi < 0 || lo < 0) return std::nullopt;
             v[k] = shortForm ? hi * 17 : hi * 16 + lo;
         }
-        return CssColor{CssColor::Value, {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2])}, v[3] / 255.0};
+        return CssColor{CssColor::Value,
+                        {static_cast<uint8_t>(v[0]), static_cast<uint8_t>(v[1]), static_cast<uint8_t>(v[2])},
+                        v[3] / 255.0};
     }
     if (size_t open = text.find('('); open != std::string_view::npos) {
         if (text.back() != ')') return std::nullopt;
@@ -401,7 +555,8 @@ std::vector<StyleSheets::Declaration> StyleSheets::parse_declarations(std::strin
         Declaration d;
         for (char ch : trim(decl.substr(0, colon))) d.name += lower(ch);
         std::string_view value = trim(decl.substr(colon + 1));
-        if (size_t bang = value.rfind('!'); bang != std::string_view::npos && iequals(trim(value.substr(bang + 1)), "important")) {
+        if (size_t bang = value.rfind('!');
+            bang != std::string_view::npos && iequals(trim(value.substr(bang + 1)), "important")) {
             d.important = true;
             value = trim(value.substr(0, bang));
         }
@@ -478,7 +633,8 @@ std::optional<StyleSheets::Selector> StyleSheets::parse_selector(std::string_vie
                 } else {
                     if (eq > 0 && std::strchr("~|^$*", inside[eq - 1])) return std::nullopt;
                     std::string_view v = trim(inside.substr(eq + 1));
-                    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+                    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                        v = v.substr(1, v.size() - 2);
                     c.attrs.emplace_back(std::string(trim(inside.substr(0, eq))), std::string(v));
                 }
                 ++classes;
@@ -589,8 +745,8 @@ void StyleSheets::parse_sheet(std::string_view raw) {
             // At-rules (@media, @font-face, @import…) are not kept: a drawing's own rules stand outside them.
             size_t semi = s.find(';', i);
             i = semi != std::string_view::npos && (brace == std::string_view::npos || semi < brace) ? semi + 1
-                : brace == std::string_view::npos                                                    ? s.size()
-                                                                                                     : block_end(brace);
+                : brace == std::string_view::npos                                                   ? s.size()
+                                                                                                    : block_end(brace);
             continue;
         }
         if (brace == std::string_view::npos) break;
@@ -645,6 +801,7 @@ ComputedStyle StyleSheets::compute(const pugi::xml_node& n, const ComputedStyle&
     s.parent_ = std::make_shared<const ComputedStyle>(parent);
     std::map<std::string, std::pair<Rank, std::string>, std::less<>> chosen;
     auto offer = [&](const std::string& name, const std::string& value, Rank r) {
+        if (!valid(name, value)) return; // dropped, as CSS drops what it cannot parse
         auto it = chosen.find(name);
         if (it == chosen.end()) chosen.emplace(name, std::pair{r, value});
         else if (!(r < it->second.first)) it->second = {r, value};
@@ -656,7 +813,8 @@ ComputedStyle StyleSheets::compute(const pugi::xml_node& n, const ComputedStyle&
     }
     for (const Rule& r : rules_) {
         if (!matches(r.selector, n)) continue;
-        for (const Declaration& d : r.declarations) offer(d.name, d.value, {d.important, 1, r.selector.specificity, order++});
+        for (const Declaration& d : r.declarations)
+            offer(d.name, d.value, {d.important, 1, r.selector.specificity, order++});
     }
     for (const Declaration& d : parse_declarations(n.attribute("style").value()))
         offer(d.name, d.value, {d.important, 2, 0, order++});
