@@ -893,8 +893,7 @@ private:
         pugi::xml_node target = referenced(n);
         bool cycle = !target || std::find(uses_.begin(), uses_.end(), target) != uses_.end();
         for (pugi::xml_node a = n; a && !cycle; a = a.parent()) cycle = a == target;
-        // A clone of a clone of … multiplies what is drawn: past a bound the rest is left out, counted.
-        if (cycle || ++instances_ > kMaxInstances) {
+        if (cycle || instanced_ >= kMaxInstanced) {
             count(Skipped::Use);
             return;
         }
@@ -1008,6 +1007,13 @@ private:
     void element(const pugi::xml_node& n, const Mat& parent, const Style& inherited, Where w, int depth,
                  const pugi::xml_node* use = nullptr) {
         if (n.type() != pugi::node_element) return;
+        // Clones of clones of … multiply what a small file draws: past a bound on what is drawn
+        // through clones, the rest is left out, and named once.
+        if (!uses_.empty() && ++instanced_ > kMaxInstanced) {
+            if (!cut_) count(Skipped::Use);
+            cut_ = true;
+            return;
+        }
         bool foreign = false;
         std::string_view name = svg_name(n, &foreign);
         if (foreign || name == "title" || name == "desc" || name == "metadata") return;
@@ -1287,7 +1293,7 @@ private:
         }
     }
 
-    static constexpr long kMaxInstances = 100000;
+    static constexpr long kMaxInstanced = 100000;
 
     SvgImport& out_;
     Document& doc_;
@@ -1295,7 +1301,8 @@ private:
     StyleSheets sheets_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
     std::vector<pugi::xml_node> uses_; // the targets of the uses being drawn, against cycles
-    long instances_ = 0;
+    long instanced_ = 0; // elements drawn through clones
+    bool cut_ = false;
     LengthBase base_; // of the shape or image being read
     AILayerHandle initial_ = nullptr, looseLayer_ = nullptr;
     bool initialUsed_ = false;

@@ -365,24 +365,32 @@ TEST(SvgRead, UseAndSymbolDrawTheirTargetInPlace) {
 }
 
 TEST(SvgRead, ClonesOfClonesStopAtABound) {
-    // Ten clones of ten clones… six deep: a million lines from a few hundred bytes.
-    std::string defs = "<defs><line id='c0' x1='0' y1='0' x2='1' y2='0'/>";
+    // Ten clones of ten clones… six deep; a thousand clones of a thousand lines: a million lines
+    // each from a few kilobytes.
+    std::string deep = "<defs><line id='c0' x1='0' y1='0' x2='1' y2='0'/>";
     for (int level = 1; level <= 6; ++level) {
-        defs += "<g id='c" + std::to_string(level) + "'>";
-        for (int k = 0; k < 10; ++k) defs += "<use href='#c" + std::to_string(level - 1) + "'/>";
-        defs += "</g>";
+        deep += "<g id='c" + std::to_string(level) + "'>";
+        for (int k = 0; k < 10; ++k) deep += "<use href='#c" + std::to_string(level - 1) + "'/>";
+        deep += "</g>";
     }
-    SvgImport in = read_ok(pts(defs + "</defs><use href='#c6'/>"));
-    EXPECT_GT(in.skipped[static_cast<size_t>(Skipped::Use)], 0);
-    size_t paths = 0;
-    std::function<void(HandleId)> walk = [&](HandleId id) {
-        const Art& a = *in.document.find(id);
-        paths += a.type == kPathArt;
-        for (HandleId c : a.children) walk(c);
-    };
-    for (int32_t i = 0; i < in.document.layer_count(); ++i) walk(in.document.find(in.document.layer_at(i))->group);
-    EXPECT_LE(paths, 100000u);
-    EXPECT_GT(paths, 10000u);
+    deep += "</defs><use href='#c6'/>";
+    std::string wide = "<defs><g id='w'>";
+    for (int k = 0; k < 1000; ++k) wide += kLine;
+    wide += "</g></defs>";
+    for (int k = 0; k < 1000; ++k) wide += "<use href='#w'/>";
+    for (const std::string& content : {deep, wide}) {
+        SvgImport in = read_ok(pts(content));
+        EXPECT_GT(in.skipped[static_cast<size_t>(Skipped::Use)], 0);
+        size_t paths = 0;
+        std::function<void(HandleId)> walk = [&](HandleId id) {
+            const Art& a = *in.document.find(id);
+            paths += a.type == kPathArt;
+            for (HandleId c : a.children) walk(c);
+        };
+        for (int32_t i = 0; i < in.document.layer_count(); ++i) walk(in.document.find(in.document.layer_at(i))->group);
+        EXPECT_LE(paths, 100000u);
+        EXPECT_GT(paths, 10000u);
+    }
 }
 
 TEST(SvgRead, NestedSvgOpensAViewportForPercentagesAndItsViewBox) {
