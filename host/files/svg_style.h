@@ -78,8 +78,8 @@ private:
         bool never = false; // a pseudo-class no static drawing matches
     };
     struct Selector {
-        std::vector<Compound> parts;     // left to right
-        std::vector<char> combinators;   // between parts: ' ' or '>'
+        std::vector<Compound> parts;   // left to right
+        std::vector<char> combinators; // between parts: ' ' or '>'
         int specificity = 0;
     };
     struct Rule {
