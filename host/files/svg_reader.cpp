@@ -1091,7 +1091,13 @@ private:
         // draws nothing.
         bool stroked = st.stroke.kind == Paint::Color && st.strokeWidth > 0 && st.strokeOpacity > 0;
         bool filled = st.fill.kind != Paint::None && st.fillOpacity > 0;
-        Rgb color = stroked ? st.stroke.rgb : st.fill.kind == Paint::Color ? st.fill.rgb : Rgb{};
+        // The colour of what shows; of what shows nothing, the stroke's still, that Tetrax's own files
+        // of a path of width 0 read back as written.
+        bool fillShows = filled && st.fill.kind == Paint::Color && !stroked;
+        Rgb color = fillShows                         ? st.fill.rgb
+                    : st.stroke.kind == Paint::Color ? st.stroke.rgb
+                    : st.fill.kind == Paint::Color   ? st.fill.rgb
+                                                     : Rgb{};
         float width = stroked ? static_cast<float>(st.strokeWidth * dm.scale()) : 1.0f;
         bool paints = (stroked || filled || (st.stroke.kind == Paint::Other && st.strokeWidth > 0)) && !st.transparent;
         if (!paints) width = 0;

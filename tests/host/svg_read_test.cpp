@@ -135,6 +135,8 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
         {"a calibrated scale", [](Document& d) { ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr); }},
+        {"a coloured path of width 0",
+         [](Document& d) { d.set_stroke(path(d, root(d, 0), {seg(1, 1), seg(2, 2)}, false), {200, 0, 0}, 0); }},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
@@ -551,6 +553,9 @@ TEST(SvgRead, WhatPaintsNothingStaysInvisible) {
     }
     SvgImport group = read_ok(pts("<g style='opacity:0'><line stroke='red' x1='0' y1='0' x2='1' y2='0'/></g>"));
     EXPECT_EQ(describe(group.document), "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/0)");
+    // A stroke of width 0 over a fill: the fill shows, by its outline.
+    SvgImport fill = read_ok(pts("<line stroke='red' stroke-width='0' fill='blue' x1='0' y1='0' x2='1' y2='0'/>"));
+    EXPECT_EQ(describe(fill.document), "100x100 | L Calque 1: P 0,100 1,100 #0.0.255/1");
 }
 
 TEST(SvgRead, WhatTheDocumentCannotHoldIsNamed) {
