@@ -4,7 +4,7 @@
 // is the share of files whose shapes lie within 0,5 px of the reference's.
 //
 // The document holds outlines, not paint: a sheet put into the original first turns every shape into
-// a thin black outline for both readers (no fill, dash or opacity), so that what is compared is
+// a thin black outline for both readers (no fill, dash, opacity, round join or cap), so that what is compared is
 // geometry — where the outlines lie — not how they are painted. What the document cannot hold (text,
 // clips, masks, markers) still counts against us.
 #include "document/document.h"
@@ -41,6 +41,7 @@ constexpr double kTolerance = 0.5; // CSS pixels
 constexpr const char* kSheet =
     "<style xmlns='http://www.w3.org/2000/svg'>* { fill: none !important; stroke: #000 !important;"
     " stroke-width: 0.25px !important; stroke-opacity: 1 !important; stroke-dasharray: none !important;"
+    " stroke-linejoin: miter !important; stroke-linecap: butt !important;"
     " opacity: 1 !important; }</style>";
 
 // The file with the sheet first in its root element; empty when it has no root with content.
@@ -165,15 +166,26 @@ struct Result {
     std::string note;
 };
 
+// The written cases, and the icon themes' files: every one of one theme, one in seven of the other,
+// larger one. Links are left out, not to count one file twice.
 std::vector<fs::path> cases() {
+    struct Corpus {
+        const char* dir;
+        size_t stride;
+    };
+    const Corpus corpora[] = {{TETRAX_SOURCE_DIR "/bench/svg_cases", 1},
+                              {"/usr/share/icons/Adwaita/scalable", 1},
+                              {"/usr/share/icons/breeze", 7}};
     std::vector<fs::path> files;
-    for (const char* dir : {TETRAX_SOURCE_DIR "/bench/svg_cases", "/usr/share/icons/Adwaita/scalable"}) {
+    for (const Corpus& c : corpora) {
         std::error_code ec;
-        if (!fs::is_directory(dir, ec)) continue;
-        for (const auto& e : fs::recursive_directory_iterator(dir, ec))
-            if (e.is_regular_file() && e.path().extension() == ".svg") files.push_back(e.path());
+        if (!fs::is_directory(c.dir, ec)) continue;
+        std::vector<fs::path> found;
+        for (const auto& e : fs::recursive_directory_iterator(c.dir, ec))
+            if (!e.is_symlink() && e.is_regular_file() && e.path().extension() == ".svg") found.push_back(e.path());
+        std::sort(found.begin(), found.end());
+        for (size_t k = 0; k < found.size(); k += c.stride) files.push_back(found[k]);
     }
-    std::sort(files.begin(), files.end());
     return files;
 }
 
@@ -182,8 +194,7 @@ std::vector<Result> measure(const fs::path& work) {
     for (const fs::path& file : cases()) {
         Result r;
         r.written = file.string().starts_with(TETRAX_SOURCE_DIR);
-        r.name = r.written ? file.filename().string()
-                           : file.parent_path().filename().string() + "/" + file.filename().string();
+        r.name = r.written ? file.filename().string() : file.string();
         Mask ref, ours;
         std::string text = outlined(slurp(file));
         std::ofstream(work / "ref.svg", std::ios::binary) << text;
