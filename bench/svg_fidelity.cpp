@@ -1,12 +1,12 @@
-// How faithfully SVG files of other programs are read: each file of bench/svg_cases and of the icon
-// theme is read into a document and written again, then both the original and what we wrote are
+// How faithfully SVG files of other programs are read: each file of bench/svg_cases and of two icon
+// themes is read into a document and written again, then both the original and what we wrote are
 // rasterised by rsvg-convert (Debian librsvg2-bin), the reference reader, and compared. The figure
 // is the share of files whose shapes lie within 0,5 px of the reference's.
 //
 // The document holds outlines, not paint: a sheet put into the original first turns every shape into
-// a thin black outline for both readers (no fill, dash, opacity, round join or cap), so that what is compared is
-// geometry — where the outlines lie — not how they are painted. What the document cannot hold (text,
-// clips, masks, markers) still counts against us.
+// a thin black outline for both readers (no fill, dash, opacity, round join or cap), so that what is
+// compared is geometry — where the outlines lie — not how they are painted. What the document cannot
+// hold (text, clips, masks, markers) still counts against us.
 #include "document/document.h"
 #include "export/svg.h"
 #include "files/svg_reader.h"
