@@ -680,12 +680,29 @@ TEST(SvgRead, TextThatIsNotSvgIsRefusedAndLeavesTheImportAlone) {
 TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
     Document doc;
     every_kind(doc);
-    const std::string good = document_svg(doc);
+    // Tetrax's own file, and one of another program with entities, sheets, clones and viewports.
+    const std::string files[] = {
+        document_svg(doc),
+        "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY n 'http://www.w3.org/2000/svg'><!ENTITY w '10'>]>"
+        "<svg xmlns='&n;' xmlns:x='http://www.w3.org/1999/xlink' width='100' height='50%' viewBox='0 0 100 100'>"
+        "<style>.a{fill:hsl(10,50%,50%);stroke:rgba(1,2,3,.5)} g>#r{transform:rotate(1deg)} :first-child{opacity:.5}</style>"
+        "<defs><symbol id='s' viewBox='0 0 &w; &w;'><rect id='r' class='a' width='50%' height='1em' rx='auto'/></symbol></defs>"
+        "<switch><g systemLanguage='fr'><use x:href='#s' x='1' width='20' height='20' style='transform-origin:left top'/></g></switch>"
+        "<svg x='10%' width='2ex' viewBox='0 0 1 1'><circle r='50%' fill='currentColor' color='#abcd'/></svg></svg>",
+    };
+    // The second as a whole: the entities, the sheet, the clone of a symbol chosen by the switch, the
+    // nested viewport.
+    SvgImport rich = read_ok(files[1]);
+    EXPECT_EQ(describe(rich.document),
+              "75x75 | L Calque 1: G(G(G(Z 0.75,75 8.25,75 8.25,51 0.75,51 #1.2.3/1.5))) "
+              "G(Z 13.5,43.5(13.5,46.81 13.5,40.19) 7.5,37.5(10.81,37.5 4.19,37.5) 1.5,43.5(1.5,40.19 1.5,46.81) "
+              "7.5,49.5(4.19,49.5 10.81,49.5) #170.187.204/1)");
+    EXPECT_EQ(rich.summary(), "6 opacités n'ont pas été importées"); // four :first-child, a stroke's, a fill's
     std::mt19937 random(13);
-    const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x";
+    const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x{}%![]";
     int read = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = good;
+    for (int round = 0; round < 6000; ++round) {
+        std::string text = files[round % 2];
         int edits = 1 + static_cast<int>(random() % 8);
         for (int e = 0; e < edits; ++e) {
             size_t at = random() % text.size();
