@@ -60,7 +60,6 @@ public:
     explicit StyleSheets(const pugi::xml_node& root);
     // The style of n, whose parent's style is parent (the style of a use element for an instance).
     ComputedStyle compute(const pugi::xml_node& n, const ComputedStyle& parent) const;
-    size_t rule_count() const { return rules_.size(); }
 
     struct Declaration {
         std::string name, value;
