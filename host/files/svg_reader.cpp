@@ -11,6 +11,7 @@
 #include "export/svg.h"
 #include "files/image_info.h"
 #include "files/image_pixels.h"
+#include "files/svg_style.h"
 
 #include <pugixml.hpp>
 
@@ -19,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace host {
@@ -109,14 +111,37 @@ std::optional<double> points_per(const std::string& unit) {
     return std::nullopt; // % and the unknown
 }
 
-// A length in user units (coordinates of shapes): the units above, taken at 96 user units per inch.
-double user_length(const pugi::xml_node& n, const char* attr, double fallback = 0) {
-    pugi::xml_attribute a = n.attribute(attr);
-    if (!a) return fallback;
-    auto l = parse_length(a.value());
-    if (!l) return fallback;
+// What relative lengths are taken of: the viewport in user units and the font size in force (px).
+struct LengthBase {
+    double width = 0, height = 0, fontSize = 16;
+};
+
+enum class Axis { X, Y, Diagonal };
+
+// Which side of the viewport a percentage of this attribute is taken of.
+Axis axis_of(std::string_view attr) {
+    if (attr == "x" || attr == "cx" || attr == "x1" || attr == "x2" || attr == "width" || attr == "rx" || attr == "dx")
+        return Axis::X;
+    if (attr == "y" || attr == "cy" || attr == "y1" || attr == "y2" || attr == "height" || attr == "ry" || attr == "dy")
+        return Axis::Y;
+    return Axis::Diagonal;
+}
+
+// A length in user units (coordinates of shapes): absolute units at 96 user units per inch,
+// percentages of the viewport, em and ex of the font size.
+std::optional<double> user_units(std::string_view text, Axis axis, const LengthBase& base) {
+    auto l = parse_length(text);
+    if (!l) return std::nullopt;
+    if (l->unit == "%") {
+        double side = axis == Axis::X   ? base.width
+                      : axis == Axis::Y ? base.height
+                                        : std::sqrt((base.width * base.width + base.height * base.height) / 2);
+        return l->value / 100 * side;
+    }
+    if (l->unit == "em") return l->value * base.fontSize;
+    if (l->unit == "ex") return l->value * base.fontSize / 2;
     auto per = points_per(l->unit);
-    if (!per) return fallback;
+    if (!per) return std::nullopt;
     return l->value * *per / 0.75;
 }
 
@@ -139,7 +164,8 @@ Mat operator*(const Mat& p, const Mat& q) {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// A transform list; nullopt when it does not parse (the attribute is then ignored).
+// A transform list; nullopt when it does not parse (the attribute is then ignored). The CSS form of
+// a style's transform property reads too: units after the numbers, translateX and the like.
 std::optional<Mat> parse_transform(std::string_view text) {
     Mat m;
     Scanner sc{text};
@@ -158,6 +184,12 @@ std::optional<Mat> parse_transform(std::string_view text) {
             if (sc.i < text.size() && text[sc.i] == ')') break;
             auto v = sc.number();
             if (!v || args.size() > 6) return std::nullopt;
+            std::string unit;
+            while (sc.i < text.size() && std::isalpha(static_cast<unsigned char>(text[sc.i]))) unit += text[sc.i++];
+            if (unit == "rad") *v *= 180 / kPi;
+            else if (unit == "turn") *v *= 360;
+            else if (unit == "grad") *v *= 0.9;
+            else if (!unit.empty() && unit != "deg" && unit != "px") return std::nullopt;
             args.push_back(*v);
         }
         ++sc.i;
@@ -176,6 +208,13 @@ std::optional<Mat> parse_transform(std::string_view text) {
             Mat rot{cs, sn, -sn, cs, 0, 0};
             if (n == 3) t = Mat{1, 0, 0, 1, args[1], args[2]} * rot * Mat{1, 0, 0, 1, -args[1], -args[2]};
             else t = rot;
+        } else if ((name == "translateX" || name == "translateY") && n == 1) {
+            (name == "translateX" ? t.e : t.f) = args[0];
+        } else if ((name == "scaleX" || name == "scaleY") && n == 1) {
+            (name == "scaleX" ? t.a : t.d) = args[0];
+        } else if (name == "skew" && (n == 1 || n == 2)) {
+            t.c = std::tan(args[0] * kPi / 180);
+            t.b = n == 2 ? std::tan(args[1] * kPi / 180) : 0;
         } else if (name == "skewX" && n == 1) {
             t.c = std::tan(args[0] * kPi / 180);
         } else if (name == "skewY" && n == 1) {
@@ -194,30 +233,8 @@ std::optional<Mat> parse_transform(std::string_view text) {
 struct Paint {
     enum Kind : uint8_t { None, Color, Other } kind = Color; // Other: a gradient or pattern reference
     Rgb rgb{0, 0, 0};
+    double alpha = 1;
 };
-
-struct NamedColor {
-    const char* name;
-    uint8_t r, g, b;
-};
-
-// The basic colour keywords and a few more that drawings use; others read as black.
-constexpr NamedColor kNamedColors[] = {
-    {"black", 0, 0, 0},        {"silver", 192, 192, 192}, {"gray", 128, 128, 128},   {"grey", 128, 128, 128},
-    {"white", 255, 255, 255},  {"maroon", 128, 0, 0},     {"red", 255, 0, 0},        {"purple", 128, 0, 128},
-    {"fuchsia", 255, 0, 255},  {"magenta", 255, 0, 255},  {"green", 0, 128, 0},      {"lime", 0, 255, 0},
-    {"olive", 128, 128, 0},    {"yellow", 255, 255, 0},   {"navy", 0, 0, 128},       {"blue", 0, 0, 255},
-    {"teal", 0, 128, 128},     {"aqua", 0, 255, 255},     {"cyan", 0, 255, 255},     {"orange", 255, 165, 0},
-    {"darkgray", 169, 169, 169}, {"darkgrey", 169, 169, 169}, {"lightgray", 211, 211, 211},
-    {"lightgrey", 211, 211, 211}, {"brown", 165, 42, 42}, {"pink", 255, 192, 203},
-};
-
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && space(s.front())) s.remove_prefix(1);
@@ -225,50 +242,26 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Nullopt for a value that is not a paint: the property is then as if not given.
 std::optional<Paint> parse_paint(std::string_view text, const Rgb& currentColor) {
     text = trim(text);
     if (text.empty() || text == "inherit") return std::nullopt;
-    if (text == "none" || text == "transparent") return Paint{Paint::None, {}};
+    if (text == "none") return Paint{Paint::None, {}};
     if (text.starts_with("url(")) return Paint{Paint::Other, {}};
-    if (text == "currentColor" || text == "currentcolor") return Paint{Paint::Color, currentColor};
-    if (text[0] == '#') {
-        std::string_view h = text.substr(1);
-        if (h.size() == 3 || h.size() == 4 || h.size() == 6 || h.size() == 8) {
-            bool shortForm = h.size() <= 4;
-            Rgb c{};
-            for (size_t k = 0; k < 3; ++k) {
-                int hi = hex_digit(h[shortForm ? k : 2 * k]), lo = hex_digit(h[shortForm ? k : 2 * k + 1]);
-                if (hi < 0 || lo < 0) return Paint{Paint::Color, {}};
-                c[k] = static_cast<uint8_t>(shortForm ? hi * 17 : hi * 16 + lo);
-            }
-            return Paint{Paint::Color, c};
-        }
-        return Paint{Paint::Color, {}};
-    }
-    if (text.starts_with("rgb")) {
-        size_t open = text.find('('), close = text.find(')');
-        if (open == std::string_view::npos || close == std::string_view::npos || close < open)
-            return Paint{Paint::Color, {}};
-        Scanner sc{text.substr(open + 1, close - open - 1)};
-        Rgb c{};
-        for (size_t k = 0; k < 3; ++k) {
-            sc.skip_comma();
-            auto v = sc.number();
-            if (!v) return Paint{Paint::Color, {}};
-            double x = *v;
-            if (sc.i < sc.s.size() && sc.s[sc.i] == '%') {
-                ++sc.i;
-                x = x * 255 / 100;
-            }
-            c[k] = static_cast<uint8_t>(std::lround(std::clamp(x, 0.0, 255.0)));
-        }
-        return Paint{Paint::Color, c};
-    }
-    for (const NamedColor& n : kNamedColors)
-        if (text.size() == std::strlen(n.name) &&
-            std::equal(text.begin(), text.end(), n.name, [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; }))
-            return Paint{Paint::Color, {n.r, n.g, n.b}};
-    return Paint{Paint::Color, {}};
+    auto c = parse_css_color(text);
+    if (!c) return std::nullopt;
+    if (c->alpha <= 0) return Paint{Paint::None, {}};
+    return Paint{Paint::Color, c->kind == CssColor::Current ? currentColor : c->rgb, c->alpha};
+}
+
+// An opacity: a number or a percentage, clamped to 0…1.
+std::optional<double> parse_opacity(std::string_view text) {
+    text = trim(text);
+    bool percent = !text.empty() && text.back() == '%';
+    if (percent) text.remove_suffix(1);
+    auto v = parse_number(text);
+    if (!v) return std::nullopt;
+    return std::clamp(percent ? *v / 100 : *v, 0.0, 1.0);
 }
 
 // The properties that reach the document, inherited down the tree.
@@ -277,52 +270,40 @@ struct Style {
     Paint fill{Paint::Color, {}};
     double strokeWidth = 1; // user units; the shape's own matrix takes it to points
     Rgb color{0, 0, 0};
-    bool hidden = false; // visibility: hidden (inherited)
+    bool hidden = false;      // visibility: hidden (inherited)
     bool displayNone = false; // not inherited: the element itself
+    double fillOpacity = 1, strokeOpacity = 1;
+    bool transparent = false; // opacity 0 here or on a group around
+    ComputedStyle css;
+    LengthBase base;
 };
 
-// A property from the style attribute, which wins over the attribute of the same name.
-std::optional<std::string> property(const pugi::xml_node& n, const char* name) {
-    std::string_view style = n.attribute("style").value();
-    std::optional<std::string> found;
-    size_t nl = std::strlen(name);
-    for (size_t at = 0; at < style.size();) {
-        size_t semi = style.find(';', at);
-        std::string_view decl = style.substr(at, semi == std::string_view::npos ? std::string_view::npos : semi - at);
-        at = semi == std::string_view::npos ? style.size() : semi + 1;
-        size_t colon = decl.find(':');
-        if (colon == std::string_view::npos) continue;
-        std::string_view key = trim(decl.substr(0, colon));
-        if (key.size() == nl && key == name) found = std::string(trim(decl.substr(colon + 1)));
-    }
-    if (found) return found;
-    if (pugi::xml_attribute a = n.attribute(name)) return std::string(a.value());
-    return std::nullopt;
-}
-
-Style style_of(const pugi::xml_node& n, Style inherited) {
+Style style_of(const StyleSheets& sheets, const pugi::xml_node& n, Style inherited) {
     Style s = inherited;
     s.displayNone = false;
-    if (auto c = property(n, "color")) {
+    s.css = sheets.compute(n, inherited.css);
+    s.base.fontSize = s.css.font_size();
+    if (auto c = s.css.own("color")) {
         if (auto p = parse_paint(*c, inherited.color); p && p->kind == Paint::Color) s.color = p->rgb;
     }
-    if (auto v = property(n, "stroke")) {
+    if (auto v = s.css.own("stroke")) {
         if (auto p = parse_paint(*v, s.color)) s.stroke = *p;
     }
-    if (auto v = property(n, "fill")) {
+    if (auto v = s.css.own("fill")) {
         if (auto p = parse_paint(*v, s.color)) s.fill = *p;
     }
-    if (auto v = property(n, "stroke-width")) {
-        if (auto l = parse_length(*v); l && l->value >= 0) {
-            if (auto per = points_per(l->unit)) s.strokeWidth = l->value * *per / 0.75;
-        }
+    if (auto v = s.css.own("stroke-width")) {
+        if (auto w = user_units(*v, Axis::Diagonal, s.base); w && *w >= 0) s.strokeWidth = *w;
     }
-    if (auto v = property(n, "visibility")) {
+    if (auto v = s.css.own("fill-opacity")) s.fillOpacity = parse_opacity(*v).value_or(s.fillOpacity);
+    if (auto v = s.css.own("stroke-opacity")) s.strokeOpacity = parse_opacity(*v).value_or(s.strokeOpacity);
+    if (auto v = s.css.own("opacity"); v && parse_opacity(*v) == 0.0) s.transparent = true;
+    if (auto v = s.css.own("visibility")) {
         std::string_view t = trim(*v);
         if (t == "hidden" || t == "collapse") s.hidden = true;
         else if (t == "visible") s.hidden = false;
     }
-    if (auto v = property(n, "display")) s.displayNone = trim(*v) == "none";
+    if (auto v = s.css.own("display")) s.displayNone = trim(*v) == "none";
     return s;
 }
 
@@ -613,16 +594,9 @@ Subpath points(std::string_view text, bool closed) {
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] the walk
 
-// An element's name without its prefix; prefixes other than "svg" belong to other vocabularies
+// An element's name without its prefix; other namespaces than SVG's belong to other vocabularies
 // (an editor's own settings), which are none of the drawing.
-std::string_view svg_name(const pugi::xml_node& n, bool* foreign) {
-    std::string_view name = n.name();
-    size_t colon = name.find(':');
-    *foreign = false;
-    if (colon == std::string_view::npos) return name;
-    *foreign = name.substr(0, colon) != "svg";
-    return name.substr(colon + 1);
-}
+std::string_view svg_name(const pugi::xml_node& n, bool* foreign) { return svg_local_name(n, foreign); }
 
 // An attribute by its local name under any prefix: the layer convention that SVG editors share is
 // read whatever prefix a file binds its namespace to.
@@ -637,19 +611,211 @@ const char* prefixed(const pugi::xml_node& n, std::string_view local) {
 
 bool truthy(const char* v) { return v && (std::strcmp(v, "true") == 0 || std::strcmp(v, "1") == 0); }
 
+// How a viewBox is fitted into its viewport: preserveAspectRatio.
+struct Fit {
+    bool none = false, slice = false;
+    double fx = 0.5, fy = 0.5; // where the leftover space goes: 0 start, 0.5 centre, 1 end
+};
+
+Fit parse_fit(std::string_view text) {
+    Fit f;
+    Scanner sc{text};
+    std::vector<std::string_view> words;
+    while (!sc.done()) {
+        size_t start = sc.i;
+        while (sc.i < text.size() && !space(text[sc.i])) ++sc.i;
+        words.push_back(text.substr(start, sc.i - start));
+    }
+    size_t k = !words.empty() && words[0] == "defer" ? 1 : 0;
+    if (k < words.size()) {
+        std::string_view a = words[k];
+        if (a == "none") {
+            f.none = true;
+        } else if (a.size() == 8 && a[0] == 'x' && a[4] == 'Y') {
+            auto part = [](std::string_view p) {
+                return p == "Min" ? 0.0 : p == "Mid" ? 0.5 : p == "Max" ? 1.0 : -1.0;
+            };
+            double fx = part(a.substr(1, 3)), fy = part(a.substr(5, 3));
+            if (fx >= 0 && fy >= 0) f.fx = fx, f.fy = fy;
+        }
+        if (k + 1 < words.size() && words[k + 1] == "slice") f.slice = true;
+    }
+    return f;
+}
+
+// The matrix that takes a box of content (x, y, w, h) into a viewport (vx, vy, vw, vh).
+Mat fit_matrix(const std::array<double, 4>& box, const std::array<double, 4>& port, const Fit& f) {
+    auto [x, y, w, h] = box;
+    auto [px, py, pw, ph] = port;
+    double sx = pw / w, sy = ph / h;
+    if (f.none) return Mat{sx, 0, 0, sy, px - x * sx, py - y * sy};
+    double s = f.slice ? std::max(sx, sy) : std::min(sx, sy);
+    return Mat{s, 0, 0, s, px - x * s + (pw - w * s) * f.fx, py - y * s + (ph - h * s) * f.fy};
+}
+
+std::optional<std::array<double, 4>> parse_view_box(std::string_view text) {
+    Scanner sc{text};
+    std::array<double, 4> v{};
+    for (double& x : v) {
+        sc.skip_comma();
+        auto num = sc.number();
+        if (!num) return std::nullopt;
+        x = *num;
+    }
+    if (v[2] <= 0 || v[3] <= 0) return std::nullopt;
+    return v;
+}
+
+// The SVG 1.1 feature strings of what this reader draws; a requiredFeatures naming another is false.
+constexpr std::string_view kFeatures[] = {
+    "SVG",
+    "SVGDOM",
+    "SVG-static",
+    "SVGDOM-static",
+    "CoreAttribute",
+    "Structure",
+    "BasicStructure",
+    "ContainerAttribute",
+    "ConditionalProcessing",
+    "Image",
+    "Style",
+    "ViewportAttribute",
+    "Shape",
+    "PaintAttribute",
+    "BasicPaintAttribute",
+    "OpacityAttribute",
+    "GraphicsAttribute",
+    "BasicGraphicsAttribute",
+    "XlinkAttribute",
+    "ExternalResourcesRequired",
+    "Hyperlinking",
+};
+
+// The conditional attributes: requiredExtensions (none is supported), requiredFeatures, and
+// systemLanguage matched against French, the language of the user.
+bool conditions_hold(const pugi::xml_node& n) {
+    if (n.attribute("requiredExtensions")) return false;
+    auto words = [](std::string_view text, char sep, auto&& each) {
+        bool any = false;
+        for (size_t at = 0; at <= text.size();) {
+            size_t end = sep ? text.find(sep, at) : std::string_view::npos;
+            if (!sep) {
+                while (at < text.size() && space(text[at])) ++at;
+                end = at;
+                while (end < text.size() && !space(text[end])) ++end;
+            }
+            if (end == std::string_view::npos) end = text.size();
+            std::string_view w = trim(text.substr(at, end - at));
+            if (!w.empty()) {
+                any = true;
+                if (!each(w)) return false;
+            }
+            at = end + 1;
+        }
+        return any;
+    };
+    if (pugi::xml_attribute a = n.attribute("requiredFeatures")) {
+        constexpr std::string_view kPrefix = "http://www.w3.org/TR/SVG11/feature#";
+        bool all = words(a.value(), 0, [&](std::string_view w) {
+            return w.starts_with(kPrefix) && std::find(std::begin(kFeatures), std::end(kFeatures),
+                                                       w.substr(kPrefix.size())) != std::end(kFeatures);
+        });
+        if (!all) return false;
+    }
+    if (pugi::xml_attribute a = n.attribute("systemLanguage")) {
+        bool french = false;
+        words(a.value(), ',', [&](std::string_view w) {
+            std::string_view primary = w.substr(0, w.find('-'));
+            if (primary.size() == 2 && std::tolower(static_cast<unsigned char>(primary[0])) == 'f' &&
+                std::tolower(static_cast<unsigned char>(primary[1])) == 'r')
+                french = true;
+            return true;
+        });
+        if (!french) return false;
+    }
+    return true;
+}
+
+// The element's own transform: the style's transform property over the attribute, about the
+// transform-origin.
+Mat own_transform(const pugi::xml_node& n, const Style& st) {
+    auto css = st.css.own("transform");
+    std::optional<Mat> t = css ? (trim(*css) == "none" ? Mat{} : parse_transform(*css)) : std::nullopt;
+    if (!t) t = parse_transform(n.attribute("transform").value());
+    if (!t) return Mat{};
+    auto origin = st.css.own("transform-origin");
+    if (!origin) return *t;
+    // One or two of: a length, a percentage of the viewport, or a keyword; the keywords say their side.
+    std::string_view text = trim(*origin);
+    double at[2] = {0, 0};
+    bool given[2] = {false, false};
+    size_t next = 0;
+    for (size_t i = 0; i < text.size() && next < 3;) {
+        while (i < text.size() && space(text[i])) ++i;
+        size_t end = i;
+        while (end < text.size() && !space(text[end])) ++end;
+        std::string_view w = text.substr(i, end - i);
+        i = end;
+        if (w.empty()) break;
+        int axis = next == 0 ? 0 : 1;
+        double frac = -1;
+        if (w == "left") axis = 0, frac = 0;
+        else if (w == "right") axis = 0, frac = 1;
+        else if (w == "top") axis = 1, frac = 0;
+        else if (w == "bottom") axis = 1, frac = 1;
+        else if (w == "center") frac = 0.5, axis = given[0] ? 1 : 0;
+        if (given[axis]) axis = 1 - axis;
+        if (given[axis]) return *t; // a third value or a clash: not an origin
+        if (frac >= 0) {
+            at[axis] = frac * (axis ? st.base.height : st.base.width);
+        } else {
+            auto v = user_units(w, axis ? Axis::Y : Axis::X, st.base);
+            if (!v) return *t;
+            at[axis] = *v;
+        }
+        given[axis] = true;
+        ++next;
+    }
+    // One value given: the other side is centred.
+    if (!given[1]) at[1] = 0.5 * st.base.height;
+    if (!given[0]) at[0] = 0.5 * st.base.width;
+    return Mat{1, 0, 0, 1, at[0], at[1]} * *t * Mat{1, 0, 0, 1, -at[0], -at[1]};
+}
+
 constexpr int kMaxDepth = 200;
 
 class Reader {
 public:
-    Reader(SvgImport& out, double artboardHeight) : out_(out), doc_(out.document), flipH_(artboardHeight) {
+    Reader(SvgImport& out, double artboardHeight, const pugi::xml_node& svg)
+        : out_(out), doc_(out.document), flipH_(artboardHeight), sheets_(svg) {
         initial_ = doc_.layer_at(0);
+        // The ids that use elements refer to; the first of a repeated id wins. Iterative: a file may
+        // nest deeper than the stack would take.
+        for (pugi::xml_node n = svg; n;) {
+            if (const char* id = n.attribute("id").value(); *id) ids_.emplace(id, n);
+            if (pugi::xml_node c = n.first_child(); c && n.type() == pugi::node_element) {
+                n = c;
+                continue;
+            }
+            while (n && n != svg && !n.next_sibling()) n = n.parent();
+            if (!n || n == svg) break;
+            n = n.next_sibling();
+        }
     }
 
-    void root(const pugi::xml_node& svg, const Mat& m) {
-        Style st = style_of(svg, Style{});
-        // Each element is added below what its group already holds, then every group turned over
-        // once: the last element of the file is on top, as it is drawn last.
-        for (pugi::xml_node c : svg.children()) top_level(c, m, st);
+    void root(const pugi::xml_node& svg, const Mat& m, const LengthBase& base) {
+        Style st = style_of(sheets_, svg, Style{});
+        st.base.width = base.width;
+        st.base.height = base.height;
+        if (st.displayNone || !conditions_hold(svg)) {
+            // Nothing of the drawing shows.
+            count(Skipped::Hidden);
+        } else {
+            element_left_outs(st);
+            // Each element is added below what its group already holds, then every group turned
+            // over once: the last element of the file is on top, as it is drawn last.
+            for (pugi::xml_node c : svg.children()) top_level(c, m, st);
+        }
         doc_.reverse_all_children();
         if (!initialUsed_ && doc_.layer_count() > 1) doc_.delete_layer(initial_);
         if (auto idx = parse_number(prefixed(svg, "current-layer") ? prefixed(svg, "current-layer") : "")) {
@@ -672,6 +838,114 @@ private:
     };
 
     void count(Skipped what) { ++out_.skipped[static_cast<size_t>(what)]; }
+
+    // What an element's own properties ask for that the document cannot hold: part opacity, a blend
+    // mode, filter functions, clip shapes (a filter or clip by reference is counted at its element).
+    void element_left_outs(const Style& st) {
+        if (auto v = st.css.own("opacity")) {
+            if (auto o = parse_opacity(*v); o && *o > 0 && *o < 1) count(Skipped::Opacity);
+        }
+        if (auto v = st.css.own("mix-blend-mode"); v && trim(*v) != "normal") count(Skipped::Blend);
+        auto byValue = [](const std::optional<std::string>& v) {
+            return v && trim(*v) != "none" && !trim(*v).starts_with("url(");
+        };
+        if (byValue(st.css.own("filter"))) count(Skipped::Filter);
+        if (byValue(st.css.own("clip-path"))) count(Skipped::ClipPath);
+    }
+
+    // What a stroke or a fill shown as the outline asks for beyond a colour and a width.
+    void paint_left_outs(const Style& st, bool stroked, const std::vector<Subpath>& subs) {
+        if (stroked) {
+            if (st.stroke.alpha * st.strokeOpacity < 1) count(Skipped::Opacity);
+            auto dashes = st.css.get("stroke-dasharray");
+            if (dashes && trim(*dashes) != "none") {
+                Scanner sc{*dashes};
+                double sum = 0;
+                for (std::optional<double> v; (sc.skip_comma(), v = sc.number());) sum += std::fabs(*v);
+                if (sum > 0) count(Skipped::Dash);
+            }
+            bool open = false, corners = false;
+            for (const Subpath& sp : subs) {
+                open = open || !sp.closed;
+                corners = corners || sp.closed || sp.anchors.size() > 2;
+            }
+            if (auto cap = st.css.get("stroke-linecap"); open && cap && trim(*cap) != "butt") count(Skipped::Cap);
+            if (auto join = st.css.get("stroke-linejoin"); corners && join && trim(*join) != "miter")
+                count(Skipped::Join);
+        } else if (st.fill.kind == Paint::Color && st.fill.alpha * st.fillOpacity < 1) {
+            count(Skipped::Opacity);
+        }
+    }
+
+    // The element an href names within the file ("#id"); a null node for another file or no such id.
+    pugi::xml_node referenced(const pugi::xml_node& n) const {
+        const char* href = n.attribute("href").value();
+        if (!*href) href = prefixed(n, "href") ? prefixed(n, "href") : "";
+        std::string_view h = trim(href);
+        if (!h.starts_with("#")) return {};
+        auto it = ids_.find(std::string(h.substr(1)));
+        return it == ids_.end() ? pugi::xml_node() : it->second;
+    }
+
+    // A use: its target drawn in its place, moved by x and y, styled as the use's child. A symbol or
+    // an svg target opens a viewport of the use's width and height.
+    void draw_use(const pugi::xml_node& n, const Mat& m, const Style& st, Where w, int depth) {
+        pugi::xml_node target = referenced(n);
+        bool cycle = !target || std::find(uses_.begin(), uses_.end(), target) != uses_.end();
+        for (pugi::xml_node a = n; a && !cycle; a = a.parent()) cycle = a == target;
+        if (cycle || instanced_ >= kMaxInstanced) {
+            count(Skipped::Use);
+            return;
+        }
+        Mat mu = m * Mat{1, 0, 0, 1, user_length(n, "x", st.base), user_length(n, "y", st.base)};
+        uses_.push_back(target);
+        bool foreign = false;
+        std::string_view name = svg_name(target, &foreign);
+        if (!foreign && name == "symbol") {
+            Style ts = style_of(sheets_, target, st);
+            if (!ts.displayNone) {
+                ts.displayNone = false;
+                viewport_group(target, &n, mu * own_transform(target, ts), ts, w, depth);
+            }
+        } else if (!foreign && name == "svg") {
+            element(target, mu, st, w, depth + 1, &n);
+        } else {
+            element(target, mu, st, w, depth + 1);
+        }
+        uses_.pop_back();
+    }
+
+    // The content of a nested svg or of a used symbol, in a group: its viewBox fitted into the
+    // viewport that x, y, width and height (by default the whole parent viewport) give; sized by the
+    // use that draws it when there is one.
+    void viewport_group(const pugi::xml_node& n, const pugi::xml_node* use, const Mat& m, Style st, Where w,
+                        int depth) {
+        LengthBase outer = st.base;
+        bool foreign = false;
+        bool symbol = svg_name(n, &foreign) == "symbol";
+        double x = symbol ? 0 : user_length(n, "x", outer), y = symbol ? 0 : user_length(n, "y", outer);
+        auto side = [&](const char* attr) {
+            const char* v = use ? use->attribute(attr).value() : "";
+            if (!*v) v = n.attribute(attr).value();
+            auto l = user_units(*v ? v : "100%", axis_of(attr), outer);
+            return l.value_or(axis_of(attr) == Axis::X ? outer.width : outer.height);
+        };
+        double vw = side("width"), vh = side("height");
+        if (vw <= 0 || vh <= 0) return; // an empty viewport draws nothing
+        Mat inner = m * Mat{1, 0, 0, 1, x, y};
+        st.base.width = vw;
+        st.base.height = vh;
+        if (auto vb = parse_view_box(n.attribute("viewBox").value())) {
+            inner = inner * fit_matrix(*vb, {0, 0, vw, vh}, parse_fit(n.attribute("preserveAspectRatio").value()));
+            st.base.width = (*vb)[2];
+            st.base.height = (*vb)[3];
+        }
+        Where at = place(w);
+        AIArtHandle g = nullptr;
+        doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
+        if (const char* label = prefixed(n, "label")) doc_.set_art_name(g, label);
+        for (pugi::xml_node c : n.children()) element(c, inner, st, Where{at.layer, g}, depth + 1);
+    }
 
     // Document coordinates (y up from the artboard's bottom) of a point in the element's units.
     Mat to_document(const Mat& m) const { return Mat{1, 0, 0, -1, 0, flipH_} * m; }
@@ -706,9 +980,9 @@ private:
     }
 
     void layer(const pugi::xml_node& n, const Mat& parent, const Style& inherited) {
-        Mat m = parent;
-        if (auto t = parse_transform(n.attribute("transform").value())) m = m * *t;
-        Style st = style_of(n, inherited);
+        Style st = style_of(sheets_, n, inherited);
+        Mat m = parent * own_transform(n, st);
+        element_left_outs(st);
         AILayerHandle l = nullptr;
         doc_.insert_layer(nullptr, kPlaceAboveAll, &l);
         ++realLayers_;
@@ -729,11 +1003,29 @@ private:
         return w;
     }
 
-    void element(const pugi::xml_node& n, const Mat& parent, const Style& inherited, Where w, int depth) {
+    // use: the use element whose target n is, when it is an svg sized by the use.
+    void element(const pugi::xml_node& n, const Mat& parent, const Style& inherited, Where w, int depth,
+                 const pugi::xml_node* use = nullptr) {
         if (n.type() != pugi::node_element) return;
+        // Clones of clones of … multiply what a small file draws: past a bound on what is drawn
+        // through clones, the rest is left out, and named once.
+        if (!uses_.empty() && ++instanced_ > kMaxInstanced) {
+            if (!cut_) count(Skipped::Use);
+            cut_ = true;
+            return;
+        }
         bool foreign = false;
         std::string_view name = svg_name(n, &foreign);
         if (foreign || name == "title" || name == "desc" || name == "metadata") return;
+        // A style sheet is read for the whole file (one in another language than CSS is left out); a
+        // symbol is drawn where a use draws it.
+        if (name == "style") {
+            if (std::string_view type = trim(n.attribute("type").value()); !type.empty() && type != "text/css")
+                count(Skipped::Style);
+            return;
+        }
+        if (name == "symbol") return;
+        if (!conditions_hold(n)) return; // the file's own choice, as a switch makes
         if (name == "defs") {
             definitions(n, depth + 1);
             return;
@@ -742,10 +1034,10 @@ private:
             count(*what);
             return;
         }
-        bool group = name == "g" || name == "a" || name == "switch";
+        bool group = name == "g" || name == "a" || name == "switch" || name == "svg";
         bool shape = name == "path" || name == "rect" || name == "circle" || name == "ellipse" || name == "line" ||
                      name == "polyline" || name == "polygon";
-        if (!group && !shape && name != "image") {
+        if (!group && !shape && name != "image" && name != "use") {
             count(Skipped::Other);
             return;
         }
@@ -753,24 +1045,40 @@ private:
             count(Skipped::Other);
             return;
         }
-        Mat m = parent;
-        if (auto t = parse_transform(n.attribute("transform").value())) m = m * *t;
-        Style st = style_of(n, inherited);
+        Style st = style_of(sheets_, n, inherited);
+        Mat m = parent * own_transform(n, st);
         bool guide = truthy(prefixed(n, "guide"));
-        if (st.displayNone || (st.hidden && !group && !guide)) {
+        if (st.displayNone || (st.hidden && !group && name != "use" && !guide)) {
             count(Skipped::Hidden);
             return;
         }
+        element_left_outs(st);
         const char* label = prefixed(n, "label");
         std::string_view artName = label ? label : "";
+        if (name == "use") {
+            draw_use(n, m, st, w, depth);
+            return;
+        }
+        if (name == "svg") {
+            viewport_group(n, use, m, st, w, depth);
+            return;
+        }
         if (group) {
             Where at = place(w);
             AIArtHandle g = nullptr;
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
-            for (pugi::xml_node c : n.children()) element(c, m, st, Where{at.layer, g}, depth + 1);
+            for (pugi::xml_node c : n.children()) {
+                bool other = false;
+                if (name == "switch" && (c.type() != pugi::node_element || svg_name(c, &other) == "title" ||
+                                         svg_name(c, &other) == "desc" || !conditions_hold(c)))
+                    continue;
+                element(c, m, st, Where{at.layer, g}, depth + 1);
+                if (name == "switch") break; // the first child whose conditions hold, alone
+            }
             return;
         }
+        base_ = st.base;
         if (name == "image") {
             image(n, m, artName, w);
             return;
@@ -778,9 +1086,22 @@ private:
         std::vector<Subpath> subs = shape_subpaths(n, name);
         ends_and_smooth(n, subs);
         Mat dm = to_document(m);
-        // The document strokes paths; a filled shape of another program shows by its outline.
-        Rgb color = st.stroke.kind == Paint::Color ? st.stroke.rgb : st.fill.kind == Paint::Color ? st.fill.rgb : Rgb{};
-        float width = st.stroke.kind == Paint::Color ? static_cast<float>(st.strokeWidth * dm.scale()) : 1.0f;
+        // The document strokes paths; a filled shape of another program shows by its outline. What
+        // paints nothing (no paint, a width of 0, fully transparent) is kept with a width of 0, which
+        // draws nothing.
+        bool stroked = st.stroke.kind == Paint::Color && st.strokeWidth > 0 && st.strokeOpacity > 0;
+        bool filled = st.fill.kind != Paint::None && st.fillOpacity > 0;
+        // The colour of what shows; of what shows nothing, the stroke's still, that Tetrax's own files
+        // of a path of width 0 read back as written.
+        bool fillShows = filled && st.fill.kind == Paint::Color && !stroked;
+        Rgb color = fillShows                         ? st.fill.rgb
+                    : st.stroke.kind == Paint::Color ? st.stroke.rgb
+                    : st.fill.kind == Paint::Color   ? st.fill.rgb
+                                                     : Rgb{};
+        float width = stroked ? static_cast<float>(st.strokeWidth * dm.scale()) : 1.0f;
+        bool paints = (stroked || filled || (st.stroke.kind == Paint::Other && st.strokeWidth > 0)) && !st.transparent;
+        if (!paints) width = 0;
+        else paint_left_outs(st, stroked, subs);
         if (!std::isfinite(width)) width = 1;
         std::vector<std::vector<AIPathSegment>> paths;
         for (const Subpath& s : subs) {
@@ -824,6 +1145,17 @@ private:
             if (guide) doc_.set_guide(p, true);
             doc_.set_stroke(p, color, std::max(0.0f, width));
         }
+    }
+
+    // A length attribute in user units, relative ones against the viewport and font of the element
+    // being read.
+    static double user_length(const pugi::xml_node& n, const char* attr, const LengthBase& base, double fallback = 0) {
+        pugi::xml_attribute a = n.attribute(attr);
+        if (!a) return fallback;
+        return user_units(a.value(), axis_of(attr), base).value_or(fallback);
+    }
+    double user_length(const pugi::xml_node& n, const char* attr, double fallback = 0) const {
+        return user_length(n, attr, base_, fallback);
     }
 
     std::vector<Subpath> shape_subpaths(const pugi::xml_node& n, std::string_view name) {
@@ -907,17 +1239,19 @@ private:
             return;
         }
         double x = user_length(n, "x"), y = user_length(n, "y");
-        double wd = user_length(n, "width", info.width), ht = user_length(n, "height", info.height);
+        // A side not given (or auto) follows the picture's proportions from the other.
+        double wd = user_length(n, "width", -1), ht = user_length(n, "height", -1);
+        if (wd < 0 && ht < 0) wd = info.width, ht = info.height;
+        else if (wd < 0) wd = ht * info.width / info.height;
+        else if (ht < 0) ht = wd * info.height / info.width;
         if (wd <= 0 || ht <= 0) return;
-        // preserveAspectRatio: "none" stretches; otherwise fitted inside, centred as by default.
-        double sx = wd / info.width, sy = ht / info.height, ox = 0, oy = 0;
-        if (std::string_view(n.attribute("preserveAspectRatio").value()).find("none") == std::string_view::npos) {
-            double s = std::min(sx, sy);
-            ox = (wd - info.width * s) / 2;
-            oy = (ht - info.height * s) / 2;
-            sx = sy = s;
-        }
-        Mat pm = to_document(m) * Mat{sx, 0, 0, sy, x + ox, y + oy};
+        // preserveAspectRatio: the picture fitted into its box by alignment, meet or slice; a slice
+        // overflows the box, which the document cannot cut.
+        Fit fit = parse_fit(n.attribute("preserveAspectRatio").value());
+        if (fit.slice && !fit.none && std::fabs(wd * info.height - ht * info.width) > 1e-9 * wd * ht)
+            count(Skipped::ClipPath);
+        Mat pm = to_document(m) * fit_matrix({0, 0, static_cast<double>(info.width), static_cast<double>(info.height)},
+                                             {x, y, wd, ht}, fit);
         PlacedImage im;
         im.mime = info.mime;
         im.width = info.width;
@@ -942,10 +1276,7 @@ private:
         if (name == "clipPath") return Skipped::ClipPath;
         if (name == "mask") return Skipped::Mask;
         if (name == "pattern") return Skipped::Pattern;
-        if (name == "use") return Skipped::Use;
         if (name == "marker") return Skipped::Marker;
-        if (name == "symbol") return Skipped::Symbol;
-        if (name == "style") return Skipped::Style;
         if (name == "script") return Skipped::Script;
         if (name == "foreignObject") return Skipped::Foreign;
         return std::nullopt;
@@ -961,16 +1292,24 @@ private:
             std::string_view name = svg_name(c, &foreign);
             if (foreign) continue;
             if (auto what = left_out(name)) {
-                if (*what != Skipped::Text && *what != Skipped::Use) count(*what);
+                if (*what != Skipped::Text) count(*what);
             } else if (name == "g" || name == "defs") {
                 definitions(c, depth + 1);
             }
         }
     }
 
+    static constexpr long kMaxInstanced = 100000;
+
     SvgImport& out_;
     Document& doc_;
     double flipH_;
+    StyleSheets sheets_;
+    std::unordered_map<std::string, pugi::xml_node> ids_;
+    std::vector<pugi::xml_node> uses_; // the targets of the uses being drawn, against cycles
+    long instanced_ = 0; // elements drawn through clones
+    bool cut_ = false;
+    LengthBase base_; // of the shape or image being read
     AILayerHandle initial_ = nullptr, looseLayer_ = nullptr;
     bool initialUsed_ = false;
     int realLayers_ = 0;
@@ -981,6 +1320,7 @@ private:
 struct Viewport {
     double width, height;
     Mat m;
+    LengthBase base; // the viewport in user units
 };
 
 Viewport viewport(const pugi::xml_node& svg) {
@@ -994,41 +1334,168 @@ Viewport viewport(const pugi::xml_node& svg) {
     };
     w = size(svg.attribute("width").value());
     h = size(svg.attribute("height").value());
-    std::optional<std::array<double, 4>> vb;
-    {
-        Scanner sc{svg.attribute("viewBox").value()};
-        std::array<double, 4> v{};
-        bool ok = true;
-        for (double& x : v) {
-            sc.skip_comma();
-            auto num = sc.number();
-            if (!num) {
-                ok = false;
-                break;
-            }
-            x = *num;
-        }
-        if (ok && v[2] > 0 && v[3] > 0) vb = v;
-    }
+    std::optional<std::array<double, 4>> vb = parse_view_box(svg.attribute("viewBox").value());
     if (!vb) {
         // No viewBox: user units are CSS pixels; a missing size is the default artboard.
         double W = w.value_or(Document::kArtboardWidth), H = h.value_or(Document::kArtboardHeight);
-        return {W, H, Mat{0.75, 0, 0, 0.75, 0, 0}};
+        return {W, H, Mat{0.75, 0, 0, 0.75, 0, 0}, {W / 0.75, H / 0.75}};
     }
     auto [vx, vy, vw, vh] = *vb;
     if (!w && !h) w = vw * 0.75, h = vh * 0.75;
     else if (!w) w = *h * vw / vh;
     else if (!h) h = *w * vh / vw;
-    double sx = *w / vw, sy = *h / vh;
-    std::string_view par = trim(svg.attribute("preserveAspectRatio").value());
-    if (par.find("none") != std::string_view::npos) return {*w, *h, Mat{sx, 0, 0, sy, -vx * sx, -vy * sy}};
-    double s = par.find("slice") != std::string_view::npos ? std::max(sx, sy) : std::min(sx, sy);
-    double fx = par.find("xMin") != std::string_view::npos ? 0 : par.find("xMax") != std::string_view::npos ? 1 : 0.5;
-    double fy = par.find("YMin") != std::string_view::npos ? 0 : par.find("YMax") != std::string_view::npos ? 1 : 0.5;
-    return {*w, *h, Mat{s, 0, 0, s, -vx * s + (*w - vw * s) * fx, -vy * s + (*h - vh * s) * fy}};
+    return {*w, *h, fit_matrix(*vb, {0, 0, *w, *h}, parse_fit(svg.attribute("preserveAspectRatio").value())), {vw, vh}};
 }
 
 std::string quoted(std::string_view s) { return "« " + std::string(s) + " »"; }
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] entities
+
+// The XML parser skips the document type and leaves references to its entities as they are: the
+// internal ones (exporters declare their namespaces so) are expanded here, a few levels deep and to
+// a bounded size, so that a file of nested entities cannot fill the memory. External entities are
+// never fetched.
+constexpr int kMaxEntityDepth = 4;
+constexpr size_t kMaxEntityGrowth = 4u << 20;
+
+enum class Entities { None, Expanded, TooBig };
+
+struct EntityExpander {
+    std::unordered_map<std::string, std::string> values;
+    size_t cap = 0;
+    bool failed = false;
+
+    // in with the references to known entities replaced; false past the depth or the size.
+    void expand(std::string_view in, int depth, std::string& out) {
+        for (size_t i = 0; i < in.size() && !failed;) {
+            if (in[i] == '&') {
+                size_t semi = in.find(';', i);
+                if (semi != std::string_view::npos && semi - i <= 128) {
+                    auto it = values.find(std::string(in.substr(i + 1, semi - i - 1)));
+                    if (it != values.end()) {
+                        if (depth >= kMaxEntityDepth) {
+                            failed = true;
+                            return;
+                        }
+                        expand(it->second, depth + 1, out);
+                        i = semi + 1;
+                        continue;
+                    }
+                }
+            }
+            out += in[i++];
+            if (out.size() > cap) failed = true;
+        }
+    }
+};
+
+// The quoted literal at s[i] ('"' or '\''), past its closing quote; npos when it does not close.
+size_t past_literal(std::string_view s, size_t i) {
+    size_t end = s.find(s[i], i + 1);
+    return end == std::string_view::npos ? end : end + 1;
+}
+
+Entities expand_entities(std::string_view text, std::string* out) {
+    size_t doctype = text.find("<!DOCTYPE");
+    if (doctype == std::string_view::npos) return Entities::None;
+    // Only a document type in the prolog: before the first element.
+    for (size_t i = text.find('<'); i < doctype; i = text.find('<', i + 1))
+        if (i + 1 < text.size() && (std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '_'))
+            return Entities::None;
+    size_t i = doctype + 9;
+    while (i < text.size() && text[i] != '>' && text[i] != '[') {
+        if (text[i] == '"' || text[i] == '\'') i = past_literal(text, i);
+        else ++i;
+    }
+    if (i >= text.size() || text[i] != '[') return Entities::None;
+    ++i;
+    EntityExpander ex;
+    // The declarations of the internal subset; the first of a name holds, as XML says.
+    while (i < text.size() && text[i] != ']') {
+        if (text.compare(i, 4, "<!--") == 0) {
+            size_t end = text.find("-->", i + 4);
+            i = end == std::string_view::npos ? text.size() : end + 3;
+        } else if (text[i] == '"' || text[i] == '\'') {
+            i = past_literal(text, i);
+        } else if (text.compare(i, 8, "<!ENTITY") == 0) {
+            i += 8;
+            Scanner sc{text, i};
+            sc.skip();
+            bool parameter = sc.i < text.size() && text[sc.i] == '%';
+            if (parameter) ++sc.i, sc.skip();
+            size_t start = sc.i;
+            while (sc.i < text.size() && !space(text[sc.i]) && text[sc.i] != '>' && text[sc.i] != '"' &&
+                   text[sc.i] != '\'')
+                ++sc.i;
+            std::string entity(text.substr(start, sc.i - start));
+            sc.skip();
+            i = sc.i;
+            if (i < text.size() && (text[i] == '"' || text[i] == '\'')) {
+                size_t end = past_literal(text, i);
+                if (end == std::string_view::npos) return Entities::None;
+                if (!parameter && !entity.empty())
+                    ex.values.emplace(entity, std::string(text.substr(i + 1, end - i - 2)));
+                i = end;
+            }
+            // SYSTEM or PUBLIC: an external entity, not read. The rest of the declaration is skipped.
+            while (i < text.size() && text[i] != '>') {
+                if (text[i] == '"' || text[i] == '\'') i = past_literal(text, i);
+                else ++i;
+            }
+        } else {
+            ++i;
+        }
+    }
+    if (i >= text.size() || ex.values.empty()) return Entities::None;
+    size_t body = text.find('>', i);
+    if (body == std::string_view::npos) return Entities::None;
+    ++body;
+    ex.cap = text.size() + kMaxEntityGrowth;
+    std::string result(text.substr(0, body));
+    // References are replaced in the document's text, not in its comments, CDATA and instructions.
+    for (size_t k = body; k < text.size() && !ex.failed;) {
+        size_t lt = text.find('<', k);
+        size_t amp = text.find('&', k);
+        if (amp < lt) {
+            ex.expand(text.substr(k, lt - k), 0, result);
+            k = lt;
+            continue;
+        }
+        if (lt == std::string_view::npos) {
+            result.append(text.substr(k));
+            break;
+        }
+        result.append(text.substr(k, lt - k));
+        std::string_view close = text.compare(lt, 4, "<!--") == 0        ? "-->"
+                                 : text.compare(lt, 9, "<![CDATA[") == 0 ? "]]>"
+                                 : text.compare(lt, 2, "<?") == 0        ? "?>"
+                                                                         : "";
+        if (close.empty()) {
+            // A tag: its attribute values may hold references.
+            size_t gt = lt + 1;
+            while (gt < text.size() && text[gt] != '>') {
+                if (text[gt] == '"' || text[gt] == '\'') {
+                    size_t end = past_literal(text, gt);
+                    gt = end == std::string_view::npos ? text.size() : end;
+                } else {
+                    ++gt;
+                }
+            }
+            gt = std::min(gt + 1, text.size());
+            ex.expand(text.substr(lt, gt - lt), 0, result);
+            k = gt;
+        } else {
+            size_t end = text.find(close, lt);
+            end = end == std::string_view::npos ? text.size() : end + close.size();
+            result.append(text.substr(lt, end - lt));
+            k = end;
+        }
+    }
+    if (ex.failed) return Entities::TooBig;
+    *out = std::move(result);
+    return Entities::Expanded;
+}
 
 struct Noun {
     const char* one;
@@ -1051,6 +1518,11 @@ constexpr Noun kNouns[] = {
     {"script", "scripts", false},
     {"objet étranger", "objets étrangers", false},
     {"élément masqué", "éléments masqués", false},
+    {"opacité", "opacités", true},
+    {"pointillé", "pointillés", false},
+    {"extrémité de trait", "extrémités de trait", true},
+    {"jointure de trait", "jointures de trait", true},
+    {"mode de fusion", "modes de fusion", false},
     {"autre élément", "autres éléments", false},
 };
 static_assert(std::size(kNouns) == static_cast<size_t>(Skipped::Count));
@@ -1088,6 +1560,14 @@ std::string SvgImport::summary() const {
 }
 
 bool read_svg(std::string_view text, std::string_view name, SvgImport* out, std::string* error) {
+    std::string expanded;
+    switch (expand_entities(text, &expanded)) {
+    case Entities::None: break;
+    case Entities::Expanded: text = expanded; break;
+    case Entities::TooBig:
+        *error = quoted(name) + " déclare des entités XML trop imbriquées ou trop grandes pour être lues";
+        return false;
+    }
     pugi::xml_document xml;
     pugi::xml_parse_result r = xml.load_buffer(text.data(), text.size(), pugi::parse_default, pugi::encoding_auto);
     if (!r) {
@@ -1115,8 +1595,8 @@ bool read_svg(std::string_view text, std::string_view name, SvgImport* out, std:
     // The flip uses the artboard as the document holds it, so that a file of ours flips back exactly.
     // The flip uses the height as the file writes it, so that the flip of a layer of ours cancels it
     // exactly.
-    Reader reader(result, vp.height);
-    reader.root(svg, vp.m);
+    Reader reader(result, vp.height, svg);
+    reader.root(svg, vp.m, vp.base);
     *out = std::move(result);
     return true;
 }

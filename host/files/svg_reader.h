@@ -13,7 +13,7 @@ namespace host {
 // What was left out, by kind, in the order of the summary.
 enum class Skipped : size_t {
     Text, Gradient, Filter, ClipPath, Mask, Pattern, Use, Image, Marker, Symbol, Style, Script, Foreign, Hidden,
-    Other, Count
+    Opacity, Dash, Cap, Join, Blend, Other, Count
 };
 
 struct SvgImport {

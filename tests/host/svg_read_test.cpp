@@ -6,6 +6,7 @@
 #include "export/svg.h"
 #include "files/image_info.h"
 #include "files/svg_reader.h"
+#include "files/svg_style.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
@@ -134,6 +135,8 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
         {"a calibrated scale", [](Document& d) { ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr); }},
+        {"a coloured path of width 0",
+         [](Document& d) { d.set_stroke(path(d, root(d, 0), {seg(1, 1), seg(2, 2)}, false), {200, 0, 0}, 0); }},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,10 +283,10 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
          pts("<defs><linearGradient id='g'/><path id='p' d='M0 0 L1 1'/></defs><text>a</text><text>b</text>"
              "<g><text>c</text><use href='#p'/></g><image href='plan.png' width='10' height='10'/>"
              "<path d='M0 0 L1 1' display='none'/><style>.a{}</style><unknown/><ed:namedview xmlns:ed='urn:e'/>"),
-         "100x100 | L Calque 1: G()",
-         "3 textes, 1 dégradé, 1 clone, 1 image, 1 feuille de style, 1 élément masqué et 1 autre élément n'ont pas été importés"},
+         "100x100 | L Calque 1: G(P 0,100 1,99)",
+         "3 textes, 1 dégradé, 1 image, 1 élément masqué et 1 autre élément n'ont pas été importés"},
         {"one gradient", pts("<defs><radialGradient/></defs>"), "100x100 | L Calque 1:", "1 dégradé n'a pas été importé"},
-        {"only feminine kinds", pts("<style/><style/><image/>"), "100x100 | L Calque 1:",
+        {"only feminine kinds", pts("<style type='text/x-autre'/><style type='text/x-autre'/><image/>"), "100x100 | L Calque 1:",
          "1 image et 2 feuilles de style n'ont pas été importées"},
         {"an embedded image, fitted in its box",
          pts("<image x='10' y='10' width='20' height='40' href='data:image/png;base64," + base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'/>"),
@@ -299,6 +302,340 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
         ASSERT_TRUE(read_svg(c.svg, "f.svg", &in, &error)) << error;
         EXPECT_EQ(describe(in.document), c.expected);
         EXPECT_EQ(in.summary(), c.skipped);
+    }
+}
+
+namespace {
+
+SvgImport read_ok(const std::string& text) {
+    SvgImport in;
+    std::string error;
+    EXPECT_TRUE(read_svg(text, "f.svg", &in, &error)) << error;
+    return in;
+}
+
+template <size_t N>
+void check(const Fragment (&cases)[N]) {
+    for (const Fragment& c : cases) {
+        SCOPED_TRACE(c.what);
+        SvgImport in = read_ok(c.svg);
+        EXPECT_EQ(describe(in.document), c.expected);
+        EXPECT_EQ(in.summary(), c.skipped);
+    }
+}
+
+// Two ways of writing the same drawing: the first must read as the second, which says it plainly.
+struct Same {
+    const char* what;
+    std::string svg, plain;
+};
+
+template <size_t N>
+void check(const Same (&cases)[N]) {
+    for (const Same& c : cases) {
+        SCOPED_TRACE(c.what);
+        SvgImport a = read_ok(c.svg), b = read_ok(c.plain);
+        EXPECT_EQ(describe(a.document), describe(b.document));
+        EXPECT_EQ(a.summary(), b.summary());
+    }
+}
+
+const char* kLine = "<line x1='0' y1='0' x2='1' y2='0'/>";
+
+} // namespace
+
+TEST(SvgRead, UseAndSymbolDrawTheirTargetInPlace) {
+    const Fragment cases[] = {
+        {"a use moved by x and y, after its own transform",
+         pts("<defs><rect id='r' width='10' height='5'/></defs><use href='#r' x='20' y='30'/>"
+             "<use xmlns:l='http://www.w3.org/1999/xlink' l:href='#r' transform='scale(2)' x='5'/>"),
+         "100x100 | L Calque 1: Z 20,70 30,70 30,65 20,65 Z 10,100 30,100 30,90 10,90", ""},
+        {"the target inherits the use's style", pts("<defs><g id='g'>" + std::string(kLine) + "</g></defs><use href='#g' stroke='red'/>"),
+         "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1)", ""},
+        {"a symbol's viewBox fitted into the use's size",
+         pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol>"
+             "<use href='#s' x='10' y='10' width='20' height='20'/>"),
+         "100x100 | L Calque 1: G(P 10,90 30,70)", ""},
+        {"a symbol without size fills the viewport",
+         pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='0'/></symbol><use href='#s'/>"),
+         "100x100 | L Calque 1: G(P 0,100 100,100)", ""},
+        {"a cycle, a missing id and another file are clones left out",
+         pts("<g id='a'><use href='#a'/></g><use href='#nope'/><use href='plan.svg#a'/>"),
+         "100x100 | L Calque 1: G()", "3 clones n'ont pas été importés"},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, ClonesOfClonesStopAtABound) {
+    // Ten clones of ten clones… six deep; a thousand clones of a thousand lines: a million lines
+    // each from a few kilobytes.
+    std::string deep = "<defs><line id='c0' x1='0' y1='0' x2='1' y2='0'/>";
+    for (int level = 1; level <= 6; ++level) {
+        deep += "<g id='c" + std::to_string(level) + "'>";
+        for (int k = 0; k < 10; ++k) deep += "<use href='#c" + std::to_string(level - 1) + "'/>";
+        deep += "</g>";
+    }
+    deep += "</defs><use href='#c6'/>";
+    std::string wide = "<defs><g id='w'>";
+    for (int k = 0; k < 1000; ++k) wide += kLine;
+    wide += "</g></defs>";
+    for (int k = 0; k < 1000; ++k) wide += "<use href='#w'/>";
+    for (const std::string& content : {deep, wide}) {
+        SvgImport in = read_ok(pts(content));
+        EXPECT_GT(in.skipped[static_cast<size_t>(Skipped::Use)], 0);
+        size_t paths = 0;
+        std::function<void(HandleId)> walk = [&](HandleId id) {
+            const Art& a = *in.document.find(id);
+            paths += a.type == kPathArt;
+            for (HandleId c : a.children) walk(c);
+        };
+        for (int32_t i = 0; i < in.document.layer_count(); ++i) walk(in.document.find(in.document.layer_at(i))->group);
+        EXPECT_LE(paths, 100000u);
+        EXPECT_GT(paths, 10000u);
+    }
+}
+
+TEST(SvgRead, NestedSvgOpensAViewportForPercentagesAndItsViewBox) {
+    const Fragment cases[] = {
+        {"placed by x, y, width, height, its viewBox fitted",
+         pts("<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></svg>"),
+         "100x100 | L Calque 1: G(P 10,90 30,70)", ""},
+        {"percentages of the inner viewport",
+         pts("<svg width='50' height='40'><rect width='50%' height='50%'/></svg>"),
+         "100x100 | L Calque 1: G(Z 0,100 25,100 25,80 0,80)", ""},
+        {"an empty viewport draws nothing", pts("<svg width='0' height='10'>" + std::string(kLine) + "</svg>"),
+         "100x100 | L Calque 1:", ""},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, StyleSheetsCascadeWithAttributesAndStyle) {
+    const Fragment cases[] = {
+        {"element, class and id rules by specificity",
+         pts("<style>line{stroke:red;stroke-width:3} .a{stroke:lime} #b{stroke:blue}</style>"
+             "<line x1='0' y1='0' x2='1' y2='0'/><line class='x a' x1='0' y1='0' x2='1' y2='0'/>"
+             "<line id='b' class='a' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: P 0,100 1,100 #255.0.0/3 P 0,100 1,100 #0.255.0/3 P 0,100 1,100 #0.0.255/3", ""},
+        {"a presentation attribute under the sheet, the style attribute over it, !important over that",
+         pts("<style>.a{stroke:red} .b{stroke:lime !important}</style>"
+             "<line class='a' stroke='blue' x1='0' y1='0' x2='1' y2='0'/>"
+             "<line class='a' style='stroke:blue' x1='0' y1='0' x2='1' y2='0'/>"
+             "<line class='b' style='stroke:blue' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: P 0,100 1,100 #255.0.0/1 P 0,100 1,100 #0.0.255/1 P 0,100 1,100 #0.255.0/1", ""},
+        {"inherited from a group a rule styles; child and descendant combinators",
+         pts("<style><![CDATA[ g.k { stroke: red } g > line.c { stroke: blue } svg line.d { stroke-width: 2 } ]]></style>"
+             "<g class='k'><line x1='0' y1='0' x2='1' y2='0'/><g><line class='c d' x1='0' y1='0' x2='1' y2='0'/></g>"
+             "<line class='c' x1='0' y1='0' x2='1' y2='0'/></g>"),
+         "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1 G(P 0,100 1,100 #0.0.255/2) P 0,100 1,100 #0.0.255/1)", ""},
+        {"rules a drawing never matches, at-rules and comments are passed over",
+         pts("<style>/* { */ line:hover{stroke:red} line::before{stroke:red} @media print{line{stroke:red}} "
+             "@import url(a.css); line, p:x(){stroke:red} line{stroke:lime}</style>" + std::string(kLine)),
+         "100x100 | L Calque 1: P 0,100 1,100 #0.255.0/1", ""},
+        {"the style's transform over the attribute, about its transform-origin",
+         pts("<line style='transform: rotate(90deg); transform-origin: 50px 50px' transform='translate(5)' x1='50' y1='50' "
+             "x2='60' y2='50'/><line transform='scale(2)' transform-origin='10 10' x1='10' y1='10' x2='20' y2='10'/>"
+             "<line style='transform:translateX(5px) scale(2)' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: P 50,50 50,40 P 10,90 30,90 P 5,100 7,100", ""},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, EveryCssColourForm) {
+    struct Case {
+        const char* text;
+        std::optional<std::array<int, 4>> rgba; // alpha in 255ths
+    };
+    const Case cases[] = {
+        {"#f00", {{255, 0, 0, 255}}},
+        {"#F008", {{255, 0, 0, 136}}},
+        {"#12ab56", {{18, 171, 86, 255}}},
+        {"#ff000080", {{255, 0, 0, 128}}},
+        {"rgb(255, 0, 0)", {{255, 0, 0, 255}}},
+        {"rgb(100%, 50%, 0%)", {{255, 128, 0, 255}}},
+        {"rgba(0, 0, 255, 0.5)", {{0, 0, 255, 128}}},
+        {"rgb(0 0 255 / 25%)", {{0, 0, 255, 64}}},
+        {"rgb(300, -5, 12.4)", {{255, 0, 12, 255}}},
+        {"hsl(120, 100%, 50%)", {{0, 255, 0, 255}}},
+        {"hsla(240, 100%, 50%, 0.5)", {{0, 0, 255, 128}}},
+        {"hsl(0.5turn 100% 25%)", {{0, 128, 128, 255}}},
+        {"hsl(-120deg, 50%, 50%)", {{64, 64, 191, 255}}},
+        {"LightGoldenRodYellow", {{250, 250, 210, 255}}},
+        {"rebeccapurple", {{102, 51, 153, 255}}},
+        {"grey", {{128, 128, 128, 255}}},
+        {"transparent", {{0, 0, 0, 0}}},
+        {"#ff", std::nullopt},
+        {"#ggg", std::nullopt},
+        {"rgb(1, 2)", std::nullopt},
+        {"rgb(1, 2, 3, 4, 5)", std::nullopt},
+        {"hsl(1px, 2%, 3%)", std::nullopt},
+        {"bleu", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto got = parse_css_color(c.text);
+        ASSERT_EQ(got.has_value(), c.rgba.has_value());
+        if (!got) continue;
+        EXPECT_EQ((std::array<int, 4>{got->rgb[0], got->rgb[1], got->rgb[2], static_cast<int>(std::lround(got->alpha * 255))}), *c.rgba);
+    }
+    EXPECT_EQ(parse_css_color(" currentColor ")->kind, CssColor::Current);
+    // Through the reader: currentColor from the colour in force, a bad value as if not given.
+    const Fragment files[] = {
+        {"currentColor and an unknown colour",
+         pts("<g color='hsl(120,100%,25%)'><line stroke='currentColor' x1='0' y1='0' x2='1' y2='0'/>"
+             "<line stroke='red' style='stroke: bleu' x1='0' y1='0' x2='1' y2='0'/></g>"),
+         "100x100 | L Calque 1: G(P 0,100 1,100 #0.128.0/1 P 0,100 1,100 #255.0.0/1)", ""},
+    };
+    check(files);
+}
+
+TEST(SvgRead, RelativeUnitsAndTheirEquivalents) {
+    const Same cases[] = {
+        {"em and ex of the font size in force, set in em of the parent's",
+         pts("<g font-size='10'><g style='font-size:2em'><line x1='1em' y1='0' x2='2em' y2='1ex' stroke='red' stroke-width='0.1em'/></g></g>"),
+         pts("<g><g><line x1='20' y1='0' x2='40' y2='10' stroke='red' stroke-width='2'/></g></g>")},
+        {"percentages of the viewBox; a radius of its normalised diagonal",
+         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='10%' y1='0' x2='50%' y2='100%'/><circle r='10%' cx='50%' cy='50%'/>"),
+         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='20' y1='0' x2='100' y2='100'/><circle r='15.81' cx='100' cy='50'/>")},
+        {"rx auto takes ry, ry auto takes rx, radii cut to half the side",
+         pts("<rect width='20' height='10' rx='auto' ry='3'/><rect width='20' height='10' rx='4' ry='auto'/><rect width='20' height='10' rx='50' ry='2'/>"),
+         pts("<rect width='20' height='10' rx='3' ry='3'/><rect width='20' height='10' rx='4' ry='4'/><rect width='20' height='10' rx='10' ry='2'/>")},
+        {"a rect's radius in percent of the viewport", pts("<rect width='40' height='40' rx='10%'/>"), pts("<rect width='40' height='40' rx='10'/>")},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, SwitchDrawsItsFirstChildWhoseConditionsHold) {
+    const std::string feature = "http://www.w3.org/TR/SVG11/feature#";
+    const Same cases[] = {
+        {"systemLanguage matched against French",
+         pts("<switch><line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><line systemLanguage='de, fr-CA' x1='0' y1='0' x2='2' y2='0'/>"
+             "<line x1='0' y1='0' x2='3' y2='0'/></switch>"),
+         pts("<g><line x1='0' y1='0' x2='2' y2='0'/></g>")},
+        {"requiredExtensions never holds; requiredFeatures only for what is drawn",
+         pts("<switch><line requiredExtensions='urn:x' x1='0' y1='0' x2='1' y2='0'/><line requiredFeatures='" + feature +
+             "Animation' x1='0' y1='0' x2='2' y2='0'/><line requiredFeatures='" + feature + "Shape' x1='0' y1='0' x2='3' y2='0'/></switch>"),
+         pts("<g><line x1='0' y1='0' x2='3' y2='0'/></g>")},
+        {"conditions outside a switch; a switch with nothing that holds",
+         pts("<line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><switch><line systemLanguage='' x1='0' y1='0' x2='1' y2='0'/></switch>"),
+         pts("<g/>")},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, ImagesFollowPreserveAspectRatio) {
+    const std::string png = "href='data:image/png;base64," + base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'";
+    auto img = [&](const std::string& attrs) { return pts("<image x='10' y='10' " + attrs + " " + png + "/>"); };
+    const Fragment cases[] = {
+        {"meet, aligned at the start", img("width='20' height='40' preserveAspectRatio='xMinYMin'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
+        {"meet, aligned at the end", img("width='20' height='40' preserveAspectRatio='xMaxYMax meet'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 60]", ""},
+        {"stretched", img("width='20' height='40' preserveAspectRatio='none'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -40 10 90]", ""},
+        {"slice overflows its box, the cut is named", img("width='20' height='40' preserveAspectRatio='xMidYMid slice'"),
+         "100x100 | L Calque 1: I 2x1 [40 0 0 -40 -20 90]", "1 tracé de détourage n'a pas été importé"},
+        {"one side given, the other from the picture", img("width='20'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
+        {"only the height", img("height='5'"), "100x100 | L Calque 1: I 2x1 [5 0 0 -5 10 90]", ""},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, WhatPaintsNothingStaysInvisible) {
+    // Each is kept, with a width of 0, which draws nothing.
+    for (const char* attrs : {"fill='none'", "fill='none' stroke='red' stroke-width='0'", "fill='transparent'", "fill='#0000'",
+                              "fill='rgba(0,0,0,0)' stroke='none'", "opacity='0' stroke='red'", "fill-opacity='0'",
+                              "fill='none' stroke='red' stroke-opacity='0'", "style='fill:none;stroke:hsla(0,0%,0%,0)'"}) {
+        SCOPED_TRACE(attrs);
+        SvgImport in = read_ok(pts(std::string("<g><rect width='10' height='10' ") + attrs + "/></g>"));
+        const Art& g = *in.document.find(in.document.find(in.document.layer_at(0))->group);
+        ASSERT_EQ(g.children.size(), 1u);
+        const Art& rect = *in.document.find(in.document.find(g.children[0])->children.at(0));
+        EXPECT_EQ(rect.segments.size(), 4u);
+        EXPECT_EQ(rect.strokeWidth, 0);
+        EXPECT_EQ(in.summary(), "");
+    }
+    SvgImport group = read_ok(pts("<g style='opacity:0'><line stroke='red' x1='0' y1='0' x2='1' y2='0'/></g>"));
+    EXPECT_EQ(describe(group.document), "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/0)");
+    // A stroke of width 0 over a fill: the fill shows, by its outline.
+    SvgImport fill = read_ok(pts("<line stroke='red' stroke-width='0' fill='blue' x1='0' y1='0' x2='1' y2='0'/>"));
+    EXPECT_EQ(describe(fill.document), "100x100 | L Calque 1: P 0,100 1,100 #0.0.255/1");
+}
+
+TEST(SvgRead, WhatTheDocumentCannotHoldIsNamed) {
+    const Fragment cases[] = {
+        {"opacity, dashes, caps, joins, blend modes, filter functions and clip shapes",
+         pts("<g opacity='0.5' style='mix-blend-mode:multiply'><polyline points='0,0 1,0 1,1' stroke='red' stroke-dasharray='2 1' "
+             "stroke-linecap='round' stroke-linejoin='bevel'/></g><line style='filter:blur(2px); clip-path: circle(5px)' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: G(P 0,100 1,100 1,99 #255.0.0/1) P 0,100 1,100",
+         "1 filtre, 1 tracé de détourage, 1 opacité, 1 pointillé, 1 extrémité de trait, 1 jointure de trait et 1 mode de fusion "
+         "n'ont pas été importés"},
+        {"paint opacity on what is shown; caps only on open paths; defaults name nothing",
+         pts("<rect width='1' height='1' fill='rgba(0,0,255,0.5)'/><rect width='1' height='1' stroke='red' stroke-opacity='0.3' "
+             "stroke-linecap='round' stroke-dasharray='0 0'/><line x1='0' y1='0' x2='1' y2='0' stroke='red' stroke-linecap='butt' "
+             "stroke-linejoin='miter' opacity='1' style='mix-blend-mode:normal;filter:none'/>"),
+         "100x100 | L Calque 1: Z 0,100 1,100 1,99 0,99 #0.0.255/1 Z 0,100 1,100 1,99 0,99 #255.0.0/1 P 0,100 1,100 #255.0.0/1",
+         "2 opacités n'ont pas été importées"},
+        {"the root hidden: nothing shows", file("display='none' width='10pt' height='10pt'>" + std::string(kLine)),
+         "10x10 | L Calque 1:", "1 élément masqué n'a pas été importé"},
+        {"the root hidden by a sheet", file("width='10pt' height='10pt'><style>svg{display:none}</style>" + std::string(kLine)),
+         "10x10 | L Calque 1:", "1 élément masqué n'a pas été importé"},
+    };
+    check(cases);
+}
+
+TEST(SvgRead, NamespacesAreKnownByTheirUri) {
+    const std::string line = "<s:line x1='0' y1='0' x2='1' y2='0'/>";
+    const Fragment cases[] = {
+        {"the svg prefix", "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='10pt' height='10pt'>"
+                           "<svg:line x1='0' y1='0' x2='1' y2='0'/></svg:svg>",
+         "10x10 | L Calque 1: P 0,10 0.75,10", ""},
+        {"any prefix bound to SVG's URI", "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='10pt' height='10pt'>" + line + "</s:svg>",
+         "10x10 | L Calque 1: P 0,10 0.75,10", ""},
+        {"a default namespace of another vocabulary, and a prefix bound to it",
+         file("width='10pt' height='10pt'><g xmlns='urn:autre'><line x1='0' y1='0' x2='1' y2='0'/></g>"
+              "<s:line xmlns:s='urn:autre' x1='0' y1='0' x2='1' y2='0'/>"),
+         "10x10 | L Calque 1:", ""},
+    };
+    check(cases);
+    SvgImport in;
+    std::string error;
+    EXPECT_FALSE(read_svg("<svg xmlns='urn:autre'/>", "f.svg", &in, &error));
+    EXPECT_FALSE(read_svg("<s:svg xmlns:s='urn:autre'/>", "f.svg", &in, &error));
+}
+
+TEST(SvgRead, InternalEntitiesAreExpandedWithinBounds) {
+    const std::string head = "<?xml version='1.0'?>\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n";
+    const Same cases[] = {
+        {"a namespace and values as exporters declare them",
+         head + "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY w \"10\">\n]>\n<svg xmlns='&ns_svg;' width='&w;pt' height='10pt'>"
+                "<line x1='0' y1='0' x2='&w;' y2='0'/><!-- &w; --></svg>",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='10pt' height='10pt'><line x1='0' y1='0' x2='10' y2='0'/></svg>"},
+        {"markup in an entity, entities in an entity, the first declaration holding",
+         head + "<!ENTITY a '1'><!ENTITY a '2'><!ENTITY b '&a;0'><!ENTITY l \"<line x1='0' y1='0' x2='&b;' y2='0'/>\">]>"
+                "<svg xmlns='http://www.w3.org/2000/svg'>&l;&l;</svg>",
+         "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='10' y2='0'/><line x1='0' y1='0' x2='10' y2='0'/></svg>"},
+        {"an external entity is never read",
+         head + "<!ENTITY e SYSTEM 'file:///etc/passwd'><!ENTITY p PUBLIC 'x' 'http://example.com/x'><!ENTITY w '1'>]>"
+                "<svg xmlns='http://www.w3.org/2000/svg'><g>&e;&p;</g><line x1='0' y1='0' x2='&w;' y2='0'/></svg>",
+         "<svg xmlns='http://www.w3.org/2000/svg'><g/><line x1='0' y1='0' x2='1' y2='0'/></svg>"},
+    };
+    check(cases);
+
+    // Nested ten deep, ten each (a billion), deeper than the bound, or too big at one level.
+    std::string laughs = "<!ENTITY l0 'ha'>";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + std::to_string(i) + " '" + [&] {
+            std::string r;
+            for (int k = 0; k < 10; ++k) r += "&l" + std::to_string(i - 1) + ";";
+            return r;
+        }() + "'>";
+    std::string deep = "<!ENTITY d0 'x'>";
+    for (int i = 1; i < 8; ++i) deep += "<!ENTITY d" + std::to_string(i) + " '&d" + std::to_string(i - 1) + ";'>";
+    std::string big = "<!ENTITY b '" + std::string(1 << 20, 'x') + "'>";
+    const std::pair<std::string, std::string> bombs[] = {
+        {laughs, "<text>&l9;</text>"}, {deep, "<text>&d7;</text>"}, {big, "<g id='&b;&b;&b;&b;&b;'/>"}};
+    for (const auto& [decl, use] : bombs) {
+        SvgImport in;
+        std::string error;
+        EXPECT_FALSE(read_svg(head + decl + "]><svg xmlns='http://www.w3.org/2000/svg'>" + use + "</svg>", "rire.svg", &in, &error));
+        EXPECT_EQ(error, "« rire.svg » déclare des entités XML trop imbriquées ou trop grandes pour être lues");
     }
 }
 
@@ -343,12 +680,29 @@ TEST(SvgRead, TextThatIsNotSvgIsRefusedAndLeavesTheImportAlone) {
 TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
     Document doc;
     every_kind(doc);
-    const std::string good = document_svg(doc);
+    // Tetrax's own file, and one of another program with entities, sheets, clones and viewports.
+    const std::string files[] = {
+        document_svg(doc),
+        "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY n 'http://www.w3.org/2000/svg'><!ENTITY w '10'>]>"
+        "<svg xmlns='&n;' xmlns:x='http://www.w3.org/1999/xlink' width='100' height='50%' viewBox='0 0 100 100'>"
+        "<style>.a{fill:hsl(10,50%,50%);stroke:rgba(1,2,3,.5)} g>#r{transform:rotate(1deg)} :first-child{opacity:.5}</style>"
+        "<defs><symbol id='s' viewBox='0 0 &w; &w;'><rect id='r' class='a' width='50%' height='1em' rx='auto'/></symbol></defs>"
+        "<switch><g systemLanguage='fr'><use x:href='#s' x='1' width='20' height='20' style='transform-origin:left top'/></g></switch>"
+        "<svg x='10%' width='2ex' viewBox='0 0 1 1'><circle r='50%' fill='currentColor' color='#abcd'/></svg></svg>",
+    };
+    // The second as a whole: the entities, the sheet, the clone of a symbol chosen by the switch, the
+    // nested viewport.
+    SvgImport rich = read_ok(files[1]);
+    EXPECT_EQ(describe(rich.document),
+              "75x75 | L Calque 1: G(G(G(Z 0.75,75 8.25,75 8.25,51 0.75,51 #1.2.3/1.5))) "
+              "G(Z 13.5,43.5(13.5,46.81 13.5,40.19) 7.5,37.5(10.81,37.5 4.19,37.5) 1.5,43.5(1.5,40.19 1.5,46.81) "
+              "7.5,49.5(4.19,49.5 10.81,49.5) #170.187.204/1)");
+    EXPECT_EQ(rich.summary(), "6 opacités n'ont pas été importées"); // four :first-child, a stroke's, a fill's
     std::mt19937 random(13);
-    const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x";
+    const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x{}%![]";
     int read = 0;
-    for (int round = 0; round < 3000; ++round) {
-        std::string text = good;
+    for (int round = 0; round < 6000; ++round) {
+        std::string text = files[round % 2];
         int edits = 1 + static_cast<int>(random() % 8);
         for (int e = 0; e < edits; ++e) {
             size_t at = random() % text.size();
