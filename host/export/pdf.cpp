@@ -99,7 +99,7 @@ public:
             for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) art(*it);
         } else if (a.type == kImageArt) {
             image(a);
-        } else if (!a.guide && !a.segments.empty() && a.strokeWidth > 0) {
+        } else if (!a.guide && !a.segments.empty()) {
             path(a);
         }
     }
@@ -116,6 +116,9 @@ private:
 
     void path(const Art& a) {
         const auto& s = a.segments;
+        const PathPaint& p = a.paint;
+        const bool fill = p.paints_fill(), stroke = a.strokeWidth > 0 && p.strokeOpacity > 0;
+        if (!fill && !stroke) return; // what paints nothing leaves nothing in the file
         cairo_new_path(cr_);
         cairo_move_to(cr_, s[0].p.h, y(s[0].p.v));
         for (size_t i = 1; i < s.size(); ++i) side(s[i - 1], s[i]);
@@ -123,8 +126,28 @@ private:
             side(s.back(), s.front());
             cairo_close_path(cr_);
         }
-        cairo_set_source_rgb(cr_, a.strokeColor[0] / 255.0, a.strokeColor[1] / 255.0, a.strokeColor[2] / 255.0);
+        auto source = [this](const Rgb& c, float opacity) {
+            if (opacity < 1) cairo_set_source_rgba(cr_, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, opacity);
+            else cairo_set_source_rgb(cr_, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+        };
+        if (fill) {
+            // An open path fills as if closed, as everywhere else.
+            cairo_set_fill_rule(cr_,
+                                p.fillRule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+            source(p.fillColor, p.fillOpacity);
+            if (stroke) cairo_fill_preserve(cr_);
+            else cairo_fill(cr_);
+        }
+        if (!stroke) return;
+        source(a.strokeColor, p.strokeOpacity);
         cairo_set_line_width(cr_, a.strokeWidth);
+        static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+        static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                                       CAIRO_LINE_JOIN_BEVEL};
+        cairo_set_line_cap(cr_, kCaps[static_cast<size_t>(p.cap)]);
+        cairo_set_line_join(cr_, kJoins[static_cast<size_t>(p.join)]);
+        std::vector<double> dash(p.dash.begin(), p.dash.end());
+        cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), p.dashOffset);
         cairo_stroke(cr_);
     }
 

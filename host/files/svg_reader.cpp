@@ -277,6 +277,14 @@ struct Style {
     Paint fill{Paint::Color, {}};
     double strokeWidth = 1; // user units; the shape's own matrix takes it to points
     Rgb color{0, 0, 0};
+    // The rest of the paint (inherited, but opacity, which is the product of the element's and its
+    // groups': a group's opacity is taken by each shape inside it). Dash lengths in user units.
+    FillRule fillRule = FillRule::NonZero;
+    double fillOpacity = 1, strokeOpacity = 1, opacity = 1;
+    std::vector<double> dash;
+    double dashOffset = 0;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
     bool hidden = false; // visibility: hidden (inherited)
     bool displayNone = false; // not inherited: the element itself
 };
@@ -300,6 +308,114 @@ std::optional<std::string> property(const pugi::xml_node& n, const char* name) {
     return std::nullopt;
 }
 
+// An opacity: a number or a percentage, clamped to 0..1.
+std::optional<double> parse_opacity(std::string_view text) {
+    text = trim(text);
+    bool percent = text.ends_with('%');
+    if (percent) text.remove_suffix(1);
+    auto v = parse_number(text);
+    if (!v) return std::nullopt;
+    return std::clamp(percent ? *v / 100 : *v, 0.0, 1.0);
+}
+
+// A dash array in user units: "none" is a solid line; a list with a negative or unreadable length,
+// or one of percentages, is ignored as SVG says (the inherited one stays).
+std::optional<std::vector<double>> parse_dash(std::string_view text) {
+    text = trim(text);
+    if (text == "none") return std::vector<double>{};
+    std::vector<double> out;
+    std::string item;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != ',' && !space(text[at])) {
+            item += text[at];
+            continue;
+        }
+        if (item.empty()) continue;
+        auto l = parse_length(item);
+        auto per = l ? points_per(l->unit) : std::nullopt;
+        if (!per || l->value < 0) return std::nullopt;
+        out.push_back(l->value * *per / 0.75);
+        item.clear();
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// fill-rule, fill-opacity, stroke-opacity, opacity, stroke-dasharray, stroke-dashoffset,
+// stroke-linecap and stroke-linejoin of the element into s; what is unreadable is left as inherited.
+void paint_properties(const pugi::xml_node& n, Style& s) {
+    if (auto v = property(n, "fill-rule")) {
+        std::string_view t = trim(*v);
+        if (t == "evenodd") s.fillRule = FillRule::EvenOdd;
+        else if (t == "nonzero") s.fillRule = FillRule::NonZero;
+    }
+    if (auto v = property(n, "fill-opacity"))
+        if (auto o = parse_opacity(*v)) s.fillOpacity = *o;
+    if (auto v = property(n, "stroke-opacity"))
+        if (auto o = parse_opacity(*v)) s.strokeOpacity = *o;
+    if (auto v = property(n, "opacity"))
+        if (auto o = parse_opacity(*v)) s.opacity *= *o;
+    if (auto v = property(n, "stroke-dasharray"))
+        if (auto d = parse_dash(*v)) s.dash = std::move(*d);
+    if (auto v = property(n, "stroke-dashoffset"))
+        if (auto l = parse_length(*v))
+            if (auto per = points_per(l->unit)) s.dashOffset = l->value * *per / 0.75;
+    if (auto v = property(n, "stroke-linecap")) {
+        std::string_view t = trim(*v);
+        if (t == "butt") s.cap = LineCap::Butt;
+        else if (t == "round") s.cap = LineCap::Round;
+        else if (t == "square") s.cap = LineCap::Square;
+    }
+    if (auto v = property(n, "stroke-linejoin")) {
+        std::string_view t = trim(*v);
+        // Of SVG 2's joins, miter-clip and arcs are mitres with another limit.
+        if (t == "miter" || t == "miter-clip" || t == "arcs") s.join = LineJoin::Miter;
+        else if (t == "round") s.join = LineJoin::Round;
+        else if (t == "bevel") s.join = LineJoin::Bevel;
+    }
+}
+
+// What the document keeps of a shape's style, its lengths taken to points by the shape's scale:
+// the stroke's colour and width (0 when it strokes nothing) and the rest of its paint. A gradient
+// or a pattern, which the document has no word for, paints in black so that the shape still shows.
+struct ShapePaint {
+    Rgb color{0, 0, 0};
+    float width = 0;
+    PathPaint paint;
+};
+
+ShapePaint shape_paint(const Style& st, double scale) {
+    ShapePaint out;
+    auto fits = [](double x) { return std::isfinite(static_cast<float>(x)); };
+    if (st.stroke.kind != Paint::None) {
+        out.color = st.stroke.rgb;
+        double w = st.strokeWidth * scale;
+        out.width = fits(w) ? static_cast<float>(std::max(0.0, w)) : 0.0f;
+    }
+    PathPaint& p = out.paint;
+    p.filled = st.fill.kind != Paint::None;
+    if (p.filled) p.fillColor = st.fill.rgb;
+    p.fillRule = st.fillRule;
+    p.fillOpacity = static_cast<float>(st.fillOpacity * st.opacity);
+    p.strokeOpacity = static_cast<float>(st.strokeOpacity * st.opacity);
+    // An odd list repeats to an even one in SVG; cairo and the page read an odd list the same way.
+    if (st.dash.size() <= PathPaint::kMaxDash) {
+        for (double d : st.dash) p.dash.push_back(fits(d * scale) ? static_cast<float>(d * scale) : 0.0f);
+        double off = st.dashOffset * scale;
+        if (!p.dash.empty() && fits(off)) {
+            // A negative offset goes as far into the pattern from its end.
+            double period = 0;
+            for (float d : p.dash) period += d;
+            if (p.dash.size() % 2) period *= 2;
+            if (period > 0) off = std::fmod(std::fmod(off, period) + period, period);
+            p.dashOffset = static_cast<float>(std::max(0.0, off));
+        }
+    }
+    p.cap = st.cap;
+    p.join = st.join;
+    return out;
+}
+
 Style style_of(const pugi::xml_node& n, Style inherited) {
     Style s = inherited;
     s.displayNone = false;
@@ -317,6 +433,7 @@ Style style_of(const pugi::xml_node& n, Style inherited) {
             if (auto per = points_per(l->unit)) s.strokeWidth = l->value * *per / 0.75;
         }
     }
+    paint_properties(n, s);
     if (auto v = property(n, "visibility")) {
         std::string_view t = trim(*v);
         if (t == "hidden" || t == "collapse") s.hidden = true;
@@ -778,10 +895,8 @@ private:
         std::vector<Subpath> subs = shape_subpaths(n, name);
         ends_and_smooth(n, subs);
         Mat dm = to_document(m);
-        // The document strokes paths; a filled shape of another program shows by its outline.
-        Rgb color = st.stroke.kind == Paint::Color ? st.stroke.rgb : st.fill.kind == Paint::Color ? st.fill.rgb : Rgb{};
-        float width = st.stroke.kind == Paint::Color ? static_cast<float>(st.strokeWidth * dm.scale()) : 1.0f;
-        if (!std::isfinite(width)) width = 1;
+        ShapePaint paint = shape_paint(st, dm.scale());
+        if (name == "line") paint.paint.filled = false; // a line has no inside to fill
         std::vector<std::vector<AIPathSegment>> paths;
         for (const Subpath& s : subs) {
             if (s.anchors.size() > 32767) {
@@ -822,7 +937,8 @@ private:
             doc_.set_closed(p, subs[i].closed);
             if (subs.size() == 1 && !artName.empty()) doc_.set_art_name(p, artName);
             if (guide) doc_.set_guide(p, true);
-            doc_.set_stroke(p, color, std::max(0.0f, width));
+            doc_.set_stroke(p, paint.color, paint.width);
+            doc_.set_paint(p, paint.paint);
         }
     }
 

@@ -191,6 +191,7 @@ private:
     Outcome select(const Words& words);
     Outcome marquee(const Words& words);
     Outcome edit(const Words& words);
+    Outcome stroke(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);

@@ -19,6 +19,8 @@
 #include "ADMDialog.h"
 #include "AIArt.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <fstream>
@@ -106,6 +108,8 @@ std::span<const Verb> verbs() {
         {"select", "select X Y [shift]", 3, 4, M::Refused, true, false, 0, &S::select, true, nullptr, nullptr},
         {"marquee", "marquee X1 Y1 X2 Y2 [shift]", 5, 6, M::Refused, true, false, 0, &S::marquee, true, nullptr, nullptr},
         {"edit", "edit cut|copy|paste|duplicate|delete|all|none", 2, 2, M::Refused, true, false, 0, &S::edit, true,
+         nullptr, nullptr},
+        {"stroke", "stroke RRVVBB|- LARGEUR|- [none|dash|dot]", 3, 4, M::Refused, true, false, 0, &S::stroke, true,
          nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
@@ -567,6 +571,38 @@ Outcome Session::edit(const Words& w) {
     if (a == "all") return ed.select_all(), Outcome::done();
     if (a == "none") return ed.deselect(), Outcome::done();
     return usage(w);
+}
+
+Outcome Session::stroke(const Words& w) {
+    Editor& ed = *host_->editor;
+    Editor::Contour c;
+    if (w[1] != "-") {
+        std::string_view hex = w[1];
+        auto digit = [](char x) { return std::isxdigit(static_cast<unsigned char>(x)) != 0; };
+        if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), digit))
+            return Outcome::invalid("couleur incorrecte : " + quote(w[1]) + " (six chiffres hexadécimaux, RRVVBB)");
+        Rgb rgb;
+        for (size_t i = 0; i < 3; ++i)
+            rgb[i] = static_cast<uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+        c.color = rgb;
+    }
+    if (w[2] != "-") {
+        auto width = parse_number(w[2]);
+        if (!width || !std::isfinite(*width) || *width < 0 || *width > Editor::kMaxStrokeWidth)
+            return Outcome::invalid("épaisseur incorrecte : " + quote(w[2]) + " (de 0 à 1000 pt)");
+        c.width = static_cast<float>(*width);
+    }
+    if (w.size() == 4) {
+        static constexpr std::pair<std::string_view, Editor::Dash> kDashes[] = {
+            {"none", Editor::Dash::None}, {"dash", Editor::Dash::Dashed}, {"dot", Editor::Dash::Dotted}};
+        auto it = std::find_if(std::begin(kDashes), std::end(kDashes), [&](const auto& d) { return d.first == w[3]; });
+        if (it == std::end(kDashes)) return usage(w);
+        c.dash = it->second;
+    }
+    if (ed.selection().empty()) return Outcome::refused("rien n'est sélectionné");
+    if (!ed.contour()) return Outcome::refused("la sélection ne contient aucun tracé");
+    ed.set_contour(c);
+    return Outcome::done();
 }
 
 Outcome Session::view(const Words& w) {
