@@ -362,6 +362,15 @@ ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
     return kNoErr;
 }
 
+ASErr Document::set_compound(AIArtHandle handle, bool compound) {
+    Art* a = find_mut(handle);
+    if (!a) return kBadHandleErr;
+    if (a->type != kGroupArt) return kBadParameterErr;
+    a->compound = compound;
+    touch(*a, from_handle(handle));
+    return kNoErr;
+}
+
 ASErr Document::set_paint(AIArtHandle handle, PathPaint paint) {
     ASErr err = kNoErr;
     Art* a = path_mut(handle, &err);
@@ -503,6 +512,7 @@ void Document::copy_children(const Document& from, HandleId fromGroup, HandleId 
         dst.strokeWidth = src.strokeWidth;
         dst.strokeColor = src.strokeColor;
         dst.paint = src.paint;
+        dst.compound = src.compound;
         dst.image = src.image;
         arts_.find(toGroup)->children.push_back(id);
         if (src.type == kGroupArt) copy_children(from, c, id, layer);
@@ -747,7 +757,9 @@ nlohmann::json Document::art_json(HandleId id) const {
     if (a.type == kGroupArt) {
         nlohmann::json children = nlohmann::json::array();
         for (HandleId c : a.children) children.push_back(art_json(c));
-        return {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
+        nlohmann::json g = {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
+        if (a.compound) g["compound"] = true;
+        return g;
     }
     if (a.type == kImageArt) {
         const PlacedImage& im = a.image;

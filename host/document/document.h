@@ -69,6 +69,9 @@ struct Art {
     std::vector<AIPathSegment> segments; // paths
     bool closed = false;
     bool guide = false;
+    // Groups: the contours of one shape (another program's path of several), which fill as one,
+    // by their fill rule, so that a wall's openings stay open.
+    bool compound = false;
     float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
     Rgb strokeColor{0, 0, 0};
     PathPaint paint;       // fill, opacity, dashes, caps and joins; a width of 0 strokes nothing
@@ -195,6 +198,9 @@ public:
     ASErr guide(AIArtHandle path, bool* guide) const;
     // Width in points (finite, ≥ 0) and colour of a path's stroke.
     ASErr set_stroke(AIArtHandle path, Rgb color, float width);
+    // Marks a group as one shape of several contours (see Art::compound); for a group being made,
+    // before it is shown. kBadParameterErr when the art is not a group.
+    ASErr set_compound(AIArtHandle group, bool compound);
     // The rest of a path's paint: kBadParameterErr for an opacity outside 0..1, a negative dash
     // length or offset, more than kMaxDash lengths; kNotFiniteErr for a non-finite one. A pattern
     // whose lengths are all 0 is a solid stroke.

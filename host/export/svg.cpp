@@ -141,7 +141,8 @@ public:
         case SvgCopy::Node::Group:
             out += pad + "<g";
             if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "groupe")) + "\"" + label;
-            out += n.empty && name.empty() ? "/>\n" : ">\n";
+            if (n.compound) out += " tetrax:compound=\"true\"";
+            out += n.empty && name.empty() && !n.compound ? "/>\n" : ">\n";
             if (!name.empty()) out += pad + "  <title>" + xml_escape(name) + "</title>\n";
             return;
         case SvgCopy::Node::End: out += pad + "</g>\n"; return;
@@ -248,8 +249,9 @@ void SvgCopy::children(const Document& doc, const Art& group, int32_t depth) {
         if (a.type == kGroupArt) {
             n.kind = Node::Group;
             n.empty = a.children.empty();
+            n.compound = a.compound;
             nodes_.push_back(n);
-            if (a.children.empty() && a.name.empty()) continue;
+            if (a.children.empty() && a.name.empty() && !a.compound) continue;
             children(doc, a, depth + 1);
             Node end;
             end.kind = Node::End;

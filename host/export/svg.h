@@ -37,7 +37,7 @@ public:
     struct Node {
         enum Kind : uint8_t { Group, End, Path, Image };
         Kind kind = Path;
-        bool closed = false, guide = false, empty = false;
+        bool closed = false, guide = false, empty = false, compound = false;
         int32_t depth = 0;
         uint32_t name = 0, nameSize = 0; // in names_
         uint32_t first = 0, count = 0;   // the path's segments in segments_; the image's index

@@ -885,6 +885,7 @@ private:
             AIArtHandle g = nullptr;
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
+            if (truthy(prefixed(n, "compound"))) doc_.set_compound(g, true);
             for (pugi::xml_node c : n.children()) element(c, m, st, Where{at.layer, g}, depth + 1);
             return;
         }
@@ -918,6 +919,8 @@ private:
             // A path of several contours: one group, named as the element was.
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &into);
             if (!artName.empty()) doc_.set_art_name(into, artName);
+            // Filled, its contours are one shape: a wall's openings, a letter's counters.
+            if (paint.paint.filled) doc_.set_compound(into, true);
         }
         if (subs.empty()) {
             if (name != "path") return;

@@ -385,6 +385,7 @@ void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& kn
     f.value(a->guide);
     f.value(a->strokeWidth);
     f.bytes(a->strokeColor.data(), a->strokeColor.size());
+    f.value(a->compound);
     const PathPaint& pt = a->paint;
     f.value(pt.filled);
     f.bytes(pt.fillColor.data(), pt.fillColor.size());

@@ -242,6 +242,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
                                     : d.new_art(c.type, order, to_handle<AIArtHandle>(group), &out);
     if (err != kNoErr) return 0;
     if (!c.name.empty()) d.set_art_name(out, c.name);
+    if (c.compound) d.set_compound(out, true);
     if (c.type == kPathArt) {
         d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
         d.set_closed(out, c.closed);
@@ -254,7 +255,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.image, {}};
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.compound, a.image, {}};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;

@@ -151,6 +151,7 @@ private:
         Rgb color{0, 0, 0};
         float width = 1;
         PathPaint paint;
+        bool compound = false;
         PlacedImage image;
         std::vector<Copy> children;
     };

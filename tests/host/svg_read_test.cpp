@@ -150,6 +150,15 @@ void every_paint(Document& doc) {
     clear.fillOpacity = 0;
     clear.strokeOpacity = 0;
     painted(true, {9, 9, 9}, 2, clear);
+    // A wall with an opening: two contours filled as one shape.
+    AIArtHandle wallGroup = add(doc, kGroupArt, kPlaceInsideOnTop, g);
+    EXPECT_EQ(doc.set_compound(wallGroup, true), kNoErr);
+    PathPaint holed = wall;
+    holed.fillRule = FillRule::EvenOdd;
+    for (float k : {0.0f, 10.0f}) {
+        AIArtHandle c = path(doc, wallGroup, {seg(k, k), seg(100 - k, k), seg(100 - k, 50 - k), seg(k, 50 - k)}, true);
+        EXPECT_EQ(doc.set_paint(c, holed), kNoErr);
+    }
 }
 
 struct RoundTrip {
@@ -210,11 +219,12 @@ std::string pt(const AIRealPoint& p) { return num(p.h) + "," + num(p.v); }
 // The document in a line: layers top first, "L title [locked] [hidden]: art"; a path is "P" (or "Z"
 // closed) and its anchors, handles in parentheses when they leave the anchor; strokes when not black
 // 1 pt, then the rest of the paint when it is not the default ("fill r.g.b", "evenodd", "fo0.5",
-// "so0.5", "dash 3,1@2", "cap round", "join bevel"); "G name(...)" for groups.
+// "so0.5", "dash 3,1@2", "cap round", "join bevel"); "G name(...)" for groups, "G*" for one shape
+// of several contours.
 std::string describe(const Document& doc, HandleId id) {
     const Art& a = *doc.find(id);
     if (a.type == kGroupArt) {
-        std::string s = "G" + (a.name.empty() ? std::string() : " " + a.name) + "(";
+        std::string s = std::string(a.compound ? "G*" : "G") + (a.name.empty() ? std::string() : " " + a.name) + "(";
         for (size_t i = a.children.size(); i-- > 0;) s += (i + 1 == a.children.size() ? "" : " ") + describe(doc, a.children[i]);
         return s + ")";
     }
@@ -404,6 +414,10 @@ TEST(SvgRead, OtherProgramsShapesKeepTheirFillStrokeAndTheRestOfTheirPaint) {
              path("fill='none' stroke-dasharray='-1 2' stroke-linecap='pointu'") + "</g>",
          "G(" + z + " cap round " + z + " dash 4,4 cap round)"},
         {"a gradient stands in as black", path("fill='url(#g)' stroke='url(#g)'"), z + " fill 0.0.0"},
+        {"a filled path of several contours is one shape; unfilled, a group of lines",
+         "<path fill-rule='evenodd' d='M0 0 H10 V10 H0 Z M2 2 H8 V8 H2 Z'/><path fill='none' stroke='#000' d='M0 0 H1 M0 2 H1'/>",
+         "G*(" + z + " #0.0.0/0 fill 0.0.0 evenodd Z 2,98 8,98 8,92 2,92 #0.0.0/0 fill 0.0.0 evenodd) "
+         "G(P 0,100 1,100 P 0,98 1,98)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
