@@ -10,6 +10,7 @@ import { ToolPalette } from "./tools.js";
 import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { MeasuresPalette } from "./measures.js";
+import { ContourPalette } from "./contour.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
@@ -169,6 +170,7 @@ function render() {
     if (touched("document", "measures")) showPointer(); // the scale or the unit may have changed
     layersPalette.update(state);
     measuresPalette.update(state);
+    contourPalette.update(state);
     files.update(state);
   }
   if (fresh) {
@@ -287,6 +289,7 @@ const editLayer = new EditLayer({ canvas: $("edit-layer"), info: $("info"), artb
 const layersPalette = new LayersPalette($("layers"), { conn });
 const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
+const contourPalette = new ContourPalette($("contour"), { conn });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
@@ -413,6 +416,7 @@ debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.measures = measuresPalette;
+debug.contour = contourPalette;
 debug.files = files;
 debug.calibrate = calibrate;
 debug.survey = survey;
