@@ -377,7 +377,8 @@ void paint_properties(const pugi::xml_node& n, Style& s) {
 
 // What the document keeps of a shape's style, its lengths taken to points by the shape's scale:
 // the stroke's colour and width (0 when it strokes nothing) and the rest of its paint. A gradient
-// or a pattern, which the document has no word for, paints in black so that the shape still shows.
+// or a pattern, which the document has no word for, strokes in black; as a fill it is left out and
+// the shape shows by its outline (a hatched area of a plan drawn solid would hide what lies under it).
 struct ShapePaint {
     Rgb color{0, 0, 0};
     float width = 0;
@@ -391,9 +392,11 @@ ShapePaint shape_paint(const Style& st, double scale) {
         out.color = st.stroke.rgb;
         double w = st.strokeWidth * scale;
         out.width = fits(w) ? static_cast<float>(std::max(0.0, w)) : 0.0f;
+    } else if (st.fill.kind == Paint::Other) {
+        out.width = 1;
     }
     PathPaint& p = out.paint;
-    p.filled = st.fill.kind != Paint::None;
+    p.filled = st.fill.kind == Paint::Color;
     if (p.filled) p.fillColor = st.fill.rgb;
     p.fillRule = st.fillRule;
     p.fillOpacity = static_cast<float>(st.fillOpacity * st.opacity);

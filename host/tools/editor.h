@@ -71,7 +71,7 @@ public:
     void show_layers_palette(bool shown);
 
     // [contour] The « Contour » palette (Fenêtre › Contour): the stroke of the selected paths.
-    enum class Dash : uint8_t { None, Dashed, Dotted }; // « aucun », « tirets », « pointillés »
+    enum class Dash : uint8_t { None, Dashed, Dotted }; // « plein », « tirets », « pointillés »
     struct Contour {
         std::optional<Rgb> color;
         std::optional<float> width; // points

@@ -229,10 +229,8 @@ public:
             todo.pop_back();
             todo.insert(todo.end(), a->children.begin(), a->children.end());
             if (a->type == kPathArt && !a->guide && id != from) {
-                const uint64_t before = a->revision;
-                d.set_stroke(to_handle<AIArtHandle>(id), color, width);
+                any |= d.set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
                 d.set_paint(to_handle<AIArtHandle>(id), paint);
-                any |= d.find(id)->revision != before;
             }
         }
         if (any) e_.step("Pipette");

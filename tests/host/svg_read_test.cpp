@@ -413,7 +413,8 @@ TEST(SvgRead, OtherProgramsShapesKeepTheirFillStrokeAndTheRestOfTheirPaint) {
              path("fill='none' stroke-dasharray='none'") +
              path("fill='none' stroke-dasharray='-1 2' stroke-linecap='pointu'") + "</g>",
          "G(" + z + " cap round " + z + " dash 4,4 cap round)"},
-        {"a gradient stands in as black", path("fill='url(#g)' stroke='url(#g)'"), z + " fill 0.0.0"},
+        {"a gradient or a pattern strokes in black, and as a fill shows by its outline",
+         path("fill='url(#g)' stroke='url(#g)' stroke-width='2'") + path("fill='url(#hachures)'"), z + " #0.0.0/2 " + z},
         {"a filled path of several contours is one shape; unfilled, a group of lines",
          "<path fill-rule='evenodd' d='M0 0 H10 V10 H0 Z M2 2 H8 V8 H2 Z'/><path fill='none' stroke='#000' d='M0 0 H1 M0 2 H1'/>",
          "G*(" + z + " #0.0.0/0 fill 0.0.0 evenodd Z 2,98 8,98 8,92 2,92 #0.0.0/0 fill 0.0.0 evenodd) "
