@@ -362,6 +362,36 @@ ASErr Document::set_stroke(AIArtHandle handle, Rgb color, float width) {
     return kNoErr;
 }
 
+ASErr Document::set_compound(AIArtHandle handle, bool compound) {
+    Art* a = find_mut(handle);
+    if (!a) return kBadHandleErr;
+    if (a->type != kGroupArt) return kBadParameterErr;
+    a->compound = compound;
+    touch(*a, from_handle(handle));
+    return kNoErr;
+}
+
+ASErr Document::set_paint(AIArtHandle handle, PathPaint paint) {
+    ASErr err = kNoErr;
+    Art* a = path_mut(handle, &err);
+    if (!a) return err;
+    if (paint.dash.size() > PathPaint::kMaxDash) return kBadParameterErr;
+    for (float x : {paint.fillOpacity, paint.strokeOpacity, paint.dashOffset})
+        if (!std::isfinite(x)) return kNotFiniteErr;
+    for (float x : paint.dash)
+        if (!std::isfinite(x)) return kNotFiniteErr;
+    auto unit = [](float x) { return x >= 0 && x <= 1; };
+    if (!unit(paint.fillOpacity) || !unit(paint.strokeOpacity) || paint.dashOffset < 0) return kBadParameterErr;
+    if (std::any_of(paint.dash.begin(), paint.dash.end(), [](float x) { return x < 0; })) return kBadParameterErr;
+    // A pattern of nothing but gaps would draw nothing, and a painter may refuse it: it is a solid line.
+    if (std::all_of(paint.dash.begin(), paint.dash.end(), [](float x) { return x == 0; })) paint.dash.clear();
+    if (paint.dash.empty()) paint.dashOffset = 0;
+    if (a->paint == paint) return kNoErr;
+    a->paint = std::move(paint);
+    touch(*a, from_handle(handle));
+    return kNoErr;
+}
+
 ASErr Document::move_to_group(AIArtHandle handle, AIArtHandle group) {
     Art* art = find_mut(handle);
     Art* into = find_mut(group);
@@ -454,6 +484,9 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
         for (const AIPathSegment& s : a->segments)
             if (!finite(apply(m, s.p)) || !finite(apply(m, s.in)) || !finite(apply(m, s.out))) return kNotFiniteErr;
         if (lineScale != 0 && !std::isfinite(a->strokeWidth * lineScale)) return kNotFiniteErr;
+        if (lineScale != 0)
+            for (float x : a->paint.dash)
+                if (!std::isfinite(x * lineScale)) return kNotFiniteErr;
     }
     for (auto& [id, a] : paths) {
         for (AIPathSegment& s : a->segments) {
@@ -461,7 +494,12 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
             s.in = apply(m, s.in);
             s.out = apply(m, s.out);
         }
-        if (lineScale != 0) a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
+        if (lineScale != 0) {
+            // The dashes follow the width, so that a scaled dashed line keeps its look.
+            a->strokeWidth = std::fabs(a->strokeWidth * lineScale);
+            for (float& x : a->paint.dash) x = std::fabs(x * lineScale);
+            a->paint.dashOffset = std::fabs(a->paint.dashOffset * lineScale);
+        }
         touch(*a, id);
     }
     for (auto& [id, a] : images) {
@@ -506,6 +544,8 @@ void Document::copy_children(const Document& from, HandleId fromGroup, HandleId 
         dst.guide = src.guide;
         dst.strokeWidth = src.strokeWidth;
         dst.strokeColor = src.strokeColor;
+        dst.paint = src.paint;
+        dst.compound = src.compound;
         dst.image = src.image;
         arts_.find(toGroup)->children.push_back(id);
         if (src.type == kGroupArt) copy_children(from, c, id, layer);
@@ -718,6 +758,30 @@ const SegmentField kSegmentFields[] = {{"in", &AIPathSegment::in}, {"out", &AIPa
 } // namespace
 
 std::span<const PathField> path_fields() { return kPathFields; }
+
+const char* fill_rule_name(FillRule r) { return r == FillRule::EvenOdd ? "evenodd" : "nonzero"; }
+const char* line_cap_name(LineCap c) {
+    return c == LineCap::Round ? "round" : c == LineCap::Square ? "square" : "butt";
+}
+const char* line_join_name(LineJoin j) {
+    return j == LineJoin::Round ? "round" : j == LineJoin::Bevel ? "bevel" : "miter";
+}
+
+void paint_json(const PathPaint& p, nlohmann::json& path) {
+    const PathPaint none;
+    if (p.filled) path["fill"] = {p.fillColor[0], p.fillColor[1], p.fillColor[2]};
+    if (p.fillRule != none.fillRule) path["fillRule"] = fill_rule_name(p.fillRule);
+    if (p.fillOpacity != none.fillOpacity) path["fillOpacity"] = tidy(p.fillOpacity);
+    if (p.strokeOpacity != none.strokeOpacity) path["strokeOpacity"] = tidy(p.strokeOpacity);
+    if (!p.dash.empty()) {
+        nlohmann::json d = nlohmann::json::array();
+        for (float x : p.dash) d.push_back(tidy(x));
+        path["dash"] = std::move(d);
+    }
+    if (p.dashOffset != none.dashOffset) path["dashOffset"] = tidy(p.dashOffset);
+    if (p.cap != none.cap) path["cap"] = line_cap_name(p.cap);
+    if (p.join != none.join) path["join"] = line_join_name(p.join);
+}
 std::span<const SegmentField> segment_fields() { return kSegmentFields; }
 DumpValue point_value(const AIRealPoint& p) { return DumpValue::numbers({tidy(p.h), tidy(p.v)}); }
 
@@ -726,7 +790,9 @@ nlohmann::json Document::art_json(HandleId id) const {
     if (a.type == kGroupArt) {
         nlohmann::json children = nlohmann::json::array();
         for (HandleId c : a.children) children.push_back(art_json(c));
-        return {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
+        nlohmann::json g = {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
+        if (a.compound) g["compound"] = true;
+        return g;
     }
     if (a.type == kImageArt) {
         const PlacedImage& im = a.image;
@@ -747,6 +813,7 @@ nlohmann::json Document::art_json(HandleId id) const {
     }
     nlohmann::json path = nlohmann::json::object();
     for (const PathField& f : kPathFields) path[f.key] = host::to_json(f.get(a));
+    paint_json(a.paint, path);
     path["segments"] = std::move(segs);
     return path;
 }

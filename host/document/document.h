@@ -37,6 +37,26 @@ struct PlacedImage {
 
 using Rgb = std::array<uint8_t, 3>;
 
+// How a path paints besides its stroke's colour and width. The defaults paint as a path always did:
+// no fill, the stroke opaque, solid, butt caps and mitred joins.
+enum class FillRule : uint8_t { NonZero, EvenOdd };
+enum class LineCap : uint8_t { Butt, Round, Square };
+enum class LineJoin : uint8_t { Miter, Round, Bevel };
+struct PathPaint {
+    static constexpr size_t kMaxDash = 16; // lengths of a dash pattern
+    bool filled = false;
+    Rgb fillColor{0, 0, 0};
+    FillRule fillRule = FillRule::NonZero;
+    float fillOpacity = 1, strokeOpacity = 1; // 0..1, each over its own paint
+    std::vector<float> dash;                  // on, off, on... in points; empty: a solid stroke
+    float dashOffset = 0;                     // points into the pattern where the path starts
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    bool operator==(const PathPaint&) const = default;
+    // The fill reaches the page: the path is filled, and not fully transparent.
+    bool paints_fill() const { return filled && fillOpacity > 0; }
+};
+
 // A short name for the image's bytes (16 hex digits), the same for the same content.
 std::string image_key(const PlacedImage& image);
 
@@ -49,8 +69,12 @@ struct Art {
     std::vector<AIPathSegment> segments; // paths
     bool closed = false;
     bool guide = false;
+    // Groups: the contours of one shape (another program's path of several), which fill as one,
+    // by their fill rule, so that a wall's openings stay open.
+    bool compound = false;
     float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
     Rgb strokeColor{0, 0, 0};
+    PathPaint paint;       // fill, opacity, dashes, caps and joins; a width of 0 strokes nothing
     PlacedImage image;           // images
     uint64_t revision = 0;       // the document's revision at its last change (children included)
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
@@ -69,6 +93,13 @@ struct SegmentField {
     AIRealPoint AIPathSegment::*point;
 };
 std::span<const SegmentField> segment_fields();
+// The paint's names as the dump and SVG spell them ("evenodd", "round", "bevel"...).
+const char* fill_rule_name(FillRule rule);
+const char* line_cap_name(LineCap cap);
+const char* line_join_name(LineJoin join);
+// The path's paint into its dump form: only the members that differ from the default, so that the
+// form of a path painted as they all were stays as it was.
+void paint_json(const PathPaint& paint, nlohmann::json& path);
 // A point of the dump: [h, v], each as its float reads.
 DumpValue point_value(const AIRealPoint& p);
 
@@ -167,6 +198,13 @@ public:
     ASErr guide(AIArtHandle path, bool* guide) const;
     // Width in points (finite, ≥ 0) and colour of a path's stroke.
     ASErr set_stroke(AIArtHandle path, Rgb color, float width);
+    // Marks a group as one shape of several contours (see Art::compound); for a group being made,
+    // before it is shown. kBadParameterErr when the art is not a group.
+    ASErr set_compound(AIArtHandle group, bool compound);
+    // The rest of a path's paint: kBadParameterErr for an opacity outside 0..1, a negative dash
+    // length or offset, more than kMaxDash lengths; kNotFiniteErr for a non-finite one. A pattern
+    // whose lengths are all 0 is a solid stroke.
+    ASErr set_paint(AIArtHandle path, PathPaint paint);
     // Moves the art (not a layer's own group) to the top of another group, in whatever layer.
     ASErr move_to_group(AIArtHandle art, AIArtHandle group);
 

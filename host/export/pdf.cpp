@@ -93,14 +93,16 @@ class Painter {
 public:
     Painter(const Document& doc, cairo_t* cr) : doc_(doc), cr_(cr) {}
 
-    void art(HandleId id) {
+    // fill: false for the paths of a compound group, whose fill the group draws.
+    void art(HandleId id, bool fill = true) {
         const Art& a = *doc_.find(id);
         if (a.type == kGroupArt) {
-            for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) art(*it);
+            if (a.compound) compound_fill(a);
+            for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) art(*it, !a.compound);
         } else if (a.type == kImageArt) {
             image(a);
-        } else if (!a.guide && !a.segments.empty() && a.strokeWidth > 0) {
-            path(a);
+        } else if (!a.guide && !a.segments.empty()) {
+            path(a, fill);
         }
     }
 
@@ -114,17 +116,64 @@ private:
         cairo_curve_to(cr_, from.out.h, y(from.out.v), to.in.h, y(to.in.v), to.p.h, y(to.p.v));
     }
 
-    void path(const Art& a) {
+    void contour(const Art& a) {
         const auto& s = a.segments;
-        cairo_new_path(cr_);
         cairo_move_to(cr_, s[0].p.h, y(s[0].p.v));
         for (size_t i = 1; i < s.size(); ++i) side(s[i - 1], s[i]);
         if (a.closed) {
             side(s.back(), s.front());
             cairo_close_path(cr_);
         }
-        cairo_set_source_rgb(cr_, a.strokeColor[0] / 255.0, a.strokeColor[1] / 255.0, a.strokeColor[2] / 255.0);
+    }
+
+    void source(const Rgb& c, float opacity) {
+        if (opacity < 1) cairo_set_source_rgba(cr_, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, opacity);
+        else cairo_set_source_rgb(cr_, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+    }
+
+    void fill_rule(FillRule rule) {
+        cairo_set_fill_rule(cr_, rule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    }
+
+    // A compound group's contours filled as one path, in the paint of its first filled path.
+    void compound_fill(const Art& g) {
+        const Art* first = nullptr;
+        cairo_new_path(cr_);
+        for (HandleId c : g.children) {
+            const Art* a = doc_.find(c);
+            if (!a || a->type != kPathArt || a->guide || a->segments.empty()) continue;
+            if (!first && a->paint.paints_fill()) first = a;
+            contour(*a);
+        }
+        if (!first) return cairo_new_path(cr_);
+        fill_rule(first->paint.fillRule);
+        source(first->paint.fillColor, first->paint.fillOpacity);
+        cairo_fill(cr_);
+    }
+
+    void path(const Art& a, bool withFill) {
+        const PathPaint& p = a.paint;
+        const bool fill = withFill && p.paints_fill(), stroke = a.strokeWidth > 0 && p.strokeOpacity > 0;
+        if (!fill && !stroke) return; // what paints nothing leaves nothing in the file
+        cairo_new_path(cr_);
+        contour(a);
+        if (fill) {
+            // An open path fills as if closed, as everywhere else.
+            fill_rule(p.fillRule);
+            source(p.fillColor, p.fillOpacity);
+            if (stroke) cairo_fill_preserve(cr_);
+            else cairo_fill(cr_);
+        }
+        if (!stroke) return;
+        source(a.strokeColor, p.strokeOpacity);
         cairo_set_line_width(cr_, a.strokeWidth);
+        static constexpr cairo_line_cap_t kCaps[] = {CAIRO_LINE_CAP_BUTT, CAIRO_LINE_CAP_ROUND, CAIRO_LINE_CAP_SQUARE};
+        static constexpr cairo_line_join_t kJoins[] = {CAIRO_LINE_JOIN_MITER, CAIRO_LINE_JOIN_ROUND,
+                                                       CAIRO_LINE_JOIN_BEVEL};
+        cairo_set_line_cap(cr_, kCaps[static_cast<size_t>(p.cap)]);
+        cairo_set_line_join(cr_, kJoins[static_cast<size_t>(p.join)]);
+        std::vector<double> dash(p.dash.begin(), p.dash.end());
+        cairo_set_dash(cr_, dash.data(), static_cast<int>(dash.size()), p.dashOffset);
         cairo_stroke(cr_);
     }
 

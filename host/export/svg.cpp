@@ -141,7 +141,8 @@ public:
         case SvgCopy::Node::Group:
             out += pad + "<g";
             if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "groupe")) + "\"" + label;
-            out += n.empty && name.empty() ? "/>\n" : ">\n";
+            if (n.compound) out += " tetrax:compound=\"true\"";
+            out += n.empty && name.empty() && !n.compound ? "/>\n" : ">\n";
             if (!name.empty()) out += pad + "  <title>" + xml_escape(name) + "</title>\n";
             return;
         case SvgCopy::Node::End: out += pad + "</g>\n"; return;
@@ -194,8 +195,29 @@ private:
             point(ends, segs.back().out);
             out += " tetrax:ends=\"" + ends + "\"";
         }
-        out += " d=\"" + d + "\" fill=\"none\" stroke=\"" + hex_color(n.strokeColor) + "\" stroke-width=\"" +
-               float_text(n.strokeWidth) + "\"/>\n";
+        out += " d=\"" + d + "\"";
+        paint(n);
+        out += "/>\n";
+    }
+
+    // The paint as SVG's presentation attributes, those of the default left out (but fill, whose
+    // default in SVG is black).
+    void paint(const SvgCopy::Node& n) {
+        const PathPaint& p = copy_.paint(n);
+        const PathPaint none;
+        out += p.filled ? " fill=\"" + hex_color(p.fillColor) + "\"" : std::string(" fill=\"none\"");
+        if (p.fillRule != none.fillRule) out += std::string(" fill-rule=\"") + fill_rule_name(p.fillRule) + "\"";
+        if (p.fillOpacity != none.fillOpacity) out += " fill-opacity=\"" + float_text(p.fillOpacity) + "\"";
+        out += " stroke=\"" + hex_color(n.strokeColor) + "\" stroke-width=\"" + float_text(n.strokeWidth) + "\"";
+        if (p.strokeOpacity != none.strokeOpacity) out += " stroke-opacity=\"" + float_text(p.strokeOpacity) + "\"";
+        if (!p.dash.empty()) {
+            out += " stroke-dasharray=\"";
+            for (size_t i = 0; i < p.dash.size(); ++i) out += (i ? " " : "") + float_text(p.dash[i]);
+            out += '"';
+        }
+        if (p.dashOffset != none.dashOffset) out += " stroke-dashoffset=\"" + float_text(p.dashOffset) + "\"";
+        if (p.cap != none.cap) out += std::string(" stroke-linecap=\"") + line_cap_name(p.cap) + "\"";
+        if (p.join != none.join) out += std::string(" stroke-linejoin=\"") + line_join_name(p.join) + "\"";
     }
 
     const SvgCopy& copy_;
@@ -227,8 +249,9 @@ void SvgCopy::children(const Document& doc, const Art& group, int32_t depth) {
         if (a.type == kGroupArt) {
             n.kind = Node::Group;
             n.empty = a.children.empty();
+            n.compound = a.compound;
             nodes_.push_back(n);
-            if (a.children.empty() && a.name.empty()) continue;
+            if (a.children.empty() && a.name.empty() && !a.compound) continue;
             children(doc, a, depth + 1);
             Node end;
             end.kind = Node::End;
@@ -245,6 +268,10 @@ void SvgCopy::children(const Document& doc, const Art& group, int32_t depth) {
             n.guide = a.guide;
             n.strokeWidth = a.strokeWidth;
             n.strokeColor = a.strokeColor;
+            if (!(a.paint == paints_[0])) {
+                n.paint = static_cast<uint32_t>(paints_.size());
+                paints_.push_back(a.paint);
+            }
             n.first = static_cast<uint32_t>(segments_.size());
             n.count = static_cast<uint32_t>(a.segments.size());
             segments_.insert(segments_.end(), a.segments.begin(), a.segments.end());

@@ -37,16 +37,18 @@ public:
     struct Node {
         enum Kind : uint8_t { Group, End, Path, Image };
         Kind kind = Path;
-        bool closed = false, guide = false, empty = false;
+        bool closed = false, guide = false, empty = false, compound = false;
         int32_t depth = 0;
         uint32_t name = 0, nameSize = 0; // in names_
         uint32_t first = 0, count = 0;   // the path's segments in segments_; the image's index
         float strokeWidth = 1;
         Rgb strokeColor{0, 0, 0};
+        uint32_t paint = 0; // in paints_; 0 is the default paint, which most paths have
     };
     std::string_view name(const Node& n) const { return std::string_view(names_).substr(n.name, n.nameSize); }
     std::span<const AIPathSegment> segments(const Node& n) const { return {segments_.data() + n.first, n.count}; }
     const PlacedImage& image(const Node& n) const { return images_[n.first]; }
+    const PathPaint& paint(const Node& n) const { return paints_[n.paint]; }
 
 private:
     struct LayerCopy {
@@ -64,6 +66,7 @@ private:
     std::vector<AIPathSegment> segments_;
     std::string names_;
     std::vector<PlacedImage> images_;
+    std::vector<PathPaint> paints_{PathPaint{}};
 };
 
 } // namespace host

@@ -270,13 +270,123 @@ struct Style {
     Paint fill{Paint::Color, {}};
     double strokeWidth = 1; // user units; the shape's own matrix takes it to points
     Rgb color{0, 0, 0};
-    bool hidden = false;      // visibility: hidden (inherited)
+    // The rest of the paint (inherited, but opacity, which is the product of the element's and its
+    // groups': a group's opacity is taken by each shape inside it). Dash lengths in user units.
+    FillRule fillRule = FillRule::NonZero;
+    double fillOpacity = 1, strokeOpacity = 1, opacity = 1;
+    std::vector<double> dash;
+    double dashOffset = 0;
+    LineCap cap = LineCap::Butt;
+    LineJoin join = LineJoin::Miter;
+    bool hidden = false; // visibility: hidden (inherited)
     bool displayNone = false; // not inherited: the element itself
-    double fillOpacity = 1, strokeOpacity = 1;
-    bool transparent = false; // opacity 0 here or on a group around
     ComputedStyle css;
     LengthBase base;
 };
+
+// A dash array in user units: "none" is a solid line; a list with a negative or unreadable length,
+// or one of percentages, is ignored as SVG says (the inherited one stays).
+std::optional<std::vector<double>> parse_dash(std::string_view text) {
+    text = trim(text);
+    if (text == "none") return std::vector<double>{};
+    std::vector<double> out;
+    std::string item;
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && text[at] != ',' && !space(text[at])) {
+            item += text[at];
+            continue;
+        }
+        if (item.empty()) continue;
+        auto l = parse_length(item);
+        auto per = l ? points_per(l->unit) : std::nullopt;
+        if (!per || l->value < 0) return std::nullopt;
+        out.push_back(l->value * *per / 0.75);
+        item.clear();
+    }
+    if (out.empty()) return std::nullopt;
+    return out;
+}
+
+// fill-rule, fill-opacity, stroke-opacity, opacity, stroke-dasharray, stroke-dashoffset,
+// stroke-linecap and stroke-linejoin of the element, as its cascade gives them, into s; what is
+// unreadable is left as inherited.
+void paint_properties(Style& s) {
+    if (auto v = s.css.own("fill-rule")) {
+        std::string_view t = trim(*v);
+        if (t == "evenodd") s.fillRule = FillRule::EvenOdd;
+        else if (t == "nonzero") s.fillRule = FillRule::NonZero;
+    }
+    if (auto v = s.css.own("fill-opacity"))
+        if (auto o = parse_opacity(*v)) s.fillOpacity = *o;
+    if (auto v = s.css.own("stroke-opacity"))
+        if (auto o = parse_opacity(*v)) s.strokeOpacity = *o;
+    if (auto v = s.css.own("opacity"))
+        if (auto o = parse_opacity(*v)) s.opacity *= *o;
+    if (auto v = s.css.own("stroke-dasharray"))
+        if (auto d = parse_dash(*v)) s.dash = std::move(*d);
+    if (auto v = s.css.own("stroke-dashoffset"))
+        if (auto l = parse_length(*v))
+            if (auto per = points_per(l->unit)) s.dashOffset = l->value * *per / 0.75;
+    if (auto v = s.css.own("stroke-linecap")) {
+        std::string_view t = trim(*v);
+        if (t == "butt") s.cap = LineCap::Butt;
+        else if (t == "round") s.cap = LineCap::Round;
+        else if (t == "square") s.cap = LineCap::Square;
+    }
+    if (auto v = s.css.own("stroke-linejoin")) {
+        std::string_view t = trim(*v);
+        // Of SVG 2's joins, miter-clip and arcs are mitres with another limit.
+        if (t == "miter" || t == "miter-clip" || t == "arcs") s.join = LineJoin::Miter;
+        else if (t == "round") s.join = LineJoin::Round;
+        else if (t == "bevel") s.join = LineJoin::Bevel;
+    }
+}
+
+// What the document keeps of a shape's style, its lengths taken to points by the shape's scale:
+// the stroke's colour and width (0 when it strokes nothing) and the rest of its paint. A gradient
+// or a pattern, which the document has no word for, strokes in black; as a fill it is left out and
+// the shape shows by its outline (a hatched area of a plan drawn solid would hide what lies under it).
+struct ShapePaint {
+    Rgb color{0, 0, 0};
+    float width = 0;
+    PathPaint paint;
+};
+
+ShapePaint shape_paint(const Style& st, double scale) {
+    ShapePaint out;
+    auto fits = [](double x) { return std::isfinite(static_cast<float>(x)); };
+    if (st.stroke.kind != Paint::None) {
+        out.color = st.stroke.rgb;
+        double w = st.strokeWidth * scale;
+        out.width = fits(w) ? static_cast<float>(std::max(0.0, w)) : 0.0f;
+    } else if (st.fill.kind == Paint::Other) {
+        out.width = 1;
+    }
+    PathPaint& p = out.paint;
+    p.filled = st.fill.kind == Paint::Color;
+    if (p.filled) p.fillColor = st.fill.rgb;
+    p.fillRule = st.fillRule;
+    // A colour's own alpha (rgba, #rrggbbaa, hsla) multiplies its opacity.
+    p.fillOpacity = static_cast<float>(st.fillOpacity * st.opacity * (p.filled ? st.fill.alpha : 1));
+    p.strokeOpacity =
+        static_cast<float>(st.strokeOpacity * st.opacity * (st.stroke.kind == Paint::Color ? st.stroke.alpha : 1));
+    // An odd list repeats to an even one in SVG; cairo and the page read an odd list the same way.
+    if (st.dash.size() <= PathPaint::kMaxDash) {
+        for (double d : st.dash) p.dash.push_back(fits(d * scale) ? static_cast<float>(d * scale) : 0.0f);
+        double off = st.dashOffset * scale;
+        if (!p.dash.empty() && fits(off)) {
+            // A negative offset goes as far into the pattern from its end.
+            double period = 0;
+            for (float d : p.dash) period += d;
+            if (p.dash.size() % 2) period *= 2;
+            if (period > 0) off = std::fmod(std::fmod(off, period) + period, period);
+            p.dashOffset = static_cast<float>(std::max(0.0, off));
+        }
+    }
+    p.cap = st.cap;
+    p.join = st.join;
+    return out;
+}
 
 Style style_of(const StyleSheets& sheets, const pugi::xml_node& n, Style inherited) {
     Style s = inherited;
@@ -295,9 +405,7 @@ Style style_of(const StyleSheets& sheets, const pugi::xml_node& n, Style inherit
     if (auto v = s.css.own("stroke-width")) {
         if (auto w = user_units(*v, Axis::Diagonal, s.base); w && *w >= 0) s.strokeWidth = *w;
     }
-    if (auto v = s.css.own("fill-opacity")) s.fillOpacity = parse_opacity(*v).value_or(s.fillOpacity);
-    if (auto v = s.css.own("stroke-opacity")) s.strokeOpacity = parse_opacity(*v).value_or(s.strokeOpacity);
-    if (auto v = s.css.own("opacity"); v && parse_opacity(*v) == 0.0) s.transparent = true;
+    paint_properties(s);
     if (auto v = s.css.own("visibility")) {
         std::string_view t = trim(*v);
         if (t == "hidden" || t == "collapse") s.hidden = true;
@@ -839,42 +947,15 @@ private:
 
     void count(Skipped what) { ++out_.skipped[static_cast<size_t>(what)]; }
 
-    // What an element's own properties ask for that the document cannot hold: part opacity, a blend
-    // mode, filter functions, clip shapes (a filter or clip by reference is counted at its element).
+    // What an element's own properties ask for that the document cannot hold: a blend mode, filter
+    // functions, clip shapes (a filter or clip by reference is counted at its element).
     void element_left_outs(const Style& st) {
-        if (auto v = st.css.own("opacity")) {
-            if (auto o = parse_opacity(*v); o && *o > 0 && *o < 1) count(Skipped::Opacity);
-        }
         if (auto v = st.css.own("mix-blend-mode"); v && trim(*v) != "normal") count(Skipped::Blend);
         auto byValue = [](const std::optional<std::string>& v) {
             return v && trim(*v) != "none" && !trim(*v).starts_with("url(");
         };
         if (byValue(st.css.own("filter"))) count(Skipped::Filter);
         if (byValue(st.css.own("clip-path"))) count(Skipped::ClipPath);
-    }
-
-    // What a stroke or a fill shown as the outline asks for beyond a colour and a width.
-    void paint_left_outs(const Style& st, bool stroked, const std::vector<Subpath>& subs) {
-        if (stroked) {
-            if (st.stroke.alpha * st.strokeOpacity < 1) count(Skipped::Opacity);
-            auto dashes = st.css.get("stroke-dasharray");
-            if (dashes && trim(*dashes) != "none") {
-                Scanner sc{*dashes};
-                double sum = 0;
-                for (std::optional<double> v; (sc.skip_comma(), v = sc.number());) sum += std::fabs(*v);
-                if (sum > 0) count(Skipped::Dash);
-            }
-            bool open = false, corners = false;
-            for (const Subpath& sp : subs) {
-                open = open || !sp.closed;
-                corners = corners || sp.closed || sp.anchors.size() > 2;
-            }
-            if (auto cap = st.css.get("stroke-linecap"); open && cap && trim(*cap) != "butt") count(Skipped::Cap);
-            if (auto join = st.css.get("stroke-linejoin"); corners && join && trim(*join) != "miter")
-                count(Skipped::Join);
-        } else if (st.fill.kind == Paint::Color && st.fill.alpha * st.fillOpacity < 1) {
-            count(Skipped::Opacity);
-        }
     }
 
     // The element an href names within the file ("#id"); a null node for another file or no such id.
@@ -1068,6 +1149,7 @@ private:
             AIArtHandle g = nullptr;
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
+            if (truthy(prefixed(n, "compound"))) doc_.set_compound(g, true);
             for (pugi::xml_node c : n.children()) {
                 bool other = false;
                 if (name == "switch" && (c.type() != pugi::node_element || svg_name(c, &other) == "title" ||
@@ -1086,23 +1168,10 @@ private:
         std::vector<Subpath> subs = shape_subpaths(n, name);
         ends_and_smooth(n, subs);
         Mat dm = to_document(m);
-        // The document strokes paths; a filled shape of another program shows by its outline. What
-        // paints nothing (no paint, a width of 0, fully transparent) is kept with a width of 0, which
+        // What paints nothing (no paint, a width of 0, fully transparent) keeps what it has, which
         // draws nothing.
-        bool stroked = st.stroke.kind == Paint::Color && st.strokeWidth > 0 && st.strokeOpacity > 0;
-        bool filled = st.fill.kind != Paint::None && st.fillOpacity > 0;
-        // The colour of what shows; of what shows nothing, the stroke's still, that Tetrax's own files
-        // of a path of width 0 read back as written.
-        bool fillShows = filled && st.fill.kind == Paint::Color && !stroked;
-        Rgb color = fillShows                         ? st.fill.rgb
-                    : st.stroke.kind == Paint::Color ? st.stroke.rgb
-                    : st.fill.kind == Paint::Color   ? st.fill.rgb
-                                                     : Rgb{};
-        float width = stroked ? static_cast<float>(st.strokeWidth * dm.scale()) : 1.0f;
-        bool paints = (stroked || filled || (st.stroke.kind == Paint::Other && st.strokeWidth > 0)) && !st.transparent;
-        if (!paints) width = 0;
-        else paint_left_outs(st, stroked, subs);
-        if (!std::isfinite(width)) width = 1;
+        ShapePaint paint = shape_paint(st, dm.scale());
+        if (name == "line") paint.paint.filled = false; // a line has no inside to fill
         std::vector<std::vector<AIPathSegment>> paths;
         for (const Subpath& s : subs) {
             if (s.anchors.size() > 32767) {
@@ -1124,6 +1193,8 @@ private:
             // A path of several contours: one group, named as the element was.
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &into);
             if (!artName.empty()) doc_.set_art_name(into, artName);
+            // Filled, its contours are one shape: a wall's openings, a letter's counters.
+            if (paint.paint.filled) doc_.set_compound(into, true);
         }
         if (subs.empty()) {
             if (name != "path") return;
@@ -1143,7 +1214,8 @@ private:
             doc_.set_closed(p, subs[i].closed);
             if (subs.size() == 1 && !artName.empty()) doc_.set_art_name(p, artName);
             if (guide) doc_.set_guide(p, true);
-            doc_.set_stroke(p, color, std::max(0.0f, width));
+            doc_.set_stroke(p, paint.color, paint.width);
+            doc_.set_paint(p, paint.paint);
         }
     }
 

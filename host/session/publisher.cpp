@@ -409,6 +409,7 @@ void Publisher::shadow_art(HandleId id) {
         s.shape.guide = a->guide;
         s.shape.strokeWidth = a->strokeWidth;
         s.shape.strokeColor = a->strokeColor;
+        s.shape.paint = a->paint;
         s.shape.segments = a->segments;
     }
     for (HandleId c : a->children) shadow_art(c);
@@ -465,7 +466,7 @@ bool same_point(const AIRealPoint& a, const AIRealPoint& b) { return a.h == b.h 
 // here, equal in the dump.
 bool same_head(const Art& a, const Art& b) {
     return a.name == b.name && a.closed == b.closed && a.guide == b.guide && a.strokeWidth == b.strokeWidth &&
-           a.strokeColor == b.strokeColor;
+           a.strokeColor == b.strokeColor && a.paint == b.paint;
 }
 
 } // namespace
@@ -500,8 +501,10 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
     size_t differ = segments;
     if (head)
         for (const PathField& f : fields) differ += !(f.get(old) == f.get(now));
-    if (differ == 0) return;
-    if (2 * differ > fields.size() + 1 || !was.is_object()) {
+    if (differ == 0 && old.paint == now.paint) return;
+    // The paint's members are in the dump only when they differ from the default: a change of
+    // paint (rare: a command, never a drag) sends the path whole.
+    if (2 * differ > fields.size() + 1 || !was.is_object() || old.paint != now.paint) {
         json all = host_.document->art_json(id);
         op_head("replace", path, {});
         ops_ += ',';
@@ -639,6 +642,7 @@ void Publisher::patch_document() {
             shape.guide = a->guide;
             shape.strokeWidth = a->strokeWidth;
             shape.strokeColor = a->strokeColor;
+            shape.paint = a->paint;
             shape.segments = a->segments;
         } else {
             emit_diff(*node, doc.art_json(id), path);

@@ -385,6 +385,18 @@ void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& kn
     f.value(a->guide);
     f.value(a->strokeWidth);
     f.bytes(a->strokeColor.data(), a->strokeColor.size());
+    f.value(a->compound);
+    const PathPaint& pt = a->paint;
+    f.value(pt.filled);
+    f.bytes(pt.fillColor.data(), pt.fillColor.size());
+    f.value(pt.fillRule);
+    f.value(pt.fillOpacity);
+    f.value(pt.strokeOpacity);
+    f.value(pt.dash.size());
+    for (float x : pt.dash) f.value(x);
+    f.value(pt.dashOffset);
+    f.value(pt.cap);
+    f.value(pt.join);
     f.value(a->segments.size());
     for (const AIPathSegment& s : a->segments) {
         hash_point(f, s.p);
@@ -529,12 +541,13 @@ uint64_t Session::rebuild(bool keepArrangement) {
     std::string tool;
     if (const ToolPalette::Tool* t = h.tools->selected_tool()) tool = macroman_to_utf8(t->title);
     Record record = h.record;
-    // The view and the « Calques » palette stay as they are, as the other palettes do: the host
+    // The view and the « Calques » and « Contour » palettes stay as they are, as the other palettes do: the host
     // tools' zooms and scrolls are lines of the log too.
     const double zoom = h.view->zoom();
     const AIRealPoint center = h.view->center();
     const bool layersPalette = h.editor->layers_palette();
     const bool transformPalette = h.editor->transform_palette();
+    const bool contourPalette = h.editor->contour_palette();
     const Figures::Palette measuresPalette = h.figures->palette();
     const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
@@ -606,6 +619,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
         }
     h.editor->show_layers_palette(layersPalette);
     h.editor->show_transform_palette(transformPalette);
+    h.editor->show_contour_palette(contourPalette);
     h.figures->set_palette(measuresPalette);
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (snapChosen) h.snapper->set_enabled(snapOn);

@@ -19,6 +19,8 @@
 #include "ADMDialog.h"
 #include "AIArt.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <optional>
 #include <fstream>
@@ -112,6 +114,8 @@ std::span<const Verb> verbs() {
         {"align", "align left|hcentre|right|top|vcentre|bottom", 2, 2, M::Refused, true, false, 0, &S::align, true,
          nullptr, nullptr},
         {"distribute", "distribute h|v", 2, 2, M::Refused, true, false, 0, &S::distribute, true, nullptr, nullptr},
+        {"stroke", "stroke RRVVBB|- LARGEUR|- [none|dash|dot]", 3, 4, M::Refused, true, false, 0, &S::stroke, true,
+         nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
         {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
@@ -623,6 +627,38 @@ Outcome Session::distribute(const Words& w) {
     if (w[1] != "h" && w[1] != "v") return usage(w);
     const char* why = host_->editor->distribute(w[1] == "h");
     return why ? Outcome::refused(why) : Outcome::done();
+}
+
+Outcome Session::stroke(const Words& w) {
+    Editor& ed = *host_->editor;
+    Editor::Contour c;
+    if (w[1] != "-") {
+        std::string_view hex = w[1];
+        auto digit = [](char x) { return std::isxdigit(static_cast<unsigned char>(x)) != 0; };
+        if (hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), digit))
+            return Outcome::invalid("couleur incorrecte : " + quote(w[1]) + " (six chiffres hexadécimaux, RRVVBB)");
+        Rgb rgb;
+        for (size_t i = 0; i < 3; ++i)
+            rgb[i] = static_cast<uint8_t>(std::stoi(std::string(hex.substr(2 * i, 2)), nullptr, 16));
+        c.color = rgb;
+    }
+    if (w[2] != "-") {
+        auto width = parse_number(w[2]);
+        if (!width || !std::isfinite(*width) || *width < 0 || *width > Editor::kMaxStrokeWidth)
+            return Outcome::invalid("épaisseur incorrecte : " + quote(w[2]) + " (de 0 à 1000 pt)");
+        c.width = static_cast<float>(*width);
+    }
+    if (w.size() == 4) {
+        static constexpr std::pair<std::string_view, Editor::Dash> kDashes[] = {
+            {"none", Editor::Dash::None}, {"dash", Editor::Dash::Dashed}, {"dot", Editor::Dash::Dotted}};
+        auto it = std::find_if(std::begin(kDashes), std::end(kDashes), [&](const auto& d) { return d.first == w[3]; });
+        if (it == std::end(kDashes)) return usage(w);
+        c.dash = it->second;
+    }
+    if (ed.selection().empty()) return Outcome::refused("rien n'est sélectionné");
+    if (!ed.contour()) return Outcome::refused("la sélection ne contient aucun tracé");
+    ed.set_contour(c);
+    return Outcome::done();
 }
 
 Outcome Session::view(const Words& w) {

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <numbers>
 #include <utility>
 
@@ -137,6 +138,7 @@ void Editor::add_menu_items() {
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Calques", [this] { show_layers_palette(!layersPalette_); });
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Transformation",
                     [this] { show_transform_palette(!transformPalette_); });
+    m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Contour", [this] { show_contour_palette(!contourPalette_); });
     m.add_host_item(utf8_to_macroman("Fenêtre").c_str(), "Mesures", [this] {
         Figures::Palette p = host_.figures->palette();
         p.shown = !p.shown;
@@ -258,10 +260,12 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
                                     : d.new_art(c.type, order, to_handle<AIArtHandle>(group), &out);
     if (err != kNoErr) return 0;
     if (!c.name.empty()) d.set_art_name(out, c.name);
+    if (c.compound) d.set_compound(out, true);
     if (c.type == kPathArt) {
         d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
         d.set_closed(out, c.closed);
         d.set_stroke(out, c.color, c.width);
+        d.set_paint(out, c.paint);
     }
     for (const Copy& child : c.children) make(child, from_handle(out), false);
     return from_handle(out);
@@ -269,7 +273,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.image, {}};
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.compound, a.image, {}};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;
@@ -585,6 +589,95 @@ void Editor::show_layers_palette(bool shown) {
     refresh_menus();
 }
 
+// [contour] -------------------------------------------------------------------------------------------
+
+namespace {
+
+// The paths of the selection, inside its groups, guides aside.
+std::vector<HandleId> selected_paths(const Document& d, std::vector<HandleId> todo) {
+    std::vector<HandleId> paths;
+    while (!todo.empty()) {
+        const HandleId id = todo.back();
+        todo.pop_back();
+        const Art* a = d.find(id);
+        if (!a) continue;
+        if (a->type == kPathArt && !a->guide) paths.push_back(id);
+        todo.insert(todo.end(), a->children.rbegin(), a->children.rend());
+    }
+    return paths;
+}
+
+} // namespace
+
+std::vector<float> Editor::dash_pattern(Dash dash, float width) {
+    // Lengths that follow the width, so that a thick line's dashes are not squares; a hairline's
+    // are still long enough to see.
+    const float unit = std::max(width, 1.0f);
+    if (dash == Dash::Dashed) return {4 * unit, 2 * unit};
+    if (dash == Dash::Dotted) return {unit, unit};
+    return {};
+}
+
+Editor::Dash Editor::dash_of(const Art& a) {
+    if (a.paint.dash.empty()) return Dash::None;
+    return a.paint.dash == dash_pattern(Dash::Dotted, a.strokeWidth) ? Dash::Dotted : Dash::Dashed;
+}
+
+std::optional<Editor::Contour> Editor::contour() const {
+    prune();
+    Contour c;
+    bool first = true;
+    bool colors = true, widths = true, dashes = true;
+    for (HandleId id : selected_paths(doc(), selection_)) {
+        const Art& a = *doc().find(id);
+        if (first) {
+            c = {a.strokeColor, a.strokeWidth, dash_of(a)};
+            first = false;
+            continue;
+        }
+        colors &= c.color == a.strokeColor;
+        widths &= c.width == a.strokeWidth;
+        dashes &= c.dash == dash_of(a);
+    }
+    if (first) return std::nullopt;
+    if (!colors) c.color.reset();
+    if (!widths) c.width.reset();
+    if (!dashes) c.dash.reset();
+    return c;
+}
+
+bool Editor::set_contour(const Contour& c) {
+    ++revision_;
+    prune();
+    if (c.width && !(std::isfinite(*c.width) && *c.width >= 0 && *c.width <= kMaxStrokeWidth)) return false;
+    Document& d = doc();
+    bool any = false;
+    for (HandleId id : selected_paths(d, selection_)) {
+        const Art& a = *d.find(id);
+        const AIArtHandle h = to_handle<AIArtHandle>(id);
+        const Rgb color = c.color.value_or(a.strokeColor);
+        const float width = c.width.value_or(a.strokeWidth);
+        PathPaint paint = a.paint;
+        const Dash was = dash_of(a);
+        const bool ours = was == Dash::None || a.paint.dash == dash_pattern(was, a.strokeWidth);
+        if (c.dash) paint.dash = dash_pattern(*c.dash, width);
+        else if (ours) paint.dash = dash_pattern(was, width);
+        if (paint.dash != a.paint.dash) paint.dashOffset = 0;
+        if (color == a.strokeColor && width == a.strokeWidth && paint == a.paint) continue;
+        d.set_stroke(h, color, width);
+        d.set_paint(h, std::move(paint));
+        any = true;
+    }
+    if (any) step("Contour");
+    return any;
+}
+
+void Editor::show_contour_palette(bool shown) {
+    ++revision_;
+    contourPalette_ = shown;
+    refresh_menus();
+}
+
 void Editor::refresh_menus() {
     MenuBar& m = *host_.menus;
     bool some = !selection().empty();
@@ -601,6 +694,7 @@ void Editor::refresh_menus() {
     if (AIMenuItemHandle it = m.find_item("Transformation")) m.set_item_checked(it, transformPalette_);
     enable("Coller", !clipboard_.empty());
     if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
+    if (AIMenuItemHandle it = m.find_item("Contour")) m.set_item_checked(it, contourPalette_);
     if (AIMenuItemHandle it = m.find_item("Mesures")) m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
 }
 
@@ -895,6 +989,22 @@ void Editor::take(const Lasting& kept) {
     refresh_menus();
 }
 
+// What the « Contour » palette shows: the count of the selection's paths and the members they share
+// (a member they differ in is left out, and the palette shows it empty).
+nlohmann::json Editor::contour_json() const {
+    static constexpr const char* kDashes[] = {"none", "dash", "dot"};
+    const std::optional<Contour> c = contour();
+    nlohmann::json j = {{"paths", selected_paths(doc(), selection_).size()}};
+    if (c && c->color) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%02x%02x%02x", (*c->color)[0], (*c->color)[1], (*c->color)[2]);
+        j["color"] = hex;
+    }
+    if (c && c->width) j["width"] = tidy(*c->width);
+    if (c && c->dash) j["dash"] = kDashes[static_cast<size_t>(*c->dash)];
+    return j;
+}
+
 nlohmann::json Editor::to_json() const {
     prune();
     nlohmann::json sel = nlohmann::json::array();
@@ -937,11 +1047,16 @@ nlohmann::json Editor::to_json() const {
     if (measured_)
         measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
     std::string info = measured_ ? measure_info() : info_;
-    return {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
-            {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
-            {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_},
-            {"transformPalette", transformPalette_}, {"angle", selection_.empty() ? nlohmann::json(nullptr) : nlohmann::json(tidy(static_cast<float>(selection_angle())))}, {"steps", steps_},
-            {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()}};
+    nlohmann::json j = {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
+                        {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
+                        {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_},
+                        {"transformPalette", transformPalette_},
+                        {"angle", selection_.empty() ? nlohmann::json(nullptr)
+                                                     : nlohmann::json(tidy(static_cast<float>(selection_angle())))},
+                        {"steps", steps_}, {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()},
+                        {"contourPalette", contourPalette_}};
+    if (contourPalette_) j["contour"] = contour_json();
+    return j;
 }
 
 } // namespace host

@@ -102,6 +102,28 @@ public:
     bool layers_palette() const { return layersPalette_; }
     void show_layers_palette(bool shown);
 
+    // [contour] The « Contour » palette (Fenêtre › Contour): the stroke of the selected paths.
+    enum class Dash : uint8_t { None, Dashed, Dotted }; // « plein », « tirets », « pointillés »
+    struct Contour {
+        std::optional<Rgb> color;
+        std::optional<float> width; // points
+        std::optional<Dash> dash;
+    };
+    // What the paths of the selection share (those inside its groups, guides aside); a member the
+    // paths differ in is empty. Nothing when the selection holds no path.
+    std::optional<Contour> contour() const;
+    // What is given on every path of the selection, as one step « Contour ». A width must be
+    // finite, within 0..kMaxStrokeWidth (0 strokes nothing). A dashed or dotted path keeps the look
+    // of its pattern at a new width; a pattern read from another program's file stays as it was.
+    // False when nothing changed.
+    static constexpr float kMaxStrokeWidth = 1000;
+    bool set_contour(const Contour& c);
+    // The pattern of a dash at a width, and the dash a path's pattern shows as.
+    static std::vector<float> dash_pattern(Dash dash, float width);
+    static Dash dash_of(const Art& path);
+    bool contour_palette() const { return contourPalette_; }
+    void show_contour_palette(bool shown);
+
     // The commands of « Édition » (after Annuler and Rétablir) and Fenêtre › Calques, in the menu bar.
     void add_menu_items();
 
@@ -163,6 +185,8 @@ private:
         bool closed = false;
         Rgb color{0, 0, 0};
         float width = 1;
+        PathPaint paint;
+        bool compound = false;
         PlacedImage image;
         std::vector<Copy> children;
     };
@@ -190,6 +214,7 @@ private:
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;
+    nlohmann::json contour_json() const;
 
     Host& host_;
     uint64_t revision_ = 0;
@@ -213,6 +238,7 @@ private:
     bool transformPalette_ = false;
     std::vector<Document::Geometry> dragStart_; // the selection as its handles' drag found it
     bool dragChanged_ = false;
+    bool contourPalette_ = false;
     uint64_t steps_ = 0;
     std::string lastStep_;
 };

@@ -328,7 +328,8 @@ public:
     }
 };
 
-// A press on a path copies its stroke (colour, width) to every path of the selection.
+// A press on a path copies its paint (the stroke's colour and width, its fill, opacity, dashes, caps
+// and joins) to every path of the selection.
 class EyedropperTool final : public HostTool {
 public:
     explicit EyedropperTool(Editor& e) : e_(e) {}
@@ -340,14 +341,17 @@ public:
         const Art* src = d.find(from);
         Rgb color = src->strokeColor;
         float width = src->strokeWidth;
+        PathPaint paint = src->paint;
         bool any = false;
         while (!todo.empty()) {
             const Art* a = d.find(todo.back());
             HandleId id = todo.back();
             todo.pop_back();
             todo.insert(todo.end(), a->children.begin(), a->children.end());
-            if (a->type == kPathArt && !a->guide && id != from)
+            if (a->type == kPathArt && !a->guide && id != from) {
                 any |= d.set_stroke(to_handle<AIArtHandle>(id), color, width) == kNoErr;
+                d.set_paint(to_handle<AIArtHandle>(id), paint);
+            }
         }
         if (any) e_.step("Pipette");
         return false;

@@ -192,6 +192,73 @@ TEST(Document, TransformRotatesAboutAPointAndRefusesOverflowWhole) {
     EXPECT_EQ(doc.find(p)->strokeWidth, 2);
 }
 
+TEST(Document, APathsPaintIsCheckedScaledWithItsWidthCopiedAndDumpedWhenNotTheDefault) {
+    Document doc;
+    AIArtHandle g = layer_group(doc, 0);
+    AIArtHandle p = make(doc, kPathArt, kPlaceInsideOnTop, g);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    auto with = [](auto change) {
+        PathPaint paint;
+        paint.dash = {3, 1};
+        change(paint);
+        return paint;
+    };
+    const struct {
+        const char* what;
+        PathPaint paint;
+        ASErr err;
+    } refused[] = {
+        {"an opacity over 1", with([](PathPaint& x) { x.fillOpacity = 1.5f; }), kBadParameterErr},
+        {"a negative opacity", with([](PathPaint& x) { x.strokeOpacity = -0.1f; }), kBadParameterErr},
+        {"a negative dash", with([](PathPaint& x) { x.dash = {3, -1}; }), kBadParameterErr},
+        {"a negative offset", with([](PathPaint& x) { x.dashOffset = -1; }), kBadParameterErr},
+        {"too long a pattern", with([](PathPaint& x) { x.dash.assign(PathPaint::kMaxDash + 1, 1.0f); }), kBadParameterErr},
+        {"a dash not finite", with([&](PathPaint& x) { x.dash = {3, nan}; }), kNotFiniteErr},
+        {"an opacity not finite", with([&](PathPaint& x) { x.fillOpacity = nan; }), kNotFiniteErr},
+    };
+    const uint64_t before = doc.revision();
+    for (const auto& r : refused) EXPECT_EQ(doc.set_paint(p, r.paint), r.err) << r.what;
+    EXPECT_EQ(doc.revision(), before) << "a refusal changes nothing";
+    EXPECT_EQ(doc.set_paint(g, PathPaint{}), kBadParameterErr) << "a group has no paint of its own";
+    EXPECT_EQ(doc.set_compound(p, true), kBadParameterErr) << "a path is no compound group";
+
+    // Nothing but gaps is a solid line; the dump holds only what is not the default.
+    EXPECT_EQ(doc.set_paint(p, with([](PathPaint& x) { x.dash = {0, 0}; x.dashOffset = 2; })), kNoErr);
+    EXPECT_EQ(doc.find(p)->paint, PathPaint{});
+    nlohmann::json plain = doc.art_json(from_handle(p));
+    for (const char* key : {"fill", "fillRule", "fillOpacity", "strokeOpacity", "dash", "dashOffset", "cap", "join"})
+        EXPECT_FALSE(plain.contains(key)) << key;
+    PathPaint full = with([](PathPaint& x) {
+        x.filled = true;
+        x.fillColor = {1, 2, 3};
+        x.fillRule = FillRule::EvenOdd;
+        x.fillOpacity = 0.5f;
+        x.strokeOpacity = 0.25f;
+        x.dashOffset = 1;
+        x.cap = LineCap::Square;
+        x.join = LineJoin::Bevel;
+    });
+    ASSERT_EQ(doc.set_paint(p, full), kNoErr);
+    nlohmann::json j = doc.art_json(from_handle(p));
+    EXPECT_EQ(j["fill"], nlohmann::json::array({1, 2, 3}));
+    EXPECT_EQ(j["fillRule"], "evenodd");
+    EXPECT_EQ(j["fillOpacity"], 0.5);
+    EXPECT_EQ(j["strokeOpacity"], 0.25);
+    EXPECT_EQ(j["dash"], nlohmann::json::array({3, 1}));
+    EXPECT_EQ(j["dashOffset"], 1);
+    EXPECT_EQ(j["cap"], "square");
+    EXPECT_EQ(j["join"], "bevel");
+
+    // Scaled lines keep their dashes' look; a copy of the document keeps the whole paint.
+    ASSERT_EQ(doc.transform(p, {2, 0, 0, 2, 0, 0}, 2), kNoErr);
+    EXPECT_EQ(doc.find(p)->paint.dash, (std::vector<float>{6, 2}));
+    EXPECT_EQ(doc.find(p)->paint.dashOffset, 2);
+    ASSERT_EQ(doc.set_compound(make(doc, kGroupArt, kPlaceInsideOnTop, g), true), kNoErr);
+    Document copy;
+    copy.replace_with(doc);
+    EXPECT_EQ(copy.to_json(), doc.to_json());
+}
+
 TEST(Document, LayersInsertRelativeToABaseAndLock) {
     Document doc;
     AILayerHandle first = doc.layer_at(0), above = nullptr, below = nullptr, top = nullptr, bottom = nullptr;

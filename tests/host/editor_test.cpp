@@ -178,7 +178,7 @@ TEST_F(EditorTest, DirectSelectionDragsOneAnchorWithItsHandles) {
     EXPECT_EQ(edit()["anchor"], nullptr);
 }
 
-TEST_F(EditorTest, TheEyedropperCopiesAStrokeToTheSelectedPaths) {
+TEST_F(EditorTest, TheEyedropperCopiesThePaintToTheSelectedPaths) {
     rectangle(100, 100, 50, 50);
     rectangle(300, 300, 50, 50);
     host::Document& doc = *session.host().document;
@@ -186,12 +186,87 @@ TEST_F(EditorTest, TheEyedropperCopiesAStrokeToTheSelectedPaths) {
     doc.first_art_of_layer(doc.layer_at(0), &group);
     doc.first_child(group, &source); // the front one
     ASSERT_EQ(doc.set_stroke(source, {200, 10, 20}, 3.5f), kNoErr);
+    host::PathPaint paint;
+    paint.filled = true;
+    paint.fillColor = {1, 2, 3};
+    paint.dash = {4, 2};
+    paint.join = host::LineJoin::Round;
+    ASSERT_EQ(doc.set_paint(source, paint), kNoErr);
     run({"tool Outil Sélection", "select 100 125", "tool Outil Pipette", "click 300 325"});
-    EXPECT_EQ(layers()[0]["art"][1]["stroke"], J::array({200, 10, 20}));
-    EXPECT_EQ(layers()[0]["art"][1]["strokeWidth"], 3.5);
+    const J copied = layers()[0]["art"][1];
+    EXPECT_EQ(copied["stroke"], J::array({200, 10, 20}));
+    EXPECT_EQ(copied["strokeWidth"], 3.5);
+    EXPECT_EQ(copied["fill"], J::array({1, 2, 3}));
+    EXPECT_EQ(copied["dash"], J::array({4, 2}));
+    EXPECT_EQ(copied["join"], "round");
     EXPECT_EQ(edit()["lastStep"], "Pipette");
     std::string svg = host::document_svg(doc);
     EXPECT_NE(svg.find("stroke=\"#c80a14\" stroke-width=\"3.5\""), std::string::npos) << svg;
+}
+
+TEST_F(EditorTest, TheStrokeLineSetsTheStrokeOfTheSelectedPathsAndWhatTheContourPaletteShows) {
+    rectangle(100, 100, 50, 50);
+    rectangle(300, 300, 50, 50); // front-most, and selected
+    auto front = [&] { return layers()[0]["art"][0]; };
+    auto stroke = [](const J& p) {
+        return J{{"stroke", p["stroke"]}, {"width", p["strokeWidth"]}, {"dash", p.value("dash", J::array())}};
+    };
+    // Each line on the front rectangle, and its stroke after.
+    const struct {
+        const char* line;
+        J color;
+        double width;
+        J dash;
+    } cases[] = {
+        {"stroke ff0010 2", {255, 0, 16}, 2, J::array()},
+        {"stroke - - dash", {255, 0, 16}, 2, {8, 4}},
+        {"stroke - 3", {255, 0, 16}, 3, {12, 6}}, // a dash keeps its look at another width
+        {"stroke - - dot", {255, 0, 16}, 3, {3, 3}},
+        {"stroke - 0,25", {255, 0, 16}, 0.25, {1, 1}}, // a hairline's dots are still 1 pt
+        {"stroke 00AA00 0 none", {0, 170, 0}, 0, J::array()}, // strokes nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        run({c.line});
+        EXPECT_EQ(stroke(front()), (J{{"stroke", c.color}, {"width", c.width}, {"dash", c.dash}}));
+        EXPECT_EQ(edit()["lastStep"], "Contour");
+    }
+    EXPECT_EQ(stroke(layers()[0]["art"][1]), (J{{"stroke", {0, 0, 0}}, {"width", 1}, {"dash", J::array()}}))
+        << "the rectangle not selected is as it was";
+    const auto steps = edit()["steps"];
+    run({"stroke 00aa00 0 none"});
+    EXPECT_EQ(edit()["steps"], steps) << "no step when nothing changed";
+
+    // A pattern of another program's file stays at a new width, until a dash is chosen.
+    host::Document& doc = *session.host().document;
+    AIArtHandle group = nullptr, frontArt = nullptr;
+    doc.first_art_of_layer(doc.layer_at(0), &group);
+    doc.first_child(group, &frontArt);
+    host::PathPaint custom;
+    custom.dash = {5, 1, 1, 1};
+    ASSERT_EQ(doc.set_paint(frontArt, custom), kNoErr);
+    run({"stroke - 4"});
+    EXPECT_EQ(front()["dash"], J::array({5, 1, 1, 1}));
+    run({"stroke - - dash"});
+    EXPECT_EQ(front()["dash"], J::array({16, 8}));
+
+    // Both selected: the palette shows what they share and leaves out what they do not.
+    run({"command Contour"});
+    EXPECT_EQ(edit()["contour"], (J{{"paths", 1}, {"color", "00aa00"}, {"width", 4}, {"dash", "dash"}}));
+    run({"edit all"});
+    EXPECT_EQ(edit()["contour"], (J{{"paths", 2}}));
+    run({"stroke 123456 -"});
+    EXPECT_EQ(edit()["contour"], (J{{"paths", 2}, {"color", "123456"}}));
+    // A copy keeps the paint.
+    run({"key ctrl+c", "key ctrl+v"});
+    EXPECT_EQ(layers()[0]["art"][0], layers()[0]["art"][2]);
+    EXPECT_EQ(layers()[0]["art"][1], layers()[0]["art"][3]);
+
+    for (const char* line : {"stroke red 1", "stroke 12345 1", "stroke 123456 -1", "stroke 123456 1001",
+                             "stroke 123456 1e999", "stroke 123456 1 wavy", "stroke 123456"})
+        EXPECT_EQ(session.execute(line).status, host::Outcome::Invalid) << line;
+    run({"edit none"});
+    EXPECT_EQ(session.execute("stroke 123456 1").status, host::Outcome::Refused) << "nothing selected";
 }
 
 TEST_F(EditorTest, APlacedImageIsSelectedMovedDuplicatedAndDeletedLikeAnyArt) {
@@ -399,6 +474,7 @@ TEST_F(EditorTest, EachActionIsOneUndoStepThatUndoAndRedoGiveBackExactly) {
         {{"key ctrl+d"}, "Dupliquer"},
         {{"tool Outil Sélection directe", "down 220 210", "drag 250 260", "up 250 260"}, "Déplacement de point"},
         {{"tool Outil Plume", "click 400 400", "click 450 400", "click 450 450", "key return"}, "Tracé à la plume"},
+        {{"tool Outil Sélection", "edit all", "stroke 1a73e8 2,5 dot"}, "Contour"},
         {{"tool Outil Sélection", "select 160 120", "edit cut"}, "Couper"},
         {{"layer new"}, "Nouveau calque"},
         {{"key ctrl+v"}, "Coller"},

@@ -1,17 +1,21 @@
 // PDF export checked with poppler's tools (poppler-utils, in the launcher's test packages): the page is
 // the artboard at true size, a 5 cm figure is 5 cm on the page, guides and hidden layers are not
 // printed, strokes and images are; a JPEG goes in as it is, with no surface of its size behind it;
-// an image that cannot be drawn is named. Skipped when the tools are missing.
+// an image that cannot be drawn is named; fills, opacities, dashes, caps and joins reach the page and
+// come back through the PDF import. Skipped when the tools are missing.
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/pdf.h"
 #include "files/file_io.h"
 #include "files/image_info.h"
+#include "files/pdf_import.h"
 #include "test_images.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -259,4 +263,133 @@ TEST(Pdf, ALargeJpegIsPrintedWithoutASurfaceOfItsSize) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_EQ(verdict, "");
 #endif
+}
+
+namespace {
+
+struct Painted {
+    const char* what;
+    std::vector<std::vector<AIPathSegment>> contours; // more than one: a compound group
+    bool closed;
+    Rgb stroke;
+    float width;
+    PathPaint paint;
+};
+
+// The page's paths as the import gives them, compound groups' contours one after the other.
+void paths_of(const Document& doc, HandleId id, std::vector<const Art*>& out) {
+    const Art& a = *doc.find(id);
+    if (a.type == kPathArt) out.push_back(&a);
+    for (auto it = a.children.rbegin(); it != a.children.rend(); ++it) paths_of(doc, *it, out);
+}
+
+} // namespace
+
+TEST(Pdf, PaintReachesThePageAndComesBackThroughTheImport) {
+    if (!have("pdftoppm")) GTEST_SKIP() << "poppler-utils is not installed";
+    auto square = [](float x, float y, float side) {
+        return std::vector<AIPathSegment>{seg(x, y), seg(x + side, y), seg(x + side, y + side), seg(x, y + side)};
+    };
+    PathPaint wall;
+    wall.filled = true;
+    wall.fillColor = {200, 50, 10};
+    PathPaint holed = wall;
+    holed.fillColor = {10, 120, 200};
+    holed.fillRule = FillRule::EvenOdd;
+    holed.fillOpacity = 0.5f;
+    PathPaint dashed;
+    dashed.dash = {6, 3};
+    dashed.dashOffset = 1;
+    dashed.cap = LineCap::Round;
+    dashed.join = LineJoin::Bevel;
+    dashed.strokeOpacity = 0.6f;
+    PathPaint both = wall;
+    both.fillColor = {255, 255, 0};
+    both.join = LineJoin::Round;
+    const Painted shapes[] = {
+        {"a filled wall", {square(100, 600, 60)}, true, {0, 0, 0}, 0, wall},
+        {"a wall with an opening, even-odd, half opaque", {square(200, 600, 60), square(220, 620, 20)}, true, {0, 0, 0}, 0, holed},
+        {"a dashed line", {{seg(100, 400), seg(300, 400), seg(300, 450)}}, false, {0, 150, 0}, 2, dashed},
+        {"filled and stroked", {square(400, 600, 60)}, true, {128, 0, 128}, 1.5f, both},
+        {"nothing painted", {square(100, 200, 60)}, true, {0, 0, 0}, 0, PathPaint{}},
+    };
+    Document doc;
+    for (const Painted& p : shapes) {
+        AIArtHandle into = root_of(doc);
+        if (p.contours.size() > 1) {
+            AIArtHandle g = nullptr;
+            ASSERT_EQ(doc.new_art(kGroupArt, kPlaceInsideOnTop, into, &g), kNoErr);
+            ASSERT_EQ(doc.set_compound(g, true), kNoErr);
+            into = g;
+        }
+        for (const auto& c : p.contours) {
+            AIArtHandle a = nullptr;
+            ASSERT_EQ(doc.new_art(kPathArt, kPlaceInsideOnBottom, into, &a), kNoErr);
+            doc.set_segments(a, 0, static_cast<int16_t>(c.size()), c.data());
+            doc.set_closed(a, p.closed);
+            ASSERT_EQ(doc.set_stroke(a, p.stroke, p.width), kNoErr);
+            ASSERT_EQ(doc.set_paint(a, p.paint), kNoErr);
+        }
+    }
+    std::string error;
+    const std::string pdf = document_pdf(doc, &error);
+    ASSERT_FALSE(pdf.empty()) << error;
+
+    // On the page: the opening of the even-odd wall is left white, the half opaque fill is light.
+    TempDir dir;
+    ASSERT_EQ(write_file_atomically(dir.path / "plan.pdf", pdf), 0);
+    run("pdftoppm -r 72 -singlefile '" + (dir.path / "plan.pdf").string() + "' '" + (dir.path / "page").string() + "'");
+    Colour page = read_ppm(dir.path / "page.ppm");
+    ASSERT_EQ(page.w, 596);
+    auto at = [&](float h, float v) { return page.at(static_cast<int>(h), static_cast<int>(841.89f - v)); };
+    EXPECT_EQ(at(130, 630), (std::array<int, 3>{200, 50, 10}));
+    EXPECT_EQ(at(230, 630), (std::array<int, 3>{255, 255, 255})); // the opening
+    const std::array<int, 3> half = at(205, 605);                   // 10, 120, 200 over white
+    EXPECT_NEAR(half[0], 132, 3);
+    EXPECT_NEAR(half[1], 187, 3);
+    EXPECT_NEAR(half[2], 227, 3);
+    EXPECT_EQ(at(430, 630), (std::array<int, 3>{255, 255, 0}));
+
+    // Through the import: each shape as it was (a fill and a stroke of one path may come apart).
+    std::vector<PdfPage> pages;
+    ASSERT_TRUE(read_pdf_pages(pdf, "plan.pdf", {1}, &pages, &error)) << error;
+    std::vector<const Art*> got;
+    paths_of(pages[0].art, pages[0].art.layer_group(0), got);
+    auto near = [](const std::vector<float>& a, const std::vector<float>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::fabs(a[i] - b[i]) > 0.01f) return false;
+        return true;
+    };
+    auto same_rgb = [](const Rgb& a, const Rgb& b) {
+        for (size_t i = 0; i < 3; ++i)
+            if (std::abs(a[i] - b[i]) > 1) return false;
+        return true;
+    };
+    auto filled_as = [&](const Art* a, const PathPaint& p) {
+        return a->paint.filled && same_rgb(a->paint.fillColor, p.fillColor) && a->paint.fillRule == p.fillRule &&
+               std::fabs(a->paint.fillOpacity - p.fillOpacity) < 0.01f;
+    };
+    auto stroked_as = [&](const Art* a, const Painted& s) {
+        const PathPaint& p = s.paint;
+        return a->strokeWidth > 0 && same_rgb(a->strokeColor, s.stroke) && std::fabs(a->strokeWidth - s.width) < 0.01f &&
+               near(a->paint.dash, p.dash) && std::fabs(a->paint.dashOffset - p.dashOffset) < 0.01f &&
+               a->paint.cap == p.cap && a->paint.join == p.join && std::fabs(a->paint.strokeOpacity - p.strokeOpacity) < 0.01f;
+    };
+    size_t expected = 0;
+    for (const Painted& s : shapes) {
+        SCOPED_TRACE(s.what);
+        const bool fills = s.paint.filled, strokes = s.width > 0;
+        expected += (fills ? s.contours.size() : 0) + (strokes ? s.contours.size() : 0);
+        if (fills) {
+            const auto n = std::count_if(got.begin(), got.end(), [&](const Art* a) { return filled_as(a, s.paint); });
+            EXPECT_EQ(static_cast<size_t>(n), s.contours.size());
+        }
+        if (strokes) {
+            EXPECT_EQ(std::count_if(got.begin(), got.end(), [&](const Art* a) { return stroked_as(a, s); }), 1);
+        }
+    }
+    // Nothing more: what painted nothing is not on the page, and no fill came in as an outline.
+    const auto twice = std::count_if(got.begin(), got.end(), [](const Art* a) { return a->paint.filled && a->strokeWidth > 0; });
+    EXPECT_EQ(got.size() + static_cast<size_t>(twice), expected);
 }

@@ -1,6 +1,7 @@
 // Reading SVG: Tetrax's own files come back as the same document and the same bytes; files of other
 // programs by a table of fragments (units, viewBox, transforms, every path command and shape, layers,
-// strokes, what is left out); and text that is not SVG is refused with a clear error.
+// strokes, fills and the rest of the paint, what is left out); and text that is not SVG is refused
+// with a clear error.
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/svg.h"
@@ -120,6 +121,47 @@ void thousand(Document& doc) {
     }
 }
 
+// Every member of the paint away from its default, on open and closed paths, and what paints nothing.
+void every_paint(Document& doc) {
+    AIArtHandle g = root(doc, 0);
+    auto painted = [&](bool closed, Rgb stroke, float width, PathPaint p) {
+        AIArtHandle a = path(doc, g, {seg(0, 0), seg(40, 0), seg(40, 30)}, closed);
+        EXPECT_EQ(doc.set_stroke(a, stroke, width), kNoErr);
+        EXPECT_EQ(doc.set_paint(a, std::move(p)), kNoErr);
+    };
+    PathPaint wall;
+    wall.filled = true;
+    wall.fillColor = {128, 64, 1};
+    painted(true, {0, 0, 0}, 0, wall); // filled, not stroked
+    PathPaint both = wall;
+    both.fillRule = FillRule::EvenOdd;
+    both.fillOpacity = 0.3f;
+    both.strokeOpacity = 0.65f;
+    both.cap = LineCap::Round;
+    both.join = LineJoin::Bevel;
+    painted(false, {255, 0, 0}, 1.5f, both); // an open path filled and stroked
+    PathPaint dashed;
+    dashed.dash = {3.3f, 1, 0.7f};
+    dashed.dashOffset = 0.1f;
+    dashed.cap = LineCap::Square;
+    dashed.join = LineJoin::Round;
+    painted(false, {0, 0, 255}, 0.25f, dashed);
+    painted(true, {0, 0, 0}, 0, PathPaint{}); // paints nothing
+    PathPaint clear = wall;
+    clear.fillOpacity = 0;
+    clear.strokeOpacity = 0;
+    painted(true, {9, 9, 9}, 2, clear);
+    // A wall with an opening: two contours filled as one shape.
+    AIArtHandle wallGroup = add(doc, kGroupArt, kPlaceInsideOnTop, g);
+    EXPECT_EQ(doc.set_compound(wallGroup, true), kNoErr);
+    PathPaint holed = wall;
+    holed.fillRule = FillRule::EvenOdd;
+    for (float k : {0.0f, 10.0f}) {
+        AIArtHandle c = path(doc, wallGroup, {seg(k, k), seg(100 - k, k), seg(100 - k, 50 - k), seg(k, 50 - k)}, true);
+        EXPECT_EQ(doc.set_paint(c, holed), kNoErr);
+    }
+}
+
 struct RoundTrip {
     const char* name;
     std::function<void(Document&)> build;
@@ -131,6 +173,7 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
     const RoundTrip cases[] = {
         {"default", [](Document&) {}},
         {"every kind of art", every_kind},
+        {"every paint", every_paint},
         {"accents, bullets and XML characters", accents},
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
@@ -149,6 +192,18 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         EXPECT_EQ(in.skipped_total(), 0) << in.summary();
         EXPECT_EQ(in.document.to_json(), doc.to_json());
         EXPECT_EQ(document_svg(in.document), first);
+        // The paint exactly, not only as the dump rounds it.
+        std::vector<PathPaint> was, now;
+        for (const Document* d : {&doc, &in.document}) {
+            std::vector<HandleId> todo;
+            for (int32_t l = 0; l < d->layer_count(); ++l) todo.push_back(d->layer_group(l));
+            for (size_t i = 0; i < todo.size(); ++i) {
+                const Art& a = *d->find(todo[i]);
+                todo.insert(todo.end(), a.children.begin(), a.children.end());
+                if (a.type == kPathArt) (d == &doc ? was : now).push_back(a.paint);
+            }
+        }
+        EXPECT_EQ(was, now);
     }
 }
 
@@ -166,11 +221,13 @@ std::string pt(const AIRealPoint& p) { return num(p.h) + "," + num(p.v); }
 
 // The document in a line: layers top first, "L title [locked] [hidden]: art"; a path is "P" (or "Z"
 // closed) and its anchors, handles in parentheses when they leave the anchor; strokes when not black
-// 1 pt; "G name(...)" for groups.
+// 1 pt, then the rest of the paint when it is not the default ("fill r.g.b", "evenodd", "fo0.5",
+// "so0.5", "dash 3,1@2", "cap round", "join bevel"); "G name(...)" for groups, "G*" for one shape
+// of several contours.
 std::string describe(const Document& doc, HandleId id) {
     const Art& a = *doc.find(id);
     if (a.type == kGroupArt) {
-        std::string s = "G" + (a.name.empty() ? std::string() : " " + a.name) + "(";
+        std::string s = std::string(a.compound ? "G*" : "G") + (a.name.empty() ? std::string() : " " + a.name) + "(";
         for (size_t i = a.children.size(); i-- > 0;) s += (i + 1 == a.children.size() ? "" : " ") + describe(doc, a.children[i]);
         return s + ")";
     }
@@ -186,9 +243,20 @@ std::string describe(const Document& doc, HandleId id) {
         bool in = pt(g.in) != pt(g.p), out = pt(g.out) != pt(g.p);
         if (in || out) s += "(" + pt(g.in) + " " + pt(g.out) + ")";
     }
+    auto rgb = [](const Rgb& c) {
+        return std::to_string(c[0]) + "." + std::to_string(c[1]) + "." + std::to_string(c[2]);
+    };
     if (a.strokeColor != Rgb{0, 0, 0} || num(a.strokeWidth) != "1")
-        s += " #" + std::to_string(a.strokeColor[0]) + "." + std::to_string(a.strokeColor[1]) + "." +
-             std::to_string(a.strokeColor[2]) + "/" + num(a.strokeWidth);
+        s += " #" + rgb(a.strokeColor) + "/" + num(a.strokeWidth);
+    const PathPaint& p = a.paint;
+    if (p.filled) s += " fill " + rgb(p.fillColor);
+    if (p.fillRule == FillRule::EvenOdd) s += " evenodd";
+    if (p.fillOpacity != 1) s += " fo" + num(p.fillOpacity);
+    if (p.strokeOpacity != 1) s += " so" + num(p.strokeOpacity);
+    for (size_t i = 0; i < p.dash.size(); ++i) s += (i ? "," : " dash ") + num(p.dash[i]);
+    if (p.dashOffset != 0) s += "@" + num(p.dashOffset);
+    if (p.cap != LineCap::Butt) s += std::string(" cap ") + line_cap_name(p.cap);
+    if (p.join != LineJoin::Miter) s += std::string(" join ") + line_join_name(p.join);
     return s;
 }
 
@@ -210,9 +278,12 @@ struct Fragment {
     const char* skipped;  // the summary
 };
 
-std::string file(const std::string& f) {
-    return "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' " + f + "</svg>";
+std::string file(const std::string& f, const std::string& paint) {
+    return "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' " + paint + f + "</svg>";
 }
+// Shapes stroked in black (1 user unit, which the transforms scale) and not filled unless they say
+// otherwise, so that what they paint does not stand in the way of the geometry.
+std::string file(const std::string& f) { return file(f, "fill='none' stroke='black' "); }
 
 // 100 × 100 pt, one user unit a point: document y = 100 - y.
 std::string pts(const std::string& content) { return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content); }
@@ -223,23 +294,23 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
     const Fragment cases[] = {
         {"millimetres", file("width='210mm' height='297mm'>"), "595.28x841.89 | L Calque 1:", ""},
         {"inches and a viewBox", file("width='4in' height='2in' viewBox='0 0 4 2'><line x1='0' y1='0' x2='4' y2='2'/>"),
-         "288x144 | L Calque 1: P 0,144 288,0", ""},
+         "288x144 | L Calque 1: P 0,144 288,0 #0.0.0/72", ""},
         {"pixels at 96 per inch, no viewBox", file("width='96' height='48px'><line x1='0' y1='0' x2='96' y2='48'/>"),
-         "72x36 | L Calque 1: P 0,36 72,0", ""},
+         "72x36 | L Calque 1: P 0,36 72,0 #0.0.0/0.75", ""},
         {"centimetres, the size from the viewBox's ratio", file("width='2.54cm' viewBox='0 0 10 20'>"), "72x144 | L Calque 1:", ""},
         {"a viewBox fitted and centred", file("width='200pt' height='100pt' viewBox='0 0 100 100'><line x1='0' y1='0' x2='100' y2='100'/>"),
          "200x100 | L Calque 1: P 50,100 150,0", ""},
         {"a stretched viewBox", file("width='200pt' height='100pt' viewBox='10 0 100 100' preserveAspectRatio='none'><line x1='10' y1='0' x2='110' y2='100'/>"),
-         "200x100 | L Calque 1: P 0,100 200,0", ""},
+         "200x100 | L Calque 1: P 0,100 200,0 #0.0.0/1.41", ""},
         {"translate and scale, nested",
          pts("<g transform='translate(10,20)'><g transform='scale(2) translate(1 1)'><line x1='0' y1='0' x2='5' y2='0'/></g></g>"),
-         "100x100 | L Calque 1: G(G(P 12,78 22,78))", ""},
+         "100x100 | L Calque 1: G(G(P 12,78 22,78 #0.0.0/2))", ""},
         {"rotate about a point, matrix, skews",
          pts("<line transform='rotate(90 50 50)' x1='50' y1='50' x2='60' y2='50'/>"
              "<line transform='matrix(1 0 0 2 5 0)' x1='0' y1='10' x2='0' y2='20'/>"
              "<line transform='skewX(45)' x1='0' y1='10' x2='0' y2='20'/>"
              "<line transform='skewY(45)' x1='10' y1='0' x2='20' y2='0'/>"),
-         "100x100 | L Calque 1: P 50,50 50,40 P 5,80 5,60 P 10,90 20,80 P 10,90 20,80", ""},
+         "100x100 | L Calque 1: P 50,50 50,40 P 5,80 5,60 #0.0.0/1.41 P 10,90 20,80 P 10,90 20,80", ""},
         {"M L H V Z, absolute and relative", pts("<path d='M10 10 H30 V30 L10 30 Z m5 5 h10 v10 h-10 z'/>"),
          "100x100 | L Calque 1: G(Z 10,90 30,90 30,70 10,70 Z 15,85 25,85 25,75 15,75)", ""},
         {"implicit lines after M, numbers without separators", pts("<path d='M0,0 10-10.5.5.5z'/>"),
@@ -272,11 +343,11 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
              "<line x1='0' y1='0' x2='3' y2='0'/>"),
          "100x100 | L Calque 4: P 0,100 3,100 | L couche [hidden]: G sous() | L Plan [locked]: P 0,100 2,100 | L Calque 1: P 0,100 1,100",
          ""},
-        {"strokes: colour forms, widths through transforms, fill as the colour",
+        {"strokes: colour forms, widths through transforms, a fill of its own",
          pts("<g stroke='#f00' transform='scale(2)'><line stroke-width='3' x1='0' y1='0' x2='1' y2='0'/></g>"
              "<line style='stroke: rgb(0, 100%, 0); stroke-width: 0.5' stroke='blue' x1='0' y1='0' x2='1' y2='0'/>"
-             "<line fill='navy' x1='0' y1='0' x2='1' y2='0'/><line stroke='currentColor' color='#123456' x1='0' y1='0' x2='1' y2='0'/>"),
-         "100x100 | L Calque 1: G(P 0,100 2,100 #255.0.0/6) P 0,100 1,100 #0.255.0/0.5 P 0,100 1,100 #0.0.128/1 "
+             "<polyline fill='navy' points='0,0 1,0'/><line stroke='currentColor' color='#123456' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: G(P 0,100 2,100 #255.0.0/6) P 0,100 1,100 #0.255.0/0.5 P 0,100 1,100 fill 0.0.128 "
          "P 0,100 1,100 #18.52.86/1",
          ""},
         {"what the document cannot hold is counted",
@@ -349,16 +420,16 @@ TEST(SvgRead, UseAndSymbolDrawTheirTargetInPlace) {
         {"a use moved by x and y, after its own transform",
          pts("<defs><rect id='r' width='10' height='5'/></defs><use href='#r' x='20' y='30'/>"
              "<use xmlns:l='http://www.w3.org/1999/xlink' l:href='#r' transform='scale(2)' x='5'/>"),
-         "100x100 | L Calque 1: Z 20,70 30,70 30,65 20,65 Z 10,100 30,100 30,90 10,90", ""},
+         "100x100 | L Calque 1: Z 20,70 30,70 30,65 20,65 Z 10,100 30,100 30,90 10,90 #0.0.0/2", ""},
         {"the target inherits the use's style", pts("<defs><g id='g'>" + std::string(kLine) + "</g></defs><use href='#g' stroke='red'/>"),
          "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1)", ""},
         {"a symbol's viewBox fitted into the use's size",
          pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol>"
              "<use href='#s' x='10' y='10' width='20' height='20'/>"),
-         "100x100 | L Calque 1: G(P 10,90 30,70)", ""},
+         "100x100 | L Calque 1: G(P 10,90 30,70 #0.0.0/2)", ""},
         {"a symbol without size fills the viewport",
          pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='0'/></symbol><use href='#s'/>"),
-         "100x100 | L Calque 1: G(P 0,100 100,100)", ""},
+         "100x100 | L Calque 1: G(P 0,100 100,100 #0.0.0/10)", ""},
         {"a cycle, a missing id and another file are clones left out",
          pts("<g id='a'><use href='#a'/></g><use href='#nope'/><use href='plan.svg#a'/>"),
          "100x100 | L Calque 1: G()", "3 clones n'ont pas été importés"},
@@ -399,7 +470,7 @@ TEST(SvgRead, NestedSvgOpensAViewportForPercentagesAndItsViewBox) {
     const Fragment cases[] = {
         {"placed by x, y, width, height, its viewBox fitted",
          pts("<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></svg>"),
-         "100x100 | L Calque 1: G(P 10,90 30,70)", ""},
+         "100x100 | L Calque 1: G(P 10,90 30,70 #0.0.0/2)", ""},
         {"percentages of the inner viewport",
          pts("<svg width='50' height='40'><rect width='50%' height='50%'/></svg>"),
          "100x100 | L Calque 1: G(Z 0,100 25,100 25,80 0,80)", ""},
@@ -435,7 +506,7 @@ TEST(SvgRead, StyleSheetsCascadeWithAttributesAndStyle) {
          pts("<line style='transform: rotate(90deg); transform-origin: 50px 50px' transform='translate(5)' x1='50' y1='50' "
              "x2='60' y2='50'/><line transform='scale(2)' transform-origin='10 10' x1='10' y1='10' x2='20' y2='10'/>"
              "<line style='transform:translateX(5px) scale(2)' x1='0' y1='0' x2='1' y2='0'/>"),
-         "100x100 | L Calque 1: P 50,50 50,40 P 10,90 30,90 P 5,100 7,100", ""},
+         "100x100 | L Calque 1: P 50,50 50,40 P 10,90 30,90 #0.0.0/2 P 5,100 7,100 #0.0.0/2", ""},
     };
     check(cases);
 }
@@ -538,40 +609,43 @@ TEST(SvgRead, ImagesFollowPreserveAspectRatio) {
 }
 
 TEST(SvgRead, WhatPaintsNothingStaysInvisible) {
-    // Each is kept, with a width of 0, which draws nothing.
+    // Each is kept and draws nothing: no stroke (or one of width or opacity 0) and no fill (or one of
+    // opacity 0). Read from a root that paints nothing of its own.
+    auto bare = [](const std::string& content) { return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content, ""); };
     for (const char* attrs : {"fill='none'", "fill='none' stroke='red' stroke-width='0'", "fill='transparent'", "fill='#0000'",
                               "fill='rgba(0,0,0,0)' stroke='none'", "opacity='0' stroke='red'", "fill-opacity='0'",
                               "fill='none' stroke='red' stroke-opacity='0'", "style='fill:none;stroke:hsla(0,0%,0%,0)'"}) {
         SCOPED_TRACE(attrs);
-        SvgImport in = read_ok(pts(std::string("<g><rect width='10' height='10' ") + attrs + "/></g>"));
+        SvgImport in = read_ok(bare(std::string("<g><rect width='10' height='10' ") + attrs + "/></g>"));
         const Art& g = *in.document.find(in.document.find(in.document.layer_at(0))->group);
         ASSERT_EQ(g.children.size(), 1u);
         const Art& rect = *in.document.find(in.document.find(g.children[0])->children.at(0));
         EXPECT_EQ(rect.segments.size(), 4u);
-        EXPECT_EQ(rect.strokeWidth, 0);
+        EXPECT_TRUE(rect.strokeWidth == 0 || rect.paint.strokeOpacity == 0);
+        EXPECT_TRUE(!rect.paint.filled || rect.paint.fillOpacity == 0);
         EXPECT_EQ(in.summary(), "");
     }
-    SvgImport group = read_ok(pts("<g style='opacity:0'><line stroke='red' x1='0' y1='0' x2='1' y2='0'/></g>"));
-    EXPECT_EQ(describe(group.document), "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/0)");
-    // A stroke of width 0 over a fill: the fill shows, by its outline.
-    SvgImport fill = read_ok(pts("<line stroke='red' stroke-width='0' fill='blue' x1='0' y1='0' x2='1' y2='0'/>"));
-    EXPECT_EQ(describe(fill.document), "100x100 | L Calque 1: P 0,100 1,100 #0.0.255/1");
+    SvgImport group = read_ok(bare("<g style='opacity:0'><line stroke='red' x1='0' y1='0' x2='1' y2='0'/></g>"));
+    EXPECT_EQ(describe(group.document), "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1 fo0 so0)");
+    // A stroke of width 0 over a fill, on a line, which has no inside: nothing shows.
+    SvgImport fill = read_ok(bare("<line stroke='red' stroke-width='0' fill='blue' x1='0' y1='0' x2='1' y2='0'/>"));
+    EXPECT_EQ(describe(fill.document), "100x100 | L Calque 1: P 0,100 1,100 #255.0.0/0");
 }
 
 TEST(SvgRead, WhatTheDocumentCannotHoldIsNamed) {
     const Fragment cases[] = {
-        {"opacity, dashes, caps, joins, blend modes, filter functions and clip shapes",
+        {"blend modes, filter functions and clip shapes; opacity, dashes, caps and joins are held",
          pts("<g opacity='0.5' style='mix-blend-mode:multiply'><polyline points='0,0 1,0 1,1' stroke='red' stroke-dasharray='2 1' "
              "stroke-linecap='round' stroke-linejoin='bevel'/></g><line style='filter:blur(2px); clip-path: circle(5px)' x1='0' y1='0' x2='1' y2='0'/>"),
-         "100x100 | L Calque 1: G(P 0,100 1,100 1,99 #255.0.0/1) P 0,100 1,100",
-         "1 filtre, 1 tracé de détourage, 1 opacité, 1 pointillé, 1 extrémité de trait, 1 jointure de trait et 1 mode de fusion "
-         "n'ont pas été importés"},
-        {"paint opacity on what is shown; caps only on open paths; defaults name nothing",
+         "100x100 | L Calque 1: G(P 0,100 1,100 1,99 #255.0.0/1 fo0.5 so0.5 dash 2,1 cap round join bevel) P 0,100 1,100",
+         "1 filtre, 1 tracé de détourage et 1 mode de fusion n'ont pas été importés"},
+        {"paint opacity kept on what is shown; defaults name nothing",
          pts("<rect width='1' height='1' fill='rgba(0,0,255,0.5)'/><rect width='1' height='1' stroke='red' stroke-opacity='0.3' "
              "stroke-linecap='round' stroke-dasharray='0 0'/><line x1='0' y1='0' x2='1' y2='0' stroke='red' stroke-linecap='butt' "
              "stroke-linejoin='miter' opacity='1' style='mix-blend-mode:normal;filter:none'/>"),
-         "100x100 | L Calque 1: Z 0,100 1,100 1,99 0,99 #0.0.255/1 Z 0,100 1,100 1,99 0,99 #255.0.0/1 P 0,100 1,100 #255.0.0/1",
-         "2 opacités n'ont pas été importées"},
+         "100x100 | L Calque 1: Z 0,100 1,100 1,99 0,99 fill 0.0.255 fo0.5 Z 0,100 1,100 1,99 0,99 #255.0.0/1 so0.3 cap round "
+         "P 0,100 1,100 #255.0.0/1",
+         ""},
         {"the root hidden: nothing shows", file("display='none' width='10pt' height='10pt'>" + std::string(kLine)),
          "10x10 | L Calque 1:", "1 élément masqué n'a pas été importé"},
         {"the root hidden by a sheet", file("width='10pt' height='10pt'><style>svg{display:none}</style>" + std::string(kLine)),
@@ -585,9 +659,9 @@ TEST(SvgRead, NamespacesAreKnownByTheirUri) {
     const Fragment cases[] = {
         {"the svg prefix", "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='10pt' height='10pt'>"
                            "<svg:line x1='0' y1='0' x2='1' y2='0'/></svg:svg>",
-         "10x10 | L Calque 1: P 0,10 0.75,10", ""},
+         "10x10 | L Calque 1: P 0,10 0.75,10 #0.0.0/0", ""},
         {"any prefix bound to SVG's URI", "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='10pt' height='10pt'>" + line + "</s:svg>",
-         "10x10 | L Calque 1: P 0,10 0.75,10", ""},
+         "10x10 | L Calque 1: P 0,10 0.75,10 #0.0.0/0", ""},
         {"a default namespace of another vocabulary, and a prefix bound to it",
          file("width='10pt' height='10pt'><g xmlns='urn:autre'><line x1='0' y1='0' x2='1' y2='0'/></g>"
               "<s:line xmlns:s='urn:autre' x1='0' y1='0' x2='1' y2='0'/>"),
@@ -636,6 +710,62 @@ TEST(SvgRead, InternalEntitiesAreExpandedWithinBounds) {
         std::string error;
         EXPECT_FALSE(read_svg(head + decl + "]><svg xmlns='http://www.w3.org/2000/svg'>" + use + "</svg>", "rire.svg", &in, &error));
         EXPECT_EQ(error, "« rire.svg » déclare des entités XML trop imbriquées ou trop grandes pour être lues");
+    }
+}
+
+// Shapes as other programs paint them, from SVG's own defaults (filled in black, not stroked).
+TEST(SvgRead, OtherProgramsShapesKeepTheirFillStrokeAndTheRestOfTheirPaint) {
+    auto plain = [](const std::string& content) {
+        return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content, "");
+    };
+    const char* square = "d='M0 0 H10 V10 H0 Z'";
+    auto path = [&](const std::string& attrs) { return "<path " + attrs + " " + square + "/>"; };
+    const std::string z = "Z 0,100 10,100 10,90 0,90";
+    const struct {
+        const char* what;
+        std::string content;
+        std::string expected; // describe() of the layer's art
+    } cases[] = {
+        {"filled and stroked", path("fill='#00f' stroke='red' stroke-width='2'"), z + " #255.0.0/2 fill 0.0.255"},
+        {"SVG's default: filled in black, no stroke", path(""), z + " #0.0.0/0 fill 0.0.0"},
+        {"an open path fills too; a line never does",
+         "<polyline points='0,0 10,0 10,10'/><line stroke='#000' x1='0' y1='0' x2='1' y2='0'/>",
+         "P 0,100 10,100 10,90 #0.0.0/0 fill 0.0.0 P 0,100 1,100"},
+        {"what paints nothing stays so",
+         path("fill='none'") + path("fill='transparent' stroke='none'") +
+             path("fill='none' stroke='red' stroke-width='0'"),
+         z + " #0.0.0/0 " + z + " #0.0.0/0 " + z + " #255.0.0/0"},
+        {"opacity 0 keeps the paint, at opacity 0", path("opacity='0' stroke='#000'"), z + " fill 0.0.0 fo0 so0"},
+        {"a group's opacity multiplies the shape's own",
+         "<g opacity='50%'>" + path("fill-rule='evenodd' fill-opacity='0.5' stroke='#000' stroke-opacity='.8'") +
+             "</g>",
+         "G(" + z + " fill 0.0.0 evenodd fo0.25 so0.4)"},
+        {"dashes scale with the width; an odd list repeats, a negative offset goes round it",
+         "<g transform='scale(2)'><line stroke='#000' stroke-dasharray='3,1 2' stroke-dashoffset='-1' "
+         "stroke-linecap='round' stroke-linejoin='bevel' x1='0' y1='0' x2='5' y2='0'/></g>",
+         "G(P 0,100 10,100 #0.0.0/2 dash 6,2,4@22 cap round join bevel)"},
+        {"in a style attribute, as a PDF page's drawing writes it",
+         path("style='fill:rgb(50%,0%,0%);fill-rule:evenodd;fill-opacity:1;stroke:rgb(0%,0%,0%);stroke-width:0.5;"
+              "stroke-linecap:square;stroke-linejoin:round;stroke-dasharray:2,1;stroke-miterlimit:10'"),
+         z + " #0.0.0/0.5 fill 128.0.0 evenodd dash 2,1 cap square join round"},
+        {"inherited, overridden by none; a bad list or name leaves the inherited one",
+         "<g stroke='#000' stroke-dasharray='4 4' stroke-linecap='round'>" +
+             path("fill='none' stroke-dasharray='none'") +
+             path("fill='none' stroke-dasharray='-1 2' stroke-linecap='pointu'") + "</g>",
+         "G(" + z + " cap round " + z + " dash 4,4 cap round)"},
+        {"a gradient or a pattern strokes in black, and as a fill shows by its outline",
+         path("fill='url(#g)' stroke='url(#g)' stroke-width='2'") + path("fill='url(#hachures)'"), z + " #0.0.0/2 " + z},
+        {"a filled path of several contours is one shape; unfilled, a group of lines",
+         "<path fill-rule='evenodd' d='M0 0 H10 V10 H0 Z M2 2 H8 V8 H2 Z'/><path fill='none' stroke='#000' d='M0 0 H1 M0 2 H1'/>",
+         "G*(" + z + " #0.0.0/0 fill 0.0.0 evenodd Z 2,98 8,98 8,92 2,92 #0.0.0/0 fill 0.0.0 evenodd) "
+         "G(P 0,100 1,100 P 0,98 1,98)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SvgImport in;
+        std::string error;
+        ASSERT_TRUE(read_svg(plain(c.content), "f.svg", &in, &error)) << error;
+        EXPECT_EQ(describe(in.document), "100x100 | L Calque 1: " + c.expected);
     }
 }
 
@@ -694,10 +824,11 @@ TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
     // nested viewport.
     SvgImport rich = read_ok(files[1]);
     EXPECT_EQ(describe(rich.document),
-              "75x75 | L Calque 1: G(G(G(Z 0.75,75 8.25,75 8.25,51 0.75,51 #1.2.3/1.5))) "
+              "75x75 | L Calque 1: G(G(G(Z 0.75,75 8.25,75 8.25,51 0.75,51 #1.2.3/1.5 fill 191.85.64 fo0.03 so0.02))) "
               "G(Z 13.5,43.5(13.5,46.81 13.5,40.19) 7.5,37.5(10.81,37.5 4.19,37.5) 1.5,43.5(1.5,40.19 1.5,46.81) "
-              "7.5,49.5(4.19,49.5 10.81,49.5) #170.187.204/1)");
-    EXPECT_EQ(rich.summary(), "6 opacités n'ont pas été importées"); // four :first-child, a stroke's, a fill's
+              "7.5,49.5(4.19,49.5 10.81,49.5) #0.0.0/0 fill 170.187.204 fo0.25 so0.25)");
+    // Every opacity is held: four :first-child, a stroke's, a fill's.
+    EXPECT_EQ(rich.summary(), "");
     std::mt19937 random(13);
     const char noise[] = "<>/=\"' &;#-.0123456789eEMLCZzAaQqTtHhVvSs(),:x{}%![]";
     int read = 0;

@@ -1,6 +1,6 @@
 // A tab that applies every patch from the first state on holds exactly what the dump shows, after
 // each line of sessions that draw, edit, open dialogs and alerts, switch tools, scale and fill the
-// document with figures, and undo.
+// document with figures, paint paths, and undo.
 #include "dump_reading.h"
 #include "patch_ops.h"
 
@@ -39,6 +39,18 @@ std::vector<std::string> OpenADocument() {
                            "tetrax:scale='1 50'><path d='M 10 10 L 90 10 L 90 60 Z' stroke='#ff0000'/></svg>";
     return {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "open " + path, "move 20 20", "click 20 20",
             "click 60 20", "undo"};
+}
+
+// Shapes with fills, a rule, dashes and caps, whose strokes are then set, copied and taken back.
+std::vector<std::string> PaintADocument() {
+    const std::string path = testing::TempDir() + "patches_paint.svg";
+    std::ofstream(path) << "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' width='300pt' height='200pt' "
+                           "viewBox='0 0 300 200'><path fill='#c8320a' fill-rule='evenodd' "
+                           "d='M10 10 H90 V60 H10 Z M20 20 H80 V50 H20 Z'/><rect x='150' y='10' width='50' height='40' "
+                           "fill='none' stroke='#000' stroke-dasharray='4 2' stroke-linecap='round'/></svg>";
+    return {"open " + path, "command Contour", "tool \"Outil Sélection\"", "edit all", "stroke ff0000 2 dash",
+            "stroke - 0", "undo", "edit none", "select 150 190", "stroke 00ff00 - dot", "tool \"Outil Pipette\"",
+            "click 10 190", "undo", "redo", "command Contour"};
 }
 
 class Patches : public testing::TestWithParam<Case> {};
@@ -99,6 +111,7 @@ const Case kCases[] = {
       "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
     {"open a document", OpenADocument()},
+    {"paint", PaintADocument()},
     {"host tools and layers",
      {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Rectangle\"", "down 200 200",
       "drag 260 240", "up 260 240", "tool \"Outil Sélection\"", "select 50 25", "select 230 220 shift",

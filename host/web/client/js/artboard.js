@@ -405,16 +405,35 @@ export class Artboard {
   indexChunk(chunk, art, start) {
     const guides = [], runs = [], items = [];
     let run = null, box = null;
-    const walk = (art) => {
+    const walk = (art, inCompound = false) => {
       if (art.kind === "group") {
         const list = art.children ?? [];
-        for (let i = list.length - 1; i >= 0; --i) walk(list[i]);
+        if (art.compound) {
+          // One shape of several contours: filled as one by its rule, then each stroked as it is.
+          const first = list.find((c) => c.kind === "path" && !c.guide && c.segments?.length && fillOf(c));
+          if (first) {
+            const path = new Path2D();
+            for (const c of list) if (c.kind === "path" && !c.guide && c.segments?.length) tracePath(path, c, (h, v) => [h, v]);
+            runs.push({ fill: fillOf(first), path });
+            run = null;
+          }
+        }
+        for (let i = list.length - 1; i >= 0; --i) walk(list[i], !!art.compound);
       } else if (art.kind === "path" && art.guide) {
         guides.push(art);
       } else if (art.kind === "path" && art.segments?.length) {
-        const [r, g, b] = art.stroke ?? [0, 0, 0];
-        const color = `rgb(${r}, ${g}, ${b})`, width = art.strokeWidth ?? 1;
-        if (!run || run.color !== color || run.width !== width) runs.push(run = { color, width, path: new Path2D() });
+        const stroke = strokeOf(art), fill = inCompound ? null : fillOf(art);
+        if (!stroke && !fill) return; // paints nothing
+        if (fill || !stroke.plain) {
+          // Its own run: a fill must not meet another path's contours, a dash starts at the path's
+          // start, and a translucent stroke does not blend with itself where it crosses itself.
+          const path = new Path2D();
+          tracePath(path, art, (h, v) => [h, v]);
+          runs.push({ stroke, fill, path });
+          run = null;
+          return;
+        }
+        if (!run || run.key !== stroke.key) runs.push(run = { key: stroke.key, stroke, path: new Path2D() });
         tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
       } else if (art.kind === "image") {
         runs.push({ image: art });
@@ -564,10 +583,23 @@ export class Artboard {
     const z = this.zoom;
     ctx.save();
     ctx.setTransform(...toDevice);
-    ctx.strokeStyle = run.color;
-    // The width is the document's at this zoom, never under a pixel.
-    ctx.lineWidth = Math.max(1, run.width * z) / z;
-    ctx.stroke(run.path);
+    const { fill, stroke } = run;
+    if (fill) {
+      ctx.fillStyle = fill.color;
+      ctx.fill(run.path, fill.rule);
+    }
+    if (stroke) {
+      ctx.strokeStyle = stroke.color;
+      // The width is the document's at this zoom, never under a pixel.
+      ctx.lineWidth = Math.max(1, stroke.width * z) / z;
+      ctx.lineCap = stroke.cap;
+      ctx.lineJoin = stroke.join;
+      if (stroke.dash) {
+        ctx.setLineDash(stroke.dash);
+        ctx.lineDashOffset = stroke.dashOffset;
+      }
+      ctx.stroke(run.path);
+    }
     ctx.restore();
   }
 
@@ -849,6 +881,27 @@ export class Artboard {
 }
 
 let layerIds = 0; // names each layer's index entry, for the bitmaps of locked layers
+// How a path of the state strokes and fills (the members the state leaves out have their defaults),
+// or null for what paints nothing. A plain stroke (opaque, solid, butt caps, mitred joins) shares a
+// run with the paths of the same key.
+function strokeOf(art) {
+  const width = art.strokeWidth ?? 1, alpha = art.strokeOpacity ?? 1;
+  if (!(width > 0) || !(alpha > 0)) return null;
+  const color = paintColor(art.stroke ?? [0, 0, 0], alpha);
+  const dash = art.dash?.length ? art.dash : null, cap = art.cap ?? "butt", join = art.join ?? "miter";
+  const plain = alpha === 1 && !dash && cap === "butt" && join === "miter";
+  return { color, width, dash, dashOffset: art.dashOffset ?? 0, cap, join, plain, key: `${color} ${width}` };
+}
+
+function fillOf(art) {
+  const alpha = art.fillOpacity ?? 1;
+  if (!art.fill || !(alpha > 0)) return null;
+  return { color: paintColor(art.fill, alpha), rule: art.fillRule === "evenodd" ? "evenodd" : "nonzero" };
+}
+
+function paintColor([r, g, b], alpha) {
+  return alpha < 1 ? `rgba(${r}, ${g}, ${b}, ${alpha})` : `rgb(${r}, ${g}, ${b})`;
+}
 
 // Top-level art objects per chunk of the index: small enough that an edit reads few of them again,
 // large enough that a document of 10⁵ figures is stroked in a few hundred calls.

@@ -11,6 +11,7 @@ import { EditLayer, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { TransformPalette } from "./transform.js";
 import { MeasuresPalette } from "./measures.js";
+import { ContourPalette } from "./contour.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
@@ -172,6 +173,7 @@ function render() {
     layersPalette.update(state);
     transformPalette.update(state);
     measuresPalette.update(state);
+    contourPalette.update(state);
     files.update(state);
   }
   if (fresh) {
@@ -317,6 +319,7 @@ const layersPalette = new LayersPalette($("layers"), { conn });
 const transformPalette = new TransformPalette($("transform"), { conn });
 const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
+const contourPalette = new ContourPalette($("contour"), { conn });
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });
@@ -444,6 +447,7 @@ debug.artboard = artboard;
 debug.dialogs = dialogs;
 debug.layers = layersPalette;
 debug.measures = measuresPalette;
+debug.contour = contourPalette;
 debug.files = files;
 debug.calibrate = calibrate;
 debug.survey = survey;
