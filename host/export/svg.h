@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -39,14 +40,18 @@ public:
         Kind kind = Path;
         bool closed = false, guide = false, empty = false;
         int32_t depth = 0;
-        uint32_t name = 0, nameSize = 0; // in names_
-        uint32_t first = 0, count = 0;   // the path's segments in segments_; the image's index
+        uint32_t name = 0, nameSize = 0;   // in names_
+        uint32_t first = 0, count = 0;     // the path's segments in segments_; the image's index
+        uint32_t notes = 0, noteCount = 0; // in notes_
         float strokeWidth = 1;
         Rgb strokeColor{0, 0, 0};
     };
     std::string_view name(const Node& n) const { return std::string_view(names_).substr(n.name, n.nameSize); }
     std::span<const AIPathSegment> segments(const Node& n) const { return {segments_.data() + n.first, n.count}; }
     const PlacedImage& image(const Node& n) const { return images_[n.first]; }
+    std::span<const std::pair<std::string, std::string>> notes(const Node& n) const {
+        return {notes_.data() + n.notes, n.noteCount};
+    }
 
 private:
     struct LayerCopy {
@@ -64,6 +69,7 @@ private:
     std::vector<AIPathSegment> segments_;
     std::string names_;
     std::vector<PlacedImage> images_;
+    std::vector<std::pair<std::string, std::string>> notes_;
 };
 
 } // namespace host

@@ -768,6 +768,7 @@ private:
             AIArtHandle g = nullptr;
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
+            set_notes(n, g);
             for (pugi::xml_node c : n.children()) element(c, m, st, Where{at.layer, g}, depth + 1);
             return;
         }
@@ -803,6 +804,7 @@ private:
             // A path of several contours: one group, named as the element was.
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &into);
             if (!artName.empty()) doc_.set_art_name(into, artName);
+            set_notes(n, into);
         }
         if (subs.empty()) {
             if (name != "path") return;
@@ -821,8 +823,19 @@ private:
             }
             doc_.set_closed(p, subs[i].closed);
             if (subs.size() == 1 && !artName.empty()) doc_.set_art_name(p, artName);
+            if (subs.size() == 1) set_notes(n, p);
             if (guide) doc_.set_guide(p, true);
             doc_.set_stroke(p, color, std::max(0.0f, width));
+        }
+    }
+
+    // Our notes (tetrax:note-KEY="value"); one that the document refuses is left out.
+    void set_notes(const pugi::xml_node& n, AIArtHandle art) {
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string_view name = a.name();
+            size_t colon = name.find(':');
+            if (colon == std::string_view::npos || !name.substr(colon + 1).starts_with("note-")) continue;
+            doc_.set_note(art, name.substr(colon + 1 + 5), a.value());
         }
     }
 
@@ -932,6 +945,7 @@ private:
             return;
         }
         if (!artName.empty()) doc_.set_art_name(a, artName);
+        set_notes(n, a);
     }
 
     static std::optional<Skipped> left_out(std::string_view name) {

@@ -568,6 +568,18 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
     }
 }
 
+// Notes are few and short: the member goes whole when it changed.
+void Publisher::patch_notes(json& was, const Art& a, const std::string& path) {
+    const bool had = was.is_object() && was.contains("notes");
+    if (a.notes.empty()) {
+        if (had) emit("remove", path + "/notes");
+        return;
+    }
+    json now = notes_json(a);
+    if (!had) emit("add", path + "/notes", std::move(now));
+    else if (was["notes"] != now) emit("replace", path + "/notes", std::move(now));
+}
+
 void Publisher::patch_document() {
     Document& doc = *host_.document;
     doc.take_changed_art(changedArt_);
@@ -627,6 +639,7 @@ void Publisher::patch_document() {
             for (HandleId old : was)
                 if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
             if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
+            if (a->parent) patch_notes(*node, *a, path);
             ArtShadow& s = arts_[id];
             s.children = a->children;
             s.revision = a->revision;
@@ -640,6 +653,7 @@ void Publisher::patch_document() {
             shape.strokeWidth = a->strokeWidth;
             shape.strokeColor = a->strokeColor;
             shape.segments = a->segments;
+            patch_notes(*node, *a, path);
         } else {
             emit_diff(*node, doc.art_json(id), path);
             sh->second.revision = a->revision;

@@ -80,6 +80,7 @@ private:
     void start_shadows();
     void patch_document();
     // A path by member and segment, against the path it showed last.
+    void patch_notes(nlohmann::json& was, const Art& art, const std::string& path);
     void patch_path(json& was, const Art& old, HandleId id, std::string_view path);
     void write_segment(const AIPathSegment& segment, json& node);
     void patch_dialogs();

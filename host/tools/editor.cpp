@@ -240,6 +240,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
                                     : d.new_art(c.type, order, to_handle<AIArtHandle>(group), &out);
     if (err != kNoErr) return 0;
     if (!c.name.empty()) d.set_art_name(out, c.name);
+    for (const auto& [key, value] : c.notes) d.set_note(out, key, value);
     if (c.type == kPathArt) {
         d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
         d.set_closed(out, c.closed);
@@ -251,7 +252,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.image, {}};
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.image, {}, a.notes};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;

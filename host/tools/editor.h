@@ -130,6 +130,7 @@ private:
         float width = 1;
         PlacedImage image;
         std::vector<Copy> children;
+        std::map<std::string, std::string> notes;
     };
 
 public:
