@@ -42,7 +42,7 @@ bool Figures::figure_name(std::string_view name) {
     return name == kSurveyName || std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-Figures::Figures(Host& host) : host_(host) {
+Figures::Figures(Host& host) : host_(host), surfaces_(host) {
     dirty_.reserve(256);
     observer_ = host_.document->add_art_observer([this](HandleId id) { note(id); });
 }
@@ -163,6 +163,17 @@ void Figures::update() {
             area_text(t.area, palette_.unit) != area_text(total_.area, palette_.unit))
             ++revision_;
         total_ = t;
+    }
+    // The surfaces and the totals by category follow the document, the unit and the figures' rows
+    // (their areas enter the categories); a change that shows nothing new moves nothing.
+    if (const uint64_t s = surfaces_.revision(palette_.unit); s != surfacesSeen_ || surfacesJsonAt_ != revision_) {
+        surfacesSeen_ = s;
+        json next = surfaces_.to_json(palette_.unit, figure_lines());
+        if (next != surfacesJson_) {
+            surfacesJson_ = std::move(next);
+            ++revision_;
+        }
+        surfacesJsonAt_ = revision_;
     }
 }
 
@@ -304,12 +315,41 @@ json Figures::row_json(const Row& r) const {
 
 json Figures::fields_json() {
     update();
-    return {{"shown", palette_.shown},
+    json j = {{"shown", palette_.shown},
             {"unit", unit_name(palette_.unit)},
             {"total",
              {{"of", total_.ofSelection ? "selection" : "all"},
               {"count", total_.count},
               {"area", area_text(total_.area, palette_.unit)}}}};
+    for (const auto& [key, value] : surfacesJson_.items()) j[key] = value;
+    return j;
+}
+
+std::vector<MeasureLine> Figures::lines(LengthUnit) {
+    update();
+    return figure_lines();
+}
+
+std::vector<MeasureLine> Figures::figure_lines() const {
+    std::vector<MeasureLine> out;
+    out.reserve(rows_.size());
+    const Document& d = *host_.document;
+    for (const auto& [rank, r] : rows_) {
+        MeasureLine l{"Figure", r.name, {}, r.layer, r.measures.area, r.measures.area, 0, std::nullopt,
+                      {r.measures.sides.begin(), r.measures.sides.end()}};
+        for (double s : r.measures.sides) l.perimeter += s;
+        if (const Art* g = d.find(r.group))
+            if (auto it = g->notes.find("category"); it != g->notes.end()) l.category = it->second;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::string Figures::xlsx(LengthUnit u, std::string* error) {
+    std::vector<MeasureLine> all = lines(u);
+    std::vector<MeasureLine> more = surfaces_.lines(u);
+    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return measures_xlsx(all, u, error);
 }
 
 json Figures::to_json() {

@@ -11,6 +11,7 @@
 
 #include "core/handles.h"
 #include "measure/measures.h"
+#include "measure/surfaces.h"
 
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,14 @@ public:
     // The CSV of every figure (UTF-8 with its mark, « ; » between fields, decimal comma, CRLF): a
     // header with the units, one row per figure, a total of every figure's area.
     std::string csv(LengthUnit unit);
+    // The workbook of every figure, room and closed path (measure/workbook.h); empty with *error
+    // when it cannot be made.
+    std::string xlsx(LengthUnit unit, std::string* error);
+    // The figures as the spreadsheet's lines, in the rows' order (a figure's category is its group's note).
+    std::vector<MeasureLine> lines(LengthUnit unit);
+
+    // The rooms, the other closed paths, the cut-outs and the counting markers, listed after the figures.
+    Surfaces& surfaces() { return surfaces_; }
 
     // The palette (Fenêtre › Mesures) and its unit: the user's arrangement, kept across a rebuilt
     // state like the other palettes.
@@ -100,8 +109,13 @@ private:
     void refresh_selection();
     nlohmann::json row_json(const Row& r) const;
     void changed(HandleId group);
+    std::vector<MeasureLine> figure_lines() const;
 
     Host& host_;
+    Surfaces surfaces_;
+    uint64_t surfacesSeen_ = 0;
+    uint64_t surfacesJsonAt_ = 0;
+    nlohmann::json surfacesJson_;
     Palette palette_;
     std::map<uint64_t, Row> rows_;                 // by creation rank
     std::unordered_map<HandleId, uint64_t> ranks_; // group → creation rank

@@ -12,6 +12,8 @@
 #include "measure/scale_bar.h"
 #include "measure/figures.h"
 #include "measure/measures.h"
+#include "measure/outline.h"
+#include "measure/surfaces.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
 #include "AIArt.h"
@@ -153,8 +155,63 @@ void Editor::add_menu_items() {
     });
     // The page opens its survey dialog on this item; scripts write `survey` lines.
     m.add_host_item("Objet", "Relevé…", [] {});
+    m.add_host_item(object.c_str(), "Mesurer comme pièce", [this] { mark_selected_paths(false); });
+    m.add_host_item(object.c_str(), "Déduire de la pièce", [this] { mark_selected_paths(true); });
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
+}
+
+void Editor::mark_selected_paths(bool deduct) {
+    ++revision_; // the reason of a refusal goes to the information line
+    info_.clear();
+    Document& d = doc();
+    Surfaces& surfaces = host_.figures->surfaces();
+    std::vector<HandleId> paths, todo = selection();
+    while (!todo.empty()) {
+        const HandleId id = todo.back();
+        todo.pop_back();
+        const Art* a = d.find(id);
+        if (!a) continue;
+        if (a->type == kGroupArt) todo.insert(todo.end(), a->children.begin(), a->children.end());
+        else if (surfaces.closed_path(id)) paths.push_back(id);
+    }
+    if (paths.empty()) {
+        info_ = "Sélectionnez un tracé fermé.";
+        return;
+    }
+    std::vector<std::string> outside;
+    bool marked = false;
+    for (HandleId id : paths) {
+        const Art* a = d.find(id);
+        const std::string name = a->name.empty() ? "Tracé" : a->name;
+        if (deduct) {
+            if (d.note(to_handle<AIArtHandle>(id), "deduct") == "1") continue;
+            const Art* parent = d.find(a->parent);
+            if ((parent && parent->notes.count("room")) || a->notes.count("measure")) {
+                outside.push_back("« " + name + " » est une pièce");
+                continue;
+            }
+            if (self_crossing(flatten(a->segments, 0.01))) {
+                outside.push_back("« " + name + " » se recoupe");
+                continue;
+            }
+            if (!surfaces.room_containing(id)) {
+                outside.push_back("« " + name + " » n'est dans aucune pièce");
+                continue;
+            }
+            marked |= d.set_note(to_handle<AIArtHandle>(id), "deduct", "1") == kNoErr;
+        } else {
+            if (d.note(to_handle<AIArtHandle>(id), "measure") == "1") continue;
+            d.set_note(to_handle<AIArtHandle>(id), "deduct", "");
+            marked |= d.set_note(to_handle<AIArtHandle>(id), "measure", "1") == kNoErr;
+        }
+    }
+    if (!outside.empty()) {
+        std::string list;
+        for (const std::string& o : outside) list += (list.empty() ? "" : ", ") + o;
+        info_ = list + " : " + (outside.size() > 1 ? "ils ne sont pas déduits." : "il n'est pas déduit.");
+    }
+    if (marked) step(deduct ? "Déduction" : "Mesure comme pièce");
 }
 
 Editor::~Editor() {

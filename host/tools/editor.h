@@ -151,6 +151,9 @@ private:
     HandleId make(const Copy& c, HandleId group, bool top);
     Copy copy_of(HandleId art) const;
     std::string measure_info() const;
+    // « Objet › Déduire de la pièce » (deduct) and « Mesurer comme pièce »: the closed paths of the
+    // selection marked; a cut-out that lies in no room is refused, named in the information line.
+    void mark_selected_paths(bool deduct);
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;
