@@ -166,14 +166,14 @@ void Figures::update() {
     }
     // The surfaces and the totals by category follow the document, the unit and the figures' rows
     // (their areas enter the categories); a change that shows nothing new moves nothing.
-    if (const uint64_t s = surfaces_.revision(palette_.unit); s != surfacesSeen_ || surfacesJsonAt_ != revision_) {
+    if (const uint64_t s = surfaces_.revision(palette_.unit); s != surfacesSeen_ || categoriesMoved_) {
         surfacesSeen_ = s;
-        json next = surfaces_.to_json(palette_.unit, figure_lines());
+        categoriesMoved_ = false;
+        json next = surfaces_.to_json(palette_.unit, categories_);
         if (next != surfacesJson_) {
             surfacesJson_ = std::move(next);
             ++revision_;
         }
-        surfacesJsonAt_ = revision_;
     }
 }
 
@@ -201,7 +201,12 @@ void Figures::rescan() {
         if (!seen.count(group)) gone.push_back(group);
     for (HandleId g : gone) drop(g);
     allArea_ = 0;
-    for (const auto& [rank, r] : rows_) allArea_ += r.measures.area;
+    categories_.clear();
+    for (const auto& [rank, r] : rows_) {
+        allArea_ += r.measures.area;
+        count_row(r, 1);
+    }
+    categoriesMoved_ = true;
     allChanged_ = true; // every row may have changed: the page takes them all again
     changedRows_.clear();
 }
@@ -228,6 +233,7 @@ void Figures::evaluate(HandleId id) {
     r.group = id;
     r.name = g->name;
     if (const Layer* l = d.layer(g->layer)) r.layer = l->title;
+    if (auto it = g->notes.find("category"); it != g->notes.end()) r.category = it->second;
     Quad q;
     for (size_t i = 0; i < 4; ++i) q[i] = {p->segments[i].p.h, p->segments[i].p.v};
     r.measures = measure_quad(q, d.scale().factor());
@@ -239,10 +245,13 @@ void Figures::put(Row row, uint64_t made) {
     row.selected = it != rows_.end() && it->second.selected;
     row.json = row_json(row);
     allArea_ += row.measures.area - (it != rows_.end() ? it->second.measures.area : 0);
+    if (it != rows_.end()) count_row(it->second, -1);
+    count_row(row, 1);
     if (it != rows_.end() && it->second.json == row.json) {
         // The same texts (a figure moved, say): nothing the user sees, but the exact measures for the
-        // total.
+        // total and the category.
         it->second.measures = row.measures;
+        it->second.category = row.category;
         totalsStale_ = true;
         return;
     }
@@ -260,6 +269,7 @@ void Figures::drop(HandleId group) {
     auto it = ranks_.find(group);
     if (it == ranks_.end()) return;
     allArea_ -= rows_.at(it->second).measures.area;
+    count_row(rows_.at(it->second), -1);
     rows_.erase(it->second);
     ranks_.erase(it);
     selected_.erase(group);
@@ -330,16 +340,19 @@ std::vector<MeasureLine> Figures::lines(LengthUnit) {
     return figure_lines();
 }
 
+void Figures::count_row(const Row& r, int sign) {
+    add_line(categories_, r.category, r.measures.area, 0, sign);
+    categoriesMoved_ = true;
+}
+
 std::vector<MeasureLine> Figures::figure_lines() const {
     std::vector<MeasureLine> out;
     out.reserve(rows_.size());
-    const Document& d = *host_.document;
     for (const auto& [rank, r] : rows_) {
         MeasureLine l{"Figure", r.name, {}, r.layer, r.measures.area, r.measures.area, 0, std::nullopt,
                       {r.measures.sides.begin(), r.measures.sides.end()}};
         for (double s : r.measures.sides) l.perimeter += s;
-        if (const Art* g = d.find(r.group))
-            if (auto it = g->notes.find("category"); it != g->notes.end()) l.category = it->second;
+        l.category = r.category;
         out.push_back(std::move(l));
     }
     return out;

@@ -42,6 +42,7 @@ public:
     struct Row {
         HandleId group = 0;
         std::string name, layer; // UTF-8: the shape, the layer's title
+        std::string category;    // the group's note, for the totals by category (not in the row's json)
         QuadMeasures measures;
         bool selected = false; // the figure is in the selection (or in a group that is)
         nlohmann::json json;   // the row as the dump shows it
@@ -110,11 +111,13 @@ private:
     nlohmann::json row_json(const Row& r) const;
     void changed(HandleId group);
     std::vector<MeasureLine> figure_lines() const;
+    void count_row(const Row& r, int sign);
 
     Host& host_;
     Surfaces surfaces_;
     uint64_t surfacesSeen_ = 0;
-    uint64_t surfacesJsonAt_ = 0;
+    CategoryTotals categories_; // of the figures, kept as rows change (summed again by a rescan)
+    bool categoriesMoved_ = true;
     nlohmann::json surfacesJson_;
     Palette palette_;
     std::map<uint64_t, Row> rows_;                 // by creation rank

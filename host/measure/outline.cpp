@@ -98,7 +98,9 @@ BgPolygon polygon(const Ring& ring) {
     return poly;
 }
 
-bool usable(const BgPolygon& poly) { return poly.outer().size() >= 4 && bg::is_valid(poly); }
+bool usable(const BgPolygon& poly) {
+    return poly.outer().size() >= 4 && poly.outer().size() <= kMaxClippedCorners + 1 && bg::is_valid(poly);
+}
 
 } // namespace
 
@@ -151,7 +153,10 @@ Ring flatten(std::span<const AIPathSegment> segments, double tolerance) {
     return ring;
 }
 
-bool self_crossing(const Ring& ring) { return !usable(polygon(ring)); }
+bool self_crossing(const Ring& ring) {
+    const BgPolygon p = polygon(ring);
+    return p.outer().size() < 4 || !bg::is_valid(p);
+}
 
 std::optional<double> covered_area(const Ring& room, std::span<const Ring> cutouts) {
     const BgPolygon r = polygon(room);

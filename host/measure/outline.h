@@ -14,9 +14,11 @@
 
 namespace host {
 
-// Beyond this many corners a path is not measured (its row says why): past it a deduction's
-// clipping, which grows faster than the corners, would hold the host thread too long.
+// Beyond this many corners a path is not measured (its row says why). Its area and perimeter cost
+// little per corner, but clipping grows faster than the corners: a polygon of more than
+// kMaxClippedCorners points (once its curves are flattened) takes no part in a deduction.
 constexpr size_t kMaxMeasuredCorners = 200000;
+constexpr size_t kMaxClippedCorners = 10000;
 
 // Real-world measures of a closed path at a drawing scale: lengths in points, the area in square
 // points (the document's divided by the scale's factor, squared).
@@ -48,11 +50,12 @@ Ring flatten(std::span<const AIPathSegment> segments, double tolerance);
 
 // The area of a room's polygon covered by the union of the cut-outs: a part covered by several
 // cut-outs counts once, a cut-out reaching out of the room only for its part inside. In the
-// polygons' units, squared. nullopt when a polygon's sides cross each other: it has no one inside
-// to clip.
+// polygons' units, squared. nullopt when a polygon's sides cross each other (it has no one inside
+// to clip) or when it has more than kMaxClippedCorners points.
 std::optional<double> covered_area(const Ring& room, std::span<const Ring> cutouts);
 
-// The area that two polygons share (which room a cut-out lies in); 0 when either's sides cross.
+// The area that two polygons share (which room a cut-out lies in); 0 when either could not be
+// clipped.
 double overlap_area(const Ring& a, const Ring& b);
 // Whether the polygon's sides cross or touch each other (it has no one inside).
 bool self_crossing(const Ring& ring);

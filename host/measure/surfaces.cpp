@@ -166,6 +166,10 @@ void Surfaces::update(LengthUnit unit) {
         r.cutouts = cuts.size();
         auto covered = covered_area(cache_.at(r.path).ring, cuts);
         r.netKnown = covered.has_value();
+        if (!covered)
+            r.netWhy = cache_.at(r.path).ring.size() > kMaxClippedCorners
+                           ? "trop de points pour en déduire les découpes (" + std::to_string(kMaxClippedCorners) + " au plus)"
+                           : "ses côtés se croisent : les découpes ne peuvent pas en être déduites";
         if (covered) r.net = r.measures->area - *covered / (factor * factor);
         r.net = std::max(r.net, 0.0);
     }
@@ -218,7 +222,7 @@ std::vector<MeasureLine> Surfaces::lines(LengthUnit unit) {
     return out;
 }
 
-json Surfaces::to_json(LengthUnit u, const std::vector<MeasureLine>& figures) {
+json Surfaces::to_json(LengthUnit u, const CategoryTotals& figures) {
     update(u);
     json list = json::array();
     std::unordered_map<HandleId, std::string> roomNames;
@@ -238,6 +242,7 @@ json Surfaces::to_json(LengthUnit u, const std::vector<MeasureLine>& figures) {
             j["sides"] = std::move(sides);
             if (r.room) {
                 j["net"] = r.netKnown ? area_text(r.net, u) : "—";
+                if (!r.netKnown) j["why"] = r.netWhy;
                 j["cutouts"] = r.cutouts;
                 j["height"] = r.height ? length_text(*r.height, u) : "";
                 j["wall"] = r.wall ? area_text(*r.wall, u) : "";
@@ -251,12 +256,14 @@ json Surfaces::to_json(LengthUnit u, const std::vector<MeasureLine>& figures) {
         cuts.push_back({{"name", c.name}, {"area", area_text(c.area, u)},
                         {"room", it == roomNames.end() ? "" : it->second}});
     }
-    std::vector<MeasureLine> all = figures;
-    std::vector<MeasureLine> mine = lines(u);
-    all.insert(all.end(), mine.begin(), mine.end());
+    CategoryTotals all = figures;
+    for (const Row& r : rows_)
+        if (r.measures) add_line(all, r.category, r.net, r.wall.value_or(0));
     json cats = json::array();
     double net = 0, wall = 0;
-    for (const CategoryTotal& t : category_totals(all)) {
+    size_t count = 0;
+    for (const CategoryTotal& t : ordered(all)) {
+        count += t.count;
         cats.push_back({{"category", category_title(t.category)}, {"count", t.count}, {"net", area_text(t.net, u)},
                         {"wall", area_text(t.wall, u)}});
         net += t.net;
@@ -267,7 +274,7 @@ json Surfaces::to_json(LengthUnit u, const std::vector<MeasureLine>& figures) {
     return {{"surfaces", std::move(list)},
             {"deductions", std::move(cuts)},
             {"categories", std::move(cats)},
-            {"grandTotal", {{"count", all.size()}, {"net", area_text(net, u)}, {"wall", area_text(wall, u)}}},
+            {"grandTotal", {{"count", count}, {"net", area_text(net, u)}, {"wall", area_text(wall, u)}}},
             {"counts", std::move(counts)}};
 }
 

@@ -42,7 +42,8 @@ public:
         std::optional<OutlineMeasures> measures; // nullopt: not measured, for `why`
         std::string why;
         double net = 0;               // square points: the area less the cut-outs inside it
-        bool netKnown = true;         // false when a polygon could not be clipped
+        bool netKnown = true;         // false when a polygon could not be clipped, for netWhy
+        std::string netWhy;
         size_t cutouts = 0;           // deducted from this room
         std::optional<double> height; // a room's wall height, points
         std::optional<double> wall;   // perimeter × height
@@ -63,7 +64,7 @@ public:
 
     // "surfaces" (the rows as the dump shows them), "deductions", "categories" (with the figures'
     // lines folded in), "counts".
-    nlohmann::json to_json(LengthUnit unit, const std::vector<MeasureLine>& figures);
+    nlohmann::json to_json(LengthUnit unit, const CategoryTotals& figures);
     // The rows as the spreadsheet's lines.
     std::vector<MeasureLine> lines(LengthUnit unit);
 

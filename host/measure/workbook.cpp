@@ -49,23 +49,31 @@ std::string formula_guard(std::string_view text) {
 
 std::string category_title(const std::string& category) { return category.empty() ? "Sans catégorie" : category; }
 
-std::vector<CategoryTotal> category_totals(const std::vector<MeasureLine>& lines) {
-    std::vector<CategoryTotal> out;
-    std::map<std::string, size_t> at;
-    CategoryTotal none;
-    for (const MeasureLine& l : lines) {
-        CategoryTotal* t = &none;
-        if (!l.category.empty()) {
-            auto [it, added] = at.emplace(l.category, out.size());
-            if (added) out.push_back({l.category, 0, 0, 0});
-            t = &out[it->second];
-        }
-        ++t->count;
-        t->net += l.net;
-        t->wall += l.wall.value_or(0);
+void add_line(CategoryTotals& totals, const std::string& category, double net, double wall, int sign) {
+    CategoryTotal& t = totals[category];
+    t.category = category;
+    if (sign > 0) {
+        ++t.count;
+    } else if (--t.count == 0) {
+        totals.erase(category); // and with it what the sums kept of rounding
+        return;
     }
-    if (none.count) out.push_back(none);
+    t.net += sign * net;
+    t.wall += sign * wall;
+}
+
+std::vector<CategoryTotal> ordered(const CategoryTotals& totals) {
+    std::vector<CategoryTotal> out;
+    for (const auto& [category, t] : totals)
+        if (!category.empty()) out.push_back(t);
+    if (auto it = totals.find(""); it != totals.end()) out.push_back(it->second);
     return out;
+}
+
+std::vector<CategoryTotal> category_totals(const std::vector<MeasureLine>& lines) {
+    CategoryTotals totals;
+    for (const MeasureLine& l : lines) add_line(totals, l.category, l.net, l.wall.value_or(0));
+    return ordered(totals);
 }
 
 std::string measures_xlsx(const std::vector<MeasureLine>& lines, LengthUnit unit, std::string* error) {

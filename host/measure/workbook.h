@@ -4,6 +4,7 @@
 
 #include "measure/measures.h"
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +30,12 @@ struct CategoryTotal {
     size_t count = 0;
     double net = 0, wall = 0;
 };
-// The totals of lines by category, in the order the categories first appear, those of none last.
+// Totals by category (the key; "" for none), kept as lines come and go.
+using CategoryTotals = std::map<std::string, CategoryTotal>;
+void add_line(CategoryTotals& totals, const std::string& category, double net, double wall, int sign = 1);
+// The totals of lines by category, in the categories' order, those of none last.
 std::vector<CategoryTotal> category_totals(const std::vector<MeasureLine>& lines);
+std::vector<CategoryTotal> ordered(const CategoryTotals& totals);
 // The text of a category in the palette and the sheet (« Sans catégorie » for none).
 std::string category_title(const std::string& category);
 

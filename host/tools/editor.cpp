@@ -191,7 +191,12 @@ void Editor::mark_selected_paths(bool deduct) {
                 outside.push_back("« " + name + " » est une pièce");
                 continue;
             }
-            if (self_crossing(flatten(a->segments, 0.01))) {
+            const Ring ring = flatten(a->segments, 0.01);
+            if (ring.size() > kMaxClippedCorners) {
+                outside.push_back("« " + name + " » a trop de points");
+                continue;
+            }
+            if (self_crossing(ring)) {
                 outside.push_back("« " + name + " » se recoupe");
                 continue;
             }

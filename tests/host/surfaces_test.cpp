@@ -198,8 +198,8 @@ TEST_F(SurfacesTest, CategoriesHeightsAndTheirTotals) {
     EXPECT_EQ(m["surfaces"][0]["height"], "250,00");
     EXPECT_EQ(m["surfaces"][0]["wall"], "7500,00"); // 30 cm × 250 cm
     const json expected = json::parse(R"([
-        {"category": "Séjour", "count": 2, "net": "54,00", "wall": "7500,00"},
         {"category": "Chambre d'amis", "count": 1, "net": "9,00", "wall": "0,00"},
+        {"category": "Séjour", "count": 2, "net": "54,00", "wall": "7500,00"},
         {"category": "Sans catégorie", "count": 1, "net": "1,00", "wall": "0,00"}])");
     EXPECT_EQ(m["categories"], expected);
     EXPECT_EQ(m["grandTotal"], json({{"count", 4}, {"net", "64,00"}, {"wall", "7500,00"}}));
