@@ -74,6 +74,12 @@ void Figures::set_palette(Palette p) {
     ++paletteRevision_;
 }
 
+void Figures::set_count_category(std::string category) {
+    if (category == countCategory_) return;
+    countCategory_ = std::move(category);
+    ++revision_;
+}
+
 void Figures::changed(HandleId group) {
     ++revision_;
     totalsStale_ = true;
@@ -326,6 +332,7 @@ json Figures::row_json(const Row& r) const {
 json Figures::fields_json() {
     update();
     json j = {{"shown", palette_.shown},
+              {"countCategory", countCategory_},
             {"unit", unit_name(palette_.unit)},
             {"total",
              {{"of", total_.ofSelection ? "selection" : "all"},

@@ -85,6 +85,10 @@ public:
     // The figures as the spreadsheet's lines, in the rows' order (a figure's category is its group's note).
     std::vector<MeasureLine> lines(LengthUnit unit);
 
+    // The category of the markers that « Outil Comptage » places (« Prise » at first).
+    const std::string& count_category() const { return countCategory_; }
+    void set_count_category(std::string category);
+
     // The rooms, the other closed paths, the cut-outs and the counting markers, listed after the figures.
     Surfaces& surfaces() { return surfaces_; }
 
@@ -120,6 +124,7 @@ private:
     bool categoriesMoved_ = true;
     nlohmann::json surfacesJson_;
     Palette palette_;
+    std::string countCategory_ = "Prise";
     std::map<uint64_t, Row> rows_;                 // by creation rank
     std::unordered_map<HandleId, uint64_t> ranks_; // group → creation rank
     std::unordered_set<HandleId> selected_;

@@ -115,6 +115,14 @@ Outcome Session::figures(const Words& w) {
         if (xlsx) return write_xlsx(host_->files->folder(), figures, *p, figures.palette().unit, true);
         return write_csv(host_->files->folder(), figures, *p, figures.palette().unit, true);
     }
+    if (action == "count" && w.size() == 3) {
+        const std::string category(w[2]);
+        if (category.empty() || !is_utf8(category) || category.size() > 200 ||
+            category.find_first_of("\r\n\t") != std::string::npos)
+            return Outcome::invalid("catégorie incorrecte : " + quote(repair_utf8(category)));
+        figures.set_count_category(category);
+        return Outcome::done();
+    }
     if ((action == "category" || action == "height") && w.size() == 4) {
         // A row of "surfaces" (1 for the first), a room for its height.
         auto n = parse_integer(w[2]);

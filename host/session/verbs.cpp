@@ -126,7 +126,7 @@ std::span<const Verb> verbs() {
          nullptr},
         {"figures",
          "figures unit mm|cm|m | figures select N [shift] | figures export NOM[.csv|.xlsx] [replace] | "
-         "figures category N TEXTE | figures height N LONGUEUR",
+         "figures category N TEXTE | figures height N LONGUEUR | figures count CATÉGORIE",
          3, 4, M::Refused,
          true, false, 0, &S::figures, true, nullptr, nullptr},
         {"svg", "svg", 1, 1, M::Taken, false, false, 0, &S::svg, false, nullptr, nullptr},

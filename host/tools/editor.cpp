@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 #include <utility>
@@ -367,6 +368,59 @@ HandleId Editor::draw_path(std::vector<AIPathSegment> segments, bool closed) {
     c.segments = std::move(segments);
     c.closed = closed;
     return make(c, group, true);
+}
+
+HandleId Editor::place_marker(AIRealPoint p) {
+    ++revision_;
+    info_.clear();
+    const HandleId group = drawing_group();
+    if (!group) return 0;
+    Figures& f = *host_.figures;
+    const std::string category = f.count_category();
+    // After the highest number of the category's markers (one deleted leaves its number unused).
+    size_t number = 0;
+    std::vector<HandleId> todo{group};
+    while (!todo.empty()) {
+        const Art* a = doc().find(todo.back());
+        todo.pop_back();
+        if (!a || a->type != kGroupArt) continue;
+        if (auto it = a->notes.find("count"); it != a->notes.end()) {
+            if (it->second == category && a->name.size() > category.size() + 1 && a->name.starts_with(category + " ")) {
+                size_t n = 0;
+                const std::string_view digits = std::string_view(a->name).substr(category.size() + 1);
+                auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+                if (ec == std::errc() && end == digits.data() + digits.size()) number = std::max(number, n);
+            }
+            continue;
+        }
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    // A ring of radius 6 pt, as four quarter circles, and a cross at its centre.
+    constexpr float r = 6, k = 0.5523f * r;
+    Copy ring;
+    ring.type = kPathArt;
+    ring.closed = true;
+    ring.color = {200, 40, 40};
+    ring.width = 1.5f;
+    const float dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& d : dirs) {
+        const AIRealPoint q{p.h + r * d[0], p.v + r * d[1]};
+        ring.segments.push_back({q, {q.h + k * d[1], q.v - k * d[0]}, {q.h - k * d[1], q.v + k * d[0]}, false});
+    }
+    Copy cross = ring;
+    cross.closed = false;
+    cross.segments.clear();
+    for (AIRealPoint q : {AIRealPoint{p.h - r / 2, p.v}, AIRealPoint{p.h + r / 2, p.v}}) cross.segments.push_back({q, q, q, true});
+    Copy marker;
+    marker.type = kGroupArt;
+    marker.name = category + " " + std::to_string(number + 1);
+    marker.notes = {{"count", category}};
+    marker.children = {ring, cross};
+    const HandleId id = make(marker, group, true);
+    if (!id) return 0;
+    selection_ = {id};
+    step("Comptage");
+    return id;
 }
 
 void Editor::show_rect(const char* kind, float l, float b, float r, float t) {

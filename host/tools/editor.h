@@ -110,6 +110,10 @@ public:
     // A path on top of the current layer; 0 (with the reason in the information line) when the
     // layer cannot take new art.
     HandleId draw_path(std::vector<AIPathSegment> segments, bool closed);
+    // « Outil Comptage »: a marker of the counting category at p, on top of the current layer, the
+    // next number of its category in its name (« Prise 3 »); one step. 0 (with the reason in the
+    // information line) when the layer cannot take new art.
+    HandleId place_marker(AIRealPoint p);
     // The rectangle dragged (left, bottom, right, top); kind as the dump's edit.preview names it.
     void show_rect(const char* kind, float l, float b, float r, float t);
     void hide_rect() { rectShown_ = false; }

@@ -222,6 +222,39 @@ TEST_F(SurfacesTest, CategoriesHeightsAndTheirTotals) {
     EXPECT_EQ(measures()["categories"], expected);
 }
 
+// « Outil Comptage »: each click a numbered marker of the current category, counted by category in
+// « Mesures »; markers are art like any other (moved, deleted, the steps undone), and no surface.
+TEST_F(SurfacesTest, CountingMarkersByCategory) {
+    run_ok("tool Outil Comptage");
+    run_ok("click 300 300");
+    run_ok("click 340 300");
+    run_ok("figures count Porte");
+    run_ok("click 380 300");
+    json m = measures();
+    EXPECT_EQ(m["counts"], json({{"Porte", 1}, {"Prise", 2}}));
+    EXPECT_EQ(m["countCategory"], "Porte");
+    EXPECT_EQ(m["surfaces"], json::array()); // a marker's ring is no closed path to measure
+    const json art = session.state()["document"]["layers"][0]["art"];
+    ASSERT_EQ(art.size(), 3u);
+    std::vector<std::string> names;
+    for (const json& a : art) names.push_back(a["name"]);
+    EXPECT_EQ(names, (std::vector<std::string>{"Porte 1", "Prise 2", "Prise 1"})) << art.dump(); // front-most first
+    // Selected as it is placed: deleted, then the deletion and the last marker undone.
+    run_ok("key delete");
+    EXPECT_EQ(measures()["counts"], json({{"Prise", 2}}));
+    run_ok("undo");
+    run_ok("undo");
+    EXPECT_EQ(measures()["counts"], json({{"Prise", 2}}));
+    run_ok("redo");
+    EXPECT_EQ(measures()["counts"], json({{"Porte", 1}, {"Prise", 2}}));
+    // The next of a category follows its highest number.
+    run_ok("figures count Prise");
+    run_ok("click 420 300");
+    EXPECT_EQ(session.state()["document"]["layers"][0]["art"][0]["name"], "Prise 3");
+    for (const char* bad : {"figures count \"\"", "figures count \"a\tb\""})
+        EXPECT_FALSE(session.execute(bad).ok()) << bad;
+}
+
 // openpyxl reads the workbook back: numbers are numbers, names keep their guard, and each total's
 // SUBTOTAL formula, worked out from the cells it names, gives the palette's figure.
 TEST_F(SurfacesTest, WorkbookReadBackWithItsFormulasWorkedOut) {
