@@ -44,7 +44,7 @@ export class MeasuresPalette {
       <span><select class="format" aria-label="Format de l'export des mesures"><option value="csv">CSV</option>
       <option value="xlsx">Classeur XLSX</option></select>
       <button type="button" class="export" title="Les mesures dans un fichier CSV (les figures) ou un classeur XLSX (les figures, les pièces et les tracés, avec les totaux par catégorie), dans le dossier des documents">Exporter les mesures…</button></span></div>
-      <div class="scroll"><table><thead><tr class="groups"><th rowspan="2" class="num">N°</th>
+      <div class="scroll"><table class="figures"><thead><tr class="groups"><th rowspan="2" class="num">N°</th>
       <th rowspan="2" class="name">Figure</th><th colspan="4" class="sides"></th><th colspan="2" class="diagonals"></th>
       <th colspan="4">Angles (°)</th><th rowspan="2" class="area"></th></tr>
       <tr class="vertices"><th>AB</th><th>BC</th><th>CD</th><th>DA</th><th>AC</th><th>BD</th>
@@ -52,7 +52,7 @@ export class MeasuresPalette {
       <tbody></tbody><tfoot><tr class="pad after"><td colspan="${COLUMNS}"></td></tr></tfoot></table>
       <p class="empty">Aucune figure : dessinez-en une avec l'outil Tetrax.</p></div>
       <div class="total" role="status"></div><div class="surfaces-host"></div>`;
-    this.body = r.querySelector("tbody");
+    this.body = r.querySelector("table.figures tbody");
     this.unit = r.querySelector(".unit");
     this.totalEl = r.querySelector(".total");
     this.emptyEl = r.querySelector(".empty");
@@ -60,8 +60,8 @@ export class MeasuresPalette {
     this.surfaces = new SurfacesTable(r.querySelector(".surfaces-host"), { conn: this.conn });
     // The rows not made stand as two blank rows of their height, one above those shown (in the
     // head, after its sticky rows, so that the head stays over the whole list) and one below.
-    this.before = r.querySelector("tr.before td");
-    this.after = r.querySelector("tr.after td");
+    this.before = r.querySelector("table.figures tr.before td");
+    this.after = r.querySelector("table.figures tr.after td");
     this.scroller = r.querySelector(".scroll");
     this.scroller.addEventListener("scroll", () => {
       this.scrollTop = this.scroller.scrollTop;

@@ -29,17 +29,17 @@ export class SurfacesTable {
   build() {
     const r = this.root;
     r.className = "surfaces";
-    r.innerHTML = `<div class="scroll surfaces-scroll"><table><thead><tr>
+    r.innerHTML = `<div class="surfaces-scroll"><table><thead><tr>
       <th class="num">N°</th><th class="name">Nom</th><th class="kind">Type</th><th class="category">Catégorie</th>
-      <th class="area"></th><th class="net"></th><th class="perimeter"></th><th class="sides">Côtés</th>
-      <th class="height"></th><th class="wall"></th></tr>
+      <th class="s-area"></th><th class="s-net"></th><th class="s-perimeter"></th><th class="sides">Côtés</th>
+      <th class="s-height"></th><th class="s-wall"></th></tr>
       <tr class="pad before"><td colspan="${COLUMNS}"></td></tr></thead><tbody></tbody>
       <tfoot><tr class="pad after"><td colspan="${COLUMNS}"></td></tr></tfoot></table>
       <p class="empty">Aucune pièce ni tracé fermé.</p></div>
       <datalist id="surface-categories">${CATEGORIES.map((c) => `<option value="${c}">`).join("")}</datalist>
       <datalist id="count-categories">${COUNT_CATEGORIES.map((c) => `<option value="${c}">`).join("")}</datalist>
       <div class="totals"><table class="categories" aria-label="Totaux par catégorie"><thead><tr>
-      <th class="name">Catégorie</th><th>Nombre</th><th class="net"></th><th class="wall"></th></tr></thead>
+      <th class="name">Catégorie</th><th>Nombre</th><th class="s-net"></th><th class="s-wall"></th></tr></thead>
       <tbody></tbody><tfoot></tfoot></table>
       <div class="counts"><label>Comptage <input class="count-category" list="count-categories" size="10"
       aria-label="Catégorie des repères de l'outil Comptage"
@@ -91,8 +91,8 @@ export class SurfacesTable {
 
   update(m) {
     const u = m.unit;
-    const heads = { area: `Aire (${square(u)})`, net: `Nette (${square(u)})`, perimeter: `Périmètre (${u})`,
-                    height: `Hauteur (${u})`, wall: `Murs (${square(u)})` };
+    const heads = { "s-area": `Aire (${square(u)})`, "s-net": `Nette (${square(u)})`, "s-perimeter": `Périmètre (${u})`,
+                    "s-height": `Hauteur (${u})`, "s-wall": `Murs (${square(u)})` };
     if (this.unit !== u) {
       this.unit = u;
       for (const [cls, text] of Object.entries(heads))
@@ -184,7 +184,7 @@ export class SurfacesTable {
     const sides = s.why && !s.area ? "" : s.sides?.length ? s.sides.join(" · ") : `${s.sideCount} côtés`;
     const room = s.kind === "room";
     const cells = [["num", ""], ["name", s.name], ["kind", KINDS[s.kind] ?? s.kind], ["category", null],
-                   ["n area", s.area ?? "—"], ["n net", room ? s.net : ""], ["n", s.perimeter ?? "—"],
+                   ["n s-area", s.area ?? "—"], ["n net", room ? s.net : ""], ["n", s.perimeter ?? "—"],
                    ["sides", sides], ["height", null], ["n wall", room ? s.wall : ""]];
     for (const [cls, text] of cells) {
       const td = document.createElement("td");
