@@ -9,6 +9,7 @@
 #include "session/session.h"
 #include "adm/dialog_manager.h"
 #include "document/document.h"
+#include "AIArt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,6 +69,40 @@ void BM_MeasuresCsv(benchmark::State& state) {
     session.stop();
 }
 BENCHMARK(BM_MeasuresCsv)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The category of the last of range(0) rooms typed in its row, then the idle step and its
+// publication: what one change among many rooms costs the host before the page draws it.
+void BM_RoomCategoryAndPublish(benchmark::State& state) {
+    host::Session session(Options(true));
+    bench::Prepare(session);
+    host::Document& doc = *session.host().document;
+    const AIArtHandle layer = host::to_handle<AIArtHandle>(doc.layer_group(0));
+    const int64_t n = state.range(0);
+    for (int64_t i = 0; i < n; ++i) {
+        AIArtHandle g = nullptr, p = nullptr;
+        doc.new_art(kGroupArt, kPlaceInsideOnTop, layer, &g);
+        doc.set_art_name(g, "Pièce " + std::to_string(i + 1));
+        doc.set_note(g, "room", "1");
+        doc.new_art(kPathArt, kPlaceInsideOnTop, g, &p);
+        const float x = static_cast<float>(i % 100) * 5, y = static_cast<float>(i / 100) * 5;
+        AIPathSegment s[4];
+        int k = 0;
+        for (auto [h, v] : {std::pair{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}}) s[k++] = {{h, v}, {h, v}, {h, v}, true};
+        doc.set_segments(p, 0, 4, s);
+        doc.set_closed(p, true);
+    }
+    session.execute("command Mesures");
+    session.idle();
+    int i = 0;
+    const std::string last = std::to_string(n);
+    for (auto _ : state) {
+        bench::Run(session, "figures category " + last + (i++ % 2 ? " Séjour" : " Chambre"));
+        session.idle();
+    }
+    state.counters["pièces"] = static_cast<double>(session.host().figures->surfaces().rows(host::LengthUnit::Cm).size());
+    session.stop();
+}
+BENCHMARK(BM_RoomCategoryAndPublish)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 // A polygon of `corners` corners about (cx, cy), radii in [r0, r1], never crossing itself.
 host::Ring star(std::mt19937& rng, double cx, double cy, double r0, double r1, int corners) {

@@ -175,7 +175,11 @@ void Figures::update() {
     if (const uint64_t s = surfaces_.revision(palette_.unit); s != surfacesSeen_ || categoriesMoved_) {
         surfacesSeen_ = s;
         categoriesMoved_ = false;
-        json next = surfaces_.to_json(palette_.unit, categories_);
+        if (const uint64_t rows = surfaces_.rows_revision(palette_.unit); rows != surfaceRowsSeen_) {
+            surfaceRowsSeen_ = rows;
+            ++revision_;
+        }
+        json next = surfaces_.fields_json(palette_.unit, categories_);
         if (next != surfacesJson_) {
             surfacesJson_ = std::move(next);
             ++revision_;
@@ -374,6 +378,7 @@ std::string Figures::xlsx(LengthUnit u, std::string* error) {
 
 json Figures::to_json() {
     json j = fields_json();
+    j["surfaces"] = surfaces_.rows_json(palette_.unit);
     json list = json::array();
     for (const auto& [rank, r] : rows_) list.push_back(r.json);
     j["figures"] = std::move(list);

@@ -119,7 +119,7 @@ private:
 
     Host& host_;
     Surfaces surfaces_;
-    uint64_t surfacesSeen_ = 0;
+    uint64_t surfacesSeen_ = 0, surfaceRowsSeen_ = 0;
     CategoryTotals categories_; // of the figures, kept as rows change (summed again by a rescan)
     bool categoriesMoved_ = true;
     nlohmann::json surfacesJson_;

@@ -74,9 +74,11 @@ void Surfaces::update(LengthUnit unit) {
     cutouts_.clear();
     counts_.clear();
     std::unordered_map<HandleId, Cached> keep;
+    // The paths still listed keep their entries (moved, not copied); the others' go.
     auto take = [&](HandleId path) -> const Cached& {
-        const Cached& c = cache(path);
-        return keep.emplace(path, c).first->second;
+        if (auto it = keep.find(path); it != keep.end()) return it->second;
+        cache(path);
+        return keep.insert(cache_.extract(path)).position->second;
     };
     auto add_row = [&](HandleId art, HandleId path, bool room, const Art& named, const std::string& layer) {
         const Cached& c = take(path);
@@ -173,6 +175,59 @@ void Surfaces::update(LengthUnit unit) {
         if (covered) r.net = r.measures->area - *covered / (factor * factor);
         r.net = std::max(r.net, 0.0);
     }
+
+    // Each row's json, made again only when what it shows moved.
+    std::vector<HandleId> order;
+    order.reserve(rows_.size());
+    std::unordered_map<HandleId, RowJson> jsons;
+    jsons.reserve(rows_.size());
+    for (const Row& r : rows_) {
+        order.push_back(r.art);
+        const Art* a = d.find(r.art);
+        const Art* p = d.find(r.path);
+        RowJson key{a ? a->revision : 0, p ? p->revision : 0, factor, r.net, unit, r.netKnown, r.cutouts, r.layer, {}};
+        auto old = rowJson_.find(r.art);
+        if (old != rowJson_.end() && old->second.artRevision == key.artRevision &&
+            old->second.pathRevision == key.pathRevision && old->second.factor == key.factor &&
+            old->second.net == key.net && old->second.unit == key.unit && old->second.netKnown == key.netKnown &&
+            old->second.cutouts == key.cutouts && old->second.layer == key.layer) {
+            jsons.emplace(r.art, std::move(old->second));
+            continue;
+        }
+        key.json = make_row_json(r, unit);
+        if (old == rowJson_.end() || old->second.json != key.json) {
+            ++rowsRevision_;
+            if (!allChanged_) changedRows_.push_back(r.art);
+        }
+        jsons.emplace(r.art, std::move(key));
+    }
+    rowJson_ = std::move(jsons);
+    if (order != order_) {
+        order_ = std::move(order);
+        ++structure_;
+        ++rowsRevision_;
+    }
+    if (changedRows_.size() > 1024 + order_.size()) {
+        changedRows_.clear();
+        allChanged_ = true;
+    }
+}
+
+const std::vector<HandleId>& Surfaces::order(LengthUnit unit) {
+    update(unit);
+    return order_;
+}
+
+std::vector<HandleId> Surfaces::take_changed_rows(bool* all) {
+    *all = std::exchange(allChanged_, false);
+    return std::exchange(changedRows_, {});
+}
+
+json Surfaces::rows_json(LengthUnit unit) {
+    update(unit);
+    json list = json::array();
+    for (HandleId id : order_) list.push_back(rowJson_.at(id).json);
+    return list;
 }
 
 uint64_t Surfaces::revision(LengthUnit unit) {
@@ -222,34 +277,35 @@ std::vector<MeasureLine> Surfaces::lines(LengthUnit unit) {
     return out;
 }
 
-json Surfaces::to_json(LengthUnit u, const CategoryTotals& figures) {
-    update(u);
-    json list = json::array();
-    std::unordered_map<HandleId, std::string> roomNames;
-    for (const Row& r : rows_) {
-        if (r.room) roomNames.emplace(r.art, r.name);
-        json j = {{"name", r.name}, {"kind", r.room ? "room" : "path"}, {"category", r.category}, {"layer", r.layer}};
-        if (!r.measures) {
-            j["why"] = r.why;
-        } else {
-            const OutlineMeasures& m = *r.measures;
-            j["area"] = area_text(m.area, u);
-            j["perimeter"] = length_text(m.perimeter, u);
-            j["sideCount"] = m.sides.size();
-            json sides = json::array();
-            if (m.sides.size() <= kSideColumns)
-                for (double s : m.sides) sides.push_back(length_text(s, u));
-            j["sides"] = std::move(sides);
-            if (r.room) {
-                j["net"] = r.netKnown ? area_text(r.net, u) : "—";
-                if (!r.netKnown) j["why"] = r.netWhy;
-                j["cutouts"] = r.cutouts;
-                j["height"] = r.height ? length_text(*r.height, u) : "";
-                j["wall"] = r.wall ? area_text(*r.wall, u) : "";
-            }
-        }
-        list.push_back(std::move(j));
+json Surfaces::make_row_json(const Row& r, LengthUnit u) const {
+    json j = {{"name", r.name}, {"kind", r.room ? "room" : "path"}, {"category", r.category}, {"layer", r.layer}};
+    if (!r.measures) {
+        j["why"] = r.why;
+        return j;
     }
+    const OutlineMeasures& m = *r.measures;
+    j["area"] = area_text(m.area, u);
+    j["perimeter"] = length_text(m.perimeter, u);
+    j["sideCount"] = m.sides.size();
+    json sides = json::array();
+    if (m.sides.size() <= kSideColumns)
+        for (double s : m.sides) sides.push_back(length_text(s, u));
+    j["sides"] = std::move(sides);
+    if (r.room) {
+        j["net"] = r.netKnown ? area_text(r.net, u) : "—";
+        if (!r.netKnown) j["why"] = r.netWhy;
+        j["cutouts"] = r.cutouts;
+        j["height"] = r.height ? length_text(*r.height, u) : "";
+        j["wall"] = r.wall ? area_text(*r.wall, u) : "";
+    }
+    return j;
+}
+
+json Surfaces::fields_json(LengthUnit u, const CategoryTotals& figures) {
+    update(u);
+    std::unordered_map<HandleId, std::string> roomNames;
+    for (const Row& r : rows_)
+        if (r.room) roomNames.emplace(r.art, r.name);
     json cuts = json::array();
     for (const Cutout& c : cutouts_) {
         auto it = roomNames.find(c.room);
@@ -271,8 +327,7 @@ json Surfaces::to_json(LengthUnit u, const CategoryTotals& figures) {
     }
     json counts = json::object();
     for (const auto& [c, n] : counts_) counts[c] = n;
-    return {{"surfaces", std::move(list)},
-            {"deductions", std::move(cuts)},
+    return {{"deductions", std::move(cuts)},
             {"categories", std::move(cats)},
             {"grandTotal", {{"count", count}, {"net", area_text(net, u)}, {"wall", area_text(wall, u)}}},
             {"counts", std::move(counts)}};

@@ -55,16 +55,28 @@ public:
         double area = 0; // square points
     };
 
-    // Up to date with the document; the count moves whenever to_json may show something else.
+    // Up to date with the document; the count moves whenever the rows or fields_json may show
+    // something else.
     uint64_t revision(LengthUnit unit);
     const std::vector<Row>& rows(LengthUnit unit);
     const std::vector<Cutout>& cutouts(LengthUnit unit);
     // The markers of each count category, by category.
     const std::map<std::string, size_t>& counts(LengthUnit unit);
 
-    // "surfaces" (the rows as the dump shows them), "deductions", "categories" (with the figures'
-    // lines folded in), "counts".
-    nlohmann::json to_json(LengthUnit unit, const CategoryTotals& figures);
+    // "deductions", "categories" (with the figures' totals folded in), "grandTotal", "counts": what
+    // goes whole beside the rows.
+    nlohmann::json fields_json(LengthUnit unit, const CategoryTotals& figures);
+    // The rows as the dump shows them ("surfaces"), by art in the rows' order; each row's json is
+    // made again only when what it shows may have changed. For the page's patches, as the figures'
+    // rows: the order, a count that moves when a row comes or goes, and the rows made again since
+    // the last take (`all` after a whole new list).
+    const std::vector<HandleId>& order(LengthUnit unit);
+    const nlohmann::json& row_json(HandleId art) const { return rowJson_.at(art).json; }
+    nlohmann::json rows_json(LengthUnit unit);
+    uint64_t structure() const { return structure_; }
+    std::vector<HandleId> take_changed_rows(bool* all);
+    // Moves when a row comes, goes or shows something else.
+    uint64_t rows_revision(LengthUnit unit) { return update(unit), rowsRevision_; }
     // The rows as the spreadsheet's lines.
     std::vector<MeasureLine> lines(LengthUnit unit);
 
@@ -85,8 +97,25 @@ private:
     void update(LengthUnit unit);
     const Cached& cache(HandleId path);
 
+    // What a row's json was made from: made again when any of it moves.
+    struct RowJson {
+        uint64_t artRevision = 0, pathRevision = 0;
+        double factor = 0, net = 0;
+        LengthUnit unit = LengthUnit::Cm;
+        bool netKnown = true;
+        size_t cutouts = 0;
+        std::string layer;
+        nlohmann::json json;
+    };
+    nlohmann::json make_row_json(const Row& r, LengthUnit u) const;
+
     Host& host_;
     std::vector<Row> rows_;
+    std::vector<HandleId> order_;
+    std::unordered_map<HandleId, RowJson> rowJson_;
+    std::vector<HandleId> changedRows_;
+    bool allChanged_ = true;
+    uint64_t structure_ = 0, rowsRevision_ = 0;
     std::vector<Cutout> cutouts_;
     std::map<std::string, size_t> counts_;
     std::unordered_map<HandleId, Cached> cache_;
@@ -94,7 +123,6 @@ private:
     double factorSeen_ = 0;
     LengthUnit unitSeen_ = LengthUnit::Cm;
     bool fresh_ = false;
-    nlohmann::json json_;
 };
 
 } // namespace host

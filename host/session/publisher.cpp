@@ -829,6 +829,27 @@ void Publisher::patch_measures() {
         const std::string path = index_path(list, f.place(g));
         emit_diff(at(path), r->json, path);
     }
+    // The rooms' and closed paths' rows, the same way.
+    Surfaces& s = f.surfaces();
+    const LengthUnit unit = f.palette().unit;
+    const std::vector<HandleId>& now = s.order(unit);
+    const std::string surfaces = "/measures/surfaces";
+    changed = s.take_changed_rows(&all);
+    if (all || s.structure() != surfaceStructure_) {
+        surfaceStructure_ = s.structure();
+        list_ops(surfaces, surfaceRows_, now, [&](HandleId id) { return s.row_json(id); });
+        surfaceRows_ = now;
+    }
+    if (all) changed = surfaceRows_;
+    if (changed.empty()) return;
+    std::unordered_map<HandleId, size_t> places;
+    for (size_t i = 0; i < surfaceRows_.size(); ++i) places.emplace(surfaceRows_[i], i);
+    for (HandleId id : changed) {
+        auto it = places.find(id);
+        if (it == places.end()) continue;
+        const std::string path = index_path(surfaces, it->second);
+        emit_diff(at(path), s.row_json(id), path);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -851,6 +872,10 @@ void Publisher::start_shadows() {
     (void)host_.figures->take_changed_rows(&all);
     figureRows_ = host_.figures->order();
     figureStructure_ = host_.figures->structure();
+    Surfaces& surfaces = host_.figures->surfaces();
+    surfaceRows_ = surfaces.order(host_.figures->palette().unit);
+    (void)surfaces.take_changed_rows(&all);
+    surfaceStructure_ = surfaces.structure();
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();

@@ -140,6 +140,8 @@ private:
     // came or went.
     std::vector<HandleId> figureRows_;
     uint64_t figureStructure_ = 0;
+    std::vector<HandleId> surfaceRows_; // the rooms' and closed paths' rows, as the figures'
+    uint64_t surfaceStructure_ = 0;
 };
 
 } // namespace host

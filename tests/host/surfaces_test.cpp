@@ -7,6 +7,7 @@
 #include "session/session.h"
 #include "tools/editor.h"
 #include "AIArt.h"
+#include "patch_ops.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,14 +31,14 @@ constexpr float kCm = 72 / 2.54f;
 
 class SurfacesTest : public ::testing::Test {
 protected:
-    SurfacesTest() : session(options()) {
+    explicit SurfacesTest(bool publish = false) : session(options(publish)) {
         session.host().log.quiet = true;
         session.start();
     }
-    static host::SessionOptions options() {
+    static host::SessionOptions options(bool publish) {
         host::SessionOptions o;
         o.host.workspace = false;
-        o.publish = false;
+        o.publish = publish;
         o.host.documentsFolder = folder();
         return o;
     }
@@ -253,6 +255,51 @@ TEST_F(SurfacesTest, CountingMarkersByCategory) {
     EXPECT_EQ(session.state()["document"]["layers"][0]["art"][0]["name"], "Prise 3");
     for (const char* bad : {"figures count \"\"", "figures count \"a\tb\""})
         EXPECT_FALSE(session.execute(bad).ok()) << bad;
+}
+
+// A tab that applies every patch holds what the dump shows: rows of rooms and paths come, change
+// (a cut-out moved, a category, the unit) and go one by one.
+class PublishedSurfacesTest : public SurfacesTest {
+protected:
+    PublishedSurfacesTest() : SurfacesTest(true) {}
+};
+
+TEST_F(PublishedSurfacesTest, PatchesKeepTheTabsRowsAsTheDumpShowsThem) {
+    run_ok("command Mesures");
+    session.idle();
+    uint64_t seq = 0;
+    json shown = json::parse(*session.snapshot(&seq));
+    AIArtHandle room1 = nullptr, cut = nullptr, other = nullptr;
+    const std::function<void()> changes[] = {
+        [&] { room1 = room("Pièce 1", {{0, 0}, {10, 0}, {10, 5}, {0, 5}}); },
+        [&] { other = square(20, 0, 2, top()); },
+        [&] { cut = square(1, 1, 2, top()); },
+        [&] {
+            select({cut});
+            run_ok("command Déduire de la pièce");
+        },
+        [&] { run_ok("figures category 2 Séjour"); },
+        [&] { doc().transform(cut, {1, 0, 0, 1, 2 * kCm, 0}, 0); },
+        [&] { run_ok("figures unit mm"); },
+        [&] { doc().dispose(room1); },
+        [&] { doc().dispose(other); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        session.idle();
+        uint64_t now = 0;
+        const json state = json::parse(*session.snapshot(&now));
+        if (now == seq) continue; // nothing to publish
+        auto delta = session.delta(now);
+        ASSERT_TRUE(delta);
+        shown = shown.patch(tetrax_test::AsJsonPatch(delta->patch));
+        shown["seq"] = now;
+        ASSERT_EQ(shown["measures"], state["measures"]) << json::diff(shown["measures"], state["measures"]).dump();
+        seq = now;
+    }
+    EXPECT_EQ(shown["measures"]["surfaces"], json::array());
+    EXPECT_EQ(shown["measures"]["deductions"][0]["room"], ""); // marked still, in no room now
 }
 
 // openpyxl reads the workbook back: numbers are numbers, names keep their guard, and each total's
