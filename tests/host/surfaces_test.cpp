@@ -289,8 +289,9 @@ TEST_F(PublishedSurfacesTest, PatchesKeepTheTabsRowsAsTheDumpShowsThem) {
         changes[i]();
         session.idle();
         uint64_t now = 0;
-        const json state = json::parse(*session.snapshot(&now));
-        if (now == seq) continue; // nothing to publish
+        (void)session.snapshot(&now);
+        const json state = session.state(); // the dump, made afresh
+        if (now == seq) continue;           // nothing to publish
         auto delta = session.delta(now);
         ASSERT_TRUE(delta);
         shown = shown.patch(tetrax_test::AsJsonPatch(delta->patch));
