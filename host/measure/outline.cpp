@@ -64,8 +64,7 @@ double speed_integral(const Cubic& q, double t0, double t1) {
 double adaptive_length(const Cubic& q, double t0, double t1, double whole, int depth) {
     const double mid = (t0 + t1) / 2;
     const double left = speed_integral(q, t0, mid), right = speed_integral(q, mid, t1);
-    if (depth >= 24 || std::fabs(left + right - whole) <= 1e-12 * std::max(1.0, left + right))
-        return left + right;
+    if (depth >= 24 || std::fabs(left + right - whole) <= 1e-12 * std::max(1.0, left + right)) return left + right;
     return adaptive_length(q, t0, mid, left, depth + 1) + adaptive_length(q, mid, t1, right, depth + 1);
 }
 

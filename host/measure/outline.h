@@ -23,8 +23,8 @@ constexpr size_t kMaxClippedCorners = 10000;
 // Real-world measures of a closed path at a drawing scale: lengths in points, the area in square
 // points (the document's divided by the scale's factor, squared).
 struct OutlineMeasures {
-    double area = 0;      // enclosed, exact for straight and cubic sides (a crossed path: |signed area|)
-    double perimeter = 0; // along the curves
+    double area = 0;           // enclosed, exact for straight and cubic sides (a crossed path: |signed area|)
+    double perimeter = 0;      // along the curves
     std::vector<double> sides; // side i runs from corner i to corner i + 1 (the last back to the first)
 };
 

@@ -28,7 +28,8 @@ std::optional<double> height_note(const Art& a) {
     const std::string t = note(a, "height");
     double v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v <= 0) return std::nullopt;
+    if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !std::isfinite(v) || v <= 0)
+        return std::nullopt;
     return v;
 }
 
@@ -57,7 +58,8 @@ const Surfaces::Cached& Surfaces::cache(HandleId path) {
     c.ring = c.measures ? flatten(a.segments, kClipTolerance) : Ring{};
     c.box = {INFINITY, INFINITY, -INFINITY, -INFINITY};
     for (const Vec2& p : c.ring)
-        c.box = {std::min(c.box[0], p[0]), std::min(c.box[1], p[1]), std::max(c.box[2], p[0]), std::max(c.box[3], p[1])};
+        c.box = {std::min(c.box[0], p[0]), std::min(c.box[1], p[1]), std::max(c.box[2], p[0]),
+                 std::max(c.box[3], p[1])};
     return c;
 }
 
@@ -169,9 +171,10 @@ void Surfaces::update(LengthUnit unit) {
         auto covered = covered_area(cache_.at(r.path).ring, cuts);
         r.netKnown = covered.has_value();
         if (!covered)
-            r.netWhy = cache_.at(r.path).ring.size() > kMaxClippedCorners
-                           ? "trop de points pour en déduire les découpes (" + std::to_string(kMaxClippedCorners) + " au plus)"
-                           : "ses côtés se croisent : les découpes ne peuvent pas en être déduites";
+            r.netWhy =
+                cache_.at(r.path).ring.size() > kMaxClippedCorners
+                    ? "trop de points pour en déduire les découpes (" + std::to_string(kMaxClippedCorners) + " au plus)"
+                    : "ses côtés se croisent : les découpes ne peuvent pas en être déduites";
         if (covered) r.net = r.measures->area - *covered / (factor * factor);
         r.net = std::max(r.net, 0.0);
     }
@@ -309,8 +312,8 @@ json Surfaces::fields_json(LengthUnit u, const CategoryTotals& figures) {
     json cuts = json::array();
     for (const Cutout& c : cutouts_) {
         auto it = roomNames.find(c.room);
-        cuts.push_back({{"name", c.name}, {"area", area_text(c.area, u)},
-                        {"room", it == roomNames.end() ? "" : it->second}});
+        cuts.push_back(
+            {{"name", c.name}, {"area", area_text(c.area, u)}, {"room", it == roomNames.end() ? "" : it->second}});
     }
     CategoryTotals all = figures;
     for (const Row& r : rows_)
@@ -320,7 +323,9 @@ json Surfaces::fields_json(LengthUnit u, const CategoryTotals& figures) {
     size_t count = 0;
     for (const CategoryTotal& t : ordered(all)) {
         count += t.count;
-        cats.push_back({{"category", category_title(t.category)}, {"count", t.count}, {"net", area_text(t.net, u)},
+        cats.push_back({{"category", category_title(t.category)},
+                        {"count", t.count},
+                        {"net", area_text(t.net, u)},
                         {"wall", area_text(t.wall, u)}});
         net += t.net;
         wall += t.wall;

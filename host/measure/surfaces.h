@@ -38,11 +38,11 @@ public:
         HandleId art = 0;  // a room's group, else the path
         HandleId path = 0; // the closed path measured
         bool room = false;
-        std::string name, category, layer; // UTF-8
+        std::string name, category, layer;       // UTF-8
         std::optional<OutlineMeasures> measures; // nullopt: not measured, for `why`
         std::string why;
-        double net = 0;               // square points: the area less the cut-outs inside it
-        bool netKnown = true;         // false when a polygon could not be clipped, for netWhy
+        double net = 0;       // square points: the area less the cut-outs inside it
+        bool netKnown = true; // false when a polygon could not be clipped, for netWhy
         std::string netWhy;
         size_t cutouts = 0;           // deducted from this room
         std::optional<double> height; // a room's wall height, points
@@ -91,7 +91,7 @@ private:
         double factor = 0;
         std::optional<OutlineMeasures> measures;
         std::string why;
-        Ring ring; // document points
+        Ring ring;                   // document points
         std::array<double, 4> box{}; // l, b, r, t
     };
     void update(LengthUnit unit);

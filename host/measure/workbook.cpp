@@ -109,9 +109,18 @@ std::string measures_xlsx(const std::vector<MeasureLine>& lines, LengthUnit unit
 
     const std::string lu = " (" + std::string(unit_name(unit)) + ")";
     const std::string au = " (" + std::string(area_unit_name(unit)) + ")";
-    const std::string heads[] = {"N°", "Type", "Nom", "Catégorie", "Calque", "Aire" + au, "Aire nette" + au,
-                                 "Périmètre" + lu, "Surface murale" + au, "Côtés"};
-    for (int c = 0; c < kFirstSide; ++c) worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), bold);
+    const std::string heads[] = {"N°",
+                                 "Type",
+                                 "Nom",
+                                 "Catégorie",
+                                 "Calque",
+                                 "Aire" + au,
+                                 "Aire nette" + au,
+                                 "Périmètre" + lu,
+                                 "Surface murale" + au,
+                                 "Côtés"};
+    for (int c = 0; c < kFirstSide; ++c)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), heads[c].c_str(), bold);
     for (size_t s = 0; s < kSideColumns; ++s) {
         const std::string h = "Côté " + std::to_string(s + 1) + lu;
         worksheet_write_string(ws, 0, static_cast<lxw_col_t>(kFirstSide + s), h.c_str(), bold);
@@ -119,7 +128,9 @@ std::string measures_xlsx(const std::vector<MeasureLine>& lines, LengthUnit unit
     worksheet_set_column(ws, kName, kCategory, 18, nullptr);
     worksheet_set_column(ws, kArea, kWall, 14, nullptr);
 
-    const double p = points_per(unit == LengthUnit::Mm ? RealUnit::Mm : unit == LengthUnit::Cm ? RealUnit::Cm : RealUnit::M);
+    const double p = points_per(unit == LengthUnit::Mm   ? RealUnit::Mm
+                                : unit == LengthUnit::Cm ? RealUnit::Cm
+                                                         : RealUnit::M);
     auto put_number = [&](lxw_row_t r, int c, double v, lxw_format* f) {
         worksheet_write_number(ws, r, static_cast<lxw_col_t>(c), v, f);
     };
@@ -143,7 +154,8 @@ std::string measures_xlsx(const std::vector<MeasureLine>& lines, LengthUnit unit
             if (l.wall) put_number(row, kWall, *l.wall / (p * p), area);
             put_number(row, kSideCount, static_cast<double>(l.sides.size()), count);
             if (l.sides.size() <= kSideColumns)
-                for (size_t s = 0; s < l.sides.size(); ++s) put_number(row, kFirstSide + static_cast<int>(s), l.sides[s] / p, length);
+                for (size_t s = 0; s < l.sides.size(); ++s)
+                    put_number(row, kFirstSide + static_cast<int>(s), l.sides[s] / p, length);
             ++row;
         }
         // The subtotal of the group's rows; SUBTOTAL leaves other subtotals out of the total below.

@@ -18,10 +18,10 @@ struct MeasureLine {
     std::string category; // UTF-8, "" for none
     std::string layer;    // UTF-8
     double area = 0;
-    double net = 0;                // the area less its cut-outs (the area for all but rooms)
+    double net = 0; // the area less its cut-outs (the area for all but rooms)
     double perimeter = 0;
-    std::optional<double> wall;    // a room's wall area, once its height is known
-    std::vector<double> sides;     // every side; the sheet writes them for up to kSideColumns
+    std::optional<double> wall; // a room's wall area, once its height is known
+    std::vector<double> sides;  // every side; the sheet writes them for up to kSideColumns
 };
 
 // A category's line in the palette and the sheet: how many lines, their net area and wall area.

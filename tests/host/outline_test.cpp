@@ -73,12 +73,24 @@ TEST(Outline, KnownShapesAtAScale) {
         std::vector<double> sides;
     };
     const Case cases[] = {
-        {"rectangle 40 × 30 at 1:1", {corner(0, 0), corner(40, 0), corner(40, 30), corner(0, 30)}, 1, 1200, 140,
+        {"rectangle 40 × 30 at 1:1",
+         {corner(0, 0), corner(40, 0), corner(40, 30), corner(0, 30)},
+         1,
+         1200,
+         140,
          {40, 30, 40, 30}},
         {"the same, clockwise, at 1:2 (real lengths doubled)",
-         {corner(0, 0), corner(0, 30), corner(40, 30), corner(40, 0)}, 0.5, 4800, 280, {60, 80, 60, 80}},
-        {"L of six corners", {corner(0, 0), corner(20, 0), corner(20, 10), corner(10, 10), corner(10, 20), corner(0, 20)},
-         1, 300, 80, {20, 10, 10, 10, 10, 20}},
+         {corner(0, 0), corner(0, 30), corner(40, 30), corner(40, 0)},
+         0.5,
+         4800,
+         280,
+         {60, 80, 60, 80}},
+        {"L of six corners",
+         {corner(0, 0), corner(20, 0), corner(20, 10), corner(10, 10), corner(10, 20), corner(0, 20)},
+         1,
+         300,
+         80,
+         {20, 10, 10, 10, 10, 20}},
         {"triangle", {corner(0, 0), corner(10, 0), corner(0, 10)}, 1, 50, 20 + 10 * s2, {10, 10 * s2, 10}},
     };
     for (const Case& c : cases) {
@@ -135,7 +147,8 @@ TEST(Outline, PathsNotMeasuredSayWhy) {
     std::vector<AIPathSegment> many;
     const int n = 100000;
     for (int k = 0; k < n; ++k)
-        many.push_back(corner(1000 * std::cos(2 * std::numbers::pi * k / n), 1000 * std::sin(2 * std::numbers::pi * k / n)));
+        many.push_back(
+            corner(1000 * std::cos(2 * std::numbers::pi * k / n), 1000 * std::sin(2 * std::numbers::pi * k / n)));
     auto m = host::measure_outline(many, 1, &why);
     ASSERT_TRUE(m) << why;
     EXPECT_NEAR(m->area, std::numbers::pi * 1e6, 1e-3 * std::numbers::pi * 1e6);

@@ -97,13 +97,13 @@ protected:
 
 TEST_F(SurfacesTest, RoomsAndClosedPathsAreListedWithTheirMeasures) {
     room("Pièce 1", {{0, 0}, {10, 0}, {10, 5}, {0, 5}});
-    square(20, 0, 2, top());                                     // a rectangle: « Tracé »
+    square(20, 0, 2, top()); // a rectangle: « Tracé »
     path({{0, 10}, {1, 10}, {2, 11}, {3, 10}, {4, 11}, {5, 10}, {6, 11}, {7, 10}, {8, 12}}, top()); // 9 sides
     AIArtHandle open = square(30, 0, 1, top());
-    doc().set_closed(open, false);                               // open: not listed
-    AIArtHandle fig = group("Carré", top());                     // the drawing tool's: a figure row
+    doc().set_closed(open, false);           // open: not listed
+    AIArtHandle fig = group("Carré", top()); // the drawing tool's: a figure row
     square(40, 0, 1, fig);
-    AIArtHandle bar = group("Barre d'échelle 1 m", top());       // glyphs and blocks of a scale bar
+    AIArtHandle bar = group("Barre d'échelle 1 m", top()); // glyphs and blocks of a scale bar
     square(50, 0, 1, bar);
     // A plan's layer: its polygons only once « Mesurer comme pièce ».
     AILayerHandle plan = nullptr;
@@ -206,17 +206,17 @@ TEST_F(SurfacesTest, CategoriesHeightsAndTheirTotals) {
     EXPECT_EQ(m["categories"], expected);
     EXPECT_EQ(m["grandTotal"], json({{"count", 4}, {"net", "64,00"}, {"wall", "7500,00"}}));
     // The notes are the document's: saved with it, and each change one step.
-    EXPECT_EQ(doc().note(host::to_handle<AIArtHandle>(session.host().figures->surfaces().rows(host::LengthUnit::Cm)[0].art),
-                         "category"),
-              "Séjour");
+    EXPECT_EQ(
+        doc().note(host::to_handle<AIArtHandle>(session.host().figures->surfaces().rows(host::LengthUnit::Cm)[0].art),
+                   "category"),
+        "Séjour");
     struct Bad {
         const char* line;
         const char* says;
     };
     for (const Bad& b : {Bad{"figures category 9 Séjour", "pas de surface n° 9"},
                          Bad{"figures height 3 \"2 m\"", "n'est pas une pièce"},
-                         Bad{"figures height 1 \"deux mètres\"", ""},
-                         Bad{"figures category 1 \"a\nb\"", ""}}) {
+                         Bad{"figures height 1 \"deux mètres\"", ""}, Bad{"figures category 1 \"a\nb\"", ""}}) {
         host::Outcome o = session.execute(b.line);
         EXPECT_FALSE(o.ok()) << b.line;
         EXPECT_NE(o.text.find(b.says), std::string::npos) << b.line << ": " << o.text;
@@ -271,7 +271,9 @@ TEST_F(PublishedSurfacesTest, PatchesKeepTheTabsRowsAsTheDumpShowsThem) {
     json shown = json::parse(*session.snapshot(&seq));
     AIArtHandle room1 = nullptr, cut = nullptr, other = nullptr;
     const std::function<void()> changes[] = {
-        [&] { room1 = room("Pièce 1", {{0, 0}, {10, 0}, {10, 5}, {0, 5}}); },
+        [&] {
+            room1 = room("Pièce 1", {{0, 0}, {10, 0}, {10, 5}, {0, 5}});
+        },
         [&] { other = square(20, 0, 2, top()); },
         [&] { cut = square(1, 1, 2, top()); },
         [&] {
@@ -279,7 +281,9 @@ TEST_F(PublishedSurfacesTest, PatchesKeepTheTabsRowsAsTheDumpShowsThem) {
             run_ok("command Déduire de la pièce");
         },
         [&] { run_ok("figures category 2 Séjour"); },
-        [&] { doc().transform(cut, {1, 0, 0, 1, 2 * kCm, 0}, 0); },
+        [&] {
+            doc().transform(cut, {1, 0, 0, 1, 2 * kCm, 0}, 0);
+        },
         [&] { run_ok("figures unit mm"); },
         [&] { doc().dispose(room1); },
         [&] { doc().dispose(other); },
@@ -380,10 +384,12 @@ print(json.dumps(out))
     const json& cats = m["categories"];
     ASSERT_EQ(cats.size(), 2u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(host::area_text(got["totals"][i]["net"].get<double>() * 72 / 0.0254 * 72 / 0.0254, host::LengthUnit::M),
-                  cats[i]["net"]);
-        EXPECT_EQ(host::area_text(got["totals"][i]["wall"].get<double>() * 72 / 0.0254 * 72 / 0.0254, host::LengthUnit::M),
-                  cats[i]["wall"]);
+        EXPECT_EQ(
+            host::area_text(got["totals"][i]["net"].get<double>() * 72 / 0.0254 * 72 / 0.0254, host::LengthUnit::M),
+            cats[i]["net"]);
+        EXPECT_EQ(
+            host::area_text(got["totals"][i]["wall"].get<double>() * 72 / 0.0254 * 72 / 0.0254, host::LengthUnit::M),
+            cats[i]["wall"]);
     }
     EXPECT_EQ(got["totals"][2]["name"], "Total");
     EXPECT_EQ(host::area_text(got["totals"][2]["net"].get<double>() * 72 / 0.0254 * 72 / 0.0254, host::LengthUnit::M),
