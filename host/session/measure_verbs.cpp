@@ -11,6 +11,7 @@
 #include "text/utf8.h"
 #include "tools/editor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -44,6 +45,16 @@ Outcome write_xlsx(const DocumentsFolder& folder, Figures& figures, const fs::pa
         return Outcome::refused("Impossible d'exporter " + name + " : " + DocumentsFolder::reason(err));
     if (!tell) return Outcome::done();
     return Outcome::done(name + " est exporté dans " + DocumentsFolder::place_of(file) + ".");
+}
+
+// A category as a row shows it and the document keeps it: one line of UTF-8, no control character
+// (which an XML attribute cannot hold), 200 bytes at most.
+bool category_text(std::string_view text) {
+    if (text.size() > 200 || !is_utf8(text)) return false;
+    return std::none_of(text.begin(), text.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7f;
+    });
 }
 
 // The file's extension in lower case (".csv", ".xlsx"), "" for none.
@@ -117,8 +128,7 @@ Outcome Session::figures(const Words& w) {
     }
     if (action == "count" && w.size() == 3) {
         const std::string category(w[2]);
-        if (category.empty() || !is_utf8(category) || category.size() > 200 ||
-            category.find_first_of("\r\n\t") != std::string::npos)
+        if (category.empty() || !category_text(category))
             return Outcome::invalid("catégorie incorrecte : " + quote(repair_utf8(category)));
         figures.set_count_category(category);
         return Outcome::done();
@@ -139,7 +149,7 @@ Outcome Session::figures(const Words& w) {
         std::string value;
         if (action == "category") {
             value = std::string(w[3]);
-            if (!is_utf8(value) || value.size() > 200 || value.find_first_of("\r\n\t") != std::string::npos)
+            if (!category_text(value))
                 return Outcome::invalid("catégorie incorrecte : " + quote(repair_utf8(value)));
         } else {
             if (!room) return Outcome::refused(quote(name) + " n'est pas une pièce : elle n'a pas de hauteur de mur");
