@@ -163,18 +163,28 @@ std::optional<double> covered_area(const Ring& room, std::span<const Ring> cutou
     bg::model::box<BgPoint> box;
     bg::envelope(r, box);
     // Each cut-out clipped to the room first: a part outside costs nothing in the union.
-    BgMulti covered;
+    std::vector<BgMulti> parts;
     for (const Ring& c : cutouts) {
         const BgPolygon p = polygon(c);
         if (!usable(p)) return std::nullopt;
         if (bg::disjoint(box, p)) continue;
-        BgMulti inside, merged;
+        BgMulti inside;
         bg::intersection(r, p, inside);
-        if (inside.empty()) continue;
-        bg::union_(covered, inside, merged);
-        covered = std::move(merged);
+        if (!inside.empty()) parts.push_back(std::move(inside));
     }
-    return bg::area(covered);
+    // Merged two by two, so that no union grows with all those before it.
+    while (parts.size() > 1) {
+        std::vector<BgMulti> next;
+        next.reserve(parts.size() / 2 + 1);
+        for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+            BgMulti merged;
+            bg::union_(parts[i], parts[i + 1], merged);
+            next.push_back(std::move(merged));
+        }
+        if (parts.size() % 2) next.push_back(std::move(parts.back()));
+        parts = std::move(next);
+    }
+    return parts.empty() ? 0 : bg::area(parts.front());
 }
 
 double overlap_area(const Ring& a, const Ring& b) {
