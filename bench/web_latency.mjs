@@ -23,6 +23,8 @@ const PINGS = 500;
 const EDITS = Number(process.env.TETRAX_BENCH_EDITS || 40);
 const EDIT_FIGURES = (process.env.TETRAX_BENCH_EDIT_FIGURES ?? "0,10000").split(",").filter((x) => x !== "").map(Number);
 const EDIT_GOAL = 16; // ms from the line sent to the frame that shows it: one frame at 60 Hz
+const ROOMS = Number(process.env.TETRAX_BENCH_ROOMS ?? 10000); // rooms under « Mesures » (0: no such case)
+const ROOMS_GOAL = 4; // ms for the page to draw « Mesures » again after one of them changed
 const GOAL = { p50: 4, p99: 8.3 };
 const MANY_FACTOR = 1.2; // the many-figure case may take this much longer than the goals
 // A folder: each case's moves are traced there (Chrome's trace format, for chrome://tracing or
@@ -76,7 +78,7 @@ async function startServe(dir, args = []) {
 
 // A document of n finished quadrilaterals in a grid over the A4 artboard, each its own figure
 // group, leaving free the middle where the figure under way is drawn.
-function figuresSvg(n) {
+function figuresSvg(n, { room = false } = {}) {
   const W = 595.28, H = 841.89;
   const free = { l: W / 2 - 170, r: W / 2 + 170, b: H / 2 - 160, t: H / 2 + 160 };
   const cell = 0.97 * Math.sqrt((W * H - (free.r - free.l) * (free.t - free.b)) / n);
@@ -86,7 +88,8 @@ function figuresSvg(n) {
       if (x + cell > free.l && x < free.r && y + cell > free.b && y < free.t) continue;
       const q = [[x + 0.5, y + 0.5], [x + cell - 1, y + 0.8], [x + cell - 0.8, y + cell - 1.2], [x + 0.7, y + cell - 0.9]];
       const d = `M ${q.map((p) => p.map((c) => c.toFixed(2)).join(" ")).join(" L ")} Z`;
-      paths.push(`<g id="f${paths.length}" tetrax:label="Quadrilatère"><path d="${d}" fill="none" stroke="#000000" stroke-width="1"/></g>`);
+      const label = room ? `Pièce ${paths.length + 1}" tetrax:note-room="1` : "Quadrilatère";
+      paths.push(`<g id="f${paths.length}" tetrax:label="${label}"><path d="${d}" fill="none" stroke="#000000" stroke-width="1"/></g>`);
     }
   }
   if (paths.length < n) throw new Error(`seulement ${paths.length} figures tiennent sur la page`);
@@ -136,13 +139,13 @@ function stats(values) {
 }
 
 // A session served in a folder of its own, on a document of `figures` finished figures (none: a new one).
-async function serveFigures(figures) {
+async function serveFigures(figures, options = {}) {
   const dir = mkdtempSync(join(tmpdir(), "tetrax-bench-"));
   mkdirSync(join(dir, "Documents"));
   const args = [];
   if (figures > 0) {
     const file = join(dir, "Documents", "figures.svg");
-    writeFileSync(file, figuresSvg(figures));
+    writeFileSync(file, figuresSvg(figures, options));
     args.push(file);
   }
   return { ...(await startServe(dir, args)), dir };
@@ -199,8 +202,50 @@ async function editCase(browser, { figures }) {
     await page.evaluate(() => window.tetrax.conn.send("command Mesures"));
     await page.waitForFunction(() => window.tetrax.state.measures.shown && !document.querySelector("#measures").hidden);
     const shown = await run();
-    const rows = await page.evaluate(() => document.querySelectorAll("#measures tbody tr").length);
+    const rows = await page.evaluate(() => document.querySelectorAll("#measures table.figures tbody tr").length);
     return { hidden, shown, rows };
+  } finally {
+    await context.close();
+    serve.proc.kill("SIGTERM");
+    await new Promise((r) => serve.proc.on("exit", r));
+    rmSync(serve.dir, { recursive: true, force: true });
+  }
+}
+
+// « Mesures » shown over a document of n rooms: the category of the last room typed (as its
+// row's field sends it), EDITS times; each timed by the page's render of the snapshot that shows it.
+async function roomsCase(browser, n) {
+  const serve = await serveFigures(n, { room: true });
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    await page.goto(serve.url);
+    await page.waitForFunction(() => window.tetrax?.frames > 0, null, { timeout: 300000 });
+    await page.evaluate(() => window.tetrax.conn.send("command Mesures"));
+    await page.waitForFunction((n) => window.tetrax.state.measures.shown && window.tetrax.state.measures.surfaces?.length === n &&
+                                      !document.querySelector("#measures").hidden, n, { timeout: 120000 });
+    return await page.evaluate(async ({ edits, n }) => {
+      const t = window.tetrax;
+      const renderMs = [], paintedMs = [];
+      const frame = () => new Promise((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+      for (let i = 0; i < edits; ++i) {
+        const text = i % 2 ? "Chambre" : "Séjour";
+        const t0 = performance.now();
+        const drawn = new Promise((resolve) => {
+          t.onFrame = (s) => {
+            if (s.measures.surfaces[n - 1]?.category !== text) return;
+            t.onFrame = null;
+            resolve(t.renderMs);
+          };
+        });
+        t.conn.send(`figures category ${n} ${text}`);
+        const render = await Promise.race([drawn, new Promise((res) => setTimeout(() => res(null), 10000))]);
+        if (render === null) { t.onFrame = null; continue; }
+        paintedMs.push((await frame()) - t0);
+        renderMs.push(render);
+      }
+      return { renderMs, paintedMs };
+    }, { edits: EDITS, n });
   } finally {
     await context.close();
     serve.proc.kill("SIGTERM");
@@ -784,6 +829,17 @@ try {
                   `(${mark(p.p50 <= EDIT_GOAL)}), p99 : ${p.p99.toFixed(2)} (${mark(p.p99 <= EDIT_GOAL)}) ; ` +
                   `plancher p50 ${floor.p50.toFixed(2)} ms, ×${(p.p50 / floor.p50).toFixed(2)}`);
     }
+  }
+
+  // One change among many rooms, « Mesures » shown.
+  if (ROOMS > 0) {
+    const r = await roomsCase(browser, ROOMS);
+    const render = stats(r.renderMs);
+    console.log(`\nLa catégorie d'une pièce parmi ${ROOMS}, « Mesures » affichées (${EDITS} fois)`);
+    console.log(row("  rendu de la page", render));
+    console.log(row("  ligne envoyée → image affichée", stats(r.paintedMs)));
+    console.log(`objectif, « Mesures » redessinées après un changement parmi ${ROOMS} pièces : p50 ≤ ${ROOMS_GOAL} ms : ` +
+                `${render.p50.toFixed(2)} (${mark(render.p50 <= ROOMS_GOAL)}), p99 : ${render.p99.toFixed(2)}`);
   }
 } finally {
   await browser.close();

@@ -4,10 +4,12 @@
 #include "AIArt.h"
 #include "document/numbers.h"
 #include "prefs/prefs.h"
+#include "text/utf8.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <utility>
 
@@ -236,6 +238,66 @@ ASErr Document::set_art_name(AIArtHandle handle, std::string_view utf8) {
     art->name.assign(utf8);
     touch(*art, from_handle(handle));
     return kNoErr;
+}
+
+namespace {
+
+// The code point at s[i] of well-formed UTF-8, and i moved past it.
+char32_t next_code_point(std::string_view s, size_t& i) {
+    auto b = static_cast<unsigned char>(s[i++]);
+    if (b < 0x80) return b;
+    int more = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    char32_t c = b & (0x3F >> more);
+    while (more-- > 0) c = (c << 6) | (static_cast<unsigned char>(s[i++]) & 0x3F);
+    return c;
+}
+
+// XML 1.0's NameChar but ':' (which would name a namespace).
+bool xml_name_char(char32_t c) {
+    if (c < 0x80) return std::isalnum(static_cast<int>(c)) || c == '-' || c == '_' || c == '.';
+    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+        {0xB7, 0xB7},     {0xC0, 0xD6},     {0xD8, 0xF6},       {0xF8, 0x37D},    {0x37F, 0x1FFF},
+        {0x200C, 0x200D}, {0x203F, 0x2040}, {0x2070, 0x218F},   {0x2C00, 0x2FEF}, {0x3001, 0xD7FF},
+        {0xF900, 0xFDCF}, {0xFDF0, 0xFFFD}, {0x10000, 0xEFFFF},
+    };
+    for (auto [lo, hi] : kRanges)
+        if (c >= lo && c <= hi) return true;
+    return false;
+}
+
+} // namespace
+
+bool Document::note_key_ok(std::string_view key) {
+    if (key.empty() || key.size() > kMaxNoteKey || !is_utf8(key)) return false;
+    for (size_t i = 0; i < key.size();)
+        if (!xml_name_char(next_code_point(key, i))) return false;
+    return true;
+}
+
+ASErr Document::set_note(AIArtHandle handle, std::string_view key, std::string_view utf8) {
+    Art* art = find_mut(handle);
+    if (!art) return kBadHandleErr;
+    if (!note_key_ok(key) || !is_utf8(utf8)) return kBadParameterErr;
+    auto it = art->notes.find(std::string(key));
+    if (utf8.empty()) {
+        if (it == art->notes.end()) return kNoErr;
+        art->notes.erase(it);
+    } else if (it == art->notes.end()) {
+        art->notes.emplace(key, utf8);
+    } else if (it->second != utf8) {
+        it->second.assign(utf8);
+    } else {
+        return kNoErr;
+    }
+    touch(*art, from_handle(handle));
+    return kNoErr;
+}
+
+std::string Document::note(AIArtHandle handle, std::string_view key) const {
+    const Art* art = find(handle);
+    if (!art) return {};
+    auto it = art->notes.find(std::string(key));
+    return it == art->notes.end() ? std::string() : it->second;
 }
 
 AIArtHandle Document::parent(AIArtHandle handle) const {
@@ -539,6 +601,7 @@ void Document::copy_children(const Document& from, HandleId fromGroup, HandleId 
         HandleId id = add_art(src.type, toGroup, layer);
         Art& dst = *arts_.find(id);
         dst.name = src.name;
+        dst.notes = src.notes;
         dst.segments = src.segments;
         dst.closed = src.closed;
         dst.guide = src.guide;
@@ -785,6 +848,12 @@ void paint_json(const PathPaint& p, nlohmann::json& path) {
 std::span<const SegmentField> segment_fields() { return kSegmentFields; }
 DumpValue point_value(const AIRealPoint& p) { return DumpValue::numbers({tidy(p.h), tidy(p.v)}); }
 
+nlohmann::json notes_json(const Art& art) {
+    nlohmann::json j = nlohmann::json::object();
+    for (const auto& [key, value] : art.notes) j[key] = value;
+    return j;
+}
+
 nlohmann::json Document::art_json(HandleId id) const {
     const Art& a = *arts_.find(id);
     if (a.type == kGroupArt) {
@@ -792,18 +861,21 @@ nlohmann::json Document::art_json(HandleId id) const {
         for (HandleId c : a.children) children.push_back(art_json(c));
         nlohmann::json g = {{"kind", "group"}, {"name", a.name}, {"children", std::move(children)}};
         if (a.compound) g["compound"] = true;
+        if (!a.notes.empty()) g["notes"] = notes_json(a);
         return g;
     }
     if (a.type == kImageArt) {
         const PlacedImage& im = a.image;
         const AIRealMatrix& m = im.placement;
         // The bytes stay out of the state: the page fetches them by key.
-        return {{"kind", "image"},
-                {"name", a.name},
-                {"mime", im.mime},
-                {"pixels", {im.width, im.height}},
-                {"matrix", {tidy(m.a), tidy(m.b), tidy(m.c), tidy(m.d), tidy(m.tx), tidy(m.ty)}},
-                {"key", image_key(im)}};
+        nlohmann::json j = {{"kind", "image"},
+                            {"name", a.name},
+                            {"mime", im.mime},
+                            {"pixels", {im.width, im.height}},
+                            {"matrix", {tidy(m.a), tidy(m.b), tidy(m.c), tidy(m.d), tidy(m.tx), tidy(m.ty)}},
+                            {"key", image_key(im)}};
+        if (!a.notes.empty()) j["notes"] = notes_json(a);
+        return j;
     }
     nlohmann::json segs = nlohmann::json::array();
     for (const AIPathSegment& s : a.segments) {
@@ -815,6 +887,7 @@ nlohmann::json Document::art_json(HandleId id) const {
     for (const PathField& f : kPathFields) path[f.key] = host::to_json(f.get(a));
     paint_json(a.paint, path);
     path["segments"] = std::move(segs);
+    if (!a.notes.empty()) path["notes"] = notes_json(a);
     return path;
 }
 

@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -79,6 +80,9 @@ struct Art {
     uint64_t revision = 0;       // the document's revision at its last change (children included)
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
+    // What the host's own tools keep on the art (a room's marker, its category...): UTF-8 both,
+    // keys usable in an XML name (see Document::set_note), no empty value.
+    std::map<std::string, std::string> notes;
 };
 
 // A path's members in the dump but its segments, and a segment's, one row each: the dump and the
@@ -102,6 +106,8 @@ const char* line_join_name(LineJoin join);
 void paint_json(const PathPaint& paint, nlohmann::json& path);
 // A point of the dump: [h, v], each as its float reads.
 DumpValue point_value(const AIRealPoint& p);
+// The art's notes as the dump writes them (an object, key to value); the dump leaves out an empty one.
+nlohmann::json notes_json(const Art& art);
 
 class Document;
 // The document's members in the dump beside its layers, one row each, with a count that moves
@@ -181,6 +187,14 @@ public:
     // The art's own name, or its default one ("<Groupe>", "<Tracé>") with *isDefault true.
     ASErr art_name(AIArtHandle art, std::string* utf8, bool* isDefault) const;
     ASErr set_art_name(AIArtHandle art, std::string_view utf8);
+    // [notes] An empty value takes the note away. kBadParameterErr for a key that is empty, longer
+    // than kMaxNoteKey or not made of XML name characters (the file writes it in an attribute's
+    // name), or for a key or value that is not UTF-8.
+    static constexpr size_t kMaxNoteKey = 64;
+    static bool note_key_ok(std::string_view key);
+    ASErr set_note(AIArtHandle art, std::string_view key, std::string_view utf8);
+    // The note's value, empty when the art has none of that key or is stale.
+    std::string note(AIArtHandle art, std::string_view key) const;
     // The parent group (null for a layer's own group) and the layer the art belongs to.
     AIArtHandle parent(AIArtHandle art) const;
     AILayerHandle layer_of(AIArtHandle art) const;

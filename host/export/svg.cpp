@@ -136,18 +136,22 @@ public:
     void node(const SvgCopy::Node& n) {
         std::string pad(static_cast<size_t>(n.depth) * 2, ' ');
         std::string_view name = copy_.name(n);
-        std::string label = name.empty() ? std::string() : " tetrax:label=\"" + xml_escape(name) + "\"";
+        // Our own attributes: the name (the id is only unique), then the notes.
+        std::string own = name.empty() ? std::string() : " tetrax:label=\"" + xml_escape(name) + "\"";
+        for (const auto& [key, value] : copy_.notes(n))
+            if (Document::note_key_ok(key)) own += " tetrax:note-" + key + "=\"" + xml_escape(value) + "\"";
         switch (n.kind) {
         case SvgCopy::Node::Group:
             out += pad + "<g";
-            if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "groupe")) + "\"" + label;
+            if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "groupe")) + "\"";
+            out += own;
             if (n.compound) out += " tetrax:compound=\"true\"";
             out += n.empty && name.empty() && !n.compound ? "/>\n" : ">\n";
             if (!name.empty()) out += pad + "  <title>" + xml_escape(name) + "</title>\n";
             return;
         case SvgCopy::Node::End: out += pad + "</g>\n"; return;
-        case SvgCopy::Node::Image: image(n, pad, name, label); return;
-        case SvgCopy::Node::Path: path(n, pad, name, label); return;
+        case SvgCopy::Node::Image: image(n, pad, name, own); return;
+        case SvgCopy::Node::Path: path(n, pad, name, own); return;
         }
     }
 
@@ -155,17 +159,18 @@ public:
     IdMaker ids;
 
 private:
-    void image(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& label) {
+    void image(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& own) {
         const PlacedImage& im = copy_.image(n);
         out += pad + "<image";
-        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "image")) + "\"" + label;
+        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "image")) + "\"";
+        out += own;
         out += " width=\"" + std::to_string(im.width) + "\" height=\"" + std::to_string(im.height) +
                "\" preserveAspectRatio=\"none\" transform=\"" + matrix_text(im.placement) +
                "\" xlink:href=\"data:" + im.mime + ";base64," + (im.data ? base64_encode(*im.data) : std::string()) +
                "\"/>\n";
     }
 
-    void path(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& label) {
+    void path(const SvgCopy::Node& n, const std::string& pad, std::string_view name, const std::string& own) {
         std::span<const AIPathSegment> segs = copy_.segments(n);
         std::string d;
         if (!segs.empty()) {
@@ -180,7 +185,8 @@ private:
             }
         }
         out += pad + "<path";
-        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "trace")) + "\"" + label;
+        if (!name.empty()) out += " id=\"" + xml_escape(ids.make(name, "trace")) + "\"";
+        out += own;
         if (n.guide) out += " tetrax:guide=\"true\" visibility=\"hidden\"";
         // What the path data cannot say: smooth anchors, and the outer handles of an open path.
         std::string smooth;
@@ -246,6 +252,9 @@ void SvgCopy::children(const Document& doc, const Art& group, int32_t depth) {
         n.name = static_cast<uint32_t>(names_.size());
         n.nameSize = static_cast<uint32_t>(a.name.size());
         names_ += a.name;
+        n.notes = static_cast<uint32_t>(notes_.size());
+        n.noteCount = static_cast<uint32_t>(a.notes.size());
+        notes_.insert(notes_.end(), a.notes.begin(), a.notes.end());
         if (a.type == kGroupArt) {
             n.kind = Node::Group;
             n.empty = a.children.empty();

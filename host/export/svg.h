@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace host {
@@ -39,8 +40,9 @@ public:
         Kind kind = Path;
         bool closed = false, guide = false, empty = false, compound = false;
         int32_t depth = 0;
-        uint32_t name = 0, nameSize = 0; // in names_
-        uint32_t first = 0, count = 0;   // the path's segments in segments_; the image's index
+        uint32_t name = 0, nameSize = 0;   // in names_
+        uint32_t first = 0, count = 0;     // the path's segments in segments_; the image's index
+        uint32_t notes = 0, noteCount = 0; // in notes_
         float strokeWidth = 1;
         Rgb strokeColor{0, 0, 0};
         uint32_t paint = 0; // in paints_; 0 is the default paint, which most paths have
@@ -49,6 +51,9 @@ public:
     std::span<const AIPathSegment> segments(const Node& n) const { return {segments_.data() + n.first, n.count}; }
     const PlacedImage& image(const Node& n) const { return images_[n.first]; }
     const PathPaint& paint(const Node& n) const { return paints_[n.paint]; }
+    std::span<const std::pair<std::string, std::string>> notes(const Node& n) const {
+        return {notes_.data() + n.notes, n.noteCount};
+    }
 
 private:
     struct LayerCopy {
@@ -67,6 +72,7 @@ private:
     std::string names_;
     std::vector<PlacedImage> images_;
     std::vector<PathPaint> paints_{PathPaint{}};
+    std::vector<std::pair<std::string, std::string>> notes_;
 };
 
 } // namespace host

@@ -1150,6 +1150,7 @@ private:
             doc_.new_art(kGroupArt, kPlaceInsideOnBottom, at.group, &g);
             if (!artName.empty()) doc_.set_art_name(g, artName);
             if (truthy(prefixed(n, "compound"))) doc_.set_compound(g, true);
+            set_notes(n, g);
             for (pugi::xml_node c : n.children()) {
                 bool other = false;
                 if (name == "switch" && (c.type() != pugi::node_element || svg_name(c, &other) == "title" ||
@@ -1195,6 +1196,7 @@ private:
             if (!artName.empty()) doc_.set_art_name(into, artName);
             // Filled, its contours are one shape: a wall's openings, a letter's counters.
             if (paint.paint.filled) doc_.set_compound(into, true);
+            set_notes(n, into);
         }
         if (subs.empty()) {
             if (name != "path") return;
@@ -1213,6 +1215,7 @@ private:
             }
             doc_.set_closed(p, subs[i].closed);
             if (subs.size() == 1 && !artName.empty()) doc_.set_art_name(p, artName);
+            if (subs.size() == 1) set_notes(n, p);
             if (guide) doc_.set_guide(p, true);
             doc_.set_stroke(p, paint.color, paint.width);
             doc_.set_paint(p, paint.paint);
@@ -1228,6 +1231,16 @@ private:
     }
     double user_length(const pugi::xml_node& n, const char* attr, double fallback = 0) const {
         return user_length(n, attr, base_, fallback);
+    }
+
+    // Our notes (tetrax:note-KEY="value"); one that the document refuses is left out.
+    void set_notes(const pugi::xml_node& n, AIArtHandle art) {
+        for (pugi::xml_attribute a : n.attributes()) {
+            std::string_view name = a.name();
+            size_t colon = name.find(':');
+            if (colon == std::string_view::npos || !name.substr(colon + 1).starts_with("note-")) continue;
+            doc_.set_note(art, name.substr(colon + 1 + 5), a.value());
+        }
     }
 
     std::vector<Subpath> shape_subpaths(const pugi::xml_node& n, std::string_view name) {
@@ -1338,6 +1351,7 @@ private:
             return;
         }
         if (!artName.empty()) doc_.set_art_name(a, artName);
+        set_notes(n, a);
     }
 
     static std::optional<Skipped> left_out(std::string_view name) {

@@ -42,7 +42,7 @@ bool Figures::figure_name(std::string_view name) {
     return name == kSurveyName || std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-Figures::Figures(Host& host) : host_(host) {
+Figures::Figures(Host& host) : host_(host), surfaces_(host) {
     dirty_.reserve(256);
     observer_ = host_.document->add_art_observer([this](HandleId id) { note(id); });
 }
@@ -72,6 +72,12 @@ void Figures::set_palette(Palette p) {
     palette_ = p;
     ++revision_;
     ++paletteRevision_;
+}
+
+void Figures::set_count_category(std::string category) {
+    if (category == countCategory_) return;
+    countCategory_ = std::move(category);
+    ++revision_;
 }
 
 void Figures::changed(HandleId group) {
@@ -164,6 +170,21 @@ void Figures::update() {
             ++revision_;
         total_ = t;
     }
+    // The surfaces and the totals by category follow the document, the unit and the figures' rows
+    // (their areas enter the categories); a change that shows nothing new moves nothing.
+    if (const uint64_t s = surfaces_.revision(palette_.unit); s != surfacesSeen_ || categoriesMoved_) {
+        surfacesSeen_ = s;
+        categoriesMoved_ = false;
+        if (const uint64_t rows = surfaces_.rows_revision(palette_.unit); rows != surfaceRowsSeen_) {
+            surfaceRowsSeen_ = rows;
+            ++revision_;
+        }
+        json next = surfaces_.fields_json(palette_.unit, categories_);
+        if (next != surfacesJson_) {
+            surfacesJson_ = std::move(next);
+            ++revision_;
+        }
+    }
 }
 
 void Figures::rescan() {
@@ -190,7 +211,12 @@ void Figures::rescan() {
         if (!seen.count(group)) gone.push_back(group);
     for (HandleId g : gone) drop(g);
     allArea_ = 0;
-    for (const auto& [rank, r] : rows_) allArea_ += r.measures.area;
+    categories_.clear();
+    for (const auto& [rank, r] : rows_) {
+        allArea_ += r.measures.area;
+        count_row(r, 1);
+    }
+    categoriesMoved_ = true;
     allChanged_ = true; // every row may have changed: the page takes them all again
     changedRows_.clear();
 }
@@ -217,6 +243,7 @@ void Figures::evaluate(HandleId id) {
     r.group = id;
     r.name = g->name;
     if (const Layer* l = d.layer(g->layer)) r.layer = l->title;
+    if (auto it = g->notes.find("category"); it != g->notes.end()) r.category = it->second;
     Quad q;
     for (size_t i = 0; i < 4; ++i) q[i] = {p->segments[i].p.h, p->segments[i].p.v};
     r.measures = measure_quad(q, d.scale().factor());
@@ -228,10 +255,13 @@ void Figures::put(Row row, uint64_t made) {
     row.selected = it != rows_.end() && it->second.selected;
     row.json = row_json(row);
     allArea_ += row.measures.area - (it != rows_.end() ? it->second.measures.area : 0);
+    if (it != rows_.end()) count_row(it->second, -1);
+    count_row(row, 1);
     if (it != rows_.end() && it->second.json == row.json) {
         // The same texts (a figure moved, say): nothing the user sees, but the exact measures for the
-        // total.
+        // total and the category.
         it->second.measures = row.measures;
+        it->second.category = row.category;
         totalsStale_ = true;
         return;
     }
@@ -249,6 +279,7 @@ void Figures::drop(HandleId group) {
     auto it = ranks_.find(group);
     if (it == ranks_.end()) return;
     allArea_ -= rows_.at(it->second).measures.area;
+    count_row(rows_.at(it->second), -1);
     rows_.erase(it->second);
     ranks_.erase(it);
     selected_.erase(group);
@@ -304,16 +335,50 @@ json Figures::row_json(const Row& r) const {
 
 json Figures::fields_json() {
     update();
-    return {{"shown", palette_.shown},
+    json j = {{"shown", palette_.shown},
+              {"countCategory", countCategory_},
             {"unit", unit_name(palette_.unit)},
             {"total",
              {{"of", total_.ofSelection ? "selection" : "all"},
               {"count", total_.count},
               {"area", area_text(total_.area, palette_.unit)}}}};
+    for (const auto& [key, value] : surfacesJson_.items()) j[key] = value;
+    return j;
+}
+
+std::vector<MeasureLine> Figures::lines(LengthUnit) {
+    update();
+    return figure_lines();
+}
+
+void Figures::count_row(const Row& r, int sign) {
+    add_line(categories_, r.category, r.measures.area, 0, sign);
+    categoriesMoved_ = true;
+}
+
+std::vector<MeasureLine> Figures::figure_lines() const {
+    std::vector<MeasureLine> out;
+    out.reserve(rows_.size());
+    for (const auto& [rank, r] : rows_) {
+        MeasureLine l{"Figure", r.name, {}, r.layer, r.measures.area, r.measures.area, 0, std::nullopt,
+                      {r.measures.sides.begin(), r.measures.sides.end()}};
+        for (double s : r.measures.sides) l.perimeter += s;
+        l.category = r.category;
+        out.push_back(std::move(l));
+    }
+    return out;
+}
+
+std::string Figures::xlsx(LengthUnit u, std::string* error) {
+    std::vector<MeasureLine> all = lines(u);
+    std::vector<MeasureLine> more = surfaces_.lines(u);
+    all.insert(all.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    return measures_xlsx(all, u, error);
 }
 
 json Figures::to_json() {
     json j = fields_json();
+    j["surfaces"] = surfaces_.rows_json(palette_.unit);
     json list = json::array();
     for (const auto& [rank, r] : rows_) list.push_back(r.json);
     j["figures"] = std::move(list);

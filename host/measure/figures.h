@@ -11,6 +11,7 @@
 
 #include "core/handles.h"
 #include "measure/measures.h"
+#include "measure/surfaces.h"
 
 #include <nlohmann/json.hpp>
 
@@ -41,6 +42,7 @@ public:
     struct Row {
         HandleId group = 0;
         std::string name, layer; // UTF-8: the shape, the layer's title
+        std::string category;    // the group's note, for the totals by category (not in the row's json)
         QuadMeasures measures;
         bool selected = false; // the figure is in the selection (or in a group that is)
         nlohmann::json json;   // the row as the dump shows it
@@ -77,6 +79,18 @@ public:
     // The CSV of every figure (UTF-8 with its mark, « ; » between fields, decimal comma, CRLF): a
     // header with the units, one row per figure, a total of every figure's area.
     std::string csv(LengthUnit unit);
+    // The workbook of every figure, room and closed path (measure/workbook.h); empty with *error
+    // when it cannot be made.
+    std::string xlsx(LengthUnit unit, std::string* error);
+    // The figures as the spreadsheet's lines, in the rows' order (a figure's category is its group's note).
+    std::vector<MeasureLine> lines(LengthUnit unit);
+
+    // The category of the markers that « Outil Comptage » places (« Prise » at first).
+    const std::string& count_category() const { return countCategory_; }
+    void set_count_category(std::string category);
+
+    // The rooms, the other closed paths, the cut-outs and the counting markers, listed after the figures.
+    Surfaces& surfaces() { return surfaces_; }
 
     // The palette (Fenêtre › Mesures) and its unit: the user's arrangement, kept across a rebuilt
     // state like the other palettes.
@@ -100,9 +114,17 @@ private:
     void refresh_selection();
     nlohmann::json row_json(const Row& r) const;
     void changed(HandleId group);
+    std::vector<MeasureLine> figure_lines() const;
+    void count_row(const Row& r, int sign);
 
     Host& host_;
+    Surfaces surfaces_;
+    uint64_t surfacesSeen_ = 0, surfaceRowsSeen_ = 0;
+    CategoryTotals categories_; // of the figures, kept as rows change (summed again by a rescan)
+    bool categoriesMoved_ = true;
+    nlohmann::json surfacesJson_;
     Palette palette_;
+    std::string countCategory_ = "Prise";
     std::map<uint64_t, Row> rows_;                 // by creation rank
     std::unordered_map<HandleId, uint64_t> ranks_; // group → creation rank
     std::unordered_set<HandleId> selected_;

@@ -571,6 +571,18 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
     }
 }
 
+// Notes are few and short: the member goes whole when it changed.
+void Publisher::patch_notes(json& was, const Art& a, const std::string& path) {
+    const bool had = was.is_object() && was.contains("notes");
+    if (a.notes.empty()) {
+        if (had) emit("remove", path + "/notes");
+        return;
+    }
+    json now = notes_json(a);
+    if (!had) emit("add", path + "/notes", std::move(now));
+    else if (was["notes"] != now) emit("replace", path + "/notes", std::move(now));
+}
+
 void Publisher::patch_document() {
     Document& doc = *host_.document;
     doc.take_changed_art(changedArt_);
@@ -630,6 +642,7 @@ void Publisher::patch_document() {
             for (HandleId old : was)
                 if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
             if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
+            if (a->parent) patch_notes(*node, *a, path);
             ArtShadow& s = arts_[id];
             s.children = a->children;
             s.revision = a->revision;
@@ -644,6 +657,7 @@ void Publisher::patch_document() {
             shape.strokeColor = a->strokeColor;
             shape.paint = a->paint;
             shape.segments = a->segments;
+            patch_notes(*node, *a, path);
         } else {
             emit_diff(*node, doc.art_json(id), path);
             sh->second.revision = a->revision;
@@ -819,6 +833,27 @@ void Publisher::patch_measures() {
         const std::string path = index_path(list, f.place(g));
         emit_diff(at(path), r->json, path);
     }
+    // The rooms' and closed paths' rows, the same way.
+    Surfaces& s = f.surfaces();
+    const LengthUnit unit = f.palette().unit;
+    const std::vector<HandleId>& now = s.order(unit);
+    const std::string surfaces = "/measures/surfaces";
+    changed = s.take_changed_rows(&all);
+    if (all || s.structure() != surfaceStructure_) {
+        surfaceStructure_ = s.structure();
+        list_ops(surfaces, surfaceRows_, now, [&](HandleId id) { return s.row_json(id); });
+        surfaceRows_ = now;
+    }
+    if (all) changed = surfaceRows_;
+    if (changed.empty()) return;
+    std::unordered_map<HandleId, size_t> places;
+    for (size_t i = 0; i < surfaceRows_.size(); ++i) places.emplace(surfaceRows_[i], i);
+    for (HandleId id : changed) {
+        auto it = places.find(id);
+        if (it == places.end()) continue;
+        const std::string path = index_path(surfaces, it->second);
+        emit_diff(at(path), s.row_json(id), path);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -841,6 +876,10 @@ void Publisher::start_shadows() {
     (void)host_.figures->take_changed_rows(&all);
     figureRows_ = host_.figures->order();
     figureStructure_ = host_.figures->structure();
+    Surfaces& surfaces = host_.figures->surfaces();
+    surfaceRows_ = surfaces.order(host_.figures->palette().unit);
+    (void)surfaces.take_changed_rows(&all);
+    surfaceStructure_ = surfaces.structure();
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();

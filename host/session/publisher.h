@@ -80,6 +80,7 @@ private:
     void start_shadows();
     void patch_document();
     // A path by member and segment, against the path it showed last.
+    void patch_notes(nlohmann::json& was, const Art& art, const std::string& path);
     void patch_path(json& was, const Art& old, HandleId id, std::string_view path);
     void write_segment(const AIPathSegment& segment, json& node);
     void patch_dialogs();
@@ -139,6 +140,8 @@ private:
     // came or went.
     std::vector<HandleId> figureRows_;
     uint64_t figureStructure_ = 0;
+    std::vector<HandleId> surfaceRows_; // the rooms' and closed paths' rows, as the figures'
+    uint64_t surfaceStructure_ = 0;
 };
 
 } // namespace host

@@ -12,6 +12,8 @@
 #include "measure/scale_bar.h"
 #include "measure/figures.h"
 #include "measure/measures.h"
+#include "measure/outline.h"
+#include "measure/surfaces.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
 #include "AIArt.h"
@@ -20,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -173,8 +176,68 @@ void Editor::add_menu_items() {
         for (const Placing& p : kPlacings) m.add_host_item("Aligner", p.text, [this, run = p.run] { run(*this); });
     // The page opens its survey dialog on this item; scripts write `survey` lines.
     m.add_host_item("Objet", "Relevé…", [] {});
+    m.add_host_item(object.c_str(), "Mesurer comme pièce", [this] { mark_selected_paths(false); });
+    m.add_host_item(object.c_str(), "Déduire de la pièce", [this] { mark_selected_paths(true); });
     m.hostUpdate = [this] { refresh_menus(); };
     refresh_menus();
+}
+
+void Editor::mark_selected_paths(bool deduct) {
+    ++revision_; // the reason of a refusal goes to the information line
+    info_.clear();
+    Document& d = doc();
+    Surfaces& surfaces = host_.figures->surfaces();
+    std::vector<HandleId> paths, todo = selection();
+    while (!todo.empty()) {
+        const HandleId id = todo.back();
+        todo.pop_back();
+        const Art* a = d.find(id);
+        if (!a) continue;
+        if (a->type == kGroupArt) todo.insert(todo.end(), a->children.begin(), a->children.end());
+        else if (surfaces.closed_path(id)) paths.push_back(id);
+    }
+    if (paths.empty()) {
+        info_ = "Sélectionnez un tracé fermé.";
+        return;
+    }
+    std::vector<std::string> outside;
+    bool marked = false;
+    for (HandleId id : paths) {
+        const Art* a = d.find(id);
+        const std::string name = a->name.empty() ? "Tracé" : a->name;
+        if (deduct) {
+            if (d.note(to_handle<AIArtHandle>(id), "deduct") == "1") continue;
+            const Art* parent = d.find(a->parent);
+            if ((parent && parent->notes.count("room")) || a->notes.count("measure")) {
+                outside.push_back("« " + name + " » est une pièce");
+                continue;
+            }
+            const Ring ring = flatten(a->segments, 0.01);
+            if (ring.size() > kMaxClippedCorners) {
+                outside.push_back("« " + name + " » a trop de points");
+                continue;
+            }
+            if (self_crossing(ring)) {
+                outside.push_back("« " + name + " » se recoupe");
+                continue;
+            }
+            if (!surfaces.room_containing(id)) {
+                outside.push_back("« " + name + " » n'est dans aucune pièce");
+                continue;
+            }
+            marked |= d.set_note(to_handle<AIArtHandle>(id), "deduct", "1") == kNoErr;
+        } else {
+            if (d.note(to_handle<AIArtHandle>(id), "measure") == "1") continue;
+            d.set_note(to_handle<AIArtHandle>(id), "deduct", "");
+            marked |= d.set_note(to_handle<AIArtHandle>(id), "measure", "1") == kNoErr;
+        }
+    }
+    if (!outside.empty()) {
+        std::string list;
+        for (const std::string& o : outside) list += (list.empty() ? "" : ", ") + o;
+        info_ = list + " : " + (outside.size() > 1 ? "ils ne sont pas déduits." : "il n'est pas déduit.");
+    }
+    if (marked) step(deduct ? "Déduction" : "Mesure comme pièce");
 }
 
 Editor::~Editor() {
@@ -261,6 +324,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
     if (err != kNoErr) return 0;
     if (!c.name.empty()) d.set_art_name(out, c.name);
     if (c.compound) d.set_compound(out, true);
+    for (const auto& [key, value] : c.notes) d.set_note(out, key, value);
     if (c.type == kPathArt) {
         d.set_segments(out, 0, static_cast<int16_t>(c.segments.size()), c.segments.data());
         d.set_closed(out, c.closed);
@@ -273,7 +337,7 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.compound, a.image, {}};
+    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.compound, a.image, {}, a.notes};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;
@@ -340,6 +404,59 @@ HandleId Editor::draw_path(std::vector<AIPathSegment> segments, bool closed) {
     c.segments = std::move(segments);
     c.closed = closed;
     return make(c, group, true);
+}
+
+HandleId Editor::place_marker(AIRealPoint p) {
+    ++revision_;
+    info_.clear();
+    const HandleId group = drawing_group();
+    if (!group) return 0;
+    Figures& f = *host_.figures;
+    const std::string category = f.count_category();
+    // After the highest number of the category's markers (one deleted leaves its number unused).
+    size_t number = 0;
+    std::vector<HandleId> todo{group};
+    while (!todo.empty()) {
+        const Art* a = doc().find(todo.back());
+        todo.pop_back();
+        if (!a || a->type != kGroupArt) continue;
+        if (auto it = a->notes.find("count"); it != a->notes.end()) {
+            if (it->second == category && a->name.size() > category.size() + 1 && a->name.starts_with(category + " ")) {
+                size_t n = 0;
+                const std::string_view digits = std::string_view(a->name).substr(category.size() + 1);
+                auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+                if (ec == std::errc() && end == digits.data() + digits.size()) number = std::max(number, n);
+            }
+            continue;
+        }
+        todo.insert(todo.end(), a->children.begin(), a->children.end());
+    }
+    // A ring of radius 6 pt, as four quarter circles, and a cross at its centre.
+    constexpr float r = 6, k = 0.5523f * r;
+    Copy ring;
+    ring.type = kPathArt;
+    ring.closed = true;
+    ring.color = {200, 40, 40};
+    ring.width = 1.5f;
+    const float dirs[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    for (const auto& d : dirs) {
+        const AIRealPoint q{p.h + r * d[0], p.v + r * d[1]};
+        ring.segments.push_back({q, {q.h + k * d[1], q.v - k * d[0]}, {q.h - k * d[1], q.v + k * d[0]}, false});
+    }
+    Copy cross = ring;
+    cross.closed = false;
+    cross.segments.clear();
+    for (AIRealPoint q : {AIRealPoint{p.h - r / 2, p.v}, AIRealPoint{p.h + r / 2, p.v}}) cross.segments.push_back({q, q, q, true});
+    Copy marker;
+    marker.type = kGroupArt;
+    marker.name = category + " " + std::to_string(number + 1);
+    marker.notes = {{"count", category}};
+    marker.children = {ring, cross};
+    const HandleId id = make(marker, group, true);
+    if (!id) return 0;
+    selection_ = {id};
+    step("Comptage");
+    return id;
 }
 
 void Editor::show_rect(const char* kind, float l, float b, float r, float t) {

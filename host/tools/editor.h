@@ -166,6 +166,10 @@ public:
     // A path on top of the current layer; 0 (with the reason in the information line) when the
     // layer cannot take new art.
     HandleId draw_path(std::vector<AIPathSegment> segments, bool closed);
+    // « Outil Comptage »: a marker of the counting category at p, on top of the current layer, the
+    // next number of its category in its name (« Prise 3 »); one step. 0 (with the reason in the
+    // information line) when the layer cannot take new art.
+    HandleId place_marker(AIRealPoint p);
     // The rectangle dragged (left, bottom, right, top); kind as the dump's edit.preview names it.
     void show_rect(const char* kind, float l, float b, float r, float t);
     void set_rect_from(AIRealPoint p) { rectFrom_ = p; } // where the rectangle's drag started
@@ -189,6 +193,7 @@ private:
         bool compound = false;
         PlacedImage image;
         std::vector<Copy> children;
+        std::map<std::string, std::string> notes;
     };
 
 public:
@@ -211,6 +216,9 @@ private:
     std::string measure_info() const;
     // « 3,53 cm   45,0° »: the real length from a to b and its direction, as the measure writes them.
     std::string length_and_angle(AIRealPoint a, AIRealPoint b) const;
+    // « Objet › Déduire de la pièce » (deduct) and « Mesurer comme pièce »: the closed paths of the
+    // selection marked; a cut-out that lies in no room is refused, named in the information line.
+    void mark_selected_paths(bool deduct);
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;

@@ -405,6 +405,19 @@ public:
     }
 };
 
+// A click places a counting marker of the current category.
+class CountTool final : public HostTool {
+public:
+    explicit CountTool(Editor& e) : e_(e) {}
+    bool down(AIRealPoint p, uint32_t) override {
+        e_.place_marker(p);
+        return false;
+    }
+
+private:
+    Editor& e_;
+};
+
 template <class T> std::unique_ptr<HostTool> make(Editor& e) { return std::make_unique<T>(e); }
 
 // ---------------------------------------------------------------------------------------------------
@@ -442,6 +455,13 @@ const HostToolRow kRows[] = {
      "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy", {"crosshair"},
      R"(<path d="M3 15l12-12 6 6-12 12z M6 12l2 2 M9 9l3 3 M12 6l2 2" fill="none" stroke="#222" stroke-width="1.3"/>)",
      "measure", ToolPlace::PreviousToolset, make<MeasureTool>},
+    {"Outil Comptage", "Outil Comptage", "k",
+     "Comptage (K) : chaque clic place un repère numéroté de la catégorie choisie dans « Mesures » (Prise, "
+     "Porte…) ; « Mesures » donne le nombre de chaque catégorie",
+     {"crosshair"},
+     R"(<circle cx="12" cy="12" r="6" fill="none" stroke="#c82828" stroke-width="1.8"/>)"
+     R"(<path d="M9 12h6" stroke="#c82828" stroke-width="1.5"/>)",
+     "count", ToolPlace::PreviousGroup, make<CountTool>},
     {"Outil Main", "Outil Main", "h", "Main (H) : glisser fait défiler la vue", {"grab", "grabbing"},
      R"(<path d="M8 20v-8l-2-3 1-1 3 3V5h2v6-7h2v7-6h2v7-5h2v9l-2 5z" fill="none" stroke="#222" stroke-width="1.2"/>)",
      "hand", ToolPlace::NewGroup, make<HandTool>},

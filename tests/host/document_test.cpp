@@ -311,6 +311,42 @@ TEST(Document, RevisionMovesWithEveryChange) {
     }
 }
 
+TEST(Document, NotesAreSetCountedDumpedWhenAnyAndCopiedWithTheArt) {
+    Document doc;
+    AIArtHandle g = make(doc, kGroupArt, kPlaceAboveAll, nullptr);
+    EXPECT_FALSE(doc.to_json()["layers"][0]["art"][0].contains("notes")) << "no member without notes";
+    uint64_t r = doc.revision();
+    ASSERT_EQ(doc.set_note(g, "room", "1"), kNoErr);
+    EXPECT_GT(doc.revision(), r);
+    r = doc.revision();
+    ASSERT_EQ(doc.set_note(g, "room", "1"), kNoErr);
+    EXPECT_EQ(doc.revision(), r) << "the same value is no change";
+    ASSERT_EQ(doc.set_note(g, "catégorie", "Séjour"), kNoErr);
+    EXPECT_EQ(doc.note(g, "catégorie"), "Séjour");
+    EXPECT_EQ(doc.to_json()["layers"][0]["art"][0]["notes"], (nlohmann::json{{"catégorie", "Séjour"}, {"room", "1"}}));
+
+    // A key goes into an attribute's name in the file: only XML name characters, no namespace.
+    const std::string badKeys[] = {"", "a b", "a:b", "a\"b", "x=y", "«a»", "a\n", "\xC3", std::string("a\0b", 3)};
+    for (const std::string& key : badKeys) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(doc.set_note(g, key, "v"), kBadParameterErr);
+    }
+    EXPECT_EQ(doc.set_note(g, std::string(Document::kMaxNoteKey + 1, 'k'), "v"), kBadParameterErr);
+    EXPECT_EQ(doc.set_note(g, "ok", "\xFF"), kBadParameterErr) << "values are UTF-8";
+    EXPECT_EQ(doc.set_note(nullptr, "ok", "v"), kBadHandleErr);
+    EXPECT_EQ(doc.to_json()["layers"][0]["art"][0]["notes"].size(), 2u) << "refusals change nothing";
+
+    Document copy;
+    copy.replace_with(doc);
+    EXPECT_EQ(copy.to_json(), doc.to_json());
+    r = doc.revision();
+    ASSERT_EQ(doc.set_note(g, "catégorie", ""), kNoErr);
+    ASSERT_EQ(doc.set_note(g, "room", ""), kNoErr);
+    EXPECT_GT(doc.revision(), r);
+    EXPECT_FALSE(doc.to_json()["layers"][0]["art"][0].contains("notes")) << "an empty value takes the note away";
+    EXPECT_EQ(doc.note(g, "room"), "");
+}
+
 TEST(Document, JsonListsArtFrontMostFirstWithSegments) {
     Document doc;
     AIArtHandle g = make(doc, kGroupArt, kPlaceAboveAll, nullptr);

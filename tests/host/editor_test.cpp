@@ -430,6 +430,18 @@ TEST_F(EditorTest, CutCopyPasteAndDuplicateWithinTheSession) {
     EXPECT_EQ(session.execute("edit copy").status, host::Outcome::Refused);
 }
 
+TEST_F(EditorTest, NotesGoWithCopiesPastesAndDuplicates) {
+    rectangle(100, 100, 50, 50);
+    host::Document& doc = *session.host().document;
+    AIArtHandle group = nullptr, art = nullptr;
+    doc.first_art_of_layer(doc.layer_at(0), &group);
+    ASSERT_EQ(doc.first_child(group, &art), kNoErr);
+    ASSERT_EQ(doc.set_note(art, "room", "1"), kNoErr);
+    run({"key ctrl+c", "key ctrl+v", "key ctrl+d"});
+    ASSERT_EQ(layers()[0]["art"].size(), 3u);
+    for (const J& a : layers()[0]["art"]) EXPECT_EQ(a["notes"], (J{{"room", "1"}}));
+}
+
 TEST_F(EditorTest, LayersAreMadeRenamedReorderedRemovedAndTakeTheSelection) {
     rectangle(100, 100, 50, 50);
     run({"layer new", "layer 0 rename Esquisse", "layer 1 selection"});

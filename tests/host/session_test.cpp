@@ -1,9 +1,11 @@
 // The session: coalescing of queued moves, lines routed to an open modal (and refused otherwise),
 // quitting with a modal open, snapshots, and the executor's answers to bad lines.
 #include "adm/dialog_manager.h"
+#include "document/document.h"
 #include "session/session.h"
 #include "tools/tools.h"
 #include "patch_ops.h"
+#include "AIArt.h"
 #include "AITool.h"
 #include "SPCallers.h"
 
@@ -184,6 +186,52 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
         EXPECT_EQ(session.delta(seq), nullptr); // only the latest is kept
         seq = now;
     }
+}
+
+TEST_F(SessionTest, NotesReachTheTabByDeltasOnGroupsAndPaths) {
+    session.execute("tool Outil Rectangle");
+    for (const char* line : {"down 10 10", "drag 50 50", "up 50 50"}) session.execute(line);
+    session.idle();
+    host::Document& doc = *session.host().document;
+    AIArtHandle root = nullptr, path = nullptr, group = nullptr;
+    doc.first_art_of_layer(doc.layer_at(0), &root);
+    doc.first_child(root, &path);
+    ASSERT_EQ(doc.new_art(kGroupArt, kPlaceAboveAll, nullptr, &group), kNoErr);
+    session.idle();
+    uint64_t seq = 0;
+    nlohmann::json shown = nlohmann::json::parse(*session.snapshot(&seq));
+    const std::function<void()> changes[] = {
+        [&] { doc.set_note(group, "room", "1"); },
+        [&] {
+            doc.set_note(path, "a", "x");
+            doc.set_note(group, "b", "y");
+        },
+        [&] { doc.set_note(group, "room", "2"); },
+        [&] {
+            doc.set_note(path, "a", "z");
+            doc.set_art_name(path, "nom");
+        },
+        [&] {
+            doc.set_note(group, "room", "");
+            doc.set_note(group, "b", "");
+        },
+        [&] { doc.set_note(path, "a", ""); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        SCOPED_TRACE(i);
+        changes[i]();
+        session.idle();
+        uint64_t now = 0;
+        nlohmann::json state = nlohmann::json::parse(*session.snapshot(&now));
+        ASSERT_EQ(now, seq + 1);
+        auto delta = session.delta(now);
+        ASSERT_TRUE(delta);
+        shown = shown.patch(tetrax_test::AsJsonPatch(delta->patch));
+        shown["seq"] = now;
+        EXPECT_EQ(shown, state);
+        seq = now;
+    }
+    EXPECT_FALSE(shown["document"]["layers"][0]["art"][0].contains("notes"));
 }
 
 TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {

@@ -162,6 +162,23 @@ void every_paint(Document& doc) {
     }
 }
 
+// Notes on a named group, an unnamed empty group, a path and an image, with XML characters, line
+// ends and accents in values and keys.
+void notes(Document& doc) {
+    AIArtHandle g = add(doc, kGroupArt, kPlaceInsideOnTop, root(doc, 0), "Pièce 1");
+    ASSERT_EQ(doc.set_note(g, "room", "1"), kNoErr);
+    ASSERT_EQ(doc.set_note(g, "catégorie", "Séjour <&\"'>\n\tfin"), kNoErr);
+    AIArtHandle p = path(doc, g, {seg(1, 1), seg(2, 1), seg(1, 2)}, true);
+    ASSERT_EQ(doc.set_note(p, "hauteur.m", "2,50"), kNoErr);
+    AIArtHandle empty = add(doc, kGroupArt, kPlaceInsideOnTop, root(doc, 0));
+    ASSERT_EQ(doc.set_note(empty, "marker", "x"), kNoErr);
+    PlacedImage im{
+        "image/png", std::make_shared<const std::string>(testimg::png(2, 2, {9, 9, 9})), 2, 2, {1, 0, 0, -1, 0, 2}};
+    AIArtHandle i = nullptr;
+    ASSERT_EQ(doc.new_image(kPlaceAboveAll, nullptr, im, &i), kNoErr);
+    ASSERT_EQ(doc.set_note(i, "_a-b", "c"), kNoErr);
+}
+
 struct RoundTrip {
     const char* name;
     std::function<void(Document&)> build;
@@ -177,6 +194,7 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         {"accents, bullets and XML characters", accents},
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
+        {"notes", notes},
         {"a calibrated scale", [](Document& d) { ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr); }},
         {"a coloured path of width 0",
          [](Document& d) { d.set_stroke(path(d, root(d, 0), {seg(1, 1), seg(2, 2)}, false), {200, 0, 0}, 0); }},

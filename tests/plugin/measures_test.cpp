@@ -91,13 +91,15 @@ TEST(MeasuresOfTheToolsFigures, PatchesCarryTheRowsThatChangedOnly) {
     // A construction under way: its guide follows the mouse, the measures do not move.
     s.run_all({"click 600 600", "move 650 610", "move 660 620", "click 700 600", "move 710 650", "move 690 660"});
     EXPECT_EQ(measureOps(), std::vector<json>{});
-    // Its last click: one row added and the total, nothing else of the 40 rows.
+    // Its last click: one row added and the totals (of all, by category), nothing else of the 40 rows.
     s.run_all({"click 700 650", "click 600 650"});
     std::vector<json> ops = measureOps();
     ASSERT_FALSE(ops.empty());
     for (const json& op : ops) {
         const std::string path = op["path"];
-        EXPECT_TRUE(path == "/measures/figures/40" || path.rfind("/measures/total", 0) == 0) << op.dump();
+        EXPECT_TRUE(path == "/measures/figures/40" || path.rfind("/measures/total", 0) == 0 ||
+                    path.rfind("/measures/categories/", 0) == 0 || path.rfind("/measures/grandTotal", 0) == 0)
+            << op.dump();
     }
     EXPECT_TRUE(std::any_of(ops.begin(), ops.end(),
                             [](const json& op) { return op["op"] == "add" && op["path"] == "/measures/figures/40"; }));

@@ -54,8 +54,8 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   const palette = page.locator("#measures");
   await palette.waitFor({ state: "visible" });
   await h.until(page, (st) => st.measures.shown);
-  const rows = palette.locator("tbody tr");
-  await page.waitForFunction(() => document.querySelectorAll("#measures tbody tr").length > 0);
+  const rows = palette.locator("table.figures tbody tr");
+  await page.waitForFunction(() => document.querySelectorAll("#measures table.figures tbody tr").length > 0);
   const made = await rows.count();
   assert.ok(made >= 10 && made <= 80, `${made} rows made for ${N} figures`);
   assert.deepEqual(await rows.locator("td.num").evaluateAll((tds) => tds.slice(0, 3).map((t) => t.textContent)), ["1", "2", "3"]);
@@ -68,7 +68,7 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   await page.mouse.move(sb.x + sb.width / 2, sb.y + sb.height / 2);
   for (let i = 0; i < 40 && !(await scroller.evaluate((e) => e.scrollTop + e.clientHeight >= e.scrollHeight - 1)); ++i)
     await page.mouse.wheel(0, 20000);
-  await page.waitForFunction((n) => [...document.querySelectorAll("#measures tbody td.num")].some((t) => t.textContent === String(n)), N);
+  await page.waitForFunction((n) => [...document.querySelectorAll("#measures table.figures tbody td.num")].some((t) => t.textContent === String(n)), N);
   assert.ok(await rows.count() <= 80, "as few rows at the end as at the start");
   const st = await h.state(page);
   const last = rows.filter({ has: page.locator("td.num", { hasText: new RegExp(`^${N}$`) }) });
@@ -77,7 +77,7 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   // The list's own height: the last row's bottom meets the end of the scrolled area.
   const gap = await page.evaluate(() => {
     const sc = document.querySelector("#measures .scroll");
-    const trs = [...sc.querySelectorAll("tbody tr")];
+    const trs = [...sc.querySelectorAll("table.figures tbody tr")];
     return sc.getBoundingClientRect().bottom - trs[trs.length - 1].getBoundingClientRect().bottom;
   });
   assert.ok(Math.abs(gap) <= 2, `the last row ends the list (${gap} px)`);
@@ -85,7 +85,7 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
 
   // A click on the row of figure N − 2 selects it; only that row is made again.
   await page.evaluate(() => {
-    const body = document.querySelector("#measures tbody");
+    const body = document.querySelector("#measures table.figures tbody");
     window.rowChanges = { added: 0, removed: 0 };
     new MutationObserver((list) => {
       for (const m of list) {
@@ -97,8 +97,8 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   const target = rows.filter({ has: page.locator("td.num", { hasText: new RegExp(`^${N - 2}$`) }) });
   await clickCentre(page, target.locator("td.name"));
   await h.until(page, (st, n) => st.edit.selection.length === 1 && st.measures.figures[n - 3].selected, N);
-  await page.waitForFunction(() => document.querySelector("#measures tbody tr.selected"));
-  assert.equal(await palette.locator("tbody tr.selected td.num").textContent(), String(N - 2));
+  await page.waitForFunction(() => document.querySelector("#measures table.figures tbody tr.selected"));
+  assert.equal(await palette.locator("table.figures tbody tr.selected td.num").textContent(), String(N - 2));
   assert.deepEqual(await page.evaluate(() => window.rowChanges), { added: 1, removed: 1 });
   assert.match(await palette.locator(".total").textContent(), new RegExp(`^Sélection \\(1 figure sur ${N}\\) : `));
 
@@ -143,8 +143,8 @@ test("edits over the long document draw the artwork as a whole new reading of it
   const sb = await scroller.boundingBox();
   await page.mouse.move(sb.x + sb.width / 2, sb.y + sb.height / 2);
   for (let i = 0; i < 40 && (await scroller.evaluate((e) => e.scrollTop)) > 0; ++i) await page.mouse.wheel(0, -20000);
-  await page.waitForFunction(() => document.querySelector("#measures tbody td.num")?.textContent === "1");
-  await clickCentre(page, palette.locator("tbody tr").nth(1).locator("td.name"));
+  await page.waitForFunction(() => document.querySelector("#measures table.figures tbody td.num")?.textContent === "1");
+  await clickCentre(page, palette.locator("table.figures tbody tr").nth(1).locator("td.name"));
   await h.until(page, (st) => st.measures.figures[1].selected);
   await page.keyboard.press("Delete");
   await h.until(page, (st, n) => st.measures.figures.length === n - 2, N);

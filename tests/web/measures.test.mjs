@@ -58,7 +58,7 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   await h.chooseMenu(page, "Fenêtre", "Mesures");
   const palette = page.locator("#measures");
   await palette.waitFor({ state: "visible" });
-  const rows = palette.locator("tbody tr");
+  const rows = palette.locator("table.figures tbody tr");
   await h.until(page, (st) => st.measures.shown && st.measures.figures.length === 2);
   assert.equal(await rows.count(), 2);
   assert.deepEqual(await rows.locator("td.name").allTextContents(), ["Quadrilatère", "Quadrilatère"]);

@@ -78,7 +78,7 @@ test("a plan imported, calibrated, its two rooms drawn, their areas read in « M
   await h.chooseMenu(page, "Fenêtre", "Mesures");
   const palette = page.locator("#measures");
   await palette.waitFor({ state: "visible" });
-  const rows = palette.locator("tbody tr");
+  const rows = palette.locator("table.figures tbody tr");
   await h.until(page, (st) => st.measures.shown && st.measures.figures.length === 1);
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await drawRoom(ROOMS[1], 2);

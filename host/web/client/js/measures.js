@@ -7,6 +7,7 @@ import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
 import { changeKey, sameKey, version } from "./patch.js";
 import { ask, alertBox, fileDialog, notice } from "./files.js";
+import { SurfacesTable } from "./surfaces.js";
 
 const UNITS = ["mm", "cm", "m"];
 const square = (u) => `${u}²`;
@@ -40,23 +41,27 @@ export class MeasuresPalette {
       aria-label="Fermer">×</button></div>
       <div class="bar"><label>Unité <select class="unit" aria-label="Unité des mesures">
       ${UNITS.map((u) => `<option value="${u}">${u}</option>`).join("")}</select></label>
-      <button type="button" class="export" title="Les mesures de toutes les figures dans un fichier CSV, dans le dossier des documents">Exporter les mesures…</button></div>
-      <div class="scroll"><table><thead><tr class="groups"><th rowspan="2" class="num">N°</th>
+      <span><select class="format" aria-label="Format de l'export des mesures"><option value="csv">CSV</option>
+      <option value="xlsx">Classeur XLSX</option></select>
+      <button type="button" class="export" title="Les mesures dans un fichier CSV (les figures) ou un classeur XLSX (les figures, les pièces et les tracés, avec les totaux par catégorie), dans le dossier des documents">Exporter les mesures…</button></span></div>
+      <div class="scroll"><table class="figures"><thead><tr class="groups"><th rowspan="2" class="num">N°</th>
       <th rowspan="2" class="name">Figure</th><th colspan="4" class="sides"></th><th colspan="2" class="diagonals"></th>
       <th colspan="4">Angles (°)</th><th rowspan="2" class="area"></th></tr>
       <tr class="vertices"><th>AB</th><th>BC</th><th>CD</th><th>DA</th><th>AC</th><th>BD</th>
       <th>A</th><th>B</th><th>C</th><th>D</th></tr><tr class="pad before"><td colspan="${COLUMNS}"></td></tr></thead>
       <tbody></tbody><tfoot><tr class="pad after"><td colspan="${COLUMNS}"></td></tr></tfoot></table>
       <p class="empty">Aucune figure : dessinez-en une avec l'outil Tetrax.</p></div>
-      <div class="total" role="status"></div>`;
-    this.body = r.querySelector("tbody");
+      <div class="total" role="status"></div><div class="surfaces-host"></div>`;
+    this.body = r.querySelector("table.figures tbody");
     this.unit = r.querySelector(".unit");
     this.totalEl = r.querySelector(".total");
     this.emptyEl = r.querySelector(".empty");
+    this.format = r.querySelector(".format");
+    this.surfaces = new SurfacesTable(r.querySelector(".surfaces-host"), { conn: this.conn });
     // The rows not made stand as two blank rows of their height, one above those shown (in the
     // head, after its sticky rows, so that the head stays over the whole list) and one below.
-    this.before = r.querySelector("tr.before td");
-    this.after = r.querySelector("tr.after td");
+    this.before = r.querySelector("table.figures tr.before td");
+    this.after = r.querySelector("table.figures tr.after td");
     this.scroller = r.querySelector(".scroll");
     this.scroller.addEventListener("scroll", () => {
       this.scrollTop = this.scroller.scrollTop;
@@ -96,6 +101,7 @@ export class MeasuresPalette {
     this.figures = figures;
     this.place();
     this.emptyEl.hidden = figures.length > 0;
+    this.surfaces.update(m);
     const t = m.total;
     this.totalEl.textContent = t.of === "selection"
       ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
@@ -167,11 +173,12 @@ export class MeasuresPalette {
   async exportCsv() {
     const f = this.getState()?.file;
     const base = f && f.name !== "Sans titre" ? f.name.replace(/\.svg$/i, "") : "mesures";
-    const chosen = await fileDialog(this.conn, { title: "Exporter les mesures", mode: "save", extension: ".csv",
-                                                 initial: `${base}.csv` });
+    const ext = this.format.value === "xlsx" ? ".xlsx" : ".csv";
+    const chosen = await fileDialog(this.conn, { title: "Exporter les mesures", mode: "save", extension: ext,
+                                                 initial: `${base}${ext}` });
     if (!chosen) return;
     let r = await this.conn.send(`figures export ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
-    // The folder's list shows documents only: a CSV already there is found by the session.
+    // The folder's list shows documents only: a file already there is found by the session.
     if (!r.ok && /existe déjà/.test(r.text) && !chosen.replace) {
       const replace = await ask(`« ${chosen.name} » existe déjà. Voulez-vous le remplacer ?`,
                                 [{ text: "Remplacer", value: true }, { text: "Annuler", value: false }]);

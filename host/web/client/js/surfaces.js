@@ -1,0 +1,217 @@
+// The rooms and closed paths of « Mesures », below the figures: a row each with its category and
+// wall height typed in the row, the totals by category, the counting markers by category and the
+// category that « Outil Comptage » places. Each edit is an input line; the rows come from the
+// snapshot's "measures".
+
+import { word } from "./net.js";
+import { changeKey, sameKey, version } from "./patch.js";
+
+const KINDS = { room: "Pièce", path: "Tracé" };
+const CATEGORIES = ["Séjour", "Chambre", "Sanitaire"];
+const COUNT_CATEGORIES = ["Prise", "Porte"];
+const MARGIN_ROWS = 16; // as the figures' list: only the rows in view and this many around them
+const COLUMNS = 10;
+const square = (u) => `${u}²`;
+
+export class SurfacesTable {
+  constructor(root, { conn }) {
+    this.root = root;
+    this.conn = conn;
+    this.keys = {};
+    this.rows = [];
+    this.shown = new Map();
+    this.rowH = 0;
+    this.scrollTop = 0;
+    this.viewH = 160;
+    this.build();
+  }
+
+  build() {
+    const r = this.root;
+    r.className = "surfaces";
+    r.innerHTML = `<div class="surfaces-scroll"><table><thead><tr>
+      <th class="num">N°</th><th class="name">Nom</th><th class="kind">Type</th><th class="category">Catégorie</th>
+      <th class="s-area"></th><th class="s-net"></th><th class="s-perimeter"></th><th class="sides">Côtés</th>
+      <th class="s-height"></th><th class="s-wall"></th></tr>
+      <tr class="pad before"><td colspan="${COLUMNS}"></td></tr></thead><tbody></tbody>
+      <tfoot><tr class="pad after"><td colspan="${COLUMNS}"></td></tr></tfoot></table>
+      <p class="empty">Aucune pièce ni tracé fermé.</p></div>
+      <datalist id="surface-categories">${CATEGORIES.map((c) => `<option value="${c}">`).join("")}</datalist>
+      <datalist id="count-categories">${COUNT_CATEGORIES.map((c) => `<option value="${c}">`).join("")}</datalist>
+      <div class="totals"><table class="categories" aria-label="Totaux par catégorie"><thead><tr>
+      <th class="name">Catégorie</th><th>Nombre</th><th class="s-net"></th><th class="s-wall"></th></tr></thead>
+      <tbody></tbody><tfoot></tfoot></table>
+      <div class="counts"><label>Comptage <input class="count-category" list="count-categories" size="10"
+      aria-label="Catégorie des repères de l'outil Comptage"
+      title="La catégorie des repères que place l'outil Comptage (K)"></label><span class="count-list"></span></div></div>`;
+    this.body = r.querySelector(".surfaces-scroll tbody");
+    this.before = r.querySelector("tr.before td");
+    this.after = r.querySelector("tr.after td");
+    this.scroller = r.querySelector(".surfaces-scroll");
+    this.emptyEl = r.querySelector(".empty");
+    this.catBody = r.querySelector("table.categories tbody");
+    this.catFoot = r.querySelector("table.categories tfoot");
+    this.countInput = r.querySelector(".count-category");
+    this.countList = r.querySelector(".count-list");
+    this.scroller.addEventListener("scroll", () => {
+      this.scrollTop = this.scroller.scrollTop;
+      this.place();
+    }, { passive: true });
+    new ResizeObserver(([e]) => {
+      const h = e.contentRect.height;
+      if (h > 0 && h !== this.viewH) {
+        this.viewH = h;
+        this.place();
+      }
+    }).observe(this.scroller);
+    // A typed category or height is sent when the field is left or Return pressed.
+    this.body.addEventListener("change", (e) => {
+      const input = e.target.closest("input");
+      const tr = input?.closest("tr");
+      if (!tr) return;
+      const n = Number(tr.dataset.index) + 1;
+      if (input.classList.contains("category")) this.conn.send(`figures category ${n} ${word(input.value.trim())}`);
+      else if (input.classList.contains("height") && input.value.trim())
+        this.conn.send(`figures height ${n} ${word(input.value.trim())}`).then((r) => {
+          if (r && !r.ok) input.setCustomValidity(r.text), input.reportValidity();
+        });
+    });
+    this.body.addEventListener("input", (e) => e.target.setCustomValidity?.(""));
+    this.body.addEventListener("keydown", (e) => {
+      if (e.key === "Enter" && e.target.matches("input")) e.target.blur();
+    });
+    this.countInput.addEventListener("change", () => {
+      const v = this.countInput.value.trim();
+      if (v) this.conn.send(`figures count ${word(v)}`);
+    });
+    this.countInput.addEventListener("keydown", (e) => {
+      if (e.key === "Enter") this.countInput.blur();
+    });
+  }
+
+  update(m) {
+    const u = m.unit;
+    const heads = { "s-area": `Aire (${square(u)})`, "s-net": `Nette (${square(u)})`, "s-perimeter": `Périmètre (${u})`,
+                    "s-height": `Hauteur (${u})`, "s-wall": `Murs (${square(u)})` };
+    if (this.unit !== u) {
+      this.unit = u;
+      for (const [cls, text] of Object.entries(heads))
+        for (const th of this.root.querySelectorAll(`th.${cls}`)) th.textContent = text;
+    }
+    const rows = m.surfaces ?? [];
+    const key = changeKey(rows);
+    if (!sameKey(key, this.keys.rows)) {
+      this.keys.rows = key;
+      this.rows = rows;
+      this.emptyEl.hidden = rows.length > 0;
+      this.place();
+    }
+    const ck = changeKey(m.categories);
+    const gk = changeKey(m.grandTotal);
+    if (!sameKey(ck, this.keys.cats) || !sameKey(gk, this.keys.grand)) {
+      this.keys.cats = ck;
+      this.keys.grand = gk;
+      this.catBody.replaceChildren(...(m.categories ?? []).map((c) => this.totalRow(c.category, c.count, c.net, c.wall)));
+      const g = m.grandTotal;
+      this.catFoot.replaceChildren(g ? this.totalRow("Total général", g.count, g.net, g.wall) : "");
+    }
+    if (document.activeElement !== this.countInput && this.countInput.value !== m.countCategory)
+      this.countInput.value = m.countCategory ?? "";
+    // In the order of the categories' names, as the dump writes them (a patch adds a key at the end).
+    const counts = Object.entries(m.counts ?? {}).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+    const text = counts.length ? counts.map(([c, n]) => `${c} : ${n}`).join(" · ") : "aucun repère";
+    if (this.countList.textContent !== text) this.countList.textContent = text;
+  }
+
+  totalRow(name, count, net, wall) {
+    const tr = document.createElement("tr");
+    for (const [cls, t] of [["name", name], ["n", String(count)], ["n", net], ["n", wall]]) {
+      const td = document.createElement("td");
+      td.className = cls;
+      td.textContent = t;
+      tr.appendChild(td);
+    }
+    return tr;
+  }
+
+  // The rows in view, as the figures' list places its own: a row whose data did not change keeps its
+  // element, so that an edit costs the rows in view whatever the length of the list.
+  place() {
+    const list = this.rows;
+    const n = list.length;
+    const rowH = this.rowH || 22;
+    const first = Math.min(n, Math.max(0, Math.floor(this.scrollTop / rowH) - MARGIN_ROWS));
+    const last = Math.min(n, Math.max(first, Math.ceil((this.scrollTop + this.viewH) / rowH) + MARGIN_ROWS));
+    const shown = new Map();
+    const rows = [];
+    for (let i = first; i < last; ++i) {
+      const s = list[i];
+      const v = version(s);
+      const old = this.shown.get(s);
+      // A row whose field has the focus is kept while the user types in it.
+      const tr = old && (old.v === v || old.tr.contains(document.activeElement)) ? old.tr : this.row(s);
+      const index = String(i);
+      if (tr.dataset.index !== index) {
+        tr.dataset.index = index;
+        tr.firstChild.textContent = String(i + 1);
+      }
+      shown.set(s, { tr, v });
+      rows.push(tr);
+    }
+    const kept = new Set(rows);
+    for (const { tr } of this.shown.values()) if (!kept.has(tr)) tr.remove();
+    let at = this.body.firstElementChild;
+    for (const tr of rows) {
+      if (tr === at) at = at.nextElementSibling;
+      else this.body.insertBefore(tr, at);
+    }
+    this.shown = shown;
+    this.before.style.height = `${first * rowH}px`;
+    this.after.style.height = `${(n - last) * rowH}px`;
+    if (!this.rowH && rows.length > 0 && this.root.offsetParent) {
+      const h = rows[0].getBoundingClientRect().height;
+      if (h > 0) {
+        this.rowH = h;
+        if (h !== rowH) this.place();
+      }
+    }
+  }
+
+  row(s) {
+    const tr = document.createElement("tr");
+    tr.className = s.kind;
+    tr.title = s.why ? `${s.name} : ${s.why}` : `${s.name}, calque « ${s.layer} »`;
+    const sides = s.why && !s.area ? "" : s.sides?.length ? s.sides.join(" · ") : `${s.sideCount} côtés`;
+    const room = s.kind === "room";
+    const cells = [["num", ""], ["name", s.name], ["kind", KINDS[s.kind] ?? s.kind], ["category", null],
+                   ["n s-area", s.area ?? "—"], ["n net", room ? s.net : ""], ["n", s.perimeter ?? "—"],
+                   ["sides", sides], ["height", null], ["n wall", room ? s.wall : ""]];
+    for (const [cls, text] of cells) {
+      const td = document.createElement("td");
+      td.className = cls;
+      if (cls === "category") {
+        const input = document.createElement("input");
+        input.className = "category";
+        input.setAttribute("list", "surface-categories");
+        input.setAttribute("aria-label", `Catégorie de ${s.name}`);
+        input.size = 8;
+        input.value = s.category ?? "";
+        td.appendChild(input);
+      } else if (cls === "height") {
+        if (room) {
+          const input = document.createElement("input");
+          input.className = "height";
+          input.setAttribute("aria-label", `Hauteur des murs de ${s.name}`);
+          input.title = "La hauteur des murs (« 2,5 m », « 250 » cm)";
+          input.size = 5;
+          input.value = s.height ?? "";
+          td.appendChild(input);
+        }
+      } else {
+        td.textContent = text;
+      }
+      tr.appendChild(td);
+    }
+    return tr;
+  }
+}
