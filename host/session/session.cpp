@@ -149,6 +149,7 @@ void Session::start() {
     floor_.places = palette_places();
     // The document as the start left it: made at the panel's scale, or opened before start.
     floor_.svg = document_svg(*h.document);
+    floor_.document = h.document->copy();
     floor_.layersMade = h.document->layers_made();
     if (!h.files->file().empty()) scale_to_plugin(); // a document opened before start
     seal_checkpoint();

@@ -66,7 +66,10 @@ std::string title_name(const std::string& macRoman) {
 void Session::after_logged_line(const Verb& verb, const Words& words, std::string_view line, const std::string& runKey,
                                 size_t logSize, uint64_t modalsBefore, bool ok) {
     if (!runKey.empty()) {
-        if (ok) history_.record(line, runKey);
+        if (ok) {
+            history_.record(line, runKey);
+            log_written(history_.size() - 1);
+        }
         return;
     }
     // A line that failed changed nothing: it leaves the log, unless a modal it opened took lines.
@@ -77,13 +80,18 @@ void Session::after_logged_line(const Verb& verb, const Words& words, std::strin
     // Lines inside a modal belong to the line that opened it, which makes the step.
     if (executeDepth_ > 0 || modal_or_alert_open()) return;
     std::string name = std::exchange(stepDone_, {});
+    const bool figureStep = name.empty() && verb.step == &Session::step_mouse;
     if (name.empty() && verb.step) {
         const DialogManager& dm = *host_->adm;
         if (dm.modals_run() == modalsBefore) name = (this->*verb.step)(words);
         else if (dm.last_modal_result() != kADMCancelItemID) name = title_name(dm.last_modal_title());
         // (A dialog closed by Annuler changed nothing: its lines join the next step.)
     }
-    if (!name.empty() && history_.commit(std::move(name), fingerprint())) show_history();
+    const size_t stepBegin = history_.committed_end();
+    if (!name.empty() && history_.commit(std::move(name), fingerprint())) {
+        mark_after_commit(stepBegin, figureStep);
+        show_history();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -228,7 +236,18 @@ bool Session::step_through_history(bool back) {
                                      history_.lines().end());
     if (back) history_.undo();
     else history_.redo();
-    if (rebuild() == target) return true;
+    const Checkpoint& start = checkpoint_for(history_.size());
+    const bool fromMark = &start != &floor_;
+    const size_t at = start.at;
+    const size_t misuses = host_->log.misuses().size(), warnings = host_->log.warnings().size();
+    if (rebuild(true, &start) == target) return true;
+    // A checkpoint inside the log that does not give the state recorded is not one: it goes, with
+    // those after it, and the whole log is replayed (what the failed replay said goes too).
+    if (fromMark) {
+        std::erase_if(marks_, [at](const Checkpoint& m) { return m.at >= at; });
+        host_->log.truncate(misuses, warnings);
+        if (rebuild(true, &floor_) == target) return true;
+    }
     // Not a state that was: the history goes back where it stood, and so does the state (the
     // plug-ins are gone with the one they were in: the whole log gives it back).
     if (back) history_.redo();
@@ -315,12 +334,14 @@ void Session::new_checkpoint() {
     c.script = settings_script();
     c.documentAt = c.script.size();
     c.svg = document_svg(*h.document);
+    c.document = h.document->copy();
     c.layersMade = h.document->layers_made();
     c.upload = upload_;
     c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
     const bool clean = !h.files->dirty();
     floor_ = std::move(c);
     history_.reset(0);
+    forget_marks();
     rebuild();
     if (clean) h.files->clean_again();
     // A document that comes with its scale gives it to the plug-in; a new one took the panel's.
@@ -332,18 +353,107 @@ void Session::seal_checkpoint() {
     const std::vector<std::string>& lines = history_.lines();
     floor_.script.insert(floor_.script.end(), lines.begin(), lines.end());
     history_.reset(fingerprint());
+    forget_marks();
     show_history();
 }
 
-void Session::put_checkpoint_document() {
+void Session::put_checkpoint_document(const Checkpoint& c) {
     Host& h = *host_;
-    SvgImport in;
-    std::string error;
-    if (read_svg(floor_.svg, "", &in, &error)) h.document->replace_with(std::move(in.document));
-    else h.log.warning("annulation : le document de départ n'a pas pu être relu (" + error + ")");
-    h.document->set_layers_made(floor_.layersMade);
-    upload_ = floor_.upload;
-    if (floor_.editor) h.editor->take(*floor_.editor);
+    if (c.document) h.document->take(*c.document);
+    h.document->set_layers_made(c.layersMade);
+    // The plug-ins hear of it at the next idle step, whatever revision it comes with.
+    notifiedRevision_ = h.document->revision() + 1;
+    upload_ = c.upload;
+    if (c.editor) h.editor->take(*c.editor);
+}
+
+Session::Checkpoint Session::checkpoint_here() const {
+    Host& h = *host_;
+    Checkpoint c;
+    c.prefs = std::make_shared<const PrefStore>(h.prefs->detached());
+    c.screen[0] = h.options.screenWidth;
+    c.screen[1] = h.options.screenHeight;
+    c.places = palette_places();
+    c.script = settings_script();
+    c.documentAt = c.script.size();
+    const DocumentCopy* previous = marks_.empty() ? floor_.document.get() : marks_.back().document.get();
+    c.document = h.document->copy(previous);
+    c.layersMade = h.document->layers_made();
+    c.upload = upload_;
+    c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    c.at = c.from = history_.size();
+    return c;
+}
+
+namespace {
+
+// Lines that draw with the tool in hand and nothing else: a step of them only, with a figure at its
+// end, built the plug-in's figure state from its first click.
+bool drawing_line(const std::string& line) {
+    for (std::string_view verb : {"move ", "down ", "up ", "click ", "drag ", "tool "})
+        if (line.starts_with(verb)) return true;
+    return false;
+}
+
+} // namespace
+
+void Session::mark_after_commit(size_t stepBegin, bool figureStep) {
+    Host& h = *host_;
+    const size_t end = history_.size();
+    const ToolPalette::Tool* t = h.tools->selected_tool();
+    const bool tetrax = t && macroman_to_utf8(t->title) == "Outil Tetrax";
+    if (candidate_ && figureStep && tetrax && candidate_->at == stepBegin) {
+        const std::vector<std::string>& lines = history_.lines();
+        bool drawn = true;
+        for (size_t i = stepBegin; drawn && i < end; ++i) drawn = drawing_line(lines[i]);
+        if (drawn) {
+            candidate_->from = end;
+            marks_.push_back(std::move(*candidate_));
+            if (marks_.size() > kMaxMarks) {
+                // The older half thinned: the recent steps, which undo reaches first, keep theirs.
+                const size_t half = marks_.size() / 2;
+                std::vector<Checkpoint> kept;
+                for (size_t i = 0; i < marks_.size(); ++i)
+                    if (i >= half || i % 2 == 0) kept.push_back(std::move(marks_[i]));
+                marks_ = std::move(kept);
+            }
+        }
+    }
+    candidate_.reset();
+    const size_t last = marks_.empty() ? 0 : marks_.back().at;
+    if (end < last + kMarkSpacing || end < nextCandidate_) return;
+    if (modal_or_alert_open() || h.tools->button_down() || h.document->has_guide_since(0)) return;
+    candidate_ = checkpoint_here();
+    // One that comes to nothing is made again a little later, not at every step.
+    nextCandidate_ = end + kMarkSpacing / 8;
+}
+
+void Session::log_written(size_t index) {
+    std::erase_if(marks_, [index](const Checkpoint& m) { return m.from > index; });
+    if (candidate_ && candidate_->at > index) candidate_.reset();
+}
+
+void Session::forget_marks() {
+    marks_.clear();
+    candidate_.reset();
+    nextCandidate_ = 0;
+}
+
+const Session::Checkpoint& Session::checkpoint_for(size_t logSize) const {
+    for (auto m = marks_.rbegin(); m != marks_.rend(); ++m)
+        if (m->from <= logSize) return *m;
+    return floor_;
+}
+
+size_t Session::history_bytes() const {
+    size_t n = history_.bytes() + (floor_.document ? floor_.document->bytes(nullptr) : 0) + floor_.svg.capacity();
+    const DocumentCopy* previous = floor_.document.get();
+    for (const Checkpoint& m : marks_) {
+        n += sizeof m + (m.document ? m.document->bytes(previous) : 0);
+        for (const std::string& line : m.script) n += sizeof line + line.capacity();
+        previous = m.document.get();
+    }
+    return n;
 }
 
 namespace {
@@ -455,8 +565,7 @@ namespace {
 // is published), so that panels and labels are drawn when they were, from the same state.
 class ReplayFeed : public Feed {
 public:
-    ReplayFeed(const std::vector<std::string>& script, const std::vector<std::string>& log)
-        : parts_{{script.data(), script.size()}, {log.data(), log.size()}} {}
+    ReplayFeed(std::span<const std::string> script, std::span<const std::string> log) : parts_{script, log} {}
     bool next(Input& input) override {
         const std::string* line = peek();
         if (!line) return false;
@@ -521,8 +630,11 @@ void Session::put_places(const std::vector<Place>& places) {
     }
 }
 
-uint64_t Session::rebuild(bool keepArrangement) {
+uint64_t Session::rebuild(bool keepArrangement, const Checkpoint* from) {
     Host& h = *host_;
+    const Checkpoint& c = from ? *from : checkpoint_for(history_.size());
+    const bool inside = &c != &floor_;
+    candidate_.reset(); // made from a state that is about to go
     // What the user arranged, and the records of what was shown (history, not state): kept from the
     // live session. The view object itself is kept by rebuild_models.
     std::vector<Place> places = palette_places();
@@ -547,31 +659,37 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // that writes no file, and the workspace is not saved.
     *h.prefs = h.prefs->detached();
     h.loader->shutdown_all();
-    rebuild_models(h, std::make_unique<PrefStore>(floor_.prefs->detached()));
+    rebuild_models(h, std::make_unique<PrefStore>(c.prefs->detached()));
     artHashes_.clear(); // handles of another document
     for (const std::filesystem::path& f : files) h.loader->load(f);
     h.loader->begin_quiet();
 
-    ReplayFeed feed(floor_.script, history_.lines());
+    const std::span<const std::string> log(history_.lines());
+    ReplayFeed feed(c.script, log.subspan(std::min(c.at, log.size())));
+    lastReplayed_ = log.size() - std::min(c.at, log.size());
     Feed* saved = feed_;
     feed_ = &feed;
     replaying_ = true;
     // The screen as the plug-ins met it at the checkpoint (they place their dialogs from it); its
     // changes since are lines of the log.
-    h.options.screenWidth = floor_.screen[0];
-    h.options.screenHeight = floor_.screen[1];
+    h.options.screenWidth = c.screen[0];
+    h.options.screenHeight = c.screen[1];
     bring_up();
-    put_places(floor_.places);
+    put_places(c.places);
     Input input;
     bool documentIn = false;
     uint64_t gave = 0;
     for (;;) {
-        if (!documentIn && feed.position() >= floor_.documentAt) {
-            put_checkpoint_document();
+        if (!documentIn && feed.position() >= c.documentAt) {
+            put_checkpoint_document(c);
             documentIn = true;
             // The plug-ins hear of the document before anything else, as the live ones did once it
             // had come in and the checkpoint was taken.
             idle();
+            // Inside the log, the plug-in had the document's scale already, from the panel or as a
+            // document gave it; a fresh one is given it as a user would give it.
+            std::string why;
+            if (inside && !apply_scale(h.document->scale(), false, &why) && !why.empty()) feed.count_failure();
         }
         // What the last line left, as the live session saw it when it committed the step.
         if (feed.at_end()) gave = fingerprint();
@@ -744,6 +862,13 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
         c.screen[1] = cp.at("screen").at(1).get<int>();
         c.documentAt = cp.at("documentAt").get<size_t>();
         c.svg = cp.at("document").get<std::string>();
+        SvgImport in;
+        std::string error;
+        if (!read_svg(c.svg, "", &in, &error)) {
+            *why = "son document est illisible (" + error + ")";
+            return false;
+        }
+        c.document = in.document.copy();
         c.layersMade = cp.at("layersMade").get<int>();
         if (!base64_decode(cp.at("upload").get<std::string>(), &c.upload)) {
             *why = "un envoi de fichier y est illisible";
@@ -759,6 +884,7 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
     }
     history_ = std::move(history);
     floor_ = std::move(c);
+    forget_marks();
     return true;
 }
 
