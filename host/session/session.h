@@ -158,6 +158,9 @@ public:
     size_t history_bytes() const;
     size_t checkpoint_count() const { return marks_.size(); }
     size_t last_replayed() const { return lastReplayed_; }
+    // The recovery file's history write: the copy made on the host thread, and the function that
+    // makes its text from it (on the writer's thread).
+    std::function<std::string()> history_copy() const { return undo_state_copy(); }
     // Opens a document file (host thread): false with *message on failure, the document unchanged;
     // on success *message holds what was left out ("" when nothing).
     bool open_document(const std::filesystem::path& file, std::string* message);
@@ -314,7 +317,6 @@ private:
     // recorded starts again from floor_.
     std::vector<Checkpoint> marks_;
     std::optional<Checkpoint> candidate_;
-    size_t nextCandidate_ = 0; // the log's size from which the next candidate may be made
     size_t lastReplayed_ = 0;
     static constexpr size_t kMarkSpacing = 600; // log lines between checkpoints
     static constexpr size_t kMaxMarks = 512;    // beyond, every other older one goes

@@ -421,11 +421,12 @@ void Session::mark_after_commit(size_t stepBegin, bool figureStep) {
     }
     candidate_.reset();
     const size_t last = marks_.empty() ? 0 : marks_.back().at;
-    if (end < last + kMarkSpacing || end < nextCandidate_) return;
-    if (modal_or_alert_open() || h.tools->button_down() || h.document->has_guide_since(0)) return;
+    if (end < last + kMarkSpacing) return;
+    // With another tool in hand the panel's zones are inactive, and do not show its settings.
+    if (!tetrax || modal_or_alert_open() || h.tools->button_down() || h.document->has_guide_since(0)) return;
+    // (One that comes to nothing is made again at the next step: its copy of the document shares
+    // the art of the last checkpoint's, and costs little more than a walk through the handles.)
     candidate_ = checkpoint_here();
-    // One that comes to nothing is made again a little later, not at every step.
-    nextCandidate_ = end + kMarkSpacing / 8;
 }
 
 void Session::log_written(size_t index) {
@@ -436,7 +437,6 @@ void Session::log_written(size_t index) {
 void Session::forget_marks() {
     marks_.clear();
     candidate_.reset();
-    nextCandidate_ = 0;
 }
 
 const Session::Checkpoint& Session::checkpoint_for(size_t logSize) const {
