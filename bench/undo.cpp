@@ -128,6 +128,8 @@ void BM_UndoAfterMixedSteps(benchmark::State& state) {
     Report("rétablissement, en moyenne", redos.mean(), 20, "ms");
     std::printf("  %-40s %10.0f lignes\n", "rejouées par reconstruction (pire)", replayed.worst);
     Report("mémoire de l'historique par pas", perStep, 400, "o");
+    std::printf("  %-40s %10.0f o par pas\n", "  dont le journal et les pas",
+                static_cast<double>(session.history().bytes()) / steps);
     Report("écriture de l'historique (copie + texte)", copyMs + textMs, 20, "ms");
     std::printf("  %-40s %10.2f ms + %.2f ms, %zu octets\n", "  dont copie, texte", copyMs, textMs, textBytes);
     std::fflush(stdout);

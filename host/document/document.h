@@ -115,7 +115,7 @@ private:
         uint64_t key = 0; // serial / kChunk of every art in it
         std::vector<std::pair<HandleId, Art>> arts; // in handle order
     };
-    static constexpr uint64_t kChunk = 64;
+    static constexpr uint64_t kChunk = 32;
     std::vector<std::shared_ptr<const Chunk>> chunks_; // by key
     size_t artCount_ = 0;
     uint64_t artSerial_ = 1;
