@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <utility>
 
 namespace host {
@@ -108,6 +109,8 @@ Session::Session(SessionOptions options)
     build_models(*host_);
     host_->modal = this;
     host_->stepDone = [this](const std::string& name) { stepDone_ = name; };
+    if (const char* spacing = std::getenv("TETRAX_UNDO_SPACING"))
+        if (long n = std::strtol(spacing, nullptr, 10); n > 0) markSpacing_ = static_cast<size_t>(n);
 }
 
 Session::~Session() {

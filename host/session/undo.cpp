@@ -241,10 +241,10 @@ bool Session::step_through_history(bool back) {
     const size_t at = start.at;
     const size_t misuses = host_->log.misuses().size(), warnings = host_->log.warnings().size();
     if (rebuild(true, &start) == target) return true;
-    // A checkpoint inside the log that does not give the state recorded is not one: it goes, with
-    // those after it, and the whole log is replayed (what the failed replay said goes too).
+    // A checkpoint inside the log that does not give the state recorded is not one: it goes, and
+    // the whole log is replayed (what the failed replay said goes too).
     if (fromMark) {
-        std::erase_if(marks_, [at](const Checkpoint& m) { return m.at >= at; });
+        std::erase_if(marks_, [at](const Checkpoint& m) { return m.at == at; });
         host_->log.truncate(misuses, warnings);
         if (rebuild(true, &floor_) == target) return true;
     }
@@ -421,7 +421,7 @@ void Session::mark_after_commit(size_t stepBegin, bool figureStep) {
     }
     candidate_.reset();
     const size_t last = marks_.empty() ? 0 : marks_.back().at;
-    if (end < last + kMarkSpacing) return;
+    if (end < last + markSpacing_) return;
     // With another tool in hand the panel's zones are inactive, and do not show its settings.
     if (!tetrax || modal_or_alert_open() || h.tools->button_down() || h.document->has_guide_since(0)) return;
     // (One that comes to nothing is made again at the next step: its copy of the document shares
