@@ -245,6 +245,13 @@ private:
     // the log as it stands.
     struct Checkpoint;
     uint64_t rebuild(bool keepArrangement = true, const Checkpoint* from = nullptr);
+    // What a rebuild keeps of the live session, saved whole before it and put back whole after
+    // (undo.cpp).
+    struct Survivors;
+    Survivors survivors();
+    // keepArrangement: the places and the tool as saved (an undo), else as the replay left them.
+    // Answers how many of the lines it ran failed.
+    size_t put_back(Survivors kept, bool keepArrangement);
     // « Annuler » (back) or « Rétablir »: the state rebuilt and checked against the one recorded; on
     // a difference the history and the state go back as they were, with a warning.
     bool step_through_history(bool back);

@@ -630,30 +630,91 @@ void Session::put_places(const std::vector<Place>& places) {
     }
 }
 
+// What a rebuild keeps of the live session, saved whole before it and put back whole after: what the
+// user arranged (palette places, the tool in hand, the view, the « Calques » and « Mesures »
+// palettes, the choice of snapping), the records of what was shown and the log's counts (history,
+// not state), a test's faults, the preferences file and the screen.
+struct Session::Survivors {
+    std::vector<Place> places;
+    std::string tool; // UTF-8; "" for none
+    double zoom = 1;
+    AIRealPoint center{};
+    bool layersPalette = false;
+    Figures::Palette measuresPalette{};
+    bool snapChosen = false, snapOn = false;
+    Record record;
+    size_t misuses = 0, warnings = 0;
+    Faults faults;
+    std::unique_ptr<PrefStore> prefs;
+    int screen[2] = {0, 0};
+};
+
+Session::Survivors Session::survivors() {
+    Host& h = *host_;
+    Survivors k;
+    k.places = palette_places();
+    if (const ToolPalette::Tool* t = h.tools->selected_tool()) k.tool = macroman_to_utf8(t->title);
+    k.zoom = h.view->zoom();
+    k.center = h.view->center();
+    k.layersPalette = h.editor->layers_palette();
+    k.measuresPalette = h.figures->palette();
+    k.snapChosen = h.snapper->chosen();
+    k.snapOn = h.snapper->enabled();
+    k.record = h.record;
+    k.misuses = h.log.misuses().size();
+    k.warnings = h.log.warnings().size();
+    k.faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
+    k.prefs = std::make_unique<PrefStore>(*h.prefs);
+    k.screen[0] = h.options.screenWidth;
+    k.screen[1] = h.options.screenHeight;
+    return k;
+}
+
+size_t Session::put_back(Survivors k, bool keepArrangement) {
+    Host& h = *host_;
+    size_t failed = 0;
+    // The preferences: the values the replay left, written to the same file from the next change on.
+    h.prefs->adopt_file(*k.prefs);
+    h.options.screenWidth = k.screen[0];
+    h.options.screenHeight = k.screen[1];
+    // The palettes as the user has them: lines of the log, so that the replays after this one put
+    // them there at this point too (the lines that follow act on the panel as the user sees it).
+    if (keepArrangement)
+        for (const Place& p : k.places) {
+            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
+            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
+            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
+                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
+            if (!execute(line).ok()) ++failed;
+        }
+    h.editor->show_layers_palette(k.layersPalette);
+    h.figures->set_palette(k.measuresPalette);
+    // The user's choice of snapping is no part of the document: it stays as it is.
+    if (k.snapChosen) h.snapper->set_enabled(k.snapOn);
+    show_snap();
+    if (h.view->zoom() != k.zoom || h.view->center().h != k.center.h || h.view->center().v != k.center.v)
+        h.view->move_by_host(k.zoom, k.center.h, k.center.v);
+    // The tool stays the one in the user's hand; choosing it again is input like any other.
+    const ToolPalette::Tool* now = h.tools->selected_tool();
+    if (keepArrangement && !k.tool.empty() && (!now || macroman_to_utf8(now->title) != k.tool)) {
+        std::string line = "tool " + quoted_word(k.tool);
+        if (!execute(line).ok()) ++failed;
+    }
+    // The mouse has not moved: the cursor in force stays too, until the next move sets it.
+    h.record = std::move(k.record);
+    h.log.truncate(k.misuses, k.warnings);
+    h.faults = std::move(k.faults);
+    return failed;
+}
+
 uint64_t Session::rebuild(bool keepArrangement, const Checkpoint* from) {
     Host& h = *host_;
     const Checkpoint& c = from ? *from : checkpoint_for(history_.size());
     const bool inside = &c != &floor_;
     candidate_.reset(); // made from a state that is about to go
-    // What the user arranged, and the records of what was shown (history, not state): kept from the
-    // live session. The view object itself is kept by rebuild_models.
-    std::vector<Place> places = palette_places();
-    std::string tool;
-    if (const ToolPalette::Tool* t = h.tools->selected_tool()) tool = macroman_to_utf8(t->title);
-    Record record = h.record;
-    // The view and the « Calques » palette stay as they are, as the other palettes do: the host
-    // tools' zooms and scrolls are lines of the log too.
-    const double zoom = h.view->zoom();
-    const AIRealPoint center = h.view->center();
-    const bool layersPalette = h.editor->layers_palette();
-    const Figures::Palette measuresPalette = h.figures->palette();
-    const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
-    size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
-    Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
+    Survivors kept = survivors();
     std::vector<std::filesystem::path> files;
     for (const LoadedPlugin* p : h.loader->plugins()) files.push_back(p->file);
-    PrefStore live = *h.prefs;
-    const int screen[2] = {h.options.screenWidth, h.options.screenHeight};
 
     // The live instances go without a trace: what they store as they shut down stays in a store
     // that writes no file, and the workspace is not saved.
@@ -707,39 +768,9 @@ uint64_t Session::rebuild(bool keepArrangement, const Checkpoint* from) {
     feed_ = saved;
     h.loader->end_quiet();
 
-    // The preferences: the values the replay left, written to the same file from the next change on.
-    h.prefs->adopt_file(live);
-    h.options.screenWidth = screen[0];
-    h.options.screenHeight = screen[1];
-    // The palettes as the user has them: lines of the log, so that the replays after this one put
-    // them there at this point too (the lines that follow act on the panel as the user sees it).
-    if (keepArrangement)
-        for (const Place& p : places) {
-            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
-            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
-            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
-                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
-            if (!execute(line).ok()) feed.count_failure();
-        }
-    h.editor->show_layers_palette(layersPalette);
-    h.figures->set_palette(measuresPalette);
-    // The user's choice of snapping is no part of the document: it stays as it is.
-    if (snapChosen) h.snapper->set_enabled(snapOn);
-    show_snap();
-    if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
-        h.view->move_by_host(zoom, center.h, center.v);
-    // The tool stays the one in the user's hand; choosing it again is input like any other.
-    const ToolPalette::Tool* now = h.tools->selected_tool();
-    if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
-        std::string line = "tool " + quoted_word(tool);
-        if (execute(line).ok() == false) feed.count_failure();
-    }
-    // The mouse has not moved: the cursor in force stays too, until the next move sets it.
-    h.record = std::move(record);
-    h.log.truncate(misuses, warnings);
-    h.faults = std::move(faults);
-    if (feed.failed() > 0)
-        h.log.warning("annulation : " + std::to_string(feed.failed()) +
+    const size_t failed = feed.failed() + put_back(std::move(kept), keepArrangement);
+    if (failed > 0)
+        h.log.warning("annulation : " + std::to_string(failed) +
                       " ligne(s) de l'historique n'ont pas eu le même effet une seconde fois");
     h.menus->update();
     show_history();
