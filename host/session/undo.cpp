@@ -245,6 +245,8 @@ bool Session::step_through_history(bool back) {
     // the whole log is replayed (what the failed replay said goes too).
     if (fromMark) {
         std::erase_if(marks_, [at](const Checkpoint& m) { return m.at == at; });
+        // (The lines that put the palettes and the tool back after it are no input of the state.)
+        history_.drop_pending();
         host_->log.truncate(misuses, warnings);
         if (rebuild(true, &floor_) == target) return true;
     }

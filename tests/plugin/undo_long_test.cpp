@@ -125,4 +125,18 @@ TEST(LongUndo, WhatFollowsAnUndoActsAsIfTheStepsTakenBackWereNeverMade) {
     ExpectSame(straight, s.dump(), "what follows « Annuler »");
 }
 
+// With a checkpoint at every chance, and another tool in hand than the one the steps were taken
+// with: every « Annuler » gives a state that was, even when a checkpoint does not and the whole log
+// is replayed after it (the lines that put the user's tool back are no part of that replay).
+TEST(LongUndo, ACheckpointThatFailsGivesWayToTheWholeLog) {
+    setenv("TETRAX_UNDO_SPACING", "1", 1);
+    PluginSession s(AvecEspaceDeTravail());
+    unsetenv("TETRAX_UNDO_SPACING");
+    StartDrawing(s);
+    for (int n = 0; n < 200; ++n) MixedStep(s, n);
+    s.run_ok("tool Outil Rectangle");
+    for (int k = 0; k < 60; ++k) ASSERT_TRUE(s.session().undo()) << k;
+    EXPECT_TRUE(s.dump()["log"]["warnings"].empty()) << s.dump()["log"]["warnings"].dump();
+}
+
 } // namespace
