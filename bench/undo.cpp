@@ -136,6 +136,16 @@ void BM_UndoAfterMixedSteps(benchmark::State& state) {
     session.stop();
 }
 BENCHMARK(BM_UndoAfterMixedSteps)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 10⁵ steps take minutes to set up through the session (each step's fingerprint goes through the
+// whole document): only when TETRAX_BENCH_UNDO_LARGE is set.
+[[maybe_unused]] const bool kLarge = [] {
+    if (std::getenv("TETRAX_BENCH_UNDO_LARGE"))
+        benchmark::RegisterBenchmark("BM_UndoAfterMixedSteps/100000", BM_UndoAfterMixedSteps)
+            ->Arg(100000)
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // The state is rebuilt at every « Annuler »; « Rétablir » (not timed) puts the step back for the next
 // iteration, so every iteration undoes the same step over the same log.
