@@ -528,7 +528,8 @@ std::shared_ptr<const DocumentCopy> Document::copy(const DocumentCopy* previous)
                 const Chunk& old = *previous->chunks_[p];
                 bool same = old.arts.size() == end - i;
                 for (size_t k = 0; same && k < old.arts.size(); ++k)
-                    same = old.arts[k].first == arts[i + k].first && old.arts[k].second.revision == arts[i + k].second->revision;
+                    same = old.arts[k].first == arts[i + k].first &&
+                           old.arts[k].second.revision == arts[i + k].second->revision;
                 if (same) {
                     c->chunks_.push_back(previous->chunks_[p]);
                     i = end;

@@ -112,7 +112,7 @@ public:
 private:
     friend class Document;
     struct Chunk {
-        uint64_t key = 0; // serial / kChunk of every art in it
+        uint64_t key = 0;                           // serial / kChunk of every art in it
         std::vector<std::pair<HandleId, Art>> arts; // in handle order
     };
     static constexpr uint64_t kChunk = 32;

@@ -328,7 +328,7 @@ private:
     // Log lines between checkpoints; TETRAX_UNDO_SPACING sets another (tests that want checkpoints
     // in short sessions).
     size_t markSpacing_ = 600;
-    static constexpr size_t kMaxMarks = 512;    // beyond, every other older one goes
+    static constexpr size_t kMaxMarks = 512; // beyond, every other older one goes
     // The live state as a checkpoint at the end of the log (settings script, document copy shared
     // with the last checkpoint's).
     Checkpoint checkpoint_here() const;

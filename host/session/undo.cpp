@@ -686,7 +686,8 @@ size_t Session::put_back(Survivors k, bool keepArrangement) {
             const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
             if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
             std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
-                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
+                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " +
+                               std::to_string(p.left);
             if (!execute(line).ok()) ++failed;
         }
     h.editor->show_layers_palette(k.layersPalette);
