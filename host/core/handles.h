@@ -101,6 +101,11 @@ public:
     const T* find(H handle) const {
         return find(from_handle(handle));
     }
+    // An object put back under the id it had (a copy of the table's objects taken earlier); the
+    // serials handed out next go on from next_serial().
+    T* put(HandleId id, const T& value) { return &map_.insert_or_assign(id, value).first->second; }
+    uint64_t next_serial() const { return next_; }
+    void set_next_serial(uint64_t next) { next_ = next; }
     bool erase(HandleId id) { return map_.erase(id) != 0; }
     size_t size() const { return map_.size(); }
     void clear() { map_.clear(); }

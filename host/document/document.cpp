@@ -641,6 +641,108 @@ void Document::replace_with(const Document& other) {
     settingsRevision_ = revision_;
 }
 
+// [copies] -------------------------------------------------------------------------------------------
+
+std::shared_ptr<const DocumentCopy> Document::copy(const DocumentCopy* previous) const {
+    auto c = std::make_shared<DocumentCopy>();
+    std::vector<std::pair<HandleId, const Art*>> arts;
+    arts.reserve(arts_.size());
+    for (const auto& [id, art] : arts_) arts.emplace_back(id, &art);
+    std::sort(arts.begin(), arts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    using Chunk = DocumentCopy::Chunk;
+    auto key_of = [](HandleId id) { return (id & kSerialMask) / DocumentCopy::kChunk; };
+    size_t p = 0; // the next chunk of `previous` that may match
+    for (size_t i = 0; i < arts.size();) {
+        const uint64_t key = key_of(arts[i].first);
+        size_t end = i;
+        while (end < arts.size() && key_of(arts[end].first) == key) ++end;
+        // A chunk of the earlier copy serves again when it holds the same art at the same revisions:
+        // a change of an art moves its revision, and a disposal changes the list.
+        if (previous) {
+            while (p < previous->chunks_.size() && previous->chunks_[p]->key < key) ++p;
+            if (p < previous->chunks_.size() && previous->chunks_[p]->key == key) {
+                const Chunk& old = *previous->chunks_[p];
+                bool same = old.arts.size() == end - i;
+                for (size_t k = 0; same && k < old.arts.size(); ++k)
+                    same = old.arts[k].first == arts[i + k].first &&
+                           old.arts[k].second.revision == arts[i + k].second->revision;
+                if (same) {
+                    c->chunks_.push_back(previous->chunks_[p]);
+                    i = end;
+                    continue;
+                }
+            }
+        }
+        auto chunk = std::make_shared<Chunk>();
+        chunk->key = key;
+        chunk->arts.reserve(end - i);
+        for (; i < end; ++i) chunk->arts.emplace_back(arts[i].first, *arts[i].second);
+        c->chunks_.push_back(std::move(chunk));
+    }
+    c->artCount_ = arts.size();
+    c->artSerial_ = arts_.next_serial();
+    for (const auto& [id, layer] : layers_) c->layers_.emplace_back(id, layer);
+    c->layerSerial_ = layers_.next_serial();
+    c->order_ = order_;
+    c->current_ = current_;
+    c->layersMade_ = layersMade_;
+    c->artboardWidth_ = artboardWidth_;
+    c->artboardHeight_ = artboardHeight_;
+    c->scale_ = scale_;
+    c->revision_ = revision_;
+    c->layersRevision_ = layersRevision_;
+    c->settingsRevision_ = settingsRevision_;
+    c->artMade_ = artMade_;
+    return c;
+}
+
+void Document::take(const DocumentCopy& c) {
+    for (const auto& [id, art] : arts_) notify(id);
+    arts_.clear();
+    changedArt_.clear();
+    ++changeList_;
+    for (const auto& chunk : c.chunks_)
+        for (const auto& [id, art] : chunk->arts) {
+            Art* a = arts_.put(id, art);
+            if (a->type == kPathArt) a->segments.reserve(kPathReserve);
+            a->listed = changeList_;
+            changedArt_.push_back(id);
+        }
+    arts_.set_next_serial(c.artSerial_);
+    layers_.clear();
+    for (const auto& [id, layer] : c.layers_) layers_.put(id, layer);
+    layers_.set_next_serial(c.layerSerial_);
+    order_ = c.order_;
+    current_ = c.current_;
+    layersMade_ = c.layersMade_;
+    artboardWidth_ = c.artboardWidth_;
+    artboardHeight_ = c.artboardHeight_;
+    scale_ = c.scale_;
+    revision_ = c.revision_;
+    layersRevision_ = c.layersRevision_;
+    settingsRevision_ = c.settingsRevision_;
+    artMade_ = c.artMade_;
+    for (const HandleId id : changedArt_) notify(id);
+}
+
+size_t DocumentCopy::bytes(const DocumentCopy* previous) const {
+    size_t n = sizeof *this + chunks_.capacity() * sizeof chunks_[0] + layers_.capacity() * sizeof layers_[0] +
+               order_.capacity() * sizeof(HandleId);
+    size_t p = 0;
+    for (const auto& chunk : chunks_) {
+        if (previous) {
+            while (p < previous->chunks_.size() && previous->chunks_[p]->key < chunk->key) ++p;
+            if (p < previous->chunks_.size() && previous->chunks_[p] == chunk) continue;
+        }
+        n += sizeof(Chunk) + chunk->arts.capacity() * sizeof(chunk->arts[0]);
+        for (const auto& [id, art] : chunk->arts) {
+            n += art.children.capacity() * sizeof(HandleId) + art.segments.capacity() * sizeof(AIPathSegment);
+            if (art.name.capacity() > 15) n += art.name.capacity() + 1;
+        }
+    }
+    return n;
+}
+
 // [layers] -------------------------------------------------------------------------------------------
 
 HandleId Document::layer_group(int32_t index) const {

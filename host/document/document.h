@@ -137,6 +137,35 @@ struct DrawingScale {
     bool operator==(const DrawingScale&) const = default;
 };
 
+// A document as it stood, immutable (a state of the undo history). Its art is held in chunks of
+// consecutive handles, and a copy made with an earlier one at hand shares the chunks whose art has
+// not changed since, so that copies of a growing document cost what changed, not its size.
+class DocumentCopy {
+public:
+    size_t art_count() const { return artCount_; }
+    // Memory held by the chunks this copy does not share with `previous` (for the benchmarks).
+    size_t bytes(const DocumentCopy* previous) const;
+
+private:
+    friend class Document;
+    struct Chunk {
+        uint64_t key = 0;                           // serial / kChunk of every art in it
+        std::vector<std::pair<HandleId, Art>> arts; // in handle order
+    };
+    static constexpr uint64_t kChunk = 32;
+    std::vector<std::shared_ptr<const Chunk>> chunks_; // by key
+    size_t artCount_ = 0;
+    uint64_t artSerial_ = 1;
+    std::vector<std::pair<HandleId, Layer>> layers_;
+    uint64_t layerSerial_ = 1;
+    std::vector<HandleId> order_;
+    HandleId current_ = 0;
+    int layersMade_ = 0;
+    float artboardWidth_ = 0, artboardHeight_ = 0;
+    DrawingScale scale_;
+    uint64_t revision_ = 0, layersRevision_ = 0, settingsRevision_ = 0, artMade_ = 0;
+};
+
 class Document {
 public:
     static constexpr double kArtboardWidth = 595.28;  // A4 in points, the default artboard
@@ -150,6 +179,14 @@ public:
     // Becomes a copy of other (artboard, layers, art, current layer) with fresh handles: the old ones
     // go stale and none of other's handles are valid here.
     void replace_with(const Document& other);
+
+    // A copy of what the document holds now, handles, revisions and counts included; with
+    // `previous` (an earlier copy of this document or of one it was taken from), the art unchanged
+    // since is shared with it.
+    std::shared_ptr<const DocumentCopy> copy(const DocumentCopy* previous = nullptr) const;
+    // Becomes what the copy holds, handles, revisions and counts included: handles of the copy's
+    // time are valid again. Every art counts as changed, and the observers hear of each.
+    void take(const DocumentCopy& copy);
 
     const DrawingScale& scale() const { return scale_; }
     // kBadParameterErr unless both terms are finite and within DrawingScale's bounds.

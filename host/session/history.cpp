@@ -22,6 +22,11 @@ void History::drop_last() {
     lastRunKey_.clear();
 }
 
+void History::drop_pending() {
+    lines_.resize(committed_end());
+    lastRunKey_.clear();
+}
+
 bool History::commit(std::string name, uint64_t fingerprint) {
     if (lines_.size() <= committed_end()) return false;
     steps_.push_back(StepRecord{std::move(name), lines_.size(), fingerprint});

@@ -26,6 +26,8 @@ public:
     void record(std::string_view line, std::string_view runKey = {});
     // Takes the last recorded line back (a line that failed and changed nothing).
     void drop_last();
+    // Takes back the lines after the last step.
+    void drop_pending();
     size_t size() const { return lines_.size(); }
 
     // The pending lines become one step named `name`, which left the state of that fingerprint; the

@@ -24,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <utility>
 
 namespace host {
@@ -108,6 +109,8 @@ Session::Session(SessionOptions options)
     build_models(*host_);
     host_->modal = this;
     host_->stepDone = [this](const std::string& name) { stepDone_ = name; };
+    if (const char* spacing = std::getenv("TETRAX_UNDO_SPACING"))
+        if (long n = std::strtol(spacing, nullptr, 10); n > 0) markSpacing_ = static_cast<size_t>(n);
 }
 
 Session::~Session() {
@@ -149,6 +152,7 @@ void Session::start() {
     floor_.places = palette_places();
     // The document as the start left it: made at the panel's scale, or opened before start.
     floor_.svg = document_svg(*h.document);
+    floor_.document = h.document->copy();
     floor_.layersMade = h.document->layers_made();
     if (!h.files->file().empty()) scale_to_plugin(); // a document opened before start
     seal_checkpoint();

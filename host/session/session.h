@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,6 +33,7 @@
 
 namespace host {
 
+class DocumentCopy;
 class PrefStore;
 struct DrawingScale;
 struct Verb;
@@ -150,6 +152,15 @@ public:
     bool undo();
     bool redo();
     const History& history() const { return history_; }
+    // Memory held by the history: its log and steps, and the documents of its checkpoints (for the
+    // benchmarks' figures). The checkpoints inside the log, and how many lines the last rebuild
+    // replayed.
+    size_t history_bytes() const;
+    size_t checkpoint_count() const { return marks_.size(); }
+    size_t last_replayed() const { return lastReplayed_; }
+    // The recovery file's history write: the copy made on the host thread, and the function that
+    // makes its text from it (on the writer's thread).
+    std::function<std::string()> history_copy() const { return undo_state_copy(); }
     // Opens a document file (host thread): false with *message on failure, the document unchanged;
     // on success *message holds what was left out ("" when nothing).
     bool open_document(const std::filesystem::path& file, std::string* message);
@@ -234,7 +245,17 @@ private:
     // keepArrangement: the palettes' places and the tool stay as the user has them now (an undo); a
     // recovered history brings back the dead session's own. Returns the fingerprint of what the
     // lines gave, before that.
-    uint64_t rebuild(bool keepArrangement = true);
+    // The replay starts from `from` (one of marks_), else from the latest checkpoint that serves
+    // the log as it stands.
+    struct Checkpoint;
+    uint64_t rebuild(bool keepArrangement = true, const Checkpoint* from = nullptr);
+    // What a rebuild keeps of the live session, saved whole before it and put back whole after
+    // (undo.cpp).
+    struct Survivors;
+    Survivors survivors();
+    // keepArrangement: the places and the tool as saved (an undo), else as the replay left them.
+    // Answers how many of the lines it ran failed.
+    size_t put_back(Survivors kept, bool keepArrangement);
     // « Annuler » (back) or « Rétablir »: the state rebuilt and checked against the one recorded; on
     // a difference the history and the state go back as they were, with a warning.
     bool step_through_history(bool back);
@@ -289,12 +310,38 @@ private:
         // document's scale given to the plug-in. The document goes in once documentAt of them ran.
         std::vector<std::string> script;
         size_t documentAt = 0;
-        std::string svg;                               // the document
+        std::string svg;                               // the document as the recovery file keeps it
+        std::shared_ptr<const DocumentCopy> document;  // the document a rebuild puts in
         int layersMade = 0;                            // the count that names the next new layer
         std::string upload;                            // pieces of a file the page was sending
         std::shared_ptr<const Editor::Lasting> editor; // clipboard, steps (not kept by a recovery file)
+        // A checkpoint inside the log: the log's lines before it are not replayed, and it serves the
+        // states whose log reaches `from` (the end of the figure drawn after it). The plug-in is
+        // given the document's scale once the document is in.
+        size_t at = 0, from = 0;
     };
     Checkpoint floor_;
+    // Checkpoints inside the log, oldest first, so that a replay runs the lines after the nearest one
+    // only. One is made where the plug-in's state is known from a short script: no construction under
+    // way, and the next step a figure drawn from its first click, which gives the plug-in's figure
+    // state anew (candidate_ waits for that step). A rebuild from one that does not give the state
+    // recorded starts again from floor_.
+    std::vector<Checkpoint> marks_;
+    std::optional<Checkpoint> candidate_;
+    size_t lastReplayed_ = 0;
+    // Log lines between checkpoints; TETRAX_UNDO_SPACING sets another (tests that want checkpoints
+    // in short sessions).
+    size_t markSpacing_ = 600;
+    static constexpr size_t kMaxMarks = 512; // beyond, every other older one goes
+    // The live state as a checkpoint at the end of the log (settings script, document copy shared
+    // with the last checkpoint's).
+    Checkpoint checkpoint_here() const;
+    // After a commit: the candidate kept when its step drew a figure, and a new candidate when due.
+    void mark_after_commit(size_t stepBegin, bool figureStep);
+    // A line was written at `index` of the log: the checkpoints that relied on it go.
+    void log_written(size_t index);
+    void forget_marks();
+    const Checkpoint& checkpoint_for(size_t logSize) const;
     // The live session becomes a checkpoint: a new document, opened or recovered has taken the place
     // of the one before, and its plug-ins start again from the settings seen, so that every replay
     // from here starts from the state the user has.
@@ -315,7 +362,7 @@ public:
 
 private:
     mutable ArtHashes artHashes_;
-    void put_checkpoint_document();
+    void put_checkpoint_document(const Checkpoint& c);
     int executeDepth_ = 0;
     bool replaying_ = false;
     bool upChangedDocument_ = false; // the last mouse line's mouse-up changed the document

@@ -66,7 +66,10 @@ std::string title_name(const std::string& macRoman) {
 void Session::after_logged_line(const Verb& verb, const Words& words, std::string_view line, const std::string& runKey,
                                 size_t logSize, uint64_t modalsBefore, bool ok) {
     if (!runKey.empty()) {
-        if (ok) history_.record(line, runKey);
+        if (ok) {
+            history_.record(line, runKey);
+            log_written(history_.size() - 1);
+        }
         return;
     }
     // A line that failed changed nothing: it leaves the log, unless a modal it opened took lines.
@@ -77,13 +80,18 @@ void Session::after_logged_line(const Verb& verb, const Words& words, std::strin
     // Lines inside a modal belong to the line that opened it, which makes the step.
     if (executeDepth_ > 0 || modal_or_alert_open()) return;
     std::string name = std::exchange(stepDone_, {});
+    const bool figureStep = name.empty() && verb.step == &Session::step_mouse;
     if (name.empty() && verb.step) {
         const DialogManager& dm = *host_->adm;
         if (dm.modals_run() == modalsBefore) name = (this->*verb.step)(words);
         else if (dm.last_modal_result() != kADMCancelItemID) name = title_name(dm.last_modal_title());
         // (A dialog closed by Annuler changed nothing: its lines join the next step.)
     }
-    if (!name.empty() && history_.commit(std::move(name), fingerprint())) show_history();
+    const size_t stepBegin = history_.committed_end();
+    if (!name.empty() && history_.commit(std::move(name), fingerprint())) {
+        mark_after_commit(stepBegin, figureStep);
+        show_history();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -228,7 +236,20 @@ bool Session::step_through_history(bool back) {
                                      history_.lines().end());
     if (back) history_.undo();
     else history_.redo();
-    if (rebuild() == target) return true;
+    const Checkpoint& start = checkpoint_for(history_.size());
+    const bool fromMark = &start != &floor_;
+    const size_t at = start.at;
+    const size_t misuses = host_->log.misuses().size(), warnings = host_->log.warnings().size();
+    if (rebuild(true, &start) == target) return true;
+    // A checkpoint inside the log that does not give the state recorded is not one: it goes, and
+    // the whole log is replayed (what the failed replay said goes too).
+    if (fromMark) {
+        std::erase_if(marks_, [at](const Checkpoint& m) { return m.at == at; });
+        // (The lines that put the palettes and the tool back after it are no input of the state.)
+        history_.drop_pending();
+        host_->log.truncate(misuses, warnings);
+        if (rebuild(true, &floor_) == target) return true;
+    }
     // Not a state that was: the history goes back where it stood, and so does the state (the
     // plug-ins are gone with the one they were in: the whole log gives it back).
     if (back) history_.redo();
@@ -315,12 +336,14 @@ void Session::new_checkpoint() {
     c.script = settings_script();
     c.documentAt = c.script.size();
     c.svg = document_svg(*h.document);
+    c.document = h.document->copy();
     c.layersMade = h.document->layers_made();
     c.upload = upload_;
     c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
     const bool clean = !h.files->dirty();
     floor_ = std::move(c);
     history_.reset(0);
+    forget_marks();
     rebuild();
     if (clean) h.files->clean_again();
     // A document that comes with its scale gives it to the plug-in; a new one took the panel's.
@@ -332,18 +355,107 @@ void Session::seal_checkpoint() {
     const std::vector<std::string>& lines = history_.lines();
     floor_.script.insert(floor_.script.end(), lines.begin(), lines.end());
     history_.reset(fingerprint());
+    forget_marks();
     show_history();
 }
 
-void Session::put_checkpoint_document() {
+void Session::put_checkpoint_document(const Checkpoint& c) {
     Host& h = *host_;
-    SvgImport in;
-    std::string error;
-    if (read_svg(floor_.svg, "", &in, &error)) h.document->replace_with(std::move(in.document));
-    else h.log.warning("annulation : le document de départ n'a pas pu être relu (" + error + ")");
-    h.document->set_layers_made(floor_.layersMade);
-    upload_ = floor_.upload;
-    if (floor_.editor) h.editor->take(*floor_.editor);
+    if (c.document) h.document->take(*c.document);
+    h.document->set_layers_made(c.layersMade);
+    // The plug-ins hear of it at the next idle step, whatever revision it comes with.
+    notifiedRevision_ = h.document->revision() + 1;
+    upload_ = c.upload;
+    if (c.editor) h.editor->take(*c.editor);
+}
+
+Session::Checkpoint Session::checkpoint_here() const {
+    Host& h = *host_;
+    Checkpoint c;
+    c.prefs = std::make_shared<const PrefStore>(h.prefs->detached());
+    c.screen[0] = h.options.screenWidth;
+    c.screen[1] = h.options.screenHeight;
+    c.places = palette_places();
+    c.script = settings_script();
+    c.documentAt = c.script.size();
+    const DocumentCopy* previous = marks_.empty() ? floor_.document.get() : marks_.back().document.get();
+    c.document = h.document->copy(previous);
+    c.layersMade = h.document->layers_made();
+    c.upload = upload_;
+    c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    c.at = c.from = history_.size();
+    return c;
+}
+
+namespace {
+
+// Lines that draw with the tool in hand and nothing else: a step of them only, with a figure at its
+// end, built the plug-in's figure state from its first click.
+bool drawing_line(const std::string& line) {
+    for (std::string_view verb : {"move ", "down ", "up ", "click ", "drag ", "tool "})
+        if (line.starts_with(verb)) return true;
+    return false;
+}
+
+} // namespace
+
+void Session::mark_after_commit(size_t stepBegin, bool figureStep) {
+    Host& h = *host_;
+    const size_t end = history_.size();
+    const ToolPalette::Tool* t = h.tools->selected_tool();
+    const bool tetrax = t && macroman_to_utf8(t->title) == "Outil Tetrax";
+    if (candidate_ && figureStep && tetrax && candidate_->at == stepBegin) {
+        const std::vector<std::string>& lines = history_.lines();
+        bool drawn = true;
+        for (size_t i = stepBegin; drawn && i < end; ++i) drawn = drawing_line(lines[i]);
+        if (drawn) {
+            candidate_->from = end;
+            marks_.push_back(std::move(*candidate_));
+            if (marks_.size() > kMaxMarks) {
+                // The older half thinned: the recent steps, which undo reaches first, keep theirs.
+                const size_t half = marks_.size() / 2;
+                std::vector<Checkpoint> kept;
+                for (size_t i = 0; i < marks_.size(); ++i)
+                    if (i >= half || i % 2 == 0) kept.push_back(std::move(marks_[i]));
+                marks_ = std::move(kept);
+            }
+        }
+    }
+    candidate_.reset();
+    const size_t last = marks_.empty() ? 0 : marks_.back().at;
+    if (end < last + markSpacing_) return;
+    // With another tool in hand the panel's zones are inactive, and do not show its settings.
+    if (!tetrax || modal_or_alert_open() || h.tools->button_down() || h.document->has_guide_since(0)) return;
+    // (One that comes to nothing is made again at the next step: its copy of the document shares
+    // the art of the last checkpoint's, and costs little more than a walk through the handles.)
+    candidate_ = checkpoint_here();
+}
+
+void Session::log_written(size_t index) {
+    std::erase_if(marks_, [index](const Checkpoint& m) { return m.from > index; });
+    if (candidate_ && candidate_->at > index) candidate_.reset();
+}
+
+void Session::forget_marks() {
+    marks_.clear();
+    candidate_.reset();
+}
+
+const Session::Checkpoint& Session::checkpoint_for(size_t logSize) const {
+    for (auto m = marks_.rbegin(); m != marks_.rend(); ++m)
+        if (m->from <= logSize) return *m;
+    return floor_;
+}
+
+size_t Session::history_bytes() const {
+    size_t n = history_.bytes() + (floor_.document ? floor_.document->bytes(nullptr) : 0) + floor_.svg.capacity();
+    const DocumentCopy* previous = floor_.document.get();
+    for (const Checkpoint& m : marks_) {
+        n += sizeof m + (m.document ? m.document->bytes(previous) : 0);
+        for (const std::string& line : m.script) n += sizeof line + line.capacity();
+        previous = m.document.get();
+    }
+    return n;
 }
 
 namespace {
@@ -467,8 +579,7 @@ namespace {
 // is published), so that panels and labels are drawn when they were, from the same state.
 class ReplayFeed : public Feed {
 public:
-    ReplayFeed(const std::vector<std::string>& script, const std::vector<std::string>& log)
-        : parts_{{script.data(), script.size()}, {log.data(), log.size()}} {}
+    ReplayFeed(std::span<const std::string> script, std::span<const std::string> log) : parts_{script, log} {}
     bool next(Input& input) override {
         const std::string* line = peek();
         if (!line) return false;
@@ -533,59 +644,132 @@ void Session::put_places(const std::vector<Place>& places) {
     }
 }
 
-uint64_t Session::rebuild(bool keepArrangement) {
+// What a rebuild keeps of the live session, saved whole before it and put back whole after: what the
+// user arranged (palette places, the tool in hand, the view, the « Calques », « Transformation »,
+// « Contour » and « Mesures » palettes, the choice of snapping), the records of what was shown and the log's counts (history,
+// not state), a test's faults, the preferences file and the screen.
+struct Session::Survivors {
+    std::vector<Place> places;
+    std::string tool; // UTF-8; "" for none
+    double zoom = 1;
+    AIRealPoint center{};
+    bool layersPalette = false, transformPalette = false, contourPalette = false;
+    Figures::Palette measuresPalette{};
+    bool snapChosen = false, snapOn = false;
+    Record record;
+    size_t misuses = 0, warnings = 0;
+    Faults faults;
+    std::unique_ptr<PrefStore> prefs;
+    int screen[2] = {0, 0};
+};
+
+Session::Survivors Session::survivors() {
     Host& h = *host_;
-    // What the user arranged, and the records of what was shown (history, not state): kept from the
-    // live session. The view object itself is kept by rebuild_models.
-    std::vector<Place> places = palette_places();
-    std::string tool;
-    if (const ToolPalette::Tool* t = h.tools->selected_tool()) tool = macroman_to_utf8(t->title);
-    Record record = h.record;
-    // The view and the « Calques » and « Contour » palettes stay as they are, as the other palettes do: the host
-    // tools' zooms and scrolls are lines of the log too.
-    const double zoom = h.view->zoom();
-    const AIRealPoint center = h.view->center();
-    const bool layersPalette = h.editor->layers_palette();
-    const bool transformPalette = h.editor->transform_palette();
-    const bool contourPalette = h.editor->contour_palette();
-    const Figures::Palette measuresPalette = h.figures->palette();
-    const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
-    size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
-    Faults faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
+    Survivors k;
+    k.places = palette_places();
+    if (const ToolPalette::Tool* t = h.tools->selected_tool()) k.tool = macroman_to_utf8(t->title);
+    k.zoom = h.view->zoom();
+    k.center = h.view->center();
+    k.layersPalette = h.editor->layers_palette();
+    k.transformPalette = h.editor->transform_palette();
+    k.contourPalette = h.editor->contour_palette();
+    k.measuresPalette = h.figures->palette();
+    k.snapChosen = h.snapper->chosen();
+    k.snapOn = h.snapper->enabled();
+    k.record = h.record;
+    k.misuses = h.log.misuses().size();
+    k.warnings = h.log.warnings().size();
+    k.faults = std::exchange(h.faults, Faults{}); // a test's faults are not the replay's
+    k.prefs = std::make_unique<PrefStore>(*h.prefs);
+    k.screen[0] = h.options.screenWidth;
+    k.screen[1] = h.options.screenHeight;
+    return k;
+}
+
+size_t Session::put_back(Survivors k, bool keepArrangement) {
+    Host& h = *host_;
+    size_t failed = 0;
+    // The preferences: the values the replay left, written to the same file from the next change on.
+    h.prefs->adopt_file(*k.prefs);
+    h.options.screenWidth = k.screen[0];
+    h.options.screenHeight = k.screen[1];
+    // The palettes as the user has them: lines of the log, so that the replays after this one put
+    // them there at this point too (the lines that follow act on the panel as the user sees it).
+    if (keepArrangement)
+        for (const Place& p : k.places) {
+            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
+            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
+            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
+                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " +
+                               std::to_string(p.left);
+            if (!execute(line).ok()) ++failed;
+        }
+    h.editor->show_layers_palette(k.layersPalette);
+    h.editor->show_transform_palette(k.transformPalette);
+    h.editor->show_contour_palette(k.contourPalette);
+    h.figures->set_palette(k.measuresPalette);
+    // The user's choice of snapping is no part of the document: it stays as it is.
+    if (k.snapChosen) h.snapper->set_enabled(k.snapOn);
+    show_snap();
+    if (h.view->zoom() != k.zoom || h.view->center().h != k.center.h || h.view->center().v != k.center.v)
+        h.view->move_by_host(k.zoom, k.center.h, k.center.v);
+    // The tool stays the one in the user's hand; choosing it again is input like any other.
+    const ToolPalette::Tool* now = h.tools->selected_tool();
+    if (keepArrangement && !k.tool.empty() && (!now || macroman_to_utf8(now->title) != k.tool)) {
+        std::string line = "tool " + quoted_word(k.tool);
+        if (!execute(line).ok()) ++failed;
+    }
+    // The mouse has not moved: the cursor in force stays too, until the next move sets it.
+    h.record = std::move(k.record);
+    h.log.truncate(k.misuses, k.warnings);
+    h.faults = std::move(k.faults);
+    return failed;
+}
+
+uint64_t Session::rebuild(bool keepArrangement, const Checkpoint* from) {
+    Host& h = *host_;
+    const Checkpoint& c = from ? *from : checkpoint_for(history_.size());
+    const bool inside = &c != &floor_;
+    candidate_.reset(); // made from a state that is about to go
+    Survivors kept = survivors();
     std::vector<std::filesystem::path> files;
     for (const LoadedPlugin* p : h.loader->plugins()) files.push_back(p->file);
-    PrefStore live = *h.prefs;
-    const int screen[2] = {h.options.screenWidth, h.options.screenHeight};
 
     // The live instances go without a trace: what they store as they shut down stays in a store
     // that writes no file, and the workspace is not saved.
     *h.prefs = h.prefs->detached();
     h.loader->shutdown_all();
-    rebuild_models(h, std::make_unique<PrefStore>(floor_.prefs->detached()));
+    rebuild_models(h, std::make_unique<PrefStore>(c.prefs->detached()));
     artHashes_.clear(); // handles of another document
     for (const std::filesystem::path& f : files) h.loader->load(f);
     h.loader->begin_quiet();
 
-    ReplayFeed feed(floor_.script, history_.lines());
+    const std::span<const std::string> log(history_.lines());
+    ReplayFeed feed(c.script, log.subspan(std::min(c.at, log.size())));
+    lastReplayed_ = log.size() - std::min(c.at, log.size());
     Feed* saved = feed_;
     feed_ = &feed;
     replaying_ = true;
     // The screen as the plug-ins met it at the checkpoint (they place their dialogs from it); its
     // changes since are lines of the log.
-    h.options.screenWidth = floor_.screen[0];
-    h.options.screenHeight = floor_.screen[1];
+    h.options.screenWidth = c.screen[0];
+    h.options.screenHeight = c.screen[1];
     bring_up();
-    put_places(floor_.places);
+    put_places(c.places);
     Input input;
     bool documentIn = false;
     uint64_t gave = 0;
     for (;;) {
-        if (!documentIn && feed.position() >= floor_.documentAt) {
-            put_checkpoint_document();
+        if (!documentIn && feed.position() >= c.documentAt) {
+            put_checkpoint_document(c);
             documentIn = true;
             // The plug-ins hear of the document before anything else, as the live ones did once it
             // had come in and the checkpoint was taken.
             idle();
+            // Inside the log, the plug-in had the document's scale already, from the panel or as a
+            // document gave it; a fresh one is given it as a user would give it.
+            std::string why;
+            if (inside && !apply_scale(h.document->scale(), false, &why) && !why.empty()) feed.count_failure();
         }
         // What the last line left, as the live session saw it when it committed the step.
         if (feed.at_end()) gave = fingerprint();
@@ -603,41 +787,9 @@ uint64_t Session::rebuild(bool keepArrangement) {
     feed_ = saved;
     h.loader->end_quiet();
 
-    // The preferences: the values the replay left, written to the same file from the next change on.
-    h.prefs->adopt_file(live);
-    h.options.screenWidth = screen[0];
-    h.options.screenHeight = screen[1];
-    // The palettes as the user has them: lines of the log, so that the replays after this one put
-    // them there at this point too (the lines that follow act on the panel as the user sees it).
-    if (keepArrangement)
-        for (const Place& p : places) {
-            const AdmDialog* d = h.adm->dialog(h.adm->find(p.name));
-            if (!d || !d->palette() || (d->visible == p.visible && d->top == p.top && d->left == p.left)) continue;
-            std::string line = "dialog " + quoted_word(macroman_to_utf8(p.name)) + " place " +
-                               (p.visible ? "shown " : "hidden ") + std::to_string(p.top) + " " + std::to_string(p.left);
-            if (!execute(line).ok()) feed.count_failure();
-        }
-    h.editor->show_layers_palette(layersPalette);
-    h.editor->show_transform_palette(transformPalette);
-    h.editor->show_contour_palette(contourPalette);
-    h.figures->set_palette(measuresPalette);
-    // The user's choice of snapping is no part of the document: it stays as it is.
-    if (snapChosen) h.snapper->set_enabled(snapOn);
-    show_snap();
-    if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
-        h.view->move_by_host(zoom, center.h, center.v);
-    // The tool stays the one in the user's hand; choosing it again is input like any other.
-    const ToolPalette::Tool* now = h.tools->selected_tool();
-    if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
-        std::string line = "tool " + quoted_word(tool);
-        if (execute(line).ok() == false) feed.count_failure();
-    }
-    // The mouse has not moved: the cursor in force stays too, until the next move sets it.
-    h.record = std::move(record);
-    h.log.truncate(misuses, warnings);
-    h.faults = std::move(faults);
-    if (feed.failed() > 0)
-        h.log.warning("annulation : " + std::to_string(feed.failed()) +
+    const size_t failed = feed.failed() + put_back(std::move(kept), keepArrangement);
+    if (failed > 0)
+        h.log.warning("annulation : " + std::to_string(failed) +
                       " ligne(s) de l'historique n'ont pas eu le même effet une seconde fois");
     h.menus->update();
     show_history();
@@ -760,6 +912,13 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
         c.screen[1] = cp.at("screen").at(1).get<int>();
         c.documentAt = cp.at("documentAt").get<size_t>();
         c.svg = cp.at("document").get<std::string>();
+        SvgImport in;
+        std::string error;
+        if (!read_svg(c.svg, "", &in, &error)) {
+            *why = "son document est illisible (" + error + ")";
+            return false;
+        }
+        c.document = in.document.copy();
         c.layersMade = cp.at("layersMade").get<int>();
         if (!base64_decode(cp.at("upload").get<std::string>(), &c.upload)) {
             *why = "un envoi de fichier y est illisible";
@@ -775,6 +934,7 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
     }
     history_ = std::move(history);
     floor_ = std::move(c);
+    forget_marks();
     return true;
 }
 

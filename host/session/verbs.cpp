@@ -224,7 +224,10 @@ Outcome Session::execute(std::string_view line, Source from) {
         stepDone_.clear();
         host_->loader->recheck_stderr();
     }
-    if (logged && runKey.empty()) history_.record(line);
+    if (logged && runKey.empty()) {
+        history_.record(line);
+        log_written(history_.size() - 1);
+    }
     ++executeDepth_;
     Outcome outcome = wellFormed ? (this->*verb->run)(words) : usage(words);
     --executeDepth_;

@@ -371,3 +371,45 @@ TEST(Document, JsonListsArtFrontMostFirstWithSegments) {
     EXPECT_FALSE(dflt);
     EXPECT_EQ(name, "Quadrilatère");
 }
+
+// A copy keeps what the document held, handles and all; a copy made with an earlier one shares the
+// art that did not change, and not the art that did (moved, disposed, added).
+TEST(Document, CopiesKeepTheDocumentAndShareOnlyTheArtThatDidNotChange) {
+    Document doc;
+    AIArtHandle group = layer_group(doc, 0);
+    std::vector<AIArtHandle> paths;
+    for (int i = 0; i < 3000; ++i) {
+        AIArtHandle p = make(doc, kPathArt, kPlaceInsideOnTop, group);
+        const AIPathSegment s[2] = {seg(float(i), 0), seg(float(i), 10)};
+        ASSERT_EQ(doc.set_segments(p, 0, 2, s), kNoErr);
+        paths.push_back(p);
+    }
+    const nlohmann::json first = doc.to_json();
+    auto c1 = doc.copy();
+    const size_t whole = c1->bytes(nullptr);
+
+    const AIPathSegment moved = seg(-5, -5);
+    ASSERT_EQ(doc.set_segments(paths[10], 0, 1, &moved), kNoErr);
+    ASSERT_EQ(doc.dispose(paths[2000]), kNoErr);
+    AIArtHandle added = make(doc, kPathArt, kPlaceInsideOnTop, group);
+    const nlohmann::json second = doc.to_json();
+    auto c2 = doc.copy(c1.get());
+    EXPECT_LT(c2->bytes(c1.get()), whole / 8) << "the unchanged art is shared";
+
+    struct Case {
+        const DocumentCopy* copy;
+        const nlohmann::json* json;
+        bool movedThere, disposedThere, addedThere;
+    };
+    for (const Case& c : {Case{c1.get(), &first, false, true, false}, Case{c2.get(), &second, true, false, true}}) {
+        Document back;
+        back.take(*c.copy);
+        EXPECT_EQ(back.to_json(), *c.json);
+        EXPECT_EQ(back.art_count(), c.copy->art_count());
+        EXPECT_EQ(back.valid(paths[2000]), c.disposedThere);
+        EXPECT_EQ(back.valid(added), c.addedThere);
+        AIPathSegment a{};
+        ASSERT_EQ(back.segments(paths[10], 0, 1, &a), kNoErr) << "the handles of the copy's time are valid";
+        EXPECT_EQ(a.p.h == -5, c.movedThere);
+    }
+}
