@@ -24,9 +24,9 @@ using Pt = std::array<double, 2>;
 
 // [geometry] Corners in document points, the closing side from the last back to the first.
 double perimeter(std::span<const Pt> corners);
-// The area the sides enclose: for a simple room the shoelace formula's; where the sides cross, every
-// loop counted once whichever way it turns (the integral of |winding number|), as a crossed figure's
-// two loops are added.
+// The area the sides enclose: for a simple room the shoelace formula's; where the sides cross, each
+// loop counted whichever way it turns (the integral of |winding number|), as a crossed figure's two
+// loops are added.
 double area(std::span<const Pt> corners);
 // Two sides that are not neighbours meet (or neighbours fold back onto each other).
 bool self_crossing(std::span<const Pt> corners);
