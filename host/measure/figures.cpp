@@ -5,9 +5,11 @@
 #include "core/host.h"
 #include "core/tetrax_facts.h"
 #include "document/document.h"
+#include "measure/rooms.h"
 #include "tools/editor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace host {
@@ -176,7 +178,7 @@ void Figures::rescan() {
         todo.pop_back();
         const Art* a = d.find(id);
         if (!a || a->type != kGroupArt) continue;
-        if (a->parent && figure_name(a->name)) {
+        if (a->parent && (figure_name(a->name) || rooms::is_room(d, id))) {
             evaluate(id);
             if (ranks_.count(id)) {
                 seen.insert(id);
@@ -206,6 +208,21 @@ void Figures::reconsider(HandleId id, std::unordered_set<HandleId>& done) {
 void Figures::evaluate(HandleId id) {
     const Document& d = *host_.document;
     const Art* g = d.find(id);
+    if (rooms::is_room(d, id)) {
+        Row r;
+        r.group = id;
+        r.name = g->name;
+        if (const Layer* l = d.layer(g->layer)) r.layer = l->title;
+        r.room = true;
+        const std::vector<rooms::Pt> c = rooms::corners(d, id);
+        const double f = d.scale().factor();
+        for (size_t i = 0; i < c.size(); ++i)
+            r.roomSides.push_back(std::hypot(c[(i + 1) % c.size()][0] - c[i][0], c[(i + 1) % c.size()][1] - c[i][1]) / f);
+        r.perimeter = rooms::perimeter(c) / f;
+        r.measures.area = rooms::area(c) / (f * f);
+        put(std::move(r), g->made);
+        return;
+    }
     const Art* p = g && g->type == kGroupArt && g->parent && g->children.size() == 1 && figure_name(g->name)
                        ? d.find(g->children[0])
                        : nullptr;
@@ -290,6 +307,12 @@ json Figures::row_json(const Row& r) const {
     const LengthUnit u = palette_.unit;
     const QuadMeasures& m = r.measures;
     json sides = json::array(), diagonals = json::array(), angles = json::array();
+    if (r.room) {
+        for (double s : r.roomSides) sides.push_back(length_text(s, u));
+        return {{"name", r.name},          {"layer", r.layer}, {"room", true},
+                {"sides", std::move(sides)}, {"diagonals", std::move(diagonals)}, {"angles", std::move(angles)},
+                {"perimeter", length_text(r.perimeter, u)}, {"area", area_text(m.area, u)}, {"selected", r.selected}};
+    }
     for (double s : m.sides) sides.push_back(length_text(s, u));
     for (double s : m.diagonals) diagonals.push_back(length_text(s, u));
     for (const auto& a : m.angles) angles.push_back(angle_text(a));
@@ -333,9 +356,14 @@ std::string Figures::csv(LengthUnit u) {
     for (const auto& [rank, r] : rows_) {
         const QuadMeasures& m = r.measures;
         out += std::to_string(++n) + ";" + csv_field(r.name) + ";" + csv_field(r.layer);
-        for (double s : m.sides) out += ";" + length_text(s, u);
-        for (double s : m.diagonals) out += ";" + length_text(s, u);
-        for (const auto& a : m.angles) out += ";" + (a ? angle_text(a) : std::string());
+        if (r.room) {
+            // A room's sides are not a quadrilateral's: its row gives its area only.
+            out += std::string(10, ';');
+        } else {
+            for (double s : m.sides) out += ";" + length_text(s, u);
+            for (double s : m.diagonals) out += ";" + length_text(s, u);
+            for (const auto& a : m.angles) out += ";" + (a ? angle_text(a) : std::string());
+        }
         out += ";" + area_text(m.area, u) + "\r\n";
         total += m.area;
     }

@@ -42,6 +42,10 @@ public:
         HandleId group = 0;
         std::string name, layer; // UTF-8: the shape, the layer's title
         QuadMeasures measures;
+        // A room (measure/rooms.h): its sides, any number of them, and perimeter; its area in measures.
+        bool room = false;
+        std::vector<double> roomSides;
+        double perimeter = 0;
         bool selected = false; // the figure is in the selection (or in a group that is)
         nlohmann::json json;   // the row as the dump shows it
     };

@@ -518,15 +518,22 @@ bool Editor::room_close(std::string* why) {
     }
     roomCorners_.clear();
     selection_ = {room};
+    info_ = room_measures(room);
+    step("Pièce");
+    return true;
+}
+
+// « « Pièce 3 » : 22,00 m², périmètre 20,00 m. », and whether its sides cross.
+std::string Editor::room_measures(HandleId room) const {
+    const std::vector<rooms::Pt> c = rooms::corners(doc(), room);
+    const std::string& name = doc().find(room)->name;
     const double factor = doc().scale().factor();
     const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
     const std::string measures = room_area_text(rooms::area(c) / (factor * factor), unit) + ", périmètre " +
                                  room_length_text(rooms::perimeter(c) / factor, unit);
-    info_ = rooms::self_crossing(c) ? "Les côtés de « " + name + " » se croisent : son aire est celle de ses boucles, " +
-                                          "ajoutées : " + measures + "."
-                                    : "« " + name + " » : " + measures + ".";
-    step("Pièce");
-    return true;
+    return rooms::self_crossing(c) ? "Les côtés de « " + name + " » se croisent : son aire est celle de ses boucles, " +
+                                         "ajoutées : " + measures + "."
+                                   : "« " + name + " » : " + measures + ".";
 }
 
 bool Editor::room_back() {
@@ -569,6 +576,7 @@ bool Editor::rename_room(int64_t n, std::string_view utf8, std::string* why) {
         *why = utf8.empty() ? "Tapez le nom de la pièce." : "Nom trop long (200 octets au plus).";
         return false;
     }
+    info_ = room_measures(room);
     step("Nom de pièce");
     return true;
 }
@@ -596,6 +604,7 @@ bool Editor::room_side(int64_t n, int64_t side, std::string_view text, std::stri
         *why = "Construction impossible !";
         return false;
     }
+    info_ = room_measures(room);
     step("Longueur de côté");
     return true;
 }

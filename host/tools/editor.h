@@ -172,6 +172,7 @@ private:
     std::array<double, 2> room_target() const; // where the side under way ends: the pointer, shift applied
     std::string room_side_text() const; // the side under way's real length, « 4,20 m »
     std::string room_info() const;
+    std::string room_measures(HandleId room) const;
     std::optional<double> typed_length(std::string_view text, std::string* why) const; // document points
     HandleId room_numbered(int64_t n, std::string* why) const;
     void clear_measure();

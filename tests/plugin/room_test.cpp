@@ -79,6 +79,11 @@ TEST(Rooms, AnLShapeTypedAlongRightAnglesClosesExactlyEitherWayRound) {
         // The closing side runs straight back along an axis: its ends share a coordinate exactly.
         EXPECT_TRUE(k[5].h == k[0].h || k[5].v == k[0].v) << k[5].h << " " << k[5].v;
         EXPECT_EQ(r.edit()["selection"].size(), 1u);
+        // « Mesures » lists it with all its sides.
+        const json row = r.s.dump()["measures"]["figures"][0];
+        EXPECT_EQ(row["room"], true);
+        EXPECT_EQ(row["sides"].size(), 6u);
+        EXPECT_EQ(row["sides"][0], "6,000");
     }
 }
 

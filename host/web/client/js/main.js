@@ -7,7 +7,7 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
-import { EditLayer, editKeyLine } from "./edit.js";
+import { EditLayer, answerRoomLine, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { MeasuresPalette } from "./measures.js";
 import { Files } from "./files.js";
@@ -337,9 +337,10 @@ window.addEventListener("keydown", (e) => {
   if (!dialogs.hasModal() && !isTyping(e.target) &&
       !((e.key === "Enter" || e.key === " ") && e.target instanceof HTMLButtonElement)) {
     const line = editKeyLine(e, state);
-    if (line) {
+    if (line !== null) {
       e.preventDefault();
-      conn.send(line);
+      if (line) answerRoomLine(conn.send(line), line).then(requestRender);
+      requestRender();
       return;
     }
   }

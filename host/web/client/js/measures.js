@@ -94,6 +94,10 @@ export class MeasuresPalette {
     this.root.querySelector("th.area").textContent = `Aire (${square(u)})`;
     const figures = m.figures ?? [];
     this.figures = figures;
+    // A room's number for its lines (room name N …): its place among the rooms, which the list gives
+    // in the order they were made.
+    this.roomNumbers = new Map();
+    for (const f of figures) if (f.room) this.roomNumbers.set(f, this.roomNumbers.size + 1);
     this.place();
     this.emptyEl.hidden = figures.length > 0;
     const t = m.total;
@@ -149,6 +153,7 @@ export class MeasuresPalette {
   }
 
   row(f) {
+    if (f.room) return this.roomRow(f);
     const tr = document.createElement("tr");
     tr.className = f.selected ? "selected" : "";
     tr.title = `${f.name}, calque « ${f.layer} » : cliquez pour sélectionner la figure (Maj : l'ajouter ou l'ôter)`;
@@ -161,6 +166,74 @@ export class MeasuresPalette {
       tr.appendChild(td);
     }
     return tr;
+  }
+
+  // A room's row: its name and each side can be typed again (double-click), its sides in one cell
+  // over the figures' sides, diagonals and angles, whatever their number.
+  roomRow(f) {
+    const tr = document.createElement("tr");
+    tr.className = `room${f.selected ? " selected" : ""}`;
+    tr.title = `${f.name}, calque « ${f.layer} » : double-cliquez le nom ou un côté pour le changer`;
+    const cell = (cls, colspan = 1) => {
+      const td = document.createElement("td");
+      td.className = cls;
+      if (colspan > 1) td.colSpan = colspan;
+      tr.appendChild(td);
+      return td;
+    };
+    cell("num");
+    const name = document.createElement("span");
+    name.className = "editable room-name";
+    name.textContent = f.name;
+    name.title = "Double-cliquez pour renommer la pièce";
+    name.addEventListener("dblclick", () => this.edit(name, f.name, (t) => `room name ${this.roomNumbers.get(f)} ${word(t)}`));
+    cell("name").appendChild(name);
+    const sides = cell("n room-sides", 10);
+    f.sides.forEach((text, i) => {
+      if (i) sides.append(" · ");
+      const s = document.createElement("span");
+      s.className = "editable room-side";
+      s.textContent = text;
+      s.title = `Côté ${i + 1} : double-cliquez pour taper sa longueur`;
+      s.addEventListener("dblclick", () => this.edit(s, text, (t) => `room side ${this.roomNumbers.get(f)} ${i + 1} ${word(t)}`));
+      sides.appendChild(s);
+    });
+    cell("n area").textContent = f.area;
+    return tr;
+  }
+
+  // An entry in place of `el`: Return sends the line, Escape or leaving it puts the text back; a
+  // refusal stays beside the entry with its reason.
+  edit(el, text, lineOf) {
+    const input = document.createElement("input");
+    input.className = "cell-entry";
+    input.value = text;
+    input.size = Math.max(6, text.length + 2);
+    const why = document.createElement("span");
+    why.className = "cell-error";
+    why.setAttribute("role", "alert");
+    el.replaceWith(input);
+    input.after(why);
+    input.focus();
+    input.select();
+    let done = false;
+    const end = () => {
+      if (done) return;
+      done = true;
+      why.remove();
+      input.replaceWith(el);
+    };
+    input.addEventListener("click", (e) => e.stopPropagation());
+    input.addEventListener("keydown", async (e) => {
+      e.stopPropagation();
+      if (e.key === "Escape") end();
+      if (e.key !== "Enter") return;
+      e.preventDefault();
+      const r = await this.conn.send(lineOf(input.value));
+      if (r.ok) end();
+      else why.textContent = r.text;
+    });
+    input.addEventListener("blur", () => setTimeout(end, 0));
   }
 
   // « Exporter les mesures… »: a name in the documents folder, as for the PDF.
