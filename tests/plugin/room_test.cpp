@@ -210,3 +210,25 @@ TEST(Rooms, ANameAndASideChangedAreOneStepEachAndTheLabelFollows) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Rooms, AReplayThatWouldLoseANoteIsNotTakenForTheStateRecorded) {
+    Rooms r;
+    r.s.run_all({"click 100 100", "click 200 100", "click 200 200", "key return"});
+    // A note that no line of the log gives, there when the next step is recorded: a redo cannot bring it back.
+    host::Document& doc = r.s.document();
+    AIArtHandle layer = nullptr, room = nullptr;
+    doc.first_art_of_layer(doc.layer_at(0), &layer);
+    doc.first_child(layer, &room);
+    ASSERT_EQ(doc.set_note(room, "catégorie", "Séjour"), kNoErr);
+    r.s.run_ok("room name 1 Cuisine");
+    r.s.run_ok("undo");
+    r.s.run("redo");
+    bool warned = false;
+    for (const std::string& line : r.s.session().host().log.warnings())
+        warned |= line.find("rétablissement impossible") != std::string::npos;
+    EXPECT_TRUE(warned) << "the redo gave a state without the note: not the one recorded";
+}
+
+} // namespace
