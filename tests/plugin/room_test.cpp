@@ -232,3 +232,15 @@ TEST(Rooms, AReplayThatWouldLoseANoteIsNotTakenForTheStateRecorded) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Rooms, CornersClickedAreSnappedAsEveryHostToolsClicksAre) {
+    Rooms r;
+    r.s.run_all({"tool Outil Rectangle", "down 100 100", "drag 200 200", "up 200 200", "command Magnétisme",
+                 "tool Outil Pièce", "click 103 98", "click 197 104"});
+    const json points = r.edit()["preview"]["points"];
+    EXPECT_EQ(points, (json{{100, 100}, {200, 100}}));
+}
+
+} // namespace
