@@ -27,6 +27,7 @@
 #include "tools/tools.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <atomic>
 #include <charconv>
 
@@ -636,8 +637,13 @@ void Publisher::patch_document() {
                 shadow_art(c);
                 return doc.art_json(c);
             });
-            for (HandleId old : was)
-                if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
+            // The children that went, by a set: a search of the list for each of them took a layer of N
+            // top-level objects N² steps at every object added or removed there.
+            if (was != a->children) {
+                std::unordered_set<HandleId> now(a->children.begin(), a->children.end());
+                for (HandleId old : was)
+                    if (!now.count(old)) forget_art(old);
+            }
             if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
             if (a->parent) patch_notes(*node, *a, path);
             ArtShadow& s = arts_[id];
