@@ -1,5 +1,6 @@
 // The rooms, closed paths, cut-outs and counting markers of the document, measured.
 #include "measure/surfaces.h"
+#include "measure/rooms.h"
 
 #include "AIArt.h"
 #include "core/host.h"
@@ -82,12 +83,16 @@ void Surfaces::update(LengthUnit unit) {
         cache(path);
         return keep.insert(cache_.extract(path)).position->second;
     };
+    // The rooms of « Outil Pièce » by their number in the room lines, which the page sends back.
+    std::unordered_map<HandleId, int> numbers;
+    for (HandleId room : rooms::all(d)) numbers.emplace(room, static_cast<int>(numbers.size()) + 1);
     auto add_row = [&](HandleId art, HandleId path, bool room, const Art& named, const std::string& layer) {
         const Cached& c = take(path);
         Row r;
         r.art = art;
         r.path = path;
         r.room = room;
+        if (auto n = numbers.find(art); n != numbers.end()) r.number = n->second;
         r.name = named.name.empty() ? (room ? "Pièce" : "Tracé") : named.name;
         r.category = note(named, "category");
         r.layer = layer;
@@ -188,12 +193,14 @@ void Surfaces::update(LengthUnit unit) {
         order.push_back(r.art);
         const Art* a = d.find(r.art);
         const Art* p = d.find(r.path);
-        RowJson key{a ? a->revision : 0, p ? p->revision : 0, factor, r.net, unit, r.netKnown, r.cutouts, r.layer, {}};
+        RowJson key{a ? a->revision : 0, p ? p->revision : 0, factor, r.net, unit, r.netKnown, r.cutouts, r.number,
+                    r.layer, {}};
         auto old = rowJson_.find(r.art);
         if (old != rowJson_.end() && old->second.artRevision == key.artRevision &&
             old->second.pathRevision == key.pathRevision && old->second.factor == key.factor &&
             old->second.net == key.net && old->second.unit == key.unit && old->second.netKnown == key.netKnown &&
-            old->second.cutouts == key.cutouts && old->second.layer == key.layer) {
+            old->second.cutouts == key.cutouts && old->second.number == key.number &&
+            old->second.layer == key.layer) {
             jsons.emplace(r.art, std::move(old->second));
             continue;
         }
@@ -294,6 +301,7 @@ json Surfaces::make_row_json(const Row& r, LengthUnit u) const {
     if (m.sides.size() <= kSideColumns)
         for (double s : m.sides) sides.push_back(length_text(s, u));
     j["sides"] = std::move(sides);
+    if (r.number) j["number"] = r.number;
     if (r.room) {
         j["net"] = r.netKnown ? area_text(r.net, u) : "—";
         if (!r.netKnown) j["why"] = r.netWhy;

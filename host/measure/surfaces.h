@@ -38,6 +38,7 @@ public:
         HandleId art = 0;  // a room's group, else the path
         HandleId path = 0; // the closed path measured
         bool room = false;
+        int number = 0; // a room of « Outil Pièce »: its number in the room lines (1: the first made)
         std::string name, category, layer;       // UTF-8
         std::optional<OutlineMeasures> measures; // nullopt: not measured, for `why`
         std::string why;
@@ -104,6 +105,7 @@ private:
         LengthUnit unit = LengthUnit::Cm;
         bool netKnown = true;
         size_t cutouts = 0;
+        int number = 0;
         std::string layer;
         nlohmann::json json;
     };

@@ -27,6 +27,7 @@
 #include "tools/tools.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <atomic>
 #include <charconv>
 
@@ -313,6 +314,22 @@ template <class Build>
 void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
                          Build&& build) {
     if (was == now) return;
+    // One object added or removed, the commonest change, found in one pass: the maps below cost a
+    // long list (a layer of 10 000 objects, the figures' rows) far more.
+    if (now.size() + 1 == was.size() || was.size() + 1 == now.size()) {
+        const bool added = now.size() > was.size();
+        const std::vector<HandleId>& longer = added ? now : was;
+        const std::vector<HandleId>& shorter = added ? was : now;
+        size_t i = 0;
+        while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+        if (std::equal(shorter.begin() + static_cast<std::ptrdiff_t>(i), shorter.end(),
+                       longer.begin() + static_cast<std::ptrdiff_t>(i) + 1) &&
+            std::find(shorter.begin(), shorter.end(), longer[i]) == shorter.end()) {
+            if (added) emit("add", index_path(path, i), build(now[i]));
+            else emit("remove", index_path(path, i));
+            return;
+        }
+    }
     std::unordered_map<HandleId, size_t> inNow;
     for (size_t i = 0; i < now.size(); ++i) inNow.emplace(now[i], i);
     std::vector<HandleId> kept;
@@ -639,8 +656,20 @@ void Publisher::patch_document() {
                 shadow_art(c);
                 return doc.art_json(c);
             });
-            for (HandleId old : was)
-                if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
+            // The children that went: one removed is found in a pass, more by a set (a search of the
+            // list for each took a layer of N top-level objects N² steps at every change there).
+            const std::vector<HandleId>& now = a->children;
+            size_t i = 0;
+            while (i < now.size() && i < was.size() && now[i] == was[i]) ++i;
+            if (was.size() == now.size() + 1 &&
+                std::equal(now.begin() + static_cast<std::ptrdiff_t>(i), now.end(),
+                           was.begin() + static_cast<std::ptrdiff_t>(i) + 1)) {
+                forget_art(was[i]); // one object removed, the commonest change
+            } else if (was != now) {
+                std::unordered_set<HandleId> kept(now.begin(), now.end());
+                for (HandleId old : was)
+                    if (!kept.count(old)) forget_art(old);
+            }
             if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
             if (a->parent) patch_notes(*node, *a, path);
             ArtShadow& s = arts_[id];

@@ -221,6 +221,8 @@ private:
     void scale_to_plugin();  // a document came with its scale: the plug-in takes it
     bool apply_scale(const DrawingScale& scale, bool keepPanel, std::string* why);
     Outcome survey(const Words& words); // survey_verbs.cpp
+    Outcome room_length(const Words& words); // room_verbs.cpp
+    Outcome room(const Words& words);
     // Names of the undo steps the lines commit (the verbs' step column).
     std::string step_mouse(const Words& words) const;
     std::string step_item(const Words& words) const;

@@ -528,6 +528,11 @@ void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& kn
         f.value(data.size());
         for (size_t i = 0; i < data.size(); i += 1 + data.size() / 4096) f.value(data[i]);
     }
+    f.value(a->notes.size());
+    for (const auto& [key, value] : a->notes) {
+        f.text(key);
+        f.text(value);
+    }
     f.value(a->children.size());
     for (HandleId child : a->children) hash_art(f, doc, child, known);
     if (leaf) known[id] = {a->revision, f.hash};

@@ -131,6 +131,10 @@ std::span<const Verb> verbs() {
          false, nullptr, nullptr},
         {"survey", "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [draw [X Y]]", 7,
          any, M::Refused, true, false, 0, &S::survey, true, &survey_without_draw, nullptr},
+        {"room-length", "room-length LONGUEUR", 2, any, M::Refused, true, false, 0, &S::room_length, true, nullptr,
+         nullptr},
+        {"room", "room close | room name N NOM | room side N I LONGUEUR", 2, any, M::Refused, true, false, 0, &S::room,
+         true, nullptr, nullptr},
         {"measures", "measures FICHIER.csv|FICHIER.xlsx [mm|cm|m]", 2, 3, M::Refused, false, false, 1, &S::measures, false, nullptr,
          nullptr},
         {"figures",
@@ -505,12 +509,18 @@ Outcome Session::key(const Words& w) {
         return Outcome::done();
     }
     if (plain && k->name == "return") {
+        // The room under way closes (Return on an empty entry: the page sends the typed ones).
+        if (ed.room_under_way()) {
+            std::string why;
+            return ed.room_close(&why) ? Outcome::done() : Outcome::refused(why);
+        }
         if (ed.end_path()) return Outcome::done();
         // Return otherwise: the selected tool's options.
         if (host_->tools->edit_options() == kWrongPhaseErr)
             return Outcome::refused("l'outil sélectionné n'a pas d'options");
         return Outcome::done();
     }
+    if (plain && k->name == "backspace" && ed.room_under_way()) return done_if(ed.room_back(), none);
     if (!k->ctrl && !k->alt && (k->name == "delete" || k->name == "backspace"))
         return done_if(ed.remove_selection(), none);
     static const struct { std::string_view name; float h, v; } kArrows[] = {

@@ -13,6 +13,7 @@
 #include "measure/figures.h"
 #include "measure/measures.h"
 #include "measure/outline.h"
+#include "measure/rooms.h"
 #include "measure/surfaces.h"
 #include "menus/menus.h"
 #include "text/macroman.h"
@@ -367,6 +368,7 @@ AIRealPoint Editor::at_45(AIRealPoint from, AIRealPoint p) {
 void Editor::mouse(const HostToolRow* tool, ToolPalette::Mouse kind, AIRealPoint p, uint32_t modifiers) {
     ++revision_;
     pointer_ = p;
+    pointerModifiers_ = modifiers;
     // The pen's next side as the next press would place it.
     if (const Art* a = doc().find(penPath_); a && !pressed_ && (modifiers & kAIEventShiftKey) && !a->segments.empty())
         pointer_ = at_45(a->segments.back().p, p);
@@ -484,6 +486,7 @@ bool Editor::end_path() {
 void Editor::tool_changed() {
     ++revision_;
     end_path();
+    room_abandon();
     pressed_ = nullptr;
     rectShown_ = false;
     anchorPath_ = 0;
@@ -491,6 +494,7 @@ void Editor::tool_changed() {
 
 bool Editor::escape() {
     ++revision_;
+    if (room_abandon()) return true;
     if (end_path()) return true;
     bool any = measured_ || !selection_.empty() || anchorPath_;
     clear_measure();
@@ -531,6 +535,237 @@ void Editor::clear_measure() {
     ++revision_;
     measured_ = false;
     info_.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] rooms
+
+namespace {
+
+rooms::Pt pt(AIRealPoint p) { return {p.h, p.v}; }
+
+// A room's real lengths and areas as its drawing says them: two decimals in the unit of « Mesures »,
+// « 4,20 m », « 22,00 m² ».
+double unit_points(LengthUnit unit) {
+    return points_per(unit == LengthUnit::Mm ? RealUnit::Mm : unit == LengthUnit::Cm ? RealUnit::Cm : RealUnit::M);
+}
+std::string room_length_text(double points, LengthUnit unit) {
+    return french_decimal(points / unit_points(unit), 2) + " " + std::string(unit_name(unit));
+}
+std::string room_area_text(double squarePoints, LengthUnit unit) {
+    const double p = unit_points(unit);
+    return french_decimal(squarePoints / (p * p), 2) + " " + std::string(area_unit_name(unit));
+}
+
+} // namespace
+
+rooms::Pt Editor::room_target() const {
+    const rooms::Pt pointer = pt(pointer_);
+    if (roomCorners_.empty() || !(pointerModifiers_ & kAIEventShiftKey)) return pointer;
+    const rooms::Pt last = roomCorners_.back();
+    const double dh = pointer[0] - last[0], dv = pointer[1] - last[1];
+    const double step = std::numbers::pi / 4, angle = std::round(std::atan2(dv, dh) / step) * step;
+    // The pointer's projection on the nearest direction at a multiple of 45°; along an axis exactly.
+    const int eighth = static_cast<int>(std::lround(angle / step));
+    const double ch = eighth % 4 == 2 || eighth % 4 == -2 ? 0 : std::cos(angle);
+    const double cv = eighth % 4 == 0 ? 0 : std::sin(angle);
+    const double along = dh * ch + dv * cv;
+    const double limit = kAIPasteboardLimit;
+    return {std::clamp(last[0] + along * ch, -limit, limit), std::clamp(last[1] + along * cv, -limit, limit)};
+}
+
+std::string Editor::room_side_text() const {
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    const rooms::Pt last = roomCorners_.back(), to = room_target();
+    return room_length_text(std::hypot(to[0] - last[0], to[1] - last[1]) / doc().scale().factor(), unit);
+}
+
+std::string Editor::room_info() const {
+    return "Pièce : côté " + room_side_text() + " (" + std::to_string(roomCorners_.size()) +
+           (roomCorners_.size() == 1 ? " coin)" : " coins)");
+}
+
+void Editor::room_click(AIRealPoint p, uint32_t modifiers) {
+    ++revision_;
+    pointer_ = p;
+    pointerModifiers_ = modifiers;
+    if (roomCorners_.empty()) {
+        // Nothing is drawn into a layer that cannot take it: say so at the first corner.
+        if (!drawing_group()) return;
+        roomCorners_.push_back(pt(p));
+        selection_.clear();
+        return;
+    }
+    const rooms::Pt q = room_target();
+    const rooms::Pt last = roomCorners_.back(), first = roomCorners_.front();
+    if (std::hypot(q[0] - last[0], q[1] - last[1]) <= tolerance()) return; // a second click on one point
+    if (roomCorners_.size() >= 3 && std::hypot(q[0] - first[0], q[1] - first[1]) <= tolerance()) {
+        std::string why;
+        if (!room_close(&why)) info_ = why;
+        return;
+    }
+    roomCorners_.push_back(q);
+}
+
+std::optional<double> Editor::typed_length(std::string_view text, std::string* why) const {
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    std::string typed(text);
+    while (!typed.empty() && (typed.back() == ' ' || typed.back() == '\t')) typed.pop_back();
+    // A bare number is in the unit of « Mesures ».
+    if (!typed.empty() && ((typed.back() >= '0' && typed.back() <= '9') || typed.back() == ',' || typed.back() == '.'))
+        typed += " " + std::string(unit_name(unit));
+    std::optional<double> real = calibration::parse_length(typed, why);
+    if (!real) return std::nullopt;
+    const double points = *real * doc().scale().factor();
+    if (!std::isfinite(points) || points > 2.0 * kAIPasteboardLimit) {
+        *why = "Longueur trop grande : le côté sortirait de la table de montage.";
+        return std::nullopt;
+    }
+    return points;
+}
+
+bool Editor::room_length(std::string_view text, std::string* why) {
+    ++revision_;
+    if (roomCorners_.empty()) {
+        *why = "aucune pièce n'est en cours : cliquez son premier coin avec l'outil Pièce";
+        return false;
+    }
+    std::optional<double> length = typed_length(text, why);
+    if (!length) return false;
+    const rooms::Pt last = roomCorners_.back(), to = room_target();
+    const double dh = to[0] - last[0], dv = to[1] - last[1], d = std::hypot(dh, dv);
+    if (d == 0) {
+        *why = "Placez la souris dans la direction du côté.";
+        return false;
+    }
+    const rooms::Pt q{last[0] + dh / d * *length, last[1] + dv / d * *length};
+    if (std::fabs(q[0]) > kAIPasteboardLimit || std::fabs(q[1]) > kAIPasteboardLimit) {
+        *why = "Longueur trop grande : le côté sortirait de la table de montage.";
+        return false;
+    }
+    const rooms::Pt first = roomCorners_.front();
+    // A side that ends on the first corner closes the room.
+    if (roomCorners_.size() >= 3 && std::hypot(q[0] - first[0], q[1] - first[1]) <= 1e-6 * std::max(1.0, *length))
+        return room_close(why);
+    roomCorners_.push_back(q);
+    // The mouse goes on from the new corner in the same direction.
+    pointer_ = ToolPalette::on_pasteboard(q[0] + dh, q[1] + dv);
+    return true;
+}
+
+bool Editor::room_close(std::string* why) {
+    ++revision_;
+    if (roomCorners_.empty()) {
+        *why = "aucune pièce n'est en cours";
+        return false;
+    }
+    if (roomCorners_.size() < 3) {
+        *why = "Une pièce a au moins trois coins.";
+        return false;
+    }
+    HandleId group = drawing_group();
+    if (!group) {
+        *why = info_;
+        return false;
+    }
+    const std::vector<rooms::Pt> c = roomCorners_;
+    const std::string name = rooms::next_name(doc());
+    HandleId room = rooms::make(doc(), group, c, name);
+    if (!room) {
+        *why = "la pièce n'a pas pu être tracée";
+        return false;
+    }
+    roomCorners_.clear();
+    selection_ = {room};
+    info_ = room_measures(room);
+    step("Pièce");
+    return true;
+}
+
+// « « Pièce 3 » : 22,00 m², périmètre 20,00 m. », and whether its sides cross.
+std::string Editor::room_measures(HandleId room) const {
+    const std::vector<rooms::Pt> c = rooms::corners(doc(), room);
+    const std::string& name = doc().find(room)->name;
+    const double factor = doc().scale().factor();
+    const LengthUnit unit = host_.figures ? host_.figures->palette().unit : LengthUnit::Cm;
+    const std::string measures = room_area_text(rooms::area(c) / (factor * factor), unit) + ", périmètre " +
+                                 room_length_text(rooms::perimeter(c) / factor, unit);
+    return rooms::self_crossing(c) ? "Les côtés de « " + name + " » se croisent : son aire est celle de ses boucles, " +
+                                         "ajoutées : " + measures + "."
+                                   : "« " + name + " » : " + measures + ".";
+}
+
+bool Editor::room_back() {
+    ++revision_;
+    if (roomCorners_.empty()) return false;
+    roomCorners_.pop_back();
+    return true;
+}
+
+bool Editor::room_abandon() {
+    if (roomCorners_.empty()) return false;
+    ++revision_;
+    roomCorners_.clear();
+    return true;
+}
+
+HandleId Editor::room_numbered(int64_t n, std::string* why) const {
+    const std::vector<HandleId> all = rooms::all(doc());
+    if (n < 1 || static_cast<size_t>(n) > all.size()) {
+        *why = all.empty() ? "le document n'a pas de pièce"
+                           : "pas de pièce " + std::to_string(n) + " : le document en a " + std::to_string(all.size());
+        return 0;
+    }
+    const HandleId room = all[static_cast<size_t>(n - 1)];
+    if (!selectable(room)) {
+        const Layer* l = doc().find(to_handle<AILayerHandle>(doc().find(room)->layer));
+        *why = "Le calque « " + (l ? l->title : std::string()) + " » est " + (l && !l->visible ? "masqué" : "verrouillé") +
+               " : la pièce ne peut pas changer.";
+        return 0;
+    }
+    return room;
+}
+
+bool Editor::rename_room(int64_t n, std::string_view utf8, std::string* why) {
+    ++revision_;
+    const HandleId room = room_numbered(n, why);
+    if (!room) return false;
+    if (doc().find(room)->name == utf8) return true;
+    if (rooms::rename(doc(), room, utf8) != kNoErr) {
+        *why = utf8.empty() ? "Tapez le nom de la pièce." : "Nom trop long (200 octets au plus).";
+        return false;
+    }
+    info_ = room_measures(room);
+    step("Nom de pièce");
+    return true;
+}
+
+bool Editor::room_side(int64_t n, int64_t side, std::string_view text, std::string* why) {
+    ++revision_;
+    const HandleId room = room_numbered(n, why);
+    if (!room) return false;
+    const std::vector<rooms::Pt> c = rooms::corners(doc(), room);
+    if (side < 1 || static_cast<size_t>(side) > c.size()) {
+        *why = "pas de côté " + std::to_string(side) + " : la pièce en a " + std::to_string(c.size());
+        return false;
+    }
+    std::optional<double> length = typed_length(text, why);
+    if (!length) return false;
+    std::optional<std::vector<rooms::Pt>> moved = rooms::with_side(c, static_cast<size_t>(side - 1), *length, why);
+    if (!moved) return false;
+    for (const rooms::Pt& q : *moved)
+        if (!(std::fabs(q[0]) <= kAIPasteboardLimit && std::fabs(q[1]) <= kAIPasteboardLimit)) {
+            *why = "Longueur trop grande : la pièce sortirait de la table de montage.";
+            return false;
+        }
+    if (*moved == c) return true;
+    if (rooms::set_corners(doc(), room, *moved) != kNoErr) {
+        *why = "Construction impossible !";
+        return false;
+    }
+    info_ = room_measures(room);
+    step("Longueur de côté");
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1142,6 +1377,13 @@ nlohmann::json Editor::to_json() const {
     auto rect = [&] { return nlohmann::json::array({tidy(rect_[0]), tidy(rect_[1]), tidy(rect_[2]), tidy(rect_[3])}); };
     if (rectShown_) {
         preview = {{"kind", rectKind_}, {"rect", rect()}};
+    } else if (!roomCorners_.empty()) {
+        nlohmann::json points = nlohmann::json::array();
+        auto point = [](const rooms::Pt& q) {
+            return nlohmann::json::array({tidy(static_cast<float>(q[0])), tidy(static_cast<float>(q[1]))});
+        };
+        for (const rooms::Pt& q : roomCorners_) points.push_back(point(q));
+        preview = {{"kind", "room"}, {"points", std::move(points)}, {"to", point(room_target())}, {"length", room_side_text()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
         const AIPathSegment& last = a->segments.back();
         nlohmann::json points = nlohmann::json::array();
@@ -1163,7 +1405,7 @@ nlohmann::json Editor::to_json() const {
     nlohmann::json measure = nullptr;
     if (measured_)
         measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
-    std::string info = measured_ ? measure_info() : info_;
+    std::string info = measured_ ? measure_info() : !roomCorners_.empty() ? room_info() : info_;
     nlohmann::json j = {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
                         {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
                         {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_},

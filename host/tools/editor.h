@@ -94,6 +94,23 @@ public:
     bool transform_palette() const { return transformPalette_; }
     void show_transform_palette(bool shown);
 
+    // [rooms] « Outil Pièce »: the corners laid so far, none when no room is under way. Lengths typed
+    // are real lengths (a bare number in the unit of « Mesures »), drawn at the document's scale.
+    // Every operation answers whether it did anything, with the reason in *why when it did not.
+    bool room_under_way() const { return !roomCorners_.empty(); }
+    // A click: the first corner, the next (shift: the side at a multiple of 45°), or on the first
+    // corner with three laid, the room closed. A click on the last corner is ignored.
+    void room_click(AIRealPoint p, uint32_t modifiers);
+    // The side under way laid at the typed length along the mouse's direction; closes the room when
+    // it ends on the first corner.
+    bool room_length(std::string_view text, std::string* why);
+    bool room_close(std::string* why); // Return on an empty entry, a double-click
+    bool room_back();                  // Backspace: the last corner taken back
+    bool room_abandon();               // Escape: nothing of the room stays
+    // Room n (1: the first made) renamed; its side (1: from its first corner) at a typed length.
+    bool rename_room(int64_t n, std::string_view utf8, std::string* why);
+    bool room_side(int64_t n, int64_t side, std::string_view text, std::string* why);
+
     // [view] 100 % about the centre, and the whole artboard in the view.
     void actual_size();
     void fit_artboard();
@@ -219,6 +236,12 @@ private:
     // « Objet › Déduire de la pièce » (deduct) and « Mesurer comme pièce »: the closed paths of the
     // selection marked; a cut-out that lies in no room is refused, named in the information line.
     void mark_selected_paths(bool deduct);
+    std::array<double, 2> room_target() const; // where the side under way ends: the pointer, shift applied
+    std::string room_side_text() const; // the side under way's real length, « 4,20 m »
+    std::string room_info() const;
+    std::string room_measures(HandleId room) const;
+    std::optional<double> typed_length(std::string_view text, std::string* why) const; // document points
+    HandleId room_numbered(int64_t n, std::string* why) const;
     void clear_measure();
     void refresh_menus();
     nlohmann::json address(HandleId art) const;
@@ -230,6 +253,9 @@ private:
     HandleId anchorPath_ = 0;
     int anchorIndex_ = -1;
     HandleId penPath_ = 0;
+    // Kept in doubles: sides typed along right angles come back exactly to the first corner.
+    std::vector<std::array<double, 2>> roomCorners_;
+    uint32_t pointerModifiers_ = 0;
     // One object per host tool, made at its first press; the one whose drag is under way.
     std::map<const HostToolRow*, std::unique_ptr<HostTool>> tools_;
     HostTool* pressed_ = nullptr;

@@ -328,6 +328,19 @@ public:
     }
 };
 
+// Each click lays a corner of the room under way (the editor holds it until it closes).
+class RoomTool final : public HostTool {
+public:
+    explicit RoomTool(Editor& e) : e_(e) {}
+    bool down(AIRealPoint p, uint32_t modifiers) override {
+        e_.room_click(p, modifiers);
+        return false;
+    }
+
+private:
+    Editor& e_;
+};
+
 // A press on a path copies its paint (the stroke's colour and width, its fill, opacity, dashes, caps
 // and joins) to every path of the selection.
 class EyedropperTool final : public HostTool {
@@ -447,6 +460,12 @@ const HostToolRow kRows[] = {
      "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre", {"crosshair"},
      R"(<rect x="5" y="7" width="14" height="10" fill="none" stroke="#222" stroke-width="1.5"/>)", "rectangle",
      ToolPlace::NewGroup, make<RectangleTool>},
+    {"Outil Pièce", "Outil Pièce", "r",
+     "Pièce (R) : chaque clic pose un coin ; tapez une longueur (« 4,20 », « 420 cm ») puis Entrée pour le côté "
+     "dans la direction de la souris ; Maj : à 45° près ; un clic sur le premier coin, Entrée ou un double-clic "
+     "ferme la pièce, Échap l'abandonne, Retour arrière reprend le dernier coin",
+     {"crosshair"}, R"(<path d="M4 4h9v8h7v8H4z" fill="none" stroke="#222" stroke-width="1.5"/>)", "room",
+     ToolPlace::PreviousGroup, make<RoomTool>},
     {"Host Eyedropper Tool", "Outil Pipette", "i",
      "Pipette (I) : un clic sur un tracé copie son contour (couleur et épaisseur) aux tracés sélectionnés",
      {"copy"}, R"(<path d="M16 4l4 4-3 3-1-1-7 7H6v-3l7-7-1-1z" fill="none" stroke="#222" stroke-width="1.5"/>)",

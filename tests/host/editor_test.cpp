@@ -439,7 +439,8 @@ TEST_F(EditorTest, NotesGoWithCopiesPastesAndDuplicates) {
     ASSERT_EQ(doc.set_note(art, "room", "1"), kNoErr);
     run({"key ctrl+c", "key ctrl+v", "key ctrl+d"});
     ASSERT_EQ(layers()[0]["art"].size(), 3u);
-    for (const J& a : layers()[0]["art"]) EXPECT_EQ(a["notes"], (J{{"room", "1"}}));
+    const J top = layers()[0]["art"];
+    for (const J& a : top) EXPECT_EQ(a["notes"], (J{{"room", "1"}}));
 }
 
 TEST_F(EditorTest, LayersAreMadeRenamedReorderedRemovedAndTakeTheSelection) {

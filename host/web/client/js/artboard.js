@@ -804,6 +804,11 @@ export class Artboard {
       else this.conn.send(line);
     };
     c.addEventListener("pointerup", release);
+    // A double-click closes the room under way (its two clicks came first, the second on the same point).
+    c.addEventListener("dblclick", () => {
+      if (selectedTool(this.state)?.handler === "room" && this.state?.edit?.preview?.kind === "room" && !this.blocked())
+        this.conn.send("room close");
+    });
     c.addEventListener("pointercancel", release);
     c.addEventListener("wheel", (e) => {
       e.preventDefault();

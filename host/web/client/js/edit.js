@@ -4,6 +4,7 @@
 
 import { fitCanvas } from "./draw.js";
 import { changeKey } from "./patch.js";
+import { word } from "./net.js";
 
 const SELECTION = "#1a73e8";
 const HANDLE = 6; // px
@@ -55,6 +56,27 @@ export function framePart(artboard, [l, b, r, t], x, y) {
   return -1;
 }
 
+// « Outil Pièce »'s typed entry: the length being typed for the side under way (sent with Return), and
+// why the session refused the last one, shown beside it.
+export const roomEntry = { text: "", error: "", version: 0 };
+function touchEntry(text, error = "") {
+  roomEntry.text = text;
+  roomEntry.error = error;
+  ++roomEntry.version;
+}
+
+// The answer to a line that editKeyLine gave: a length refused stays in the entry with the reason.
+export async function answerRoomLine(reply, line) {
+  if (!line.startsWith("room-length ")) return;
+  const r = await reply;
+  if (r.ok) touchEntry("");
+  else touchEntry(roomEntry.text, r.text);
+}
+
+function roomUnderWay(state) {
+  return selectedTool(state)?.handler === "room" && state?.edit?.preview?.kind === "room";
+}
+
 export class EditLayer {
   constructor({ canvas, info, artboard }) {
     this.canvas = canvas;
@@ -97,7 +119,7 @@ export class EditLayer {
       this.info.title = text;
     }
     // Drawn again when the view moved or a patch changed the edit member (or brought another one).
-    const key = [a.zoom, a.cx, a.cy, a.W, a.H, ...changeKey(edit)];
+    const key = [a.zoom, a.cx, a.cy, a.W, a.H, roomEntry.version, ...changeKey(edit)];
     if (this.key && key.every((k, i) => k === this.key[i])) return;
     this.key = key;
     const ctx = fitCanvas(this.canvas, a.W || 1, a.H || 1);
@@ -162,6 +184,7 @@ export class EditLayer {
       const at = pv.to ?? (pv.rect ? [pv.rect[2], pv.rect[3]] : null);
       if (at) this.label(ctx, pv.label, P(...at));
     }
+    if (pv?.kind === "room") this.room(ctx, pv, P);
     if (edit.measure) {
       const from = P(...edit.measure.from), to = P(...edit.measure.to);
       ctx.strokeStyle = "#d03000";
@@ -170,6 +193,42 @@ export class EditLayer {
         this.line(ctx, [x - 5, y], [x + 5, y]);
         this.line(ctx, [x, y - 5], [x, y + 5]);
       }
+    }
+  }
+
+  // The room under way: its sides laid, the side that follows the mouse, its length (or the length
+  // being typed, and why it was refused) beside the pointer.
+  room(ctx, pv, P) {
+    const pts = pv.points.map(([h, v]) => P(h, v));
+    const to = P(...pv.to);
+    ctx.strokeStyle = SELECTION;
+    ctx.lineWidth = 1.5;
+    ctx.beginPath();
+    pts.forEach(([x, y], i) => (i ? ctx.lineTo(x, y) : ctx.moveTo(x, y)));
+    ctx.stroke();
+    ctx.setLineDash([5, 3]);
+    this.line(ctx, pts[pts.length - 1], to);
+    ctx.setLineDash([]);
+    ctx.lineWidth = 1;
+    ctx.fillStyle = "#ffffff";
+    for (const [x, y] of pts) {
+      ctx.fillRect(Math.round(x) - 2.5, Math.round(y) - 2.5, 5, 5);
+      ctx.strokeRect(Math.round(x) - 2.5, Math.round(y) - 2.5, 5, 5);
+    }
+    const lines = [roomEntry.text ? `${roomEntry.text}▏` : pv.length];
+    if (roomEntry.error) lines.push(roomEntry.error);
+    ctx.font = "12px 'DejaVu Sans', sans-serif";
+    ctx.textBaseline = "top";
+    let y = to[1] + 14;
+    for (const [i, text] of lines.entries()) {
+      const w = ctx.measureText(text).width;
+      ctx.fillStyle = i ? "#fff4f2" : "#ffffff";
+      ctx.fillRect(to[0] + 12, y - 2, w + 8, 18);
+      ctx.strokeStyle = i ? "#c5221f" : SELECTION;
+      ctx.strokeRect(Math.round(to[0] + 12) + 0.5, Math.round(y - 2) + 0.5, Math.round(w + 8), 18);
+      ctx.fillStyle = i ? "#c5221f" : "#202124";
+      ctx.fillText(text, to[0] + 16, y + 1);
+      y += 22;
     }
   }
 
@@ -211,6 +270,27 @@ export function editKeyLine(e, state) {
   const ctrl = e.ctrlKey || e.metaKey;
   const key = e.key.length === 1 ? e.key.toLowerCase() : e.key;
   const hostTool = !!selectedTool(state)?.cursor;
+  // A room under way takes the digits of a length (and its unit once a digit is there), Backspace,
+  // Return and Escape: "" when the key only changed the entry.
+  if (roomUnderWay(state) && !ctrl && !e.altKey) {
+    const t = roomEntry.text;
+    if (/^[0-9.,]$/.test(e.key) || (t && /^[ a-zA-Z"]$/.test(e.key))) {
+      touchEntry(t + e.key);
+      return "";
+    }
+    if (e.key === "Backspace") {
+      if (!t) return "key backspace";
+      touchEntry(t.slice(0, -1));
+      return "";
+    }
+    if (e.key === "Enter") return t ? `room-length ${word(t)}` : "key return";
+    if (e.key === "Escape") {
+      touchEntry("");
+      return "key escape";
+    }
+  } else if (roomEntry.text || roomEntry.error) {
+    touchEntry("");
+  }
   const chosen = !ctrl && !e.altKey && !e.shiftKey && state?.tools?.list?.find((t) => t.key && t.key === key);
   if (chosen) return `tool "${chosen.title}"`;
   const some = (state?.edit?.selection?.length ?? 0) > 0;

@@ -7,7 +7,7 @@ import { Artboard, isTyping } from "./artboard.js";
 import { Dialogs } from "./dialogs.js";
 import { MenuBar, closeMenus } from "./menus.js";
 import { ToolPalette } from "./tools.js";
-import { EditLayer, editKeyLine } from "./edit.js";
+import { EditLayer, answerRoomLine, editKeyLine } from "./edit.js";
 import { LayersPalette } from "./layers.js";
 import { TransformPalette } from "./transform.js";
 import { MeasuresPalette } from "./measures.js";
@@ -370,9 +370,10 @@ window.addEventListener("keydown", (e) => {
   if (!dialogs.hasModal() && !isTyping(e.target) &&
       !((e.key === "Enter" || e.key === " ") && e.target instanceof HTMLButtonElement)) {
     const line = editKeyLine(e, state);
-    if (line) {
+    if (line !== null) {
       e.preventDefault();
-      conn.send(line);
+      if (line) answerRoomLine(conn.send(line), line).then(requestRender);
+      requestRender();
       return;
     }
   }

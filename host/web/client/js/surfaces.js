@@ -155,7 +155,8 @@ export class SurfacesTable {
         tr.dataset.index = index;
         tr.firstChild.textContent = String(i + 1);
       }
-      shown.set(s, { tr, v });
+      // A row kept for its focus keeps the version it shows, to be made again once the field is left.
+      shown.set(s, { tr, v: old && tr === old.tr ? old.v : v });
       rows.push(tr);
     }
     const kept = new Set(rows);
@@ -207,11 +208,65 @@ export class SurfacesTable {
           input.value = s.height ?? "";
           td.appendChild(input);
         }
+      } else if (s.number && cls === "name") {
+        // A room of « Outil Pièce »: its name and each of its sides can be typed again.
+        td.appendChild(this.editable(s.name, "room-name", "Double-cliquez pour renommer la pièce",
+                                     (t) => `room name ${s.number} ${word(t)}`));
+      } else if (s.number && cls === "sides" && s.sides?.length) {
+        s.sides.forEach((side, i) => {
+          if (i) td.append(" · ");
+          td.appendChild(this.editable(side, "room-side", `Côté ${i + 1} : double-cliquez pour taper sa longueur`,
+                                       (t) => `room side ${s.number} ${i + 1} ${word(t)}`));
+        });
       } else {
         td.textContent = text;
       }
       tr.appendChild(td);
     }
     return tr;
+  }
+
+  editable(text, cls, title, lineOf) {
+    const el = document.createElement("span");
+    el.className = `editable ${cls}`;
+    el.textContent = text;
+    el.title = title;
+    el.addEventListener("dblclick", () => this.edit(el, text, lineOf));
+    return el;
+  }
+
+  // An entry in place of `el`: Return sends the line, Escape or leaving it puts the text back; a
+  // refusal stays beside the entry with its reason.
+  edit(el, text, lineOf) {
+    const input = document.createElement("input");
+    input.className = "cell-entry";
+    input.value = text;
+    input.size = Math.max(6, text.length + 2);
+    const why = document.createElement("span");
+    why.className = "cell-error";
+    why.setAttribute("role", "alert");
+    el.replaceWith(input);
+    input.after(why);
+    input.focus();
+    input.select();
+    let done = false;
+    const end = () => {
+      if (done) return;
+      done = true;
+      why.remove();
+      input.replaceWith(el);
+      this.place(); // what changed while the entry was open
+    };
+    input.addEventListener("click", (e) => e.stopPropagation());
+    input.addEventListener("keydown", async (e) => {
+      e.stopPropagation();
+      if (e.key === "Escape") end();
+      if (e.key !== "Enter") return;
+      e.preventDefault();
+      const r = await this.conn.send(lineOf(input.value));
+      if (r.ok) end();
+      else why.textContent = r.text;
+    });
+    input.addEventListener("blur", () => setTimeout(end, 0));
   }
 }
