@@ -4,7 +4,7 @@
 // most a page may hold (PdfBudget), for the record.
 #include "bench_session.h"
 
-#include "files/image_info.h"
+#include "images/image_info.h"
 
 #include <benchmark/benchmark.h>
 

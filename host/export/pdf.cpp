@@ -3,7 +3,7 @@
 
 #include "AIArt.h"
 #include "document/document.h"
-#include "files/image_pixels.h"
+#include "images/image_pixels.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>

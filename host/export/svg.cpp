@@ -5,7 +5,7 @@
 #include "AIArt.h"
 #include "document/document.h"
 #include "document/numbers.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 
 #include <cctype>
 #include <cstdio>

@@ -9,8 +9,8 @@
 #include "AIArt.h"
 #include "core/units.h"
 #include "export/svg.h"
-#include "files/image_info.h"
-#include "files/image_pixels.h"
+#include "images/image_info.h"
+#include "images/image_pixels.h"
 #include "files/svg_style.h"
 
 #include <pugixml.hpp>

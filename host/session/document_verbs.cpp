@@ -3,7 +3,7 @@
 #include "core/host.h"
 #include "document/document.h"
 #include "files/document_files.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "measure/calibration.h"
 #include "session/session.h"
 #include "session/words.h"

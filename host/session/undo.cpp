@@ -23,7 +23,7 @@
 #include "adm/dialog_manager.h"
 #include "export/svg.h"
 #include "files/document_files.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "files/svg_reader.h"
 #include "annotate/annotators.h"
 #include "document/document.h"

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "export/pdf.h"
 #include "files/file_io.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "files/pdf_import.h"
 #include "test_images.h"
 

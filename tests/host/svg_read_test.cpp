@@ -5,7 +5,7 @@
 #include "AIArt.h"
 #include "document/document.h"
 #include "export/svg.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "files/svg_reader.h"
 #include "files/svg_style.h"
 #include "test_images.h"

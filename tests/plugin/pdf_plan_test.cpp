@@ -5,7 +5,7 @@
 #include "dump_reading.h"
 #include "plugin_fixture.h"
 
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "files/pdf_measure.h"
 #include "text/metrics.h"
 

@@ -5,7 +5,7 @@
 #include "plugin_fixture.h"
 
 #include "../host/test_images.h"
-#include "files/image_info.h"
+#include "images/image_info.h"
 #include "files/recovery.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // can be drawn, which an import asks before it places one and the PDF export before it decodes one.
 #pragma once
 
-#include "files/image_info.h"
+#include "images/image_info.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // What a PNG or JPEG file says of itself: its kind, its size in pixels and, when it states one, its
-// resolution. Only header fields are read: files/image_pixels.h reads the pixels, within limits.
+// resolution. Only header fields are read: images/image_pixels.h reads the pixels, within limits.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
 // Reading PNG (libpng) and JPEG (libjpeg) through, within limits, keeping no pixels. Both libraries report errors by longjmp:
 // each decoder makes its library calls from one function that holds no object with a destructor,
 // so that the jump back to its setjmp leaves nothing undone.
-#include "files/image_pixels.h"
+#include "images/image_pixels.h"
 
 #include <csetjmp>
 #include <cstddef>

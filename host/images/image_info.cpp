@@ -1,7 +1,7 @@
 // PNG and JPEG headers (IHDR and pHYs; SOFn and the JFIF density) and base64 for data: URLs. A
 // decoder library would read these too, but only after taking the whole image in; a few header
 // fields are all the document needs to place an image.
-#include "files/image_info.h"
+#include "images/image_info.h"
 
 #include <cstdint>
 
