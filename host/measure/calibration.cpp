@@ -155,8 +155,8 @@ void Calibration::end() {
     message_.clear();
 }
 
-void Calibration::mouse(ToolPalette::Mouse kind, AIRealPoint p, bool buttonDown) {
-    using M = ToolPalette::Mouse;
+void Calibration::mouse(MouseKind kind, AIRealPoint p, bool buttonDown) {
+    using M = MouseKind;
     if (kind == M::Down) {
         ++revision_;
         phase_ = Phase::Dragging;

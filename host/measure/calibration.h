@@ -6,7 +6,7 @@
 #include "ASTypes.h"
 #include <cstddef> // before handles.h, which uses size_t
 #include "document/document.h"
-#include "tools/tools.h"
+#include "core/mouse.h"
 
 #include <nlohmann/json_fwd.hpp>
 
@@ -60,7 +60,7 @@ public:
     void begin();
     void end();
     bool takes_mouse() const { return phase_ != Phase::Off; }
-    void mouse(ToolPalette::Mouse kind, AIRealPoint p, bool buttonDown);
+    void mouse(MouseKind kind, AIRealPoint p, bool buttonDown);
     Phase phase() const { return phase_; }
     AIRealPoint from() const { return from_; }
     AIRealPoint to() const { return to_; }

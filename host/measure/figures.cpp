@@ -5,7 +5,6 @@
 #include "core/host.h"
 #include "core/tetrax_facts.h"
 #include "document/document.h"
-#include "tools/editor.h"
 
 #include <algorithm>
 #include <utility>
@@ -42,7 +41,7 @@ bool Figures::figure_name(std::string_view name) {
     return name == kSurveyName || std::find(std::begin(names), std::end(names), name) != std::end(names);
 }
 
-Figures::Figures(Host& host) : host_(host), surfaces_(host) {
+Figures::Figures(Host& host, const SelectionSource& selection) : host_(host), selection_(selection), surfaces_(host) {
     dirty_.reserve(256);
     observer_ = host_.document->add_art_observer([this](HandleId id) { note(id); });
 }
@@ -149,8 +148,8 @@ void Figures::update() {
     docSeen_ = d.revision();
     layersSeen_ = d.layers_revision();
     scaleSeen_ = d.scale().factor();
-    if (docMoved || host_.editor->revision() != editorSeen_) {
-        editorSeen_ = host_.editor->revision();
+    if (docMoved || selection_.revision() != editorSeen_) {
+        editorSeen_ = selection_.revision();
         refresh_selection();
     }
     if (totalsStale_) {
@@ -292,7 +291,7 @@ void Figures::refresh_selection() {
     const Document& d = *host_.document;
     std::unordered_set<HandleId> now;
     // The selection holds top-level art: a figure, or a group with figures somewhere inside.
-    std::vector<HandleId> todo = host_.editor->selection();
+    std::vector<HandleId> todo = selection_.selection();
     while (!todo.empty()) {
         const HandleId id = todo.back();
         todo.pop_back();

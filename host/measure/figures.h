@@ -10,6 +10,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/selection.h"
 #include "measure/measures.h"
 #include "measure/surfaces.h"
 
@@ -32,9 +33,9 @@ public:
     // A group's name (UTF-8) is one of a figure's.
     static bool figure_name(std::string_view name);
 
-    // Follows host.document from now on (its art observer) and reads host.editor's selection; both
-    // must outlive it.
-    explicit Figures(Host& host);
+    // Follows host.document from now on (its art observer) and reads the selection from `selection`
+    // (the editor's); both must outlive it.
+    Figures(Host& host, const SelectionSource& selection);
     ~Figures();
     Figures(const Figures&) = delete;
     Figures& operator=(const Figures&) = delete;
@@ -118,6 +119,7 @@ private:
     void count_row(const Row& r, int sign);
 
     Host& host_;
+    const SelectionSource& selection_;
     Surfaces surfaces_;
     uint64_t surfacesSeen_ = 0, surfaceRowsSeen_ = 0;
     CategoryTotals categories_; // of the figures, kept as rows change (summed again by a rescan)

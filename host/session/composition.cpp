@@ -38,7 +38,7 @@ void make_session_models(Host& host) {
     host.tools = std::make_unique<ToolPalette>(host);
     host.editor = std::make_unique<Editor>(host);
     host.calibration = std::make_unique<Calibration>(host);
-    host.figures = std::make_unique<Figures>(host);
+    host.figures = std::make_unique<Figures>(host, *host.editor);
     host.snapper = std::make_unique<Snapper>(*host.document);
     host.annotators = std::make_unique<Annotators>(*host.document, *host.view, host.send);
     host.notifiers = std::make_unique<Notifiers>(host);

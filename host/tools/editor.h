@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/selection.h"
 #include "document/document.h"
 #include "tools/host_tools.h"
 #include "tools/tools.h"
@@ -25,7 +26,7 @@ namespace host {
 class Host;
 class View;
 
-class Editor {
+class Editor final : public SelectionSource {
 public:
     explicit Editor(Host& host);
     ~Editor();
@@ -57,7 +58,7 @@ public:
     bool paste();     // in place, on top of the current layer, selected
     bool duplicate(); // 10 pt right and down
     bool move_selection_to(AILayerHandle layer);
-    std::vector<HandleId> selection() const;
+    std::vector<HandleId> selection() const override;
     // Return or Escape with the pen: the open path ends. False when none was under way.
     bool end_path();
     // Escape with nothing else to cancel: the selection and the measure go.
@@ -158,7 +159,7 @@ public:
     // changing (the selection's bounds follow the document; a measure's texts, its scale and the unit
     // of « Mesures »).
     nlohmann::json to_json() const;
-    uint64_t revision() const { return revision_; }
+    uint64_t revision() const override { return revision_; }
     // Whether to_json() reads the document now: only through a selection, an anchor or a pen path.
     bool reads_document() const { return !selection_.empty() || anchorPath_ || penPath_; }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handles.h"
+#include "core/mouse.h"
 #include "core/status.h"
 #include "tools/host_tools.h"
 #include "AITool.h"
@@ -35,7 +36,7 @@ public:
     };
 
     // A move is a drag when the button is down: mouse() alone tells them apart.
-    enum class Mouse : uint8_t { Move, Down, Up };
+    using Mouse = MouseKind;
 
     // The built-in tools, from host_tool_rows(); the first is selected.
     explicit ToolPalette(Host& host);
