@@ -38,7 +38,9 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
 }
 
 void Document::touch(Art& art, HandleId id) {
-    art.revision = ++revision_;
+    art.revision = art.deepRevision = ++revision_;
+    for (Art* up = art.parent ? arts_.find(art.parent) : nullptr; up; up = up->parent ? arts_.find(up->parent) : nullptr)
+        up->deepRevision = revision_;
     notify(id);
     if (art.listed != changeList_) {
         art.listed = changeList_;

@@ -53,6 +53,7 @@ struct Art {
     Rgb strokeColor{0, 0, 0};
     PlacedImage image;           // images
     uint64_t revision = 0;       // the document's revision at its last change (children included)
+    uint64_t deepRevision = 0;   // the same, for a change of it or of anything inside it, however deep
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
 };
