@@ -945,18 +945,17 @@ std::shared_ptr<const std::string> Publisher::snapshot(uint64_t* seq) const {
     std::lock_guard lock(mutex_);
     if (seq) *seq = seq_;
     if (!seq_) return nullptr;
-    if (!full_ || fullSeq_ != seq_) {
-        std::string text = mirror_.dump(-1, ' ', false, json::error_handler_t::replace);
-        auto s = std::make_shared<std::string>();
-        s->reserve(text.size() + 24);
-        *s += "{\"seq\":";
-        *s += std::to_string(seq_);
-        if (text.size() > 2) *s += ',';
-        s->append(text, 1, std::string::npos);
-        full_ = std::move(s);
-        fullSeq_ = seq_;
-    }
-    return full_;
+    if (auto held = full_.lock(); held && fullSeq_ == seq_) return held;
+    std::string text = mirror_.dump(-1, ' ', false, json::error_handler_t::replace);
+    auto s = std::make_shared<std::string>();
+    s->reserve(text.size() + 24);
+    *s += "{\"seq\":";
+    *s += std::to_string(seq_);
+    if (text.size() > 2) *s += ',';
+    s->append(text, 1, std::string::npos);
+    full_ = s;
+    fullSeq_ = seq_;
+    return s;
 }
 
 int Publisher::subscribe(SessionPort::Listener listener) {

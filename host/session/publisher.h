@@ -42,7 +42,8 @@ public:
     // again, so the next publication compares every member whole, once.
     void models_replaced() { replaced_ = true; }
 
-    // The whole state of the latest publication as text (built when first asked for).
+    // The whole state of the latest publication as text (built when first asked for, and shared
+    // while any reader holds it).
     std::shared_ptr<const std::string> snapshot(uint64_t* seq) const;
     int subscribe(SessionPort::Listener listener);
     void unsubscribe(int id);
@@ -101,7 +102,9 @@ private:
     uint64_t seq_ = 0;
     std::vector<std::pair<uint64_t, uint64_t>> revisions_; // per member, as last published
     std::string ops_;                                      // the patch being built, as text
-    mutable std::shared_ptr<const std::string> full_;
+    // The latest whole state's text while a reader holds it: a document's text is as large as the
+    // document, and kept with no tab open it would double what the session holds.
+    mutable std::weak_ptr<const std::string> full_;
     mutable uint64_t fullSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
     // Deltas that readers let go of, kept to be written again: a publication allocates nothing.

@@ -186,6 +186,22 @@ TEST_F(SessionTest, EverySnapshotIsTheStateAndEveryDeltaLeadsToIt) {
     }
 }
 
+// The whole state's text is shared by the tabs that read it together, and let go once none holds
+// it: a large document's text would otherwise stay beside the document with no tab open.
+TEST_F(SessionTest, TheSnapshotTextIsNotKeptOnceNoReaderHoldsIt) {
+    uint64_t seq = 0;
+    auto first = session.snapshot(&seq);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(session.snapshot(), first);
+    const std::string text = *first;
+    std::weak_ptr<const std::string> held = first;
+    first.reset();
+    EXPECT_TRUE(held.expired());
+    uint64_t again = 0;
+    EXPECT_EQ(*session.snapshot(&again), text);
+    EXPECT_EQ(again, seq);
+}
+
 TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
     using S = host::Outcome::Status;
     struct Case { const char* line; S status; const char* says; };
