@@ -958,6 +958,136 @@ std::shared_ptr<const std::string> Publisher::snapshot(uint64_t* seq) const {
     return s;
 }
 
+namespace {
+
+// A path's segments when every one is a corner, [h, v] with both handles on it: its points are all
+// the page needs to hold of them.
+bool corners_only(const json& segments) {
+    if (!segments.is_array() || segments.empty()) return false;
+    for (const json& sg : segments) {
+        if (!sg.is_object() || sg.size() != 3) return false;
+        auto p = sg.find("p"), in = sg.find("in"), out = sg.find("out");
+        if (p == sg.end() || in == sg.end() || out == sg.end() || !p->is_array() || p->size() != 2 || *in != *p ||
+            *out != *p)
+            return false;
+    }
+    return true;
+}
+
+void append_key(std::string& out, const std::string& key) {
+    append_json_string(out, key);
+    out += ':';
+}
+
+// An art object as the dump writes it, but for the paths of corners: "pts" in the place of
+// "segments", their points' numbers spelt as the dump spells them.
+void append_page_art(std::string& out, const json& art) {
+    if (!art.is_object()) return append_json(out, art);
+    auto kind = art.find("kind");
+    auto segments = art.find("segments");
+    const bool packed =
+        kind != art.end() && *kind == "path" && segments != art.end() && corners_only(*segments);
+    out += '{';
+    bool first = true;
+    for (auto it = art.begin(); it != art.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (packed && it.key() == "segments") {
+            out += "\"pts\":[";
+            bool firstPoint = true;
+            for (const json& sg : *it)
+                for (const json& x : sg["p"]) {
+                    if (!firstPoint) out += ',';
+                    firstPoint = false;
+                    append_json(out, x);
+                }
+            out += ']';
+            continue;
+        }
+        append_key(out, it.key());
+        if (it.key() == "children" && it->is_array()) {
+            out += '[';
+            for (size_t i = 0; i < it->size(); ++i) {
+                if (i) out += ',';
+                append_page_art(out, (*it)[i]);
+            }
+            out += ']';
+        } else {
+            append_json(out, *it);
+        }
+    }
+    out += '}';
+}
+
+// The document member: its layers' art through append_page_art, the rest as the dump has it.
+void append_page_document(std::string& out, const json& doc) {
+    auto layers = doc.find("layers");
+    if (!doc.is_object() || layers == doc.end() || !layers->is_array()) return append_json(out, doc);
+    out += '{';
+    bool first = true;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        append_key(out, it.key());
+        if (it.key() != "layers") {
+            append_json(out, *it);
+            continue;
+        }
+        out += '[';
+        for (size_t l = 0; l < it->size(); ++l) {
+            const json& layer = (*it)[l];
+            if (l) out += ',';
+            auto art = layer.find("art");
+            if (!layer.is_object() || art == layer.end() || !art->is_array()) {
+                append_json(out, layer);
+                continue;
+            }
+            out += '{';
+            bool firstMember = true;
+            for (auto m = layer.begin(); m != layer.end(); ++m) {
+                if (!firstMember) out += ',';
+                firstMember = false;
+                append_key(out, m.key());
+                if (m.key() != "art") {
+                    append_json(out, *m);
+                    continue;
+                }
+                out += '[';
+                for (size_t i = 0; i < m->size(); ++i) {
+                    if (i) out += ',';
+                    append_page_art(out, (*m)[i]);
+                }
+                out += ']';
+            }
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+} // namespace
+
+std::shared_ptr<const std::string> Publisher::page_snapshot(uint64_t* seq) const {
+    std::lock_guard lock(mutex_);
+    if (seq) *seq = seq_;
+    if (!seq_) return nullptr;
+    if (auto held = page_.lock(); held && pageSeq_ == seq_) return held;
+    auto s = std::make_shared<std::string>();
+    *s += "{\"seq\":";
+    *s += std::to_string(seq_);
+    for (auto it = mirror_.begin(); it != mirror_.end(); ++it) {
+        *s += ',';
+        append_key(*s, it.key());
+        if (it.key() == "document") append_page_document(*s, *it);
+        else append_json(*s, *it);
+    }
+    *s += '}';
+    page_ = s;
+    pageSeq_ = seq_;
+    return s;
+}
+
 int Publisher::subscribe(SessionPort::Listener listener) {
     std::lock_guard lock(mutex_);
     int id = nextListener_++;

@@ -45,6 +45,9 @@ public:
     // The whole state of the latest publication as text (built when first asked for, and shared
     // while any reader holds it).
     std::shared_ptr<const std::string> snapshot(uint64_t* seq) const;
+    // The same in the page's wire form: a path of the document's art whose segments are all corners
+    // (no handle off its point) carries "pts": [h, v, ...] in place of its "segments".
+    std::shared_ptr<const std::string> page_snapshot(uint64_t* seq) const;
     int subscribe(SessionPort::Listener listener);
     void unsubscribe(int id);
     std::shared_ptr<const SnapshotDelta> delta(uint64_t seq) const;
@@ -106,6 +109,8 @@ private:
     // document, and kept with no tab open it would double what the session holds.
     mutable std::weak_ptr<const std::string> full_;
     mutable uint64_t fullSeq_ = 0;
+    mutable std::weak_ptr<const std::string> page_;
+    mutable uint64_t pageSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
     // Deltas that readers let go of, kept to be written again: a publication allocates nothing.
     std::vector<std::shared_ptr<SnapshotDelta>> spare_;

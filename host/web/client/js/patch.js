@@ -53,3 +53,66 @@ export function applyPatch(state, ops) {
   }
   return { members, art, artSteps };
 }
+
+// A whole state comes with the points of corner-only paths packed, "pts": [h, v, ...] in place of
+// their "segments" (PROTOCOL.md). The page keeps them packed: a path's segments are made on the
+// first read of them (a patch into them, a guide drawn), so that a document of 10⁵ figures does not
+// hold ten small objects per point. The state still reads exactly as the dump.
+const packed = new WeakMap(); // path -> its points, while its segments were never read
+
+// The packed points of a path whose segments nobody read yet, or null.
+export function packedPoints(path) {
+  return (path && packed.get(path)) ?? null;
+}
+
+// The number of segments of a path, without making them.
+export function segmentCount(path) {
+  const pts = packedPoints(path);
+  return pts ? pts.length / 2 : path?.segments?.length ?? 0;
+}
+
+function unpackPath(art) {
+  const path = {};
+  for (const key of Object.keys(art)) {
+    if (key !== "pts") {
+      path[key] = art[key];
+      continue;
+    }
+    const pts = art.pts;
+    packed.set(path, pts);
+    // In the place of "pts", so that the keys stay in the dump's order.
+    Object.defineProperty(path, "segments", {
+      enumerable: true,
+      configurable: true,
+      get() {
+        const segments = [];
+        for (let i = 0; i + 1 < pts.length; i += 2) {
+          segments.push({ p: [pts[i], pts[i + 1]], in: [pts[i], pts[i + 1]], out: [pts[i], pts[i + 1]] });
+        }
+        packed.delete(this);
+        Object.defineProperty(this, "segments", { value: segments, writable: true, enumerable: true, configurable: true });
+        return segments;
+      },
+      set(value) {
+        packed.delete(this);
+        Object.defineProperty(this, "segments", { value, writable: true, enumerable: true, configurable: true });
+      },
+    });
+  }
+  return path;
+}
+
+function unpackList(list) {
+  for (let i = 0; i < list.length; ++i) {
+    const art = list[i];
+    if (!art || typeof art !== "object") continue;
+    if (Array.isArray(art.pts)) list[i] = unpackPath(art);
+    else if (Array.isArray(art.children)) unpackList(art.children);
+  }
+}
+
+// The whole state as the wire brings it, made the page's state in place.
+export function unpackState(state) {
+  for (const layer of state?.document?.layers ?? []) if (Array.isArray(layer?.art)) unpackList(layer.art);
+  return state;
+}
