@@ -142,18 +142,26 @@ void BM_LargeLayerAction(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeLayerAction)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// Opening the file (its figures measured and the first publication made).
+// Opening the file over a new document, as `tetrax serve FILE` does: read, its figures measured,
+// the checkpoint of undo taken and the first publication made.
 void BM_LargeOpen(benchmark::State& state) {
     Folder folder;
-    host::Session session(Options(true));
-    bench::Prepare(session);
     const std::string line = "open " + WriteFigures(folder, state.range(0)).string();
     for (auto _ : state) {
-        Run(session, line);
-        session.idle();
+        state.PauseTiming();
+        {
+            host::Session session(Options(true));
+            bench::Prepare(session);
+            session.idle();
+            state.ResumeTiming();
+            Run(session, line);
+            session.idle();
+            state.PauseTiming();
+            session.stop();
+        }
+        state.ResumeTiming();
     }
     state.counters["objectif_ms"] = 1000;
-    session.stop();
 }
 BENCHMARK(BM_LargeOpen)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -722,7 +722,10 @@ nlohmann::json Document::art_json(HandleId id) const {
 
 nlohmann::json Document::layer_json(HandleId id) const {
     const Layer& l = *layers_.find(id);
-    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
+    // The group's children taken, not copied: a layer of 10⁵ figures is built once.
+    nlohmann::json group = art_json(l.group);
+    nlohmann::json art = std::move(group["children"]);
+    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", std::move(art)}};
 }
 
 uint64_t Document::prefs_revision() const { return prefs_ ? prefs_->revision() : 0; }

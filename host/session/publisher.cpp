@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <type_traits>
 
 namespace host {
 
@@ -229,7 +230,7 @@ void Publisher::emit_member(const Member& m) {
     } else if (!had) {
         emit("add", path, std::move(now));
     } else {
-        emit_diff(mirror_[m.key], now, path);
+        emit_diff(mirror_[m.key], std::move(now), path);
     }
 }
 
@@ -255,11 +256,18 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
 // A deep comparison of the mirror's node `was` (at path) with `now`, applied to the node as it
 // goes. It keeps the patch short: an array of numbers or texts (a point, a rectangle) and an object
 // most of whose members changed (a segment) go whole, as one operation.
-void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
+template <class J>
+void Publisher::emit_diff(json& was, J&& now, const std::string& path) {
+    constexpr bool owned = !std::is_lvalue_reference_v<J>;
+    // The node taken whole: moved when it is ours to take.
+    auto take = [](json& to, auto& from) {
+        if constexpr (owned) to = std::move(from);
+        else to = from;
+    };
     if (was == now) return;
     if (was.type() != now.type() || was.is_primitive()) {
         record("replace", path, &now);
-        was = now;
+        take(was, now);
         return;
     }
     if (was.is_object()) {
@@ -270,7 +278,7 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
             if (!now.contains(key)) ++differ;
         if (2 * differ > now.size()) {
             record("replace", path, &now);
-            was = now;
+            take(was, now);
             return;
         }
         std::vector<std::string> gone;
@@ -284,9 +292,10 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
             auto it = was.find(key);
             if (it == was.end()) {
                 record("add", key_path(path, key), &value);
-                was[key] = value;
+                take(was[key], value);
             } else if (*it != value) {
-                emit_diff(*it, value, key_path(path, key));
+                if constexpr (owned) emit_diff(*it, std::move(value), key_path(path, key));
+                else emit_diff(*it, value, key_path(path, key));
             }
         }
         return;
@@ -294,18 +303,22 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
     const bool flat = std::all_of(now.begin(), now.end(), [](const json& e) { return e.is_primitive(); });
     if (flat) {
         record("replace", path, &now);
-        was = now;
+        take(was, now);
         return;
     }
     const size_t common = std::min(was.size(), now.size());
-    for (size_t i = 0; i < common; ++i) emit_diff(was[i], now[i], index_path(path, i));
+    for (size_t i = 0; i < common; ++i) {
+        if constexpr (owned) emit_diff(was[i], std::move(now[i]), index_path(path, i));
+        else emit_diff(was[i], now[i], index_path(path, i));
+    }
     for (size_t i = was.size(); i-- > now.size();) {
         record("remove", index_path(path, i), nullptr);
         was.erase(i);
     }
     for (size_t i = common; i < now.size(); ++i) {
         record("add", index_path(path, i), &now[i]);
-        was.push_back(now[i]);
+        was.push_back(json());
+        take(was.back(), now[i]);
     }
 }
 

@@ -60,7 +60,10 @@ private:
     // Appends one operation and applies it to the mirror at once: later operations are built
     // against the state that the earlier ones leave, as a tab applies them.
     void emit(const char* op, const std::string& path, json value = nullptr);
-    void emit_diff(json& was, const json& now, const std::string& path);
+    // now (json const& or json&&) is moved into the mirror wherever it is taken whole, when it is
+    // an rvalue: a whole document is not copied once more.
+    template <class J>
+    void emit_diff(json& was, J&& now, const std::string& path);
     // A member patched as a whole: added, removed (an optional one gone) or compared with the mirror.
     void emit_member(const Member& m);
     // Appends one operation to the patch's text (the mirror is the caller's to change).
