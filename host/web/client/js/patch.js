@@ -58,17 +58,39 @@ export function applyPatch(state, ops) {
 // their "segments" (PROTOCOL.md). The page keeps them packed: a path's segments are made on the
 // first read of them (a patch into them, a guide drawn), so that a document of 10⁵ figures does not
 // hold ten small objects per point. The state still reads exactly as the dump.
-const packed = new WeakMap(); // path -> its points, while its segments were never read
+// The points of a path whose segments nobody read yet, under a key that neither JSON nor
+// Object.keys sees; the segments' accessors are the same two functions for every path, so that the
+// paths keep one shape.
+const PTS = Symbol("pts");
 
 // The packed points of a path whose segments nobody read yet, or null.
 export function packedPoints(path) {
-  return (path && packed.get(path)) ?? null;
+  return path?.[PTS] ?? null;
 }
 
 // The number of segments of a path, without making them.
 export function segmentCount(path) {
   const pts = packedPoints(path);
   return pts ? pts.length / 2 : path?.segments?.length ?? 0;
+}
+
+function setSegments(path, value) {
+  path[PTS] = null;
+  Object.defineProperty(path, "segments", { value, writable: true, enumerable: true, configurable: true });
+}
+
+function readSegments() {
+  const pts = this[PTS];
+  const segments = [];
+  for (let i = 0; i + 1 < pts.length; i += 2) {
+    segments.push({ p: [pts[i], pts[i + 1]], in: [pts[i], pts[i + 1]], out: [pts[i], pts[i + 1]] });
+  }
+  setSegments(this, segments);
+  return segments;
+}
+
+function writeSegments(value) {
+  setSegments(this, value);
 }
 
 function unpackPath(art) {
@@ -78,26 +100,9 @@ function unpackPath(art) {
       path[key] = art[key];
       continue;
     }
-    const pts = art.pts;
-    packed.set(path, pts);
     // In the place of "pts", so that the keys stay in the dump's order.
-    Object.defineProperty(path, "segments", {
-      enumerable: true,
-      configurable: true,
-      get() {
-        const segments = [];
-        for (let i = 0; i + 1 < pts.length; i += 2) {
-          segments.push({ p: [pts[i], pts[i + 1]], in: [pts[i], pts[i + 1]], out: [pts[i], pts[i + 1]] });
-        }
-        packed.delete(this);
-        Object.defineProperty(this, "segments", { value: segments, writable: true, enumerable: true, configurable: true });
-        return segments;
-      },
-      set(value) {
-        packed.delete(this);
-        Object.defineProperty(this, "segments", { value, writable: true, enumerable: true, configurable: true });
-      },
-    });
+    path[PTS] = art.pts;
+    Object.defineProperty(path, "segments", { get: readSegments, set: writeSegments, enumerable: true, configurable: true });
   }
   return path;
 }
@@ -111,8 +116,30 @@ function unpackList(list) {
   }
 }
 
+// The rows of « Mesures » repeat their texts (a layer's title, a figure's name, "90,00"): each text
+// is kept once, the rows sharing it (texts cannot change in place; a patch puts another one).
+function shareTexts(rows) {
+  const texts = new Map();
+  const one = (t) => {
+    if (typeof t !== "string") return t;
+    const seen = texts.get(t);
+    if (seen !== undefined) return seen;
+    texts.set(t, t);
+    return t;
+  };
+  for (const row of rows) {
+    if (!row || typeof row !== "object") continue;
+    for (const key of Object.keys(row)) {
+      const v = row[key];
+      if (Array.isArray(v)) for (let i = 0; i < v.length; ++i) v[i] = one(v[i]);
+      else row[key] = one(v);
+    }
+  }
+}
+
 // The whole state as the wire brings it, made the page's state in place.
 export function unpackState(state) {
   for (const layer of state?.document?.layers ?? []) if (Array.isArray(layer?.art)) unpackList(layer.art);
+  if (Array.isArray(state?.measures?.figures)) shareTexts(state.measures.figures);
   return state;
 }
