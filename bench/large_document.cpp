@@ -206,13 +206,15 @@ BENCHMARK(BM_LargeSnapshot)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 
 // The session's resident memory once the document of n figures is open and published, above what
 // it held with a new document, per figure (one iteration: the figure is the memory, not a time).
+// range(1) 0: nothing published (a script's session), the document and its models alone.
 void BM_LargeMemory(benchmark::State& state) {
     const int64_t n = state.range(0);
+    const bool publish = state.range(1) != 0;
     Folder folder;
     const fs::path file = WriteFigures(folder, n);
     double perFigure = 0, total = 0;
     for (auto _ : state) {
-        host::Session session(Options(true));
+        host::Session session(Options(publish));
         Open(session, folder, 0);
         malloc_trim(0);
         const double before = static_cast<double>(ResidentBytes());
@@ -228,6 +230,6 @@ void BM_LargeMemory(benchmark::State& state) {
     state.counters["objectif_octets/figure"] = 1024;
     state.counters["objectif_Mio"] = 150;
 }
-BENCHMARK(BM_LargeMemory)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_LargeMemory)->ArgsProduct({{10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

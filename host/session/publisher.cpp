@@ -131,6 +131,9 @@ const Publisher::Member kMembers[] = {
     {"view", [](const Host& h) { return h.view->to_json(); }, [](const Host& h) { return h.view->revision(); }},
 };
 
+// Past this, a patch's text is not kept for its capacity.
+constexpr size_t kKeptPatchBytes = size_t{1} << 20;
+
 std::string index_path(const std::string& base, size_t i) { return base + '/' + std::to_string(i); }
 
 // "/i", for a path.
@@ -919,21 +922,28 @@ void Publisher::publish() {
             }
         }
         if (!ops_.empty()) {
-            // A delta that no reader holds any more is written again, its text's capacity kept.
-            std::shared_ptr<SnapshotDelta> delta;
-            for (auto& d : spare_)
-                if (d.use_count() == 1) {
-                    // What the last reader did with it happens before it is written again.
-                    std::atomic_thread_fence(std::memory_order_acquire);
-                    delta = d;
-                    break;
-                }
-            if (!delta) {
-                delta = std::make_shared<SnapshotDelta>();
-                if (spare_.size() < 4) spare_.push_back(delta);
-            }
             ops_ += ']';
-            delta->patch.assign(ops_);
+            std::shared_ptr<SnapshotDelta> delta;
+            if (ops_.size() > kKeptPatchBytes) {
+                // As large as a document (one just opened): its text goes with its last reader, and
+                // the next patch is built in a text of its own, not in this one's capacity.
+                delta = std::make_shared<SnapshotDelta>();
+                delta->patch = std::exchange(ops_, std::string());
+            } else {
+                // A delta that no reader holds any more is written again, its text's capacity kept.
+                for (auto& d : spare_)
+                    if (d.use_count() == 1) {
+                        // What the last reader did with it happens before it is written again.
+                        std::atomic_thread_fence(std::memory_order_acquire);
+                        delta = d;
+                        break;
+                    }
+                if (!delta) {
+                    delta = std::make_shared<SnapshotDelta>();
+                    if (spare_.size() < 4) spare_.push_back(delta);
+                }
+                delta->patch.assign(ops_);
+            }
             seq = delta->seq = ++seq_;
             delta_ = std::move(delta);
         }
