@@ -708,6 +708,10 @@ nlohmann::json Document::art_json(HandleId id) const {
                 {"matrix", {tidy(m.a), tidy(m.b), tidy(m.c), tidy(m.d), tidy(m.tx), tidy(m.ty)}},
                 {"key", image_key(im)}};
     }
+    return path_json(a);
+}
+
+nlohmann::json path_json(const Art& a) {
     nlohmann::json segs = nlohmann::json::array();
     for (const AIPathSegment& s : a.segments) {
         nlohmann::json seg = nlohmann::json::object();

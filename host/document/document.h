@@ -72,6 +72,8 @@ struct SegmentField {
 std::span<const SegmentField> segment_fields();
 // A point of the dump: [h, v], each as its float reads.
 DumpValue point_value(const AIRealPoint& p);
+// A path's member of the dump, built from its table of members and segments.
+nlohmann::json path_json(const Art& path);
 
 class Document;
 // The document's members in the dump beside its layers, one row each, with a count that moves

@@ -228,6 +228,9 @@ void Publisher::emit_member(const Member& m) {
     json now = m.build(host_);
     const std::string path = std::string("/") + m.key;
     const bool had = mirror_.contains(m.key);
+    // The document compared whole: with the art the tabs hold, put back for the comparison.
+    const bool document = m.patch == Member::Document;
+    if (document && had) put_art_back();
     if (m.optional && now.is_null()) {
         if (had) emit("remove", path);
     } else if (!had) {
@@ -235,6 +238,7 @@ void Publisher::emit_member(const Member& m) {
     } else {
         emit_diff(mirror_[m.key], std::move(now), path);
     }
+    if (document) strip_art();
 }
 
 void Publisher::emit(const char* op, const std::string& path, json value) {
@@ -243,6 +247,7 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
     const std::string last = ptr.back();
     const std::string_view kind(op);
     record(op, path, kind == "remove" ? nullptr : &value);
+    if (artOps_) return;
     if (kind == "remove") {
         if (parent.is_array()) parent.erase(std::stoul(last));
         else parent.erase(last);
@@ -418,7 +423,10 @@ void Publisher::shadow_art(HandleId id) {
     if (!a) return;
     ArtShadow& s = arts_[id];
     s.revision = a->revision;
+    s.type = a->type;
     s.children = a->children;
+    if (a->type == kGroupArt) s.name = a->name;
+    else if (a->type != kPathArt) s.other = host_.document->art_json(id);
     if (a->type == kPathArt) {
         s.shape.name = a->name;
         s.shape.closed = a->closed;
@@ -438,38 +446,60 @@ void Publisher::forget_art(HandleId id) {
     for (HandleId c : children) forget_art(c);
 }
 
-json* Publisher::art_place(HandleId id, std::string& path) {
+bool Publisher::art_place(HandleId id, std::string& path) {
     const Document& doc = *host_.document;
     steps_.clear();
     HandleId cur = id;
     for (;;) {
         const Art* a = doc.find(cur);
-        if (!a) return nullptr;
+        if (!a) return false;
         if (!a->parent) {
             int32_t layer = doc.layer_index(to_handle<AILayerHandle>(a->layer));
-            if (layer < 0) return nullptr;
+            if (layer < 0) return false;
             path = "/document/layers";
             append_index(path, static_cast<size_t>(layer));
             path += "/art";
-            json* node = &member(member(mirror_, "document"), "layers")[static_cast<size_t>(layer)];
-            node = &member(*node, "art");
             for (size_t i = steps_.size(); i-- > 0;) {
                 append_index(path, steps_[i]);
-                if (!node->is_array() || steps_[i] >= node->size()) return nullptr;
-                node = &(*node)[steps_[i]];
-                if (i > 0) {
-                    path += "/children";
-                    node = &member(*node, "children");
-                }
+                if (i > 0) path += "/children";
             }
-            return node;
+            return true;
         }
         const Art* p = doc.find(a->parent);
-        if (!p) return nullptr;
+        if (!p) return false;
         auto it = std::find(p->children.begin(), p->children.end(), cur);
-        if (it == p->children.end()) return nullptr;
+        if (it == p->children.end()) return false;
         steps_.push_back(static_cast<size_t>(it - p->children.begin()));
         cur = a->parent;
+    }
+}
+
+// The art as the shadows hold it, as its member of the dump.
+json Publisher::shadow_json(HandleId id) const {
+    auto it = arts_.find(id);
+    if (it == arts_.end()) return nullptr;
+    const ArtShadow& s = it->second;
+    if (s.type == kPathArt) return path_json(s.shape);
+    if (s.type != kGroupArt) return s.other;
+    json children = json::array();
+    for (HandleId c : s.children) children.push_back(shadow_json(c));
+    return {{"kind", "group"}, {"name", s.name}, {"children", std::move(children)}};
+}
+
+void Publisher::strip_art() {
+    json& doc = member(mirror_, "document");
+    if (auto layers = doc.find("layers"); layers != doc.end() && layers->is_array())
+        for (json& l : *layers)
+            if (l.is_object()) l.erase("art");
+}
+
+void Publisher::put_art_back() {
+    json& doc = member(mirror_, "document");
+    auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array()) return;
+    for (size_t i = 0; i < layers->size() && i < layerGroups_.size(); ++i) {
+        json g = shadow_json(layerGroups_[i]);
+        (*layers)[i]["art"] = g.is_object() ? std::move(g["children"]) : json::array();
     }
 }
 
@@ -594,7 +624,13 @@ void Publisher::patch_document() {
         layerRevisions_[id] = doc.layer(id) ? doc.layer(id)->revision : 0;
         return doc.layer_json(id);
     });
-    if (layers_ != order) layers_ = order;
+    if (layers_ != order) {
+        layers_ = order;
+        // A layer added or replaced came whole, its art with it: the tabs' art is the shadows'.
+        strip_art();
+        layerGroups_.clear();
+        for (HandleId id : layers_) layerGroups_.push_back(doc.layer(id) ? doc.layer(id)->group : 0);
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const Layer* l = doc.layer(order[i]);
         uint64_t& seen = layerRevisions_[order[i]];
@@ -627,12 +663,13 @@ void Publisher::patch_document() {
     }
     std::stable_sort(byDepth_.begin(), byDepth_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string& path = artPath_;
+    // The art's operations are written for the tabs; the shadows are what they hold of it.
+    artOps_ = true;
     for (auto [depth, id] : byDepth_) {
         const Art* a = doc.find(id);
         auto sh = arts_.find(id);
         if (!a || sh == arts_.end() || sh->second.revision == a->revision) continue;
-        json* node = art_place(id, path);
-        if (!node) continue;
+        if (!art_place(id, path)) continue;
         if (a->type == kGroupArt) {
             const std::string list = a->parent ? path + "/children" : path;
             std::vector<HandleId> was = sh->second.children;
@@ -642,12 +679,15 @@ void Publisher::patch_document() {
             });
             for (HandleId old : was)
                 if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
-            if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
             ArtShadow& s = arts_[id];
+            if (a->parent && s.name != a->name) emit("replace", path + "/name", a->name);
+            s.name = a->name;
             s.children = a->children;
             s.revision = a->revision;
         } else if (a->type == kPathArt) {
-            patch_path(*node, sh->second.shape, id, path);
+            // Against the path the tabs hold, built for the comparison.
+            json was = path_json(sh->second.shape);
+            patch_path(was, sh->second.shape, id, path);
             sh->second.revision = a->revision;
             Art& shape = sh->second.shape;
             shape.name = a->name;
@@ -657,10 +697,11 @@ void Publisher::patch_document() {
             shape.strokeColor = a->strokeColor;
             shape.segments = a->segments;
         } else {
-            emit_diff(*node, doc.art_json(id), path);
+            emit_diff(sh->second.other, doc.art_json(id), path);
             sh->second.revision = a->revision;
         }
     }
+    artOps_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -841,6 +882,8 @@ void Publisher::start_shadows() {
     doc.take_changed_art(changedArt_);
     arts_.clear();
     layers_ = doc.layer_order();
+    layerGroups_.clear();
+    for (HandleId id : layers_) layerGroups_.push_back(doc.layer(id) ? doc.layer(id)->group : 0);
     layerRevisions_.clear();
     for (HandleId id : layers_)
         if (const Layer* l = doc.layer(id)) {
@@ -892,6 +935,7 @@ void Publisher::publish() {
             for (size_t i = 0; i < kCount; ++i) revisions_[i] = counts(kMembers[i], host_);
             start_shadows();
             mirror_ = state();
+            strip_art();
             seq = seq_ = 1;
             delta_ = nullptr;
         } else if (replaced_) {
@@ -969,13 +1013,7 @@ std::shared_ptr<const std::string> Publisher::snapshot(uint64_t* seq) const {
     if (seq) *seq = seq_;
     if (!seq_) return nullptr;
     if (auto held = full_.lock(); held && fullSeq_ == seq_) return held;
-    std::string text = mirror_.dump(-1, ' ', false, json::error_handler_t::replace);
-    auto s = std::make_shared<std::string>();
-    s->reserve(text.size() + 24);
-    *s += "{\"seq\":";
-    *s += std::to_string(seq_);
-    if (text.size() > 2) *s += ',';
-    s->append(text, 1, std::string::npos);
+    auto s = std::make_shared<const std::string>(whole_text(false));
     full_ = s;
     fullSeq_ = seq_;
     return s;
@@ -1042,8 +1080,11 @@ void append_page_art(std::string& out, const json& art) {
     out += '}';
 }
 
-// The document member: its layers' art through append_page_art, the rest as the dump has it.
-void append_page_document(std::string& out, const json& doc) {
+} // namespace
+
+// The document's member of the mirror with each layer's art written from the shadows, in the
+// place the dump's order gives it.
+void Publisher::append_document(std::string& out, const json& doc, bool page) const {
     auto layers = doc.find("layers");
     if (!doc.is_object() || layers == doc.end() || !layers->is_array()) return append_json(out, doc);
     out += '{';
@@ -1060,27 +1101,102 @@ void append_page_document(std::string& out, const json& doc) {
         for (size_t l = 0; l < it->size(); ++l) {
             const json& layer = (*it)[l];
             if (l) out += ',';
-            auto art = layer.find("art");
-            if (!layer.is_object() || art == layer.end() || !art->is_array()) {
+            if (!layer.is_object()) {
                 append_json(out, layer);
                 continue;
             }
             out += '{';
-            bool firstMember = true;
+            bool firstMember = true, artDone = false;
+            auto art = [&] {
+                if (!firstMember) out += ',';
+                firstMember = false;
+                artDone = true;
+                out += "\"art\":[";
+                auto group = l < layerGroups_.size() ? arts_.find(layerGroups_[l]) : arts_.end();
+                if (group != arts_.end())
+                    for (size_t i = 0; i < group->second.children.size(); ++i) {
+                        if (i) out += ',';
+                        append_art(out, group->second.children[i], page);
+                    }
+                out += ']';
+            };
             for (auto m = layer.begin(); m != layer.end(); ++m) {
+                if (!artDone && m.key() > std::string_view("art")) art();
                 if (!firstMember) out += ',';
                 firstMember = false;
                 append_key(out, m.key());
-                if (m.key() != "art") {
-                    append_json(out, *m);
-                    continue;
+                append_json(out, *m);
+            }
+            if (!artDone) art();
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+namespace {
+
+// A path's member of the dump written from its tables as path_json() builds it, its keys in the
+// dump's order; `page`: a path of corners carries "pts" [h, v, ...] in the place of "segments".
+void append_path(std::string& out, const Art& a, bool page) {
+    // The members' keys in the dump's order, "segments" among them (-1), worked out once.
+    static const std::vector<std::pair<std::string, int>> order = [] {
+        std::vector<std::pair<std::string, int>> keys{{"segments", -1}};
+        const auto fields = path_fields();
+        for (size_t i = 0; i < fields.size(); ++i) keys.emplace_back(fields[i].key, static_cast<int>(i));
+        std::sort(keys.begin(), keys.end());
+        for (auto& [key, field] : keys) {
+            std::string quoted;
+            append_json_string(quoted, key);
+            key = quoted + ':';
+        }
+        return keys;
+    }();
+    static const std::vector<std::string> pointKeys = [] {
+        std::vector<std::string> keys;
+        for (const SegmentField& f : segment_fields()) {
+            std::string quoted;
+            append_json_string(quoted, f.key);
+            keys.push_back(quoted + ':');
+        }
+        return keys;
+    }();
+    const auto fields = path_fields();
+    const bool packed = page && !a.segments.empty() && std::all_of(a.segments.begin(), a.segments.end(), [](const AIPathSegment& sg) {
+        return sg.in.h == sg.p.h && sg.in.v == sg.p.v && sg.out.h == sg.p.h && sg.out.v == sg.p.v;
+    });
+    out += '{';
+    bool first = true;
+    for (const auto& [key, field] : order) {
+        if (!first) out += ',';
+        first = false;
+        if (field >= 0) {
+            out += key;
+            append_json(out, fields[static_cast<size_t>(field)].get(a));
+            continue;
+        }
+        if (packed) {
+            out += "\"pts\":[";
+            for (size_t i = 0; i < a.segments.size(); ++i) {
+                const DumpValue p = point_value(a.segments[i].p);
+                for (size_t k = 0; k < p.count; ++k) {
+                    if (i || k) out += ',';
+                    append_json_real(out, p.reals[k]);
                 }
-                out += '[';
-                for (size_t i = 0; i < m->size(); ++i) {
-                    if (i) out += ',';
-                    append_page_art(out, (*m)[i]);
-                }
-                out += ']';
+            }
+            out += ']';
+            continue;
+        }
+        out += "\"segments\":[";
+        for (size_t i = 0; i < a.segments.size(); ++i) {
+            if (i) out += ',';
+            out += '{';
+            const auto points = segment_fields();
+            for (size_t k = 0; k < points.size(); ++k) {
+                if (k) out += ',';
+                out += pointKeys[k];
+                append_json(out, point_value(a.segments[i].*points[k].point));
             }
             out += '}';
         }
@@ -1091,21 +1207,45 @@ void append_page_document(std::string& out, const json& doc) {
 
 } // namespace
 
+void Publisher::append_art(std::string& out, HandleId id, bool page) const {
+    auto it = arts_.find(id);
+    if (it == arts_.end()) return append_json(out, json(nullptr));
+    const ArtShadow& s = it->second;
+    if (s.type == kGroupArt) {
+        out += "{\"children\":[";
+        for (size_t i = 0; i < s.children.size(); ++i) {
+            if (i) out += ',';
+            append_art(out, s.children[i], page);
+        }
+        out += "],\"kind\":\"group\",\"name\":";
+        append_json_string(out, s.name);
+        out += '}';
+        return;
+    }
+    if (s.type == kPathArt) return append_path(out, s.shape, page);
+    if (page) append_page_art(out, s.other);
+    else append_json(out, s.other);
+}
+
+std::string Publisher::whole_text(bool page) const {
+    std::string out = "{\"seq\":";
+    out += std::to_string(seq_);
+    for (auto it = mirror_.begin(); it != mirror_.end(); ++it) {
+        out += ',';
+        append_key(out, it.key());
+        if (it.key() == "document") append_document(out, *it, page);
+        else append_json(out, *it);
+    }
+    out += '}';
+    return out;
+}
+
 std::shared_ptr<const std::string> Publisher::page_snapshot(uint64_t* seq) const {
     std::lock_guard lock(mutex_);
     if (seq) *seq = seq_;
     if (!seq_) return nullptr;
     if (auto held = page_.lock(); held && pageSeq_ == seq_) return held;
-    auto s = std::make_shared<std::string>();
-    *s += "{\"seq\":";
-    *s += std::to_string(seq_);
-    for (auto it = mirror_.begin(); it != mirror_.end(); ++it) {
-        *s += ',';
-        append_key(*s, it.key());
-        if (it.key() == "document") append_page_document(*s, *it);
-        else append_json(*s, *it);
-    }
-    *s += '}';
+    auto s = std::make_shared<const std::string>(whole_text(true));
     page_ = s;
     pageSeq_ = seq_;
     return s;

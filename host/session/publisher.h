@@ -97,8 +97,17 @@ private:
     // The items' values as last sent, from the models.
     void shadow_items(HandleId dialog);
     // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
-    // is its layer's "art" array) into path, and its mirror node; null when it is not in the document.
-    json* art_place(HandleId id, std::string& path);
+    // is its layer's "art" array) into path; false when it is not in the document.
+    bool art_place(HandleId id, std::string& path);
+    // The mirror holds no art: the tabs' art is the shadows'. These take it out of the mirror's
+    // layers (after a member built whole) and put it back from the shadows (for a comparison whole).
+    void strip_art();
+    void put_art_back();
+    json shadow_json(HandleId id) const;
+    // The whole state's text from the mirror and the shadows; `page`: in the page's wire form.
+    std::string whole_text(bool page) const;
+    void append_document(std::string& out, const json& doc, bool page) const;
+    void append_art(std::string& out, HandleId id, bool page) const;
 
     Host& host_;
     mutable std::mutex mutex_;
@@ -121,14 +130,20 @@ private:
     std::vector<std::shared_ptr<const SessionPort::Listener>> calling_; // host thread only
     int nextListener_ = 1;
 
-    // What the mirror holds of the document and the dialogs, by handle.
+    // What the tabs hold of the document's art, by handle (the mirror holds none of it), and of
+    // the dialogs.
     struct ArtShadow {
         uint64_t revision = 0;
+        int16_t type = 0;
         std::vector<HandleId> children;
-        Art shape; // a path's members and segments
+        std::string name; // a group's
+        Art shape;        // a path's members and segments
+        json other;       // any other art, as its member of the dump
     };
     std::unordered_map<HandleId, ArtShadow> arts_;
     std::vector<HandleId> layers_;
+    std::vector<HandleId> layerGroups_; // each layer's own group, as layers_
+    bool artOps_ = false;               // emit() records without touching the mirror
     std::unordered_map<HandleId, uint64_t> layerRevisions_;
     std::vector<HandleId> changedArt_;
     std::vector<std::pair<size_t, HandleId>> byDepth_;
