@@ -142,6 +142,27 @@ void BM_LargeLayerAction(benchmark::State& state) {
 }
 BENCHMARK(BM_LargeLayerAction)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// A figure finished by its fourth click (the group added to the layer's art), with its publication.
+void BM_LargeFinishFigure(benchmark::State& state) {
+    Folder folder;
+    host::Session session(Options(true));
+    Open(session, folder, state.range(0));
+    int i = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const int x = 260 + (i % 5) * 12, y = 410 + (i / 5 % 4) * 10;
+        ++i;
+        for (auto [dx, dy] : {std::pair{0, 0}, {8, 0}, {8, 6}}) Run(session, "click " + std::to_string(x + dx) + " " + std::to_string(y + dy));
+        session.idle();
+        state.ResumeTiming();
+        Run(session, "click " + std::to_string(x) + " " + std::to_string(y + 6));
+        session.idle();
+    }
+    state.counters["objectif_ms"] = 5;
+    session.stop();
+}
+BENCHMARK(BM_LargeFinishFigure)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 // Opening the file over a new document, as `tetrax serve FILE` does: read, its figures measured,
 // the checkpoint of undo taken and the first publication made.
 void BM_LargeOpen(benchmark::State& state) {

@@ -30,6 +30,7 @@
 #include <atomic>
 #include <charconv>
 #include <type_traits>
+#include <unordered_set>
 
 namespace host {
 
@@ -334,25 +335,33 @@ template <class Build>
 void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
                          Build&& build) {
     if (was == now) return;
+    // Only what lies between the common start and the common end is looked at: a figure added to a
+    // layer of 10⁵ is one element, not a table of every one.
+    size_t first = 0;
+    while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
+    size_t tail = 0;
+    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const size_t wasEnd = was.size() - tail, nowEnd = now.size() - tail;
     std::unordered_map<HandleId, size_t> inNow;
-    for (size_t i = 0; i < now.size(); ++i) inNow.emplace(now[i], i);
+    for (size_t i = first; i < nowEnd; ++i) inNow.emplace(now[i], i);
     std::vector<HandleId> kept;
-    for (HandleId id : was)
-        if (inNow.count(id)) kept.push_back(id);
+    for (size_t i = first; i < wasEnd; ++i)
+        if (inNow.count(was[i])) kept.push_back(was[i]);
     std::vector<HandleId> keptNow;
     std::unordered_map<HandleId, bool> inWas;
-    for (HandleId id : was) inWas.emplace(id, true);
-    for (HandleId id : now)
-        if (inWas.count(id)) keptNow.push_back(id);
+    for (size_t i = first; i < wasEnd; ++i) inWas.emplace(was[i], true);
+    for (size_t i = first; i < nowEnd; ++i)
+        if (inWas.count(now[i])) keptNow.push_back(now[i]);
     if (kept != keptNow) {
         json all = json::array();
         for (HandleId id : now) all.push_back(build(id));
         emit("replace", path, std::move(all));
         return;
     }
-    for (size_t i = was.size(); i-- > 0;)
+    for (size_t i = wasEnd; i-- > first;)
         if (!inNow.count(was[i])) emit("remove", index_path(path, i));
-    for (size_t i = 0; i < now.size(); ++i)
+    for (size_t i = first; i < nowEnd; ++i)
         if (!inWas.count(now[i])) emit("add", index_path(path, i), build(now[i]));
 }
 
@@ -475,6 +484,21 @@ bool Publisher::art_place(HandleId id, std::string& path) {
 }
 
 // The art as the shadows hold it, as its member of the dump.
+// The shadows of the art in `was` and no longer in `now`, let go; the common start and end of the
+// two lists are not looked at.
+void Publisher::forget_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now) {
+    if (was == now) return;
+    size_t first = 0;
+    while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
+    size_t tail = 0;
+    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    std::unordered_set<HandleId> stays(now.begin() + static_cast<std::ptrdiff_t>(first),
+                                       now.end() - static_cast<std::ptrdiff_t>(tail));
+    for (size_t i = first; i < was.size() - tail; ++i)
+        if (!stays.count(was[i])) forget_art(was[i]);
+}
+
 json Publisher::shadow_json(HandleId id) const {
     auto it = arts_.find(id);
     if (it == arts_.end()) return nullptr;
@@ -672,13 +696,12 @@ void Publisher::patch_document() {
         if (!art_place(id, path)) continue;
         if (a->type == kGroupArt) {
             const std::string list = a->parent ? path + "/children" : path;
-            std::vector<HandleId> was = sh->second.children;
+            std::vector<HandleId> was = std::move(sh->second.children);
             list_ops(list, was, a->children, [&](HandleId c) {
                 shadow_art(c);
                 return doc.art_json(c);
             });
-            for (HandleId old : was)
-                if (std::find(a->children.begin(), a->children.end(), old) == a->children.end()) forget_art(old);
+            forget_gone(was, a->children);
             ArtShadow& s = arts_[id];
             if (a->parent && s.name != a->name) emit("replace", path + "/name", a->name);
             s.name = a->name;

@@ -94,6 +94,7 @@ private:
     void patch_measures();
     void shadow_art(HandleId id);
     void forget_art(HandleId id);
+    void forget_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now);
     // The items' values as last sent, from the models.
     void shadow_items(HandleId dialog);
     // The art's place in the dump ("/document/layers/L/art/I/children/J..."; a layer's own group
