@@ -13,11 +13,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 namespace {
@@ -95,6 +98,32 @@ void Open(host::Session& session, const Folder& folder, int64_t n) {
     session.idle();
 }
 
+// The time of what a benchmark measures, summed by its own clock so that each row can say its mean
+// beside its goal and its ratio to the same case over no figure (run first: its rows come first).
+class Timed {
+public:
+    template <class Fn>
+    void operator()(Fn&& fn) {
+        const auto t0 = std::chrono::steady_clock::now();
+        fn();
+        total_ += std::chrono::steady_clock::now() - t0;
+        ++count_;
+    }
+    // "ms" (the mean), "objectif_ms" and, past 0 figures, "rapport_0" beside the case `key` at 0.
+    void report(benchmark::State& state, const std::string& key, double goalMs) const {
+        static std::map<std::string, double> empty;
+        const double ms = std::chrono::duration<double, std::milli>(total_).count() / static_cast<double>(std::max(count_, 1));
+        state.counters["ms"] = ms;
+        if (goalMs > 0) state.counters["objectif_ms"] = goalMs;
+        if (state.range(0) == 0) empty[key] = ms;
+        else if (auto it = empty.find(key); it != empty.end() && it->second > 0) state.counters["rapport_0"] = ms / it->second;
+    }
+
+private:
+    std::chrono::steady_clock::duration total_{};
+    int count_ = 0;
+};
+
 // The host thread's share of a typed side (the panel's field committed), its idle step and its
 // publication, « Mesures » hidden (range(1) 0) or shown (1).
 void BM_LargeTypedEdit(benchmark::State& state) {
@@ -104,11 +133,12 @@ void BM_LargeTypedEdit(benchmark::State& state) {
     if (state.range(1)) Run(session, "command Mesures");
     session.idle();
     int i = 0;
-    for (auto _ : state) {
+    Timed timed;
+    for (auto _ : state) timed([&] {
         Run(session, i++ % 2 ? "item Tetrax 7 set 4,5" : "item Tetrax 7 set 5");
         session.idle();
-    }
-    state.counters["objectif_ms"] = 5;
+    });
+    timed.report(state, "edit" + std::to_string(state.range(1)), 5);
     session.stop();
 }
 BENCHMARK(BM_LargeTypedEdit)->ArgsProduct({{0, 10000, 100000}, {0, 1}})->Unit(benchmark::kMillisecond);
@@ -119,11 +149,12 @@ void BM_LargeMenuChoice(benchmark::State& state) {
     Folder folder;
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
-    for (auto _ : state) {
+    Timed timed;
+    for (auto _ : state) timed([&] {
         Run(session, "command Mesures");
         session.idle();
-    }
-    state.counters["objectif_ms"] = 5;
+    });
+    timed.report(state, "menu", 5);
     session.stop();
 }
 BENCHMARK(BM_LargeMenuChoice)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -133,11 +164,12 @@ void BM_LargeLayerAction(benchmark::State& state) {
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     int i = 0;
-    for (auto _ : state) {
+    Timed timed;
+    for (auto _ : state) timed([&] {
         Run(session, i++ % 2 ? "layer 0 unlock" : "layer 0 lock");
         session.idle();
-    }
-    state.counters["objectif_ms"] = 5;
+    });
+    timed.report(state, "layer", 5);
     session.stop();
 }
 BENCHMARK(BM_LargeLayerAction)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -148,6 +180,7 @@ void BM_LargeFinishFigure(benchmark::State& state) {
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     int i = 0;
+    Timed timed;
     for (auto _ : state) {
         state.PauseTiming();
         const int x = 260 + (i % 5) * 12, y = 410 + (i / 5 % 4) * 10;
@@ -155,10 +188,12 @@ void BM_LargeFinishFigure(benchmark::State& state) {
         for (auto [dx, dy] : {std::pair{0, 0}, {8, 0}, {8, 6}}) Run(session, "click " + std::to_string(x + dx) + " " + std::to_string(y + dy));
         session.idle();
         state.ResumeTiming();
-        Run(session, "click " + std::to_string(x) + " " + std::to_string(y + 6));
-        session.idle();
+        timed([&] {
+            Run(session, "click " + std::to_string(x) + " " + std::to_string(y + 6));
+            session.idle();
+        });
     }
-    state.counters["objectif_ms"] = 5;
+    timed.report(state, "finish", 5);
     session.stop();
 }
 BENCHMARK(BM_LargeFinishFigure)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -168,6 +203,7 @@ BENCHMARK(BM_LargeFinishFigure)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark
 void BM_LargeOpen(benchmark::State& state) {
     Folder folder;
     const std::string line = "open " + WriteFigures(folder, state.range(0)).string();
+    Timed timed;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -175,14 +211,16 @@ void BM_LargeOpen(benchmark::State& state) {
             bench::Prepare(session);
             session.idle();
             state.ResumeTiming();
-            Run(session, line);
-            session.idle();
+            timed([&] {
+                Run(session, line);
+                session.idle();
+            });
             state.PauseTiming();
             session.stop();
         }
         state.ResumeTiming();
     }
-    state.counters["objectif_ms"] = 1000;
+    timed.report(state, "open", 1000);
 }
 BENCHMARK(BM_LargeOpen)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -191,8 +229,9 @@ void BM_LargeSave(benchmark::State& state) {
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     const std::string line = "save " + (folder.dir / "saved.svg").string();
-    for (auto _ : state) Run(session, line);
-    state.counters["objectif_ms"] = 1000;
+    Timed timed;
+    for (auto _ : state) timed([&] { Run(session, line); });
+    timed.report(state, "save", 1000);
     session.stop();
 }
 BENCHMARK(BM_LargeSave)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -202,25 +241,30 @@ void BM_LargeExportPdf(benchmark::State& state) {
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     const std::string line = "export " + (folder.dir / "figures.pdf").string();
-    for (auto _ : state) Run(session, line);
-    state.counters["objectif_ms"] = 3000;
+    Timed timed;
+    for (auto _ : state) timed([&] { Run(session, line); });
+    timed.report(state, "pdf", 3000);
     session.stop();
 }
 BENCHMARK(BM_LargeExportPdf)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The whole state a new tab receives, built as it asks for it.
+// The whole state a new tab receives, built as it asks for it (in the page's form; the dump's
+// form for comparison).
 void BM_LargeSnapshot(benchmark::State& state) {
     Folder folder;
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     size_t bytes = 0;
-    for (auto _ : state) {
+    Timed timed;
+    for (auto _ : state) timed([&] {
         uint64_t seq = 0;
-        auto text = session.snapshot(&seq);
+        auto text = session.page_snapshot(&seq);
         bytes = text ? text->size() : 0;
         benchmark::DoNotOptimize(text);
-    }
+    });
+    timed.report(state, "snapshot", 0);
     state.counters["octets"] = static_cast<double>(bytes);
+    state.counters["octets_vidage"] = static_cast<double>(session.snapshot()->size());
     session.stop();
 }
 BENCHMARK(BM_LargeSnapshot)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
