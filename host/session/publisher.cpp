@@ -230,8 +230,9 @@ void Publisher::emit_member(const Member& m) {
     const std::string path = std::string("/") + m.key;
     const bool had = mirror_.contains(m.key);
     // The document compared whole: with the art the tabs hold, put back for the comparison.
-    const bool document = m.patch == Member::Document;
+    const bool document = m.patch == Member::Document, measures = m.patch == Member::Measures;
     if (document && had) put_art_back();
+    if (measures && had) put_rows_back();
     if (m.optional && now.is_null()) {
         if (had) emit("remove", path);
     } else if (!had) {
@@ -240,6 +241,7 @@ void Publisher::emit_member(const Member& m) {
         emit_diff(mirror_[m.key], std::move(now), path);
     }
     if (document) strip_art();
+    if (measures) strip_rows();
 }
 
 void Publisher::emit(const char* op, const std::string& path, json value) {
@@ -248,7 +250,7 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
     const std::string last = ptr.back();
     const std::string_view kind(op);
     record(op, path, kind == "remove" ? nullptr : &value);
-    if (artOps_) return;
+    if (recordOnly_) return;
     if (kind == "remove") {
         if (parent.is_array()) parent.erase(std::stoul(last));
         else parent.erase(last);
@@ -483,10 +485,12 @@ bool Publisher::art_place(HandleId id, std::string& path) {
     }
 }
 
-// The art as the shadows hold it, as its member of the dump.
-// The shadows of the art in `was` and no longer in `now`, let go; the common start and end of the
-// two lists are not looked at.
-void Publisher::forget_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now) {
+namespace {
+
+// fn(id) for each id of `was` that is no longer in `now`; the common start and end of the two lists
+// are not looked at.
+template <class Fn>
+void each_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now, Fn&& fn) {
     if (was == now) return;
     size_t first = 0;
     while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
@@ -496,9 +500,25 @@ void Publisher::forget_gone(const std::vector<HandleId>& was, const std::vector<
     std::unordered_set<HandleId> stays(now.begin() + static_cast<std::ptrdiff_t>(first),
                                        now.end() - static_cast<std::ptrdiff_t>(tail));
     for (size_t i = first; i < was.size() - tail; ++i)
-        if (!stays.count(was[i])) forget_art(was[i]);
+        if (!stays.count(was[i])) fn(was[i]);
 }
 
+} // namespace
+
+// The shadows of the art in `was` and no longer in `now`, let go.
+void Publisher::forget_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now) {
+    each_gone(was, now, [this](HandleId id) { forget_art(id); });
+}
+
+void Publisher::strip_rows() { member(mirror_, "measures").erase("figures"); }
+
+void Publisher::put_rows_back() {
+    json rows = json::array();
+    for (HandleId id : figureRows_) rows.push_back(json::parse(rowTexts_[id]));
+    member(mirror_, "measures")["figures"] = std::move(rows);
+}
+
+// The art as the shadows hold it, as its member of the dump.
 json Publisher::shadow_json(HandleId id) const {
     auto it = arts_.find(id);
     if (it == arts_.end()) return nullptr;
@@ -688,7 +708,7 @@ void Publisher::patch_document() {
     std::stable_sort(byDepth_.begin(), byDepth_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string& path = artPath_;
     // The art's operations are written for the tabs; the shadows are what they hold of it.
-    artOps_ = true;
+    recordOnly_ = true;
     for (auto [depth, id] : byDepth_) {
         const Art* a = doc.find(id);
         auto sh = arts_.find(id);
@@ -724,7 +744,7 @@ void Publisher::patch_document() {
             sh->second.revision = a->revision;
         }
     }
-    artOps_ = false;
+    recordOnly_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -882,19 +902,38 @@ void Publisher::patch_measures() {
     bool all = false;
     std::vector<HandleId> changed = f.take_changed_rows(&all);
     // (A new list, as after an undo, says that all its rows changed.)
+    // The rows' operations are written for the tabs; rowTexts_ is what they hold of them.
+    auto text_of = [](const json& row) {
+        std::string t;
+        append_json(t, row);
+        return t;
+    };
+    recordOnly_ = true;
     if (all || f.structure() != figureStructure_) {
         figureStructure_ = f.structure();
         const std::vector<HandleId>& now = f.order();
-        list_ops(list, figureRows_, now, [&](HandleId id) { return f.row(id)->json; });
+        list_ops(list, figureRows_, now, [&](HandleId id) {
+            const json& row = f.row(id)->json;
+            rowTexts_[id] = text_of(row);
+            return row;
+        });
+        each_gone(figureRows_, now, [&](HandleId id) { rowTexts_.erase(id); });
         figureRows_ = now;
     }
     if (all) changed = figureRows_;
     for (HandleId g : changed) {
         const Figures::Row* r = f.row(g);
         if (!r) continue;
+        std::string text = text_of(r->json);
+        std::string& sent = rowTexts_[g];
+        if (sent == text) continue;
+        // Against the row the tabs hold, read back for the comparison.
+        json was = sent.empty() ? json() : json::parse(sent);
         const std::string path = index_path(list, f.place(g));
-        emit_diff(at(path), r->json, path);
+        emit_diff(was, r->json, path);
+        sent = std::move(text);
     }
+    recordOnly_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -919,6 +958,9 @@ void Publisher::start_shadows() {
     (void)host_.figures->take_changed_rows(&all);
     figureRows_ = host_.figures->order();
     figureStructure_ = host_.figures->structure();
+    rowTexts_.clear();
+    for (HandleId id : figureRows_)
+        if (const Figures::Row* r = host_.figures->row(id)) append_json(rowTexts_[id], r->json);
     DialogManager& dm = *host_.adm;
     dialogs_.clear();
     dialogShadows_.clear();
@@ -959,6 +1001,7 @@ void Publisher::publish() {
             start_shadows();
             mirror_ = state();
             strip_art();
+            strip_rows();
             seq = seq_ = 1;
             delta_ = nullptr;
         } else if (replaced_) {
@@ -1250,6 +1293,35 @@ void Publisher::append_art(std::string& out, HandleId id, bool page) const {
     else append_json(out, s.other);
 }
 
+// The member "measures" of the mirror with its rows written from rowTexts_, in the place the dump's
+// order gives them.
+void Publisher::append_measures(std::string& out, const json& measures) const {
+    if (!measures.is_object()) return append_json(out, measures);
+    out += '{';
+    bool first = true, rowsDone = false;
+    auto rows = [&] {
+        if (!first) out += ',';
+        first = false;
+        rowsDone = true;
+        out += "\"figures\":[";
+        for (size_t i = 0; i < figureRows_.size(); ++i) {
+            if (i) out += ',';
+            auto it = rowTexts_.find(figureRows_[i]);
+            out += it != rowTexts_.end() ? std::string_view(it->second) : std::string_view("null");
+        }
+        out += ']';
+    };
+    for (auto it = measures.begin(); it != measures.end(); ++it) {
+        if (!rowsDone && it.key() > std::string_view("figures")) rows();
+        if (!first) out += ',';
+        first = false;
+        append_key(out, it.key());
+        append_json(out, *it);
+    }
+    if (!rowsDone) rows();
+    out += '}';
+}
+
 std::string Publisher::whole_text(bool page) const {
     std::string out = "{\"seq\":";
     out += std::to_string(seq_);
@@ -1257,6 +1329,7 @@ std::string Publisher::whole_text(bool page) const {
         out += ',';
         append_key(out, it.key());
         if (it.key() == "document") append_document(out, *it, page);
+        else if (it.key() == "measures") append_measures(out, *it);
         else append_json(out, *it);
     }
     out += '}';

@@ -104,11 +104,15 @@ private:
     // layers (after a member built whole) and put it back from the shadows (for a comparison whole).
     void strip_art();
     void put_art_back();
+    // The same for the rows of « Measures », which the tabs hold as rowTexts_ says.
+    void strip_rows();
+    void put_rows_back();
     json shadow_json(HandleId id) const;
     // The whole state's text from the mirror and the shadows; `page`: in the page's wire form.
     std::string whole_text(bool page) const;
     void append_document(std::string& out, const json& doc, bool page) const;
     void append_art(std::string& out, HandleId id, bool page) const;
+    void append_measures(std::string& out, const json& measures) const;
 
     Host& host_;
     mutable std::mutex mutex_;
@@ -144,7 +148,7 @@ private:
     std::unordered_map<HandleId, ArtShadow> arts_;
     std::vector<HandleId> layers_;
     std::vector<HandleId> layerGroups_; // each layer's own group, as layers_
-    bool artOps_ = false;               // emit() records without touching the mirror
+    bool recordOnly_ = false;           // emit() records without touching the mirror (art, rows)
     std::unordered_map<HandleId, uint64_t> layerRevisions_;
     std::vector<HandleId> changedArt_;
     std::vector<std::pair<size_t, HandleId>> byDepth_;
@@ -165,6 +169,7 @@ private:
     // The rows of "measures" the mirror holds, by figure group, and the list's count of rows that
     // came or went.
     std::vector<HandleId> figureRows_;
+    std::unordered_map<HandleId, std::string> rowTexts_; // each row's text as the tabs hold it
     uint64_t figureStructure_ = 0;
 };
 
