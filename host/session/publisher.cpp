@@ -1056,6 +1056,7 @@ void Publisher::publish() {
             }
             seq = delta->seq = ++seq_;
             delta_ = std::move(delta);
+            page_.reset();
         }
         if (!seq) return; // nothing changed: nothing is sent
         calling_.clear();
@@ -1340,7 +1341,7 @@ std::shared_ptr<const std::string> Publisher::page_snapshot(uint64_t* seq) const
     std::lock_guard lock(mutex_);
     if (seq) *seq = seq_;
     if (!seq_) return nullptr;
-    if (auto held = page_.lock(); held && pageSeq_ == seq_) return held;
+    if (page_ && pageSeq_ == seq_) return page_;
     auto s = std::make_shared<const std::string>(whole_text(true));
     page_ = s;
     pageSeq_ = seq_;

@@ -126,7 +126,9 @@ private:
     // document, and kept with no tab open it would double what the session holds.
     mutable std::weak_ptr<const std::string> full_;
     mutable uint64_t fullSeq_ = 0;
-    mutable std::weak_ptr<const std::string> page_;
+    // The page's form, kept until the next publication: tabs that open together (a reload of many)
+    // share one text, and a change lets it go.
+    mutable std::shared_ptr<const std::string> page_;
     mutable uint64_t pageSeq_ = 0;
     std::shared_ptr<const SnapshotDelta> delta_;
     // Deltas that readers let go of, kept to be written again: a publication allocates nothing.
