@@ -64,8 +64,8 @@ std::string FiguresSvg(int64_t n) {
 struct Folder {
     fs::path dir;
     Folder() {
-        char name[] = "/tmp/tetrax-large-XXXXXX";
-        if (!mkdtemp(name)) std::abort();
+        std::string name = (fs::temp_directory_path() / "tetrax-large-XXXXXX").string();
+        if (!mkdtemp(name.data())) std::abort();
         dir = name;
     }
     ~Folder() {
