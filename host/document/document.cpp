@@ -724,8 +724,9 @@ nlohmann::json path_json(const Art& a) {
     return path;
 }
 
-nlohmann::json Document::layer_json(HandleId id) const {
+nlohmann::json Document::layer_json(HandleId id, bool withArt) const {
     const Layer& l = *layers_.find(id);
+    if (!withArt) return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}};
     // The group's children taken, not copied: a layer of 10⁵ figures is built once.
     nlohmann::json group = art_json(l.group);
     nlohmann::json art = std::move(group["children"]);
@@ -759,9 +760,9 @@ const DocumentField kDocumentFields[] = {
 
 std::span<const DocumentField> document_fields() { return kDocumentFields; }
 
-nlohmann::json Document::to_json() const {
+nlohmann::json Document::to_json(bool withArt) const {
     nlohmann::json layers = nlohmann::json::array();
-    for (HandleId id : order_) layers.push_back(layer_json(id));
+    for (HandleId id : order_) layers.push_back(layer_json(id, withArt));
     nlohmann::json j = {{"layers", std::move(layers)}};
     for (const DocumentField& f : kDocumentFields) j[f.key] = f.get(*this);
     return j;

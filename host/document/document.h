@@ -240,13 +240,14 @@ public:
     // The dump's form of one art object (its children included).
     nlohmann::json art_json(HandleId id) const;
     // The dump's form of one layer (its art included).
-    nlohmann::json layer_json(HandleId id) const;
+    // withArt false: without the layer's "art" (a reader that keeps the art its own way).
+    nlohmann::json layer_json(HandleId id, bool withArt = true) const;
 
     // 0..255 from the host's smart-guide colour preferences ("snapomatic/Color/*").
     std::array<int, 3> guide_color() const;
 
     // The "document" part of the snapshot (art listed front-most first).
-    nlohmann::json to_json() const;
+    nlohmann::json to_json(bool withArt = true) const;
 
 private:
     const PrefStore* prefs_;

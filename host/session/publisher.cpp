@@ -999,9 +999,16 @@ void Publisher::publish() {
             revisions_.resize(kCount);
             for (size_t i = 0; i < kCount; ++i) revisions_[i] = counts(kMembers[i], host_);
             start_shadows();
-            mirror_ = state();
-            strip_art();
-            strip_rows();
+            // What the shadows hold (the art, the rows) is not built a second time for the mirror:
+            // a large document's whole tree would only be made to be let go.
+            mirror_ = json::object();
+            for (const Member& m : kMembers) {
+                json v = m.patch == Member::Document   ? host_.document->to_json(false)
+                         : m.patch == Member::Measures ? host_.figures->fields_json()
+                                                       : m.build(host_);
+                if (m.optional && v.is_null()) continue;
+                mirror_[m.key] = std::move(v);
+            }
             seq = seq_ = 1;
             delta_ = nullptr;
         } else if (replaced_) {
