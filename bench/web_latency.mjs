@@ -22,6 +22,11 @@ const PINGS = 500;
 // The typed edits: how many per case, and over how many finished figures (10⁵ when asked).
 const EDITS = Number(process.env.TETRAX_BENCH_EDITS || 40);
 const EDIT_FIGURES = (process.env.TETRAX_BENCH_EDIT_FIGURES ?? "0,10000").split(",").filter((x) => x !== "").map(Number);
+// The first page, over documents of these sizes (10⁵ when asked), and its goals by size.
+const FIRST_FIGURES = (process.env.TETRAX_BENCH_FIRST_FIGURES ?? "0,10000").split(",").filter((x) => x !== "").map(Number);
+const FIRST_GOAL_MS = { 10000: 600, 100000: 3000 };
+const FIRST_HEAP_GOAL = 50 * 1024 * 1024;   // the page's heap at 10⁵ figures
+const SERVE_BYTES_PER_FIGURE = 1024;        // the session's resident memory, above the empty document's
 const EDIT_GOAL = 16; // ms from the line sent to the frame that shows it: one frame at 60 Hz
 const ROOMS = Number(process.env.TETRAX_BENCH_ROOMS ?? 10000); // rooms under « Mesures » (0: no such case)
 const ROOMS_GOAL = 4; // ms for the page to draw « Mesures » again after one of them changed
@@ -149,6 +154,66 @@ async function serveFigures(figures, options = {}) {
     args.push(file);
   }
   return { ...(await startServe(dir, args)), dir };
+}
+
+// The resident memory of a process, in bytes (Linux).
+function residentBytes(pid) {
+  const m = readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
+  return m ? Number(m[1]) * 1024 : NaN;
+}
+
+// The first page of a document of `figures` figures: from the page asked for to its first frame
+// drawn with the whole document, the snapshot's size on the wire, the page's JavaScript heap, and
+// the resident memory of the session once the page is drawn.
+async function firstPageCase(browser, figures) {
+  const serve = await serveFigures(figures);
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const page = await context.newPage();
+    let wireBytes = 0;
+    page.on("websocket", (ws) => ws.on("framereceived", (f) => {
+      wireBytes += typeof f.payload === "string" ? f.payload.length : f.payload.byteLength;
+    }));
+    const t0 = Date.now();
+    await page.goto(serve.url);
+    await page.waitForFunction((n) => window.tetrax?.frames > 0 && window.tetrax.state.measures.figures.length === n,
+                               figures, { timeout: 600000, polling: 5 });
+    const ms = Date.now() - t0;
+    const cdp = await context.newCDPSession(page);
+    await cdp.send("HeapProfiler.collectGarbage");
+    const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+    return { ms, wireBytes, heapBytes: usedSize, serveBytes: residentBytes(serve.proc.pid) };
+  } finally {
+    await context.close();
+    serve.proc.kill("SIGTERM");
+    await new Promise((r) => serve.proc.on("exit", r));
+    rmSync(serve.dir, { recursive: true, force: true });
+  }
+}
+
+// The floor of a first page: a plain page that builds n quadrilaterals from numbers and strokes them.
+async function firstPageFloor(browser, n) {
+  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
+  try {
+    const plain = await context.newPage();
+    const t0 = Date.now();
+    await plain.setContent(`<canvas id="c" width="1204" height="740"></canvas><script>
+      const ctx = document.getElementById("c").getContext("2d");
+      const path = new Path2D();
+      const side = Math.max(1, Math.floor(Math.sqrt((1204 * 740) / Math.max(1, ${n}))));
+      for (let i = 0, x = 0, y = 0; i < ${n}; ++i) {
+        path.moveTo(x, y); path.lineTo(x + side, y); path.lineTo(x + side, y + side); path.lineTo(x, y + side);
+        x += side;
+        if (x + side > 1204) { x = 0; y += side; }
+      }
+      ctx.stroke(path);
+      requestAnimationFrame(() => { window.drawn = true; });
+    </script>`);
+    await plain.waitForFunction(() => window.drawn === true);
+    return Date.now() - t0;
+  } finally {
+    await context.close();
+  }
 }
 
 // A typed edit: a side of the last figure typed in the panel (`item Tetrax 7 set …`, as the field
@@ -804,6 +869,32 @@ try {
   // (TETRAX_BENCH_MOVES=0 leaves the moves out, for the typed edits alone.)
   if (MOVES > 0) await movesCases();
   if (FRAME_MOVES > 0) await frameCases();
+
+  // The first page of documents of each size, beside a plain page and the empty document.
+  if (FIRST_FIGURES.length) {
+    console.log(`\nLa première page`);
+    console.log(`${"figures".padStart(8)}${"ms".padStart(9)}${"plancher".padStart(10)}${"Kio reçus".padStart(11)}` +
+                `${"tas Mio".padStart(9)}${"serve Mio".padStart(11)}`);
+    const mib = (b) => (b / 1024 / 1024).toFixed(1);
+    let empty = null;
+    for (const n of FIRST_FIGURES) {
+      const floorMs = await firstPageFloor(browser, n);
+      const r = await firstPageCase(browser, n);
+      if (n === 0) empty = r;
+      console.log(`${String(n).padStart(8)}${String(r.ms).padStart(9)}${String(floorMs).padStart(10)}` +
+                  `${String(Math.round(r.wireBytes / 1024)).padStart(11)}${mib(r.heapBytes).padStart(9)}${mib(r.serveBytes).padStart(11)}`);
+      const goal = FIRST_GOAL_MS[n];
+      const ratio = empty && n > 0 ? ` ; ×${(r.ms / empty.ms).toFixed(2)} du document vide` : "";
+      if (goal) console.log(`objectif, première page, ${n} figures : ≤ ${goal} ms : ${r.ms} (${mark(r.ms <= goal)})${ratio}`);
+      if (n >= 100000) console.log(`objectif, tas de la page, ${n} figures : ≤ ${mib(FIRST_HEAP_GOAL)} Mio : ${mib(r.heapBytes)} ` +
+                                   `(${mark(r.heapBytes <= FIRST_HEAP_GOAL)})`);
+      if (empty && n > 0) {
+        const per = (r.serveBytes - empty.serveBytes) / n;
+        console.log(`objectif, mémoire de serve par figure, ${n} figures : ≤ ${SERVE_BYTES_PER_FIGURE} o : ${Math.round(per)} ` +
+                    `(${mark(per <= SERVE_BYTES_PER_FIGURE)})`);
+      }
+    }
+  }
 
   // Typed edits over documents of each size, with « Mesures » hidden and shown.
   if (EDIT_FIGURES.length) {

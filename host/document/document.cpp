@@ -40,7 +40,9 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
 }
 
 void Document::touch(Art& art, HandleId id) {
-    art.revision = ++revision_;
+    art.revision = art.deepRevision = ++revision_;
+    for (Art* up = art.parent ? arts_.find(art.parent) : nullptr; up; up = up->parent ? arts_.find(up->parent) : nullptr)
+        up->deepRevision = revision_;
     notify(id);
     if (art.listed != changeList_) {
         art.listed = changeList_;
@@ -979,6 +981,10 @@ nlohmann::json Document::art_json(HandleId id) const {
         if (!a.notes.empty()) j["notes"] = notes_json(a);
         return j;
     }
+    return path_json(a);
+}
+
+nlohmann::json path_json(const Art& a) {
     nlohmann::json segs = nlohmann::json::array();
     for (const AIPathSegment& s : a.segments) {
         nlohmann::json seg = nlohmann::json::object();
@@ -993,9 +999,13 @@ nlohmann::json Document::art_json(HandleId id) const {
     return path;
 }
 
-nlohmann::json Document::layer_json(HandleId id) const {
+nlohmann::json Document::layer_json(HandleId id, bool withArt) const {
     const Layer& l = *layers_.find(id);
-    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", art_json(l.group)["children"]}};
+    if (!withArt) return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}};
+    // The group's children taken, not copied: a layer of 10⁵ figures is built once.
+    nlohmann::json group = art_json(l.group);
+    nlohmann::json art = std::move(group["children"]);
+    return {{"title", l.title}, {"editable", l.editable}, {"visible", l.visible}, {"art", std::move(art)}};
 }
 
 uint64_t Document::prefs_revision() const { return prefs_ ? prefs_->revision() : 0; }
@@ -1025,9 +1035,9 @@ const DocumentField kDocumentFields[] = {
 
 std::span<const DocumentField> document_fields() { return kDocumentFields; }
 
-nlohmann::json Document::to_json() const {
+nlohmann::json Document::to_json(bool withArt) const {
     nlohmann::json layers = nlohmann::json::array();
-    for (HandleId id : order_) layers.push_back(layer_json(id));
+    for (HandleId id : order_) layers.push_back(layer_json(id, withArt));
     nlohmann::json j = {{"layers", std::move(layers)}};
     for (const DocumentField& f : kDocumentFields) j[f.key] = f.get(*this);
     return j;

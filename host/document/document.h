@@ -78,6 +78,7 @@ struct Art {
     PathPaint paint;       // fill, opacity, dashes, caps and joins; a width of 0 strokes nothing
     PlacedImage image;           // images
     uint64_t revision = 0;       // the document's revision at its last change (children included)
+    uint64_t deepRevision = 0;   // the same, for a change of it or of anything inside it, however deep
     uint64_t listed = 0;         // the change list it was last put on (see changed_art)
     uint64_t made = 0;           // creation rank in the document (1, 2, ...)
     // What the host's own tools keep on the art (a room's marker, its category...): UTF-8 both,
@@ -108,6 +109,8 @@ void paint_json(const PathPaint& paint, nlohmann::json& path);
 DumpValue point_value(const AIRealPoint& p);
 // The art's notes as the dump writes them (an object, key to value); the dump leaves out an empty one.
 nlohmann::json notes_json(const Art& art);
+// A path's member of the dump, built from its table of members and segments.
+nlohmann::json path_json(const Art& path);
 
 class Document;
 // The document's members in the dump beside its layers, one row each, with a count that moves
@@ -338,13 +341,14 @@ public:
     // The dump's form of one art object (its children included).
     nlohmann::json art_json(HandleId id) const;
     // The dump's form of one layer (its art included).
-    nlohmann::json layer_json(HandleId id) const;
+    // withArt false: without the layer's "art" (a reader that keeps the art its own way).
+    nlohmann::json layer_json(HandleId id, bool withArt = true) const;
 
     // 0..255 from the host's smart-guide colour preferences ("snapomatic/Color/*").
     std::array<int, 3> guide_color() const;
 
     // The "document" part of the snapshot (art listed front-most first).
-    nlohmann::json to_json() const;
+    nlohmann::json to_json(bool withArt = true) const;
 
 private:
     const PrefStore* prefs_;

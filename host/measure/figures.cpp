@@ -135,7 +135,25 @@ HandleId Figures::group_at(int64_t n) {
 
 void Figures::update() {
     const Document& d = *host_.document;
-    if (d.layers_revision() != layersSeen_ || d.scale().factor() != scaleSeen_) full_ = true;
+    if (d.scale().factor() != scaleSeen_) full_ = true;
+    // A row names its layer's title: only a layer gone, added or renamed changes rows, and a layer
+    // locked or hidden leaves them all.
+    if (d.layers_revision() != layersSeen_ && !full_) {
+        const std::vector<HandleId>& layers = d.layer_order();
+        bool same = layers.size() == layerTitles_.size();
+        for (size_t i = 0; same && i < layers.size(); ++i) {
+            const Layer* l = d.layer(layers[i]);
+            same = l && layerTitles_[i].first == layers[i] && layerTitles_[i].second == l->title;
+        }
+        full_ = !same;
+    }
+    if (full_) {
+        layerTitles_.clear();
+        for (HandleId id : d.layer_order()) {
+            const Layer* l = d.layer(id);
+            layerTitles_.emplace_back(id, l ? l->title : std::string());
+        }
+    }
     const bool docMoved = d.revision() != docSeen_;
     if (full_) {
         rescan();

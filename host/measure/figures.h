@@ -144,6 +144,9 @@ private:
     uint64_t revision_ = 1, paletteRevision_ = 0;
     uint64_t docSeen_ = 0, layersSeen_ = 0, editorSeen_ = 0;
     double scaleSeen_ = 0;
+    // The layers as the rows last read them, by handle and title: a row names its layer's title, and
+    // locking or hiding a layer changes no row.
+    std::vector<std::pair<HandleId, std::string>> layerTitles_;
 };
 
 } // namespace host

@@ -30,6 +30,8 @@
 #include <unordered_set>
 #include <atomic>
 #include <charconv>
+#include <type_traits>
+#include <unordered_set>
 
 namespace host {
 
@@ -131,6 +133,9 @@ const Publisher::Member kMembers[] = {
     {"view", [](const Host& h) { return h.view->to_json(); }, [](const Host& h) { return h.view->revision(); }},
 };
 
+// Past this, a patch's text is not kept for its capacity.
+constexpr size_t kKeptPatchBytes = size_t{1} << 20;
+
 std::string index_path(const std::string& base, size_t i) { return base + '/' + std::to_string(i); }
 
 // "/i", for a path.
@@ -225,13 +230,19 @@ void Publisher::emit_member(const Member& m) {
     json now = m.build(host_);
     const std::string path = std::string("/") + m.key;
     const bool had = mirror_.contains(m.key);
+    // The document compared whole: with the art the tabs hold, put back for the comparison.
+    const bool document = m.patch == Member::Document, measures = m.patch == Member::Measures;
+    if (document && had) put_art_back();
+    if (measures && had) put_rows_back();
     if (m.optional && now.is_null()) {
         if (had) emit("remove", path);
     } else if (!had) {
         emit("add", path, std::move(now));
     } else {
-        emit_diff(mirror_[m.key], now, path);
+        emit_diff(mirror_[m.key], std::move(now), path);
     }
+    if (document) strip_art();
+    if (measures) strip_rows();
 }
 
 void Publisher::emit(const char* op, const std::string& path, json value) {
@@ -240,6 +251,7 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
     const std::string last = ptr.back();
     const std::string_view kind(op);
     record(op, path, kind == "remove" ? nullptr : &value);
+    if (recordOnly_) return;
     if (kind == "remove") {
         if (parent.is_array()) parent.erase(std::stoul(last));
         else parent.erase(last);
@@ -256,11 +268,18 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
 // A deep comparison of the mirror's node `was` (at path) with `now`, applied to the node as it
 // goes. It keeps the patch short: an array of numbers or texts (a point, a rectangle) and an object
 // most of whose members changed (a segment) go whole, as one operation.
-void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
+template <class J>
+void Publisher::emit_diff(json& was, J&& now, const std::string& path) {
+    constexpr bool owned = !std::is_lvalue_reference_v<J>;
+    // The node taken whole: moved when it is ours to take.
+    auto take = [](json& to, auto& from) {
+        if constexpr (owned) to = std::move(from);
+        else to = from;
+    };
     if (was == now) return;
     if (was.type() != now.type() || was.is_primitive()) {
         record("replace", path, &now);
-        was = now;
+        take(was, now);
         return;
     }
     if (was.is_object()) {
@@ -271,7 +290,7 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
             if (!now.contains(key)) ++differ;
         if (2 * differ > now.size()) {
             record("replace", path, &now);
-            was = now;
+            take(was, now);
             return;
         }
         std::vector<std::string> gone;
@@ -285,9 +304,10 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
             auto it = was.find(key);
             if (it == was.end()) {
                 record("add", key_path(path, key), &value);
-                was[key] = value;
+                take(was[key], value);
             } else if (*it != value) {
-                emit_diff(*it, value, key_path(path, key));
+                if constexpr (owned) emit_diff(*it, std::move(value), key_path(path, key));
+                else emit_diff(*it, value, key_path(path, key));
             }
         }
         return;
@@ -295,18 +315,22 @@ void Publisher::emit_diff(json& was, const json& now, const std::string& path) {
     const bool flat = std::all_of(now.begin(), now.end(), [](const json& e) { return e.is_primitive(); });
     if (flat) {
         record("replace", path, &now);
-        was = now;
+        take(was, now);
         return;
     }
     const size_t common = std::min(was.size(), now.size());
-    for (size_t i = 0; i < common; ++i) emit_diff(was[i], now[i], index_path(path, i));
+    for (size_t i = 0; i < common; ++i) {
+        if constexpr (owned) emit_diff(was[i], std::move(now[i]), index_path(path, i));
+        else emit_diff(was[i], now[i], index_path(path, i));
+    }
     for (size_t i = was.size(); i-- > now.size();) {
         record("remove", index_path(path, i), nullptr);
         was.erase(i);
     }
     for (size_t i = common; i < now.size(); ++i) {
         record("add", index_path(path, i), &now[i]);
-        was.push_back(now[i]);
+        was.push_back(json());
+        take(was.back(), now[i]);
     }
 }
 
@@ -314,41 +338,33 @@ template <class Build>
 void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
                          Build&& build) {
     if (was == now) return;
-    // One object added or removed, the commonest change, found in one pass: the maps below cost a
-    // long list (a layer of 10 000 objects, the figures' rows) far more.
-    if (now.size() + 1 == was.size() || was.size() + 1 == now.size()) {
-        const bool added = now.size() > was.size();
-        const std::vector<HandleId>& longer = added ? now : was;
-        const std::vector<HandleId>& shorter = added ? was : now;
-        size_t i = 0;
-        while (i < shorter.size() && shorter[i] == longer[i]) ++i;
-        if (std::equal(shorter.begin() + static_cast<std::ptrdiff_t>(i), shorter.end(),
-                       longer.begin() + static_cast<std::ptrdiff_t>(i) + 1) &&
-            std::find(shorter.begin(), shorter.end(), longer[i]) == shorter.end()) {
-            if (added) emit("add", index_path(path, i), build(now[i]));
-            else emit("remove", index_path(path, i));
-            return;
-        }
-    }
+    // Only what lies between the common start and the common end is looked at: a figure added to a
+    // layer of 10⁵ is one element, not a table of every one.
+    size_t first = 0;
+    while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
+    size_t tail = 0;
+    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    const size_t wasEnd = was.size() - tail, nowEnd = now.size() - tail;
     std::unordered_map<HandleId, size_t> inNow;
-    for (size_t i = 0; i < now.size(); ++i) inNow.emplace(now[i], i);
+    for (size_t i = first; i < nowEnd; ++i) inNow.emplace(now[i], i);
     std::vector<HandleId> kept;
-    for (HandleId id : was)
-        if (inNow.count(id)) kept.push_back(id);
+    for (size_t i = first; i < wasEnd; ++i)
+        if (inNow.count(was[i])) kept.push_back(was[i]);
     std::vector<HandleId> keptNow;
     std::unordered_map<HandleId, bool> inWas;
-    for (HandleId id : was) inWas.emplace(id, true);
-    for (HandleId id : now)
-        if (inWas.count(id)) keptNow.push_back(id);
+    for (size_t i = first; i < wasEnd; ++i) inWas.emplace(was[i], true);
+    for (size_t i = first; i < nowEnd; ++i)
+        if (inWas.count(now[i])) keptNow.push_back(now[i]);
     if (kept != keptNow) {
         json all = json::array();
         for (HandleId id : now) all.push_back(build(id));
         emit("replace", path, std::move(all));
         return;
     }
-    for (size_t i = was.size(); i-- > 0;)
+    for (size_t i = wasEnd; i-- > first;)
         if (!inNow.count(was[i])) emit("remove", index_path(path, i));
-    for (size_t i = 0; i < now.size(); ++i)
+    for (size_t i = first; i < nowEnd; ++i)
         if (!inWas.count(now[i])) emit("add", index_path(path, i), build(now[i]));
 }
 
@@ -419,7 +435,15 @@ void Publisher::shadow_art(HandleId id) {
     if (!a) return;
     ArtShadow& s = arts_[id];
     s.revision = a->revision;
+    s.type = a->type;
     s.children = a->children;
+    if (a->type == kGroupArt) {
+        s.name = a->name;
+        s.compound = a->compound;
+        s.notes = a->notes;
+    } else if (a->type != kPathArt) {
+        s.other = host_.document->art_json(id);
+    }
     if (a->type == kPathArt) {
         s.shape.name = a->name;
         s.shape.closed = a->closed;
@@ -428,6 +452,7 @@ void Publisher::shadow_art(HandleId id) {
         s.shape.strokeColor = a->strokeColor;
         s.shape.paint = a->paint;
         s.shape.segments = a->segments;
+        s.shape.notes = a->notes;
     }
     for (HandleId c : a->children) shadow_art(c);
 }
@@ -440,38 +465,99 @@ void Publisher::forget_art(HandleId id) {
     for (HandleId c : children) forget_art(c);
 }
 
-json* Publisher::art_place(HandleId id, std::string& path) {
+bool Publisher::art_place(HandleId id, std::string& path) {
     const Document& doc = *host_.document;
     steps_.clear();
     HandleId cur = id;
     for (;;) {
         const Art* a = doc.find(cur);
-        if (!a) return nullptr;
+        if (!a) return false;
         if (!a->parent) {
             int32_t layer = doc.layer_index(to_handle<AILayerHandle>(a->layer));
-            if (layer < 0) return nullptr;
+            if (layer < 0) return false;
             path = "/document/layers";
             append_index(path, static_cast<size_t>(layer));
             path += "/art";
-            json* node = &member(member(mirror_, "document"), "layers")[static_cast<size_t>(layer)];
-            node = &member(*node, "art");
             for (size_t i = steps_.size(); i-- > 0;) {
                 append_index(path, steps_[i]);
-                if (!node->is_array() || steps_[i] >= node->size()) return nullptr;
-                node = &(*node)[steps_[i]];
-                if (i > 0) {
-                    path += "/children";
-                    node = &member(*node, "children");
-                }
+                if (i > 0) path += "/children";
             }
-            return node;
+            return true;
         }
         const Art* p = doc.find(a->parent);
-        if (!p) return nullptr;
+        if (!p) return false;
         auto it = std::find(p->children.begin(), p->children.end(), cur);
-        if (it == p->children.end()) return nullptr;
+        if (it == p->children.end()) return false;
         steps_.push_back(static_cast<size_t>(it - p->children.begin()));
         cur = a->parent;
+    }
+}
+
+namespace {
+
+// fn(id) for each id of `was` that is no longer in `now`; the common start and end of the two lists
+// are not looked at.
+template <class Fn>
+void each_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now, Fn&& fn) {
+    if (was == now) return;
+    size_t first = 0;
+    while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
+    size_t tail = 0;
+    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+        ++tail;
+    std::unordered_set<HandleId> stays(now.begin() + static_cast<std::ptrdiff_t>(first),
+                                       now.end() - static_cast<std::ptrdiff_t>(tail));
+    for (size_t i = first; i < was.size() - tail; ++i)
+        if (!stays.count(was[i])) fn(was[i]);
+}
+
+} // namespace
+
+// The shadows of the art in `was` and no longer in `now`, let go.
+void Publisher::forget_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now) {
+    each_gone(was, now, [this](HandleId id) { forget_art(id); });
+}
+
+void Publisher::strip_rows() { member(mirror_, "measures").erase("figures"); }
+
+void Publisher::put_rows_back() {
+    json rows = json::array();
+    for (HandleId id : figureRows_) rows.push_back(json::parse(rowTexts_[id]));
+    member(mirror_, "measures")["figures"] = std::move(rows);
+}
+
+// The art as the shadows hold it, as its member of the dump.
+json Publisher::shadow_json(HandleId id) const {
+    auto it = arts_.find(id);
+    if (it == arts_.end()) return nullptr;
+    const ArtShadow& s = it->second;
+    if (s.type == kPathArt) return path_json(s.shape);
+    if (s.type != kGroupArt) return s.other;
+    json children = json::array();
+    for (HandleId c : s.children) children.push_back(shadow_json(c));
+    json g = {{"kind", "group"}, {"name", s.name}, {"children", std::move(children)}};
+    if (s.compound) g["compound"] = true;
+    if (!s.notes.empty()) {
+        json& notes = g["notes"] = json::object();
+        for (const auto& [key, value] : s.notes) notes[key] = value;
+    }
+    return g;
+}
+
+void Publisher::strip_art() {
+    json& doc = member(mirror_, "document");
+    if (auto layers = doc.find("layers"); layers != doc.end() && layers->is_array())
+        for (json& l : *layers)
+            if (l.is_object()) l.erase("art");
+}
+
+void Publisher::put_art_back() {
+    json& doc = member(mirror_, "document");
+    auto layers = doc.find("layers");
+    if (layers == doc.end() || !layers->is_array()) return;
+    for (size_t i = 0; i < layers->size() && i < layerGroups_.size(); ++i) {
+        json g = shadow_json(layerGroups_[i]);
+        (*layers)[i]["art"] = g.is_object() ? std::move(g["children"]) : json::array();
     }
 }
 
@@ -589,15 +675,11 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
 }
 
 // Notes are few and short: the member goes whole when it changed.
-void Publisher::patch_notes(json& was, const Art& a, const std::string& path) {
-    const bool had = was.is_object() && was.contains("notes");
-    if (a.notes.empty()) {
-        if (had) emit("remove", path + "/notes");
-        return;
-    }
-    json now = notes_json(a);
-    if (!had) emit("add", path + "/notes", std::move(now));
-    else if (was["notes"] != now) emit("replace", path + "/notes", std::move(now));
+void Publisher::patch_notes(std::map<std::string, std::string>& was, const Art& a, const std::string& path) {
+    if (was == a.notes) return;
+    if (a.notes.empty()) emit("remove", path + "/notes");
+    else emit(was.empty() ? "add" : "replace", path + "/notes", notes_json(a));
+    was = a.notes;
 }
 
 void Publisher::patch_document() {
@@ -610,7 +692,13 @@ void Publisher::patch_document() {
         layerRevisions_[id] = doc.layer(id) ? doc.layer(id)->revision : 0;
         return doc.layer_json(id);
     });
-    if (layers_ != order) layers_ = order;
+    if (layers_ != order) {
+        layers_ = order;
+        // A layer added or replaced came whole, its art with it: the tabs' art is the shadows'.
+        strip_art();
+        layerGroups_.clear();
+        for (HandleId id : layers_) layerGroups_.push_back(doc.layer(id) ? doc.layer(id)->group : 0);
+    }
     for (size_t i = 0; i < order.size(); ++i) {
         const Layer* l = doc.layer(order[i]);
         uint64_t& seen = layerRevisions_[order[i]];
@@ -643,40 +731,36 @@ void Publisher::patch_document() {
     }
     std::stable_sort(byDepth_.begin(), byDepth_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     std::string& path = artPath_;
+    // The art's operations are written for the tabs; the shadows are what they hold of it.
+    recordOnly_ = true;
     for (auto [depth, id] : byDepth_) {
         const Art* a = doc.find(id);
         auto sh = arts_.find(id);
         if (!a || sh == arts_.end() || sh->second.revision == a->revision) continue;
-        json* node = art_place(id, path);
-        if (!node) continue;
+        if (!art_place(id, path)) continue;
         if (a->type == kGroupArt) {
             const std::string list = a->parent ? path + "/children" : path;
-            std::vector<HandleId> was = sh->second.children;
+            std::vector<HandleId> was = std::move(sh->second.children);
             list_ops(list, was, a->children, [&](HandleId c) {
                 shadow_art(c);
                 return doc.art_json(c);
             });
-            // The children that went: one removed is found in a pass, more by a set (a search of the
-            // list for each took a layer of N top-level objects N² steps at every change there).
-            const std::vector<HandleId>& now = a->children;
-            size_t i = 0;
-            while (i < now.size() && i < was.size() && now[i] == was[i]) ++i;
-            if (was.size() == now.size() + 1 &&
-                std::equal(now.begin() + static_cast<std::ptrdiff_t>(i), now.end(),
-                           was.begin() + static_cast<std::ptrdiff_t>(i) + 1)) {
-                forget_art(was[i]); // one object removed, the commonest change
-            } else if (was != now) {
-                std::unordered_set<HandleId> kept(now.begin(), now.end());
-                for (HandleId old : was)
-                    if (!kept.count(old)) forget_art(old);
-            }
-            if (a->parent && at(path + "/name") != a->name) emit("replace", path + "/name", a->name);
-            if (a->parent) patch_notes(*node, *a, path);
+            forget_gone(was, a->children);
             ArtShadow& s = arts_[id];
+            if (a->parent && s.name != a->name) emit("replace", path + "/name", a->name);
+            if (a->parent && s.compound != a->compound) {
+                if (a->compound) emit("add", path + "/compound", true);
+                else emit("remove", path + "/compound");
+            }
+            if (a->parent) patch_notes(s.notes, *a, path);
+            s.compound = a->compound;
+            s.name = a->name;
             s.children = a->children;
             s.revision = a->revision;
         } else if (a->type == kPathArt) {
-            patch_path(*node, sh->second.shape, id, path);
+            // Against the path the tabs hold, built for the comparison.
+            json was = path_json(sh->second.shape);
+            patch_path(was, sh->second.shape, id, path);
             sh->second.revision = a->revision;
             Art& shape = sh->second.shape;
             shape.name = a->name;
@@ -686,12 +770,13 @@ void Publisher::patch_document() {
             shape.strokeColor = a->strokeColor;
             shape.paint = a->paint;
             shape.segments = a->segments;
-            patch_notes(*node, *a, path);
+            patch_notes(shape.notes, *a, path);
         } else {
-            emit_diff(*node, doc.art_json(id), path);
+            emit_diff(sh->second.other, doc.art_json(id), path);
             sh->second.revision = a->revision;
         }
     }
+    recordOnly_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -849,19 +934,38 @@ void Publisher::patch_measures() {
     bool all = false;
     std::vector<HandleId> changed = f.take_changed_rows(&all);
     // (A new list, as after an undo, says that all its rows changed.)
+    // The rows' operations are written for the tabs; rowTexts_ is what they hold of them.
+    auto text_of = [](const json& row) {
+        std::string t;
+        append_json(t, row);
+        return t;
+    };
+    recordOnly_ = true;
     if (all || f.structure() != figureStructure_) {
         figureStructure_ = f.structure();
         const std::vector<HandleId>& now = f.order();
-        list_ops(list, figureRows_, now, [&](HandleId id) { return f.row(id)->json; });
+        list_ops(list, figureRows_, now, [&](HandleId id) {
+            const json& row = f.row(id)->json;
+            rowTexts_[id] = text_of(row);
+            return row;
+        });
+        each_gone(figureRows_, now, [&](HandleId id) { rowTexts_.erase(id); });
         figureRows_ = now;
     }
     if (all) changed = figureRows_;
     for (HandleId g : changed) {
         const Figures::Row* r = f.row(g);
         if (!r) continue;
+        std::string text = text_of(r->json);
+        std::string& sent = rowTexts_[g];
+        if (sent == text) continue;
+        // Against the row the tabs hold, read back for the comparison.
+        json was = sent.empty() ? json() : json::parse(sent);
         const std::string path = index_path(list, f.place(g));
-        emit_diff(at(path), r->json, path);
+        emit_diff(was, r->json, path);
+        sent = std::move(text);
     }
+    recordOnly_ = false;
     // The rooms' and closed paths' rows, the same way.
     Surfaces& s = f.surfaces();
     const LengthUnit unit = f.palette().unit;
@@ -893,6 +997,8 @@ void Publisher::start_shadows() {
     doc.take_changed_art(changedArt_);
     arts_.clear();
     layers_ = doc.layer_order();
+    layerGroups_.clear();
+    for (HandleId id : layers_) layerGroups_.push_back(doc.layer(id) ? doc.layer(id)->group : 0);
     layerRevisions_.clear();
     for (HandleId id : layers_)
         if (const Layer* l = doc.layer(id)) {
@@ -905,6 +1011,9 @@ void Publisher::start_shadows() {
     (void)host_.figures->take_changed_rows(&all);
     figureRows_ = host_.figures->order();
     figureStructure_ = host_.figures->structure();
+    rowTexts_.clear();
+    for (HandleId id : figureRows_)
+        if (const Figures::Row* r = host_.figures->row(id)) append_json(rowTexts_[id], r->json);
     Surfaces& surfaces = host_.figures->surfaces();
     surfaceRows_ = surfaces.order(host_.figures->palette().unit);
     (void)surfaces.take_changed_rows(&all);
@@ -947,7 +1056,19 @@ void Publisher::publish() {
             revisions_.resize(kCount);
             for (size_t i = 0; i < kCount; ++i) revisions_[i] = counts(kMembers[i], host_);
             start_shadows();
-            mirror_ = state();
+            // What the shadows hold (the art, the rows) is not built a second time for the mirror:
+            // a large document's whole tree would only be made to be let go.
+            mirror_ = json::object();
+            for (const Member& m : kMembers) {
+                json v = m.patch == Member::Document   ? host_.document->to_json(false)
+                         : m.patch == Member::Measures ? host_.figures->fields_json()
+                                                       : m.build(host_);
+                // The rooms' and closed paths' rows stay in the mirror, as their patches keep them.
+                if (m.patch == Member::Measures)
+                    v["surfaces"] = host_.figures->surfaces().rows_json(host_.figures->palette().unit);
+                if (m.optional && v.is_null()) continue;
+                mirror_[m.key] = std::move(v);
+            }
             seq = seq_ = 1;
             delta_ = nullptr;
         } else if (replaced_) {
@@ -978,23 +1099,31 @@ void Publisher::publish() {
             }
         }
         if (!ops_.empty()) {
-            // A delta that no reader holds any more is written again, its text's capacity kept.
-            std::shared_ptr<SnapshotDelta> delta;
-            for (auto& d : spare_)
-                if (d.use_count() == 1) {
-                    // What the last reader did with it happens before it is written again.
-                    std::atomic_thread_fence(std::memory_order_acquire);
-                    delta = d;
-                    break;
-                }
-            if (!delta) {
-                delta = std::make_shared<SnapshotDelta>();
-                if (spare_.size() < 4) spare_.push_back(delta);
-            }
             ops_ += ']';
-            delta->patch.assign(ops_);
+            std::shared_ptr<SnapshotDelta> delta;
+            if (ops_.size() > kKeptPatchBytes) {
+                // As large as a document (one just opened): its text goes with its last reader, and
+                // the next patch is built in a text of its own, not in this one's capacity.
+                delta = std::make_shared<SnapshotDelta>();
+                delta->patch = std::exchange(ops_, std::string());
+            } else {
+                // A delta that no reader holds any more is written again, its text's capacity kept.
+                for (auto& d : spare_)
+                    if (d.use_count() == 1) {
+                        // What the last reader did with it happens before it is written again.
+                        std::atomic_thread_fence(std::memory_order_acquire);
+                        delta = d;
+                        break;
+                    }
+                if (!delta) {
+                    delta = std::make_shared<SnapshotDelta>();
+                    if (spare_.size() < 4) spare_.push_back(delta);
+                }
+                delta->patch.assign(ops_);
+            }
             seq = delta->seq = ++seq_;
             delta_ = std::move(delta);
+            page_.reset();
         }
         if (!seq) return; // nothing changed: nothing is sent
         calling_.clear();
@@ -1017,18 +1146,299 @@ std::shared_ptr<const std::string> Publisher::snapshot(uint64_t* seq) const {
     std::lock_guard lock(mutex_);
     if (seq) *seq = seq_;
     if (!seq_) return nullptr;
-    if (!full_ || fullSeq_ != seq_) {
-        std::string text = mirror_.dump(-1, ' ', false, json::error_handler_t::replace);
-        auto s = std::make_shared<std::string>();
-        s->reserve(text.size() + 24);
-        *s += "{\"seq\":";
-        *s += std::to_string(seq_);
-        if (text.size() > 2) *s += ',';
-        s->append(text, 1, std::string::npos);
-        full_ = std::move(s);
-        fullSeq_ = seq_;
+    if (auto held = full_.lock(); held && fullSeq_ == seq_) return held;
+    auto s = std::make_shared<const std::string>(whole_text(false));
+    full_ = s;
+    fullSeq_ = seq_;
+    return s;
+}
+
+namespace {
+
+// A path's segments when every one is a corner, [h, v] with both handles on it: its points are all
+// the page needs to hold of them.
+bool corners_only(const json& segments) {
+    if (!segments.is_array() || segments.empty()) return false;
+    for (const json& sg : segments) {
+        if (!sg.is_object() || sg.size() != 3) return false;
+        auto p = sg.find("p"), in = sg.find("in"), out = sg.find("out");
+        if (p == sg.end() || in == sg.end() || out == sg.end() || !p->is_array() || p->size() != 2 || *in != *p ||
+            *out != *p)
+            return false;
     }
-    return full_;
+    return true;
+}
+
+void append_key(std::string& out, const std::string& key) {
+    append_json_string(out, key);
+    out += ':';
+}
+
+// An art object as the dump writes it, but for the paths of corners: "pts" in the place of
+// "segments", their points' numbers spelt as the dump spells them.
+void append_page_art(std::string& out, const json& art) {
+    if (!art.is_object()) return append_json(out, art);
+    auto kind = art.find("kind");
+    auto segments = art.find("segments");
+    const bool packed =
+        kind != art.end() && *kind == "path" && segments != art.end() && corners_only(*segments);
+    out += '{';
+    bool first = true;
+    for (auto it = art.begin(); it != art.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        if (packed && it.key() == "segments") {
+            out += "\"pts\":[";
+            bool firstPoint = true;
+            for (const json& sg : *it)
+                for (const json& x : sg["p"]) {
+                    if (!firstPoint) out += ',';
+                    firstPoint = false;
+                    append_json(out, x);
+                }
+            out += ']';
+            continue;
+        }
+        append_key(out, it.key());
+        if (it.key() == "children" && it->is_array()) {
+            out += '[';
+            for (size_t i = 0; i < it->size(); ++i) {
+                if (i) out += ',';
+                append_page_art(out, (*it)[i]);
+            }
+            out += ']';
+        } else {
+            append_json(out, *it);
+        }
+    }
+    out += '}';
+}
+
+} // namespace
+
+// The document's member of the mirror with each layer's art written from the shadows, in the
+// place the dump's order gives it.
+void Publisher::append_document(std::string& out, const json& doc, bool page) const {
+    auto layers = doc.find("layers");
+    if (!doc.is_object() || layers == doc.end() || !layers->is_array()) return append_json(out, doc);
+    out += '{';
+    bool first = true;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        append_key(out, it.key());
+        if (it.key() != "layers") {
+            append_json(out, *it);
+            continue;
+        }
+        out += '[';
+        for (size_t l = 0; l < it->size(); ++l) {
+            const json& layer = (*it)[l];
+            if (l) out += ',';
+            if (!layer.is_object()) {
+                append_json(out, layer);
+                continue;
+            }
+            out += '{';
+            bool firstMember = true, artDone = false;
+            auto art = [&] {
+                if (!firstMember) out += ',';
+                firstMember = false;
+                artDone = true;
+                out += "\"art\":[";
+                auto group = l < layerGroups_.size() ? arts_.find(layerGroups_[l]) : arts_.end();
+                if (group != arts_.end())
+                    for (size_t i = 0; i < group->second.children.size(); ++i) {
+                        if (i) out += ',';
+                        append_art(out, group->second.children[i], page);
+                    }
+                out += ']';
+            };
+            for (auto m = layer.begin(); m != layer.end(); ++m) {
+                if (!artDone && m.key() > std::string_view("art")) art();
+                if (!firstMember) out += ',';
+                firstMember = false;
+                append_key(out, m.key());
+                append_json(out, *m);
+            }
+            if (!artDone) art();
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+namespace {
+
+// A path's member of the dump written from its tables as path_json() builds it, its keys in the
+// dump's order; `page`: a path of corners carries "pts" [h, v, ...] in the place of "segments".
+void append_path(std::string& out, const Art& a, bool page) {
+    // The members' keys in the dump's order, "segments" among them (-1), worked out once.
+    static const std::vector<std::pair<std::string, int>> order = [] {
+        std::vector<std::pair<std::string, int>> keys{{"segments", -1}};
+        const auto fields = path_fields();
+        for (size_t i = 0; i < fields.size(); ++i) keys.emplace_back(fields[i].key, static_cast<int>(i));
+        std::sort(keys.begin(), keys.end());
+        for (auto& [key, field] : keys) {
+            std::string quoted;
+            append_json_string(quoted, key);
+            key = quoted + ':';
+        }
+        return keys;
+    }();
+    static const std::vector<std::string> pointKeys = [] {
+        std::vector<std::string> keys;
+        for (const SegmentField& f : segment_fields()) {
+            std::string quoted;
+            append_json_string(quoted, f.key);
+            keys.push_back(quoted + ':');
+        }
+        return keys;
+    }();
+    const auto fields = path_fields();
+    const bool packed = page && !a.segments.empty() && std::all_of(a.segments.begin(), a.segments.end(), [](const AIPathSegment& sg) {
+        return sg.in.h == sg.p.h && sg.in.v == sg.p.v && sg.out.h == sg.p.h && sg.out.v == sg.p.v;
+    });
+    // A path painted otherwise than by default or with notes, the rarer kind: written as the dump
+    // writes it (its members are not all in the table of fields).
+    if (json extra = json::object(); paint_json(a.paint, extra), !extra.empty() || !a.notes.empty()) {
+        json j = path_json(a);
+        if (packed) {
+            json pts = json::array();
+            for (const AIPathSegment& sg : a.segments)
+                for (const json& x : host::to_json(point_value(sg.p))) pts.push_back(x);
+            j.erase("segments");
+            j["pts"] = std::move(pts);
+        }
+        append_json(out, j);
+        return;
+    }
+    out += '{';
+    bool first = true;
+    for (const auto& [key, field] : order) {
+        if (!first) out += ',';
+        first = false;
+        if (field >= 0) {
+            out += key;
+            append_json(out, fields[static_cast<size_t>(field)].get(a));
+            continue;
+        }
+        if (packed) {
+            out += "\"pts\":[";
+            for (size_t i = 0; i < a.segments.size(); ++i) {
+                const DumpValue p = point_value(a.segments[i].p);
+                for (size_t k = 0; k < p.count; ++k) {
+                    if (i || k) out += ',';
+                    append_json_real(out, p.reals[k]);
+                }
+            }
+            out += ']';
+            continue;
+        }
+        out += "\"segments\":[";
+        for (size_t i = 0; i < a.segments.size(); ++i) {
+            if (i) out += ',';
+            out += '{';
+            const auto points = segment_fields();
+            for (size_t k = 0; k < points.size(); ++k) {
+                if (k) out += ',';
+                out += pointKeys[k];
+                append_json(out, point_value(a.segments[i].*points[k].point));
+            }
+            out += '}';
+        }
+        out += ']';
+    }
+    out += '}';
+}
+
+} // namespace
+
+void Publisher::append_art(std::string& out, HandleId id, bool page) const {
+    auto it = arts_.find(id);
+    if (it == arts_.end()) return append_json(out, json(nullptr));
+    const ArtShadow& s = it->second;
+    if (s.type == kGroupArt) {
+        out += "{\"children\":[";
+        for (size_t i = 0; i < s.children.size(); ++i) {
+            if (i) out += ',';
+            append_art(out, s.children[i], page);
+        }
+        out += s.compound ? "],\"compound\":true,\"kind\":\"group\",\"name\":" : "],\"kind\":\"group\",\"name\":";
+        append_json_string(out, s.name);
+        if (!s.notes.empty()) {
+            out += ",\"notes\":{";
+            bool first = true;
+            for (const auto& [key, value] : s.notes) {
+                if (!first) out += ',';
+                first = false;
+                append_json_string(out, key);
+                out += ':';
+                append_json_string(out, value);
+            }
+            out += '}';
+        }
+        out += '}';
+        return;
+    }
+    if (s.type == kPathArt) return append_path(out, s.shape, page);
+    if (page) append_page_art(out, s.other);
+    else append_json(out, s.other);
+}
+
+// The member "measures" of the mirror with its rows written from rowTexts_, in the place the dump's
+// order gives them.
+void Publisher::append_measures(std::string& out, const json& measures) const {
+    if (!measures.is_object()) return append_json(out, measures);
+    out += '{';
+    bool first = true, rowsDone = false;
+    auto rows = [&] {
+        if (!first) out += ',';
+        first = false;
+        rowsDone = true;
+        out += "\"figures\":[";
+        for (size_t i = 0; i < figureRows_.size(); ++i) {
+            if (i) out += ',';
+            auto it = rowTexts_.find(figureRows_[i]);
+            out += it != rowTexts_.end() ? std::string_view(it->second) : std::string_view("null");
+        }
+        out += ']';
+    };
+    for (auto it = measures.begin(); it != measures.end(); ++it) {
+        if (!rowsDone && it.key() > std::string_view("figures")) rows();
+        if (!first) out += ',';
+        first = false;
+        append_key(out, it.key());
+        append_json(out, *it);
+    }
+    if (!rowsDone) rows();
+    out += '}';
+}
+
+std::string Publisher::whole_text(bool page) const {
+    std::string out = "{\"seq\":";
+    out += std::to_string(seq_);
+    for (auto it = mirror_.begin(); it != mirror_.end(); ++it) {
+        out += ',';
+        append_key(out, it.key());
+        if (it.key() == "document") append_document(out, *it, page);
+        else if (it.key() == "measures") append_measures(out, *it);
+        else append_json(out, *it);
+    }
+    out += '}';
+    return out;
+}
+
+std::shared_ptr<const std::string> Publisher::page_snapshot(uint64_t* seq) const {
+    std::lock_guard lock(mutex_);
+    if (seq) *seq = seq_;
+    if (!seq_) return nullptr;
+    if (page_ && pageSeq_ == seq_) return page_;
+    auto s = std::make_shared<const std::string>(whole_text(true));
+    page_ = s;
+    pageSeq_ = seq_;
+    return s;
 }
 
 int Publisher::subscribe(SessionPort::Listener listener) {

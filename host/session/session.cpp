@@ -323,6 +323,9 @@ nlohmann::json Session::state() const { return publisher_.state(); }
 std::string Session::dump_text() const { return state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 std::shared_ptr<const std::string> Session::snapshot(uint64_t* seq) const { return publisher_.snapshot(seq); }
+std::shared_ptr<const std::string> Session::page_snapshot(uint64_t* seq) const {
+    return publisher_.page_snapshot(seq);
+}
 
 int Session::subscribe(Listener listener) { return publisher_.subscribe(std::move(listener)); }
 

@@ -132,6 +132,7 @@ public:
     using SessionPort::post;
     void post(std::string line, Reply reply, Source from) override;
     std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const override;
+    std::shared_ptr<const std::string> page_snapshot(uint64_t* seq = nullptr) const override;
     int subscribe(Listener listener) override;
     void unsubscribe(int id) override;
     std::shared_ptr<const SnapshotDelta> delta(uint64_t seq) const override;

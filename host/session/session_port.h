@@ -40,6 +40,9 @@ public:
     // The latest snapshot (JSON text, see PROTOCOL.md) and its sequence number; null before the
     // first publication. The text is built when first asked for: call it when a tab needs it.
     virtual std::shared_ptr<const std::string> snapshot(uint64_t* seq = nullptr) const = 0;
+    // The same state in the page's wire form (PROTOCOL.md, « The page's WebSocket »): the paths of
+    // the document's art whose points are all corners carry them packed.
+    virtual std::shared_ptr<const std::string> page_snapshot(uint64_t* seq = nullptr) const { return snapshot(seq); }
 
     // Called (on the host thread) after each publication. One subscriber per call; returns an id
     // for unsubscribe. The snapshot argument may be null: snapshot() gives it when it is needed.

@@ -483,10 +483,9 @@ void hash_point(Fnv& f, const AIRealPoint& p) {
 void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& known) {
     const Art* a = doc.find(id);
     if (!a) return;
-    // A path or an image whose revision has not moved hashes as it did (a group's revision does not
-    // follow its children's changes: it is gone through each time).
-    const bool leaf = a->type != kGroupArt;
-    if (auto at = known.find(id); leaf && at != known.end() && at->second.first == a->revision) {
+    // Art whose deep revision has not moved hashes as it did: nothing in it changed, and a change of a
+    // figure is not a walk through every figure of the document.
+    if (auto at = known.find(id); at != known.end() && at->second.first == a->deepRevision) {
         out.value(at->second.second);
         return;
     }
@@ -535,7 +534,7 @@ void hash_art(Fnv& out, const Document& doc, HandleId id, Session::ArtHashes& kn
     }
     f.value(a->children.size());
     for (HandleId child : a->children) hash_art(f, doc, child, known);
-    if (leaf) known[id] = {a->revision, f.hash};
+    known[id] = {a->deepRevision, f.hash};
     out.value(f.hash);
 }
 

@@ -118,7 +118,7 @@ private:
         accepted_ = true;
         hub_->tab_opened(id_);
         uint64_t seq = 0;
-        if (auto snapshot = hub_->session.snapshot(&seq))
+        if (auto snapshot = hub_->session.page_snapshot(&seq))
             push_snapshot(std::move(snapshot), seq, nullptr);
         read();
     }
@@ -240,7 +240,7 @@ private:
             bool partial = delta && sentSnapshot_ && delta->seq == inflight_->seq && sentSeq_ + 1 == inflight_->seq;
             if (!partial) {
                 uint64_t seq = 0;
-                if (auto latest = hub_->session.snapshot(&seq); latest && seq >= inflight_->seq) {
+                if (auto latest = hub_->session.page_snapshot(&seq); latest && seq >= inflight_->seq) {
                     inflight_->snapshot = std::move(latest);
                     inflight_->seq = seq;
                 }

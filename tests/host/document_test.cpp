@@ -347,6 +347,39 @@ TEST(Document, NotesAreSetCountedDumpedWhenAnyAndCopiedWithTheArt) {
     EXPECT_EQ(doc.note(g, "room"), "");
 }
 
+// A change deep inside a group moves the deep revision of every group above it and of nothing
+// beside it: what is hashed or sent by it is read again exactly where something changed.
+TEST(Document, DeepRevisionMovesWithAnyChangeInside) {
+    Document doc;
+    AIArtHandle layer = layer_group(doc, 0);
+    AIArtHandle outer = make(doc, kGroupArt, kPlaceInsideOnTop, layer);
+    AIArtHandle inner = make(doc, kGroupArt, kPlaceInsideOnTop, outer);
+    AIArtHandle path = make(doc, kPathArt, kPlaceInsideOnTop, inner);
+    AIArtHandle beside = make(doc, kGroupArt, kPlaceInsideOnTop, layer);
+    auto deep = [&](AIArtHandle a) { return doc.find(a)->deepRevision; };
+    const std::pair<const char*, void (*)(Document&, AIArtHandle)> changes[] = {
+        {"segments",
+         [](Document& d, AIArtHandle a) {
+             AIPathSegment s = seg(1, 2);
+             d.set_segments(a, 0, 1, &s);
+         }},
+        {"closed", [](Document& d, AIArtHandle a) { d.set_closed(a, true); }},
+        {"name", [](Document& d, AIArtHandle a) { d.set_art_name(a, "x"); }},
+        {"a path added beside it", [](Document& d, AIArtHandle a) { make(d, kPathArt, kPlaceAbove, a); }},
+        {"disposed", [](Document& d, AIArtHandle a) { d.dispose(a); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        const uint64_t was[] = {deep(layer), deep(outer), deep(inner), deep(beside)};
+        change(doc, path);
+        EXPECT_GT(deep(layer), was[0]);
+        EXPECT_GT(deep(outer), was[1]);
+        EXPECT_GT(deep(inner), was[2]);
+        EXPECT_EQ(deep(beside), was[3]);
+        EXPECT_EQ(deep(inner), doc.revision());
+    }
+}
+
 TEST(Document, JsonListsArtFrontMostFirstWithSegments) {
     Document doc;
     AIArtHandle g = make(doc, kGroupArt, kPlaceAboveAll, nullptr);

@@ -273,6 +273,31 @@ TEST_F(FiguresTest, TheListFollowsTheDocumentItsScaleTheUnitAndTheSelection) {
     EXPECT_EQ(run("figures unit km").text, "unité inconnue : « km » (mm, cm ou m)");
 }
 
+// A row names its layer's title: a rename takes every row of the layer again, a lock or a hidden
+// layer none (over a large document each would send every row to the page again).
+TEST_F(FiguresTest, OnlyARenamedLayerTakesItsRowsAgain) {
+    figure("Carré", {{0, 0}, {72, 0}, {72, 72}, {0, 72}});
+    figure("Rectangle", {{100, 0}, {244, 0}, {244, 72}, {100, 72}});
+    host::Figures& f = *session.host().figures;
+    bool all = false;
+    (void)f.take_changed_rows(&all);
+    struct Case {
+        const char* line;
+        bool rows;
+    };
+    for (const Case c : {Case{"layer 0 lock", false},
+                         {"layer 0 unlock", false},
+                         {"layer 0 hide", false},
+                         {"layer 0 show", false},
+                         {"layer 0 rename Murs", true}}) {
+        SCOPED_TRACE(c.line);
+        run_ok(c.line);
+        std::vector<host::HandleId> changed = f.take_changed_rows(&all);
+        EXPECT_EQ(all || !changed.empty(), c.rows);
+    }
+    EXPECT_EQ(measures()["figures"][1]["layer"], "Murs");
+}
+
 TEST_F(FiguresTest, TheCsvOfASmallDocument) {
     figure("Carré", {{0, 0}, {72, 0}, {72, 72}, {0, 72}});
     run_ok("layer new");

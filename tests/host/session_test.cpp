@@ -18,6 +18,7 @@
 #include <functional>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -232,6 +233,56 @@ TEST_F(SessionTest, NotesReachTheTabByDeltasOnGroupsAndPaths) {
         seq = now;
     }
     EXPECT_FALSE(shown["document"]["layers"][0]["art"][0].contains("notes"));
+}
+
+// The whole state's text is shared by the tabs that read it together, and let go once none holds
+// it: a large document's text would otherwise stay beside the document with no tab open.
+TEST_F(SessionTest, TheSnapshotTextIsNotKeptOnceNoReaderHoldsIt) {
+    uint64_t seq = 0;
+    auto first = session.snapshot(&seq);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(session.snapshot(), first);
+    const std::string text = *first;
+    std::weak_ptr<const std::string> held = first;
+    first.reset();
+    EXPECT_TRUE(held.expired());
+    uint64_t again = 0;
+    EXPECT_EQ(*session.snapshot(&again), text);
+    EXPECT_EQ(again, seq);
+}
+
+// A patch as large as a document (one opened) is let go with its last reader; a small one is kept
+// to be written again.
+TEST_F(SessionTest, ADocumentSizedPatchIsNotKeptAfterItsReaders) {
+    std::string svg = "<svg xmlns='http://www.w3.org/2000/svg' width='600pt' height='600pt' viewBox='0 0 600 600'>";
+    for (int i = 0; i < 6000; ++i) {
+        const int x = i % 100 * 6, y = i / 100 * 6;
+        svg += "<path d='M " + std::to_string(x) + " " + std::to_string(y) + " L " + std::to_string(x + 4) + " " +
+               std::to_string(y) + " L " + std::to_string(x + 4) + " " + std::to_string(y + 4) + " Z'/>";
+    }
+    svg += "</svg>";
+    const std::string file = testing::TempDir() + "session_large_patch.svg";
+    std::ofstream(file) << svg;
+    // Each publication's delta as its listener reads it, held no longer than the listener.
+    std::vector<std::pair<size_t, std::weak_ptr<const host::SnapshotDelta>>> heard;
+    int id = session.subscribe([&](std::shared_ptr<const std::string>, uint64_t seq) {
+        if (auto d = session.delta(seq)) heard.emplace_back(d->patch.size(), d);
+    });
+    ASSERT_TRUE(session.execute("open " + file).ok());
+    session.idle();
+    auto largest = std::max_element(heard.begin(), heard.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    ASSERT_NE(largest, heard.end());
+    EXPECT_GT(largest->first, size_t{1} << 20);
+    const std::weak_ptr<const host::SnapshotDelta> large = largest->second;
+    session.execute("view 2 100 100 640 480");
+    session.idle();
+    EXPECT_TRUE(large.expired());
+    const std::weak_ptr<const host::SnapshotDelta> small = heard.back().second;
+    session.execute("view 1 10 10");
+    session.idle();
+    EXPECT_FALSE(small.expired()); // kept to be written again
+    session.unsubscribe(id);
+    std::remove(file.c_str());
 }
 
 TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {

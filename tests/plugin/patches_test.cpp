@@ -53,6 +53,24 @@ std::vector<std::string> PaintADocument() {
             "click 10 190", "undo", "redo", "command Contour"};
 }
 
+// The page's wire form read back as the page reads it: "pts" [h, v, ...] are corners.
+void Unpack(json& j, int* packed) {
+    if (j.is_array())
+        for (json& x : j) Unpack(x, packed);
+    if (!j.is_object()) return;
+    if (auto pts = j.find("pts"); pts != j.end()) {
+        json segments = json::array();
+        for (size_t i = 0; i + 1 < pts->size(); i += 2) {
+            json p = {(*pts)[i], (*pts)[i + 1]};
+            segments.push_back({{"p", p}, {"in", p}, {"out", p}});
+        }
+        j.erase("pts");
+        j["segments"] = std::move(segments);
+        ++*packed;
+    }
+    for (auto& [key, value] : j.items()) Unpack(value, packed);
+}
+
 class Patches : public testing::TestWithParam<Case> {};
 
 TEST_P(Patches, ATabThatAppliesEveryPatchHoldsTheDump) {
@@ -92,6 +110,30 @@ TEST_P(Patches, ATabThatAppliesEveryPatchHoldsTheDump) {
     json full = json::parse(*s.session().snapshot());
     full.erase("seq");
     EXPECT_EQ(full, s.session().state());
+    // A new tab's whole state in the page's form reads back as the same.
+    json page = json::parse(*s.session().page_snapshot());
+    int packed = 0;
+    Unpack(page, &packed);
+    page.erase("seq");
+    EXPECT_EQ(page, s.session().state()) << json::diff(page, s.session().state()).dump();
+}
+
+// The figures' paths are all corners: a new tab gets their points packed, the guide under way too.
+TEST(PageSnapshot, CornersGoAsPackedPoints) {
+    PluginSessionOptions o = AvecEspaceDeTravail();
+    o.publish = true;
+    PluginSession s(o);
+    s.start();
+    s.run_ok("tool \"Outil Tetrax\"");
+    for (const std::string& line : ManyFigures(3)) s.run(line);
+    s.run("click 400 400");
+    s.run("move 450 420");
+    s.session().idle();
+    json page = json::parse(*s.session().page_snapshot());
+    int packed = 0;
+    Unpack(page, &packed);
+    EXPECT_GE(packed, 4);
+    EXPECT_LT(s.session().page_snapshot()->size(), s.session().snapshot()->size());
 }
 
 const Case kCases[] = {

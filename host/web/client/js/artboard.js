@@ -5,6 +5,7 @@
 import { fitCanvas, image, replay } from "./draw.js";
 import { num } from "./net.js";
 import { hostToolCursor, selectedTool } from "./edit.js";
+import { packedPoints, segmentCount } from "./patch.js";
 
 const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
 const ZOOM_STEPS = [0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64];
@@ -410,10 +411,10 @@ export class Artboard {
         const list = art.children ?? [];
         if (art.compound) {
           // One shape of several contours: filled as one by its rule, then each stroked as it is.
-          const first = list.find((c) => c.kind === "path" && !c.guide && c.segments?.length && fillOf(c));
+          const first = list.find((c) => c.kind === "path" && !c.guide && segmentCount(c) && fillOf(c));
           if (first) {
             const path = new Path2D();
-            for (const c of list) if (c.kind === "path" && !c.guide && c.segments?.length) tracePath(path, c, (h, v) => [h, v]);
+            for (const c of list) if (c.kind === "path" && !c.guide && segmentCount(c)) tracePath(path, c, (h, v) => [h, v]);
             runs.push({ fill: fillOf(first), path });
             run = null;
           }
@@ -421,7 +422,7 @@ export class Artboard {
         for (let i = list.length - 1; i >= 0; --i) walk(list[i], !!art.compound);
       } else if (art.kind === "path" && art.guide) {
         guides.push(art);
-      } else if (art.kind === "path" && art.segments?.length) {
+      } else if (art.kind === "path" && segmentCount(art)) {
         const stroke = strokeOf(art), fill = inCompound ? null : fillOf(art);
         if (!stroke && !fill) return; // paints nothing
         if (fill || !stroke.plain) {
@@ -919,8 +920,16 @@ function artBox(art) {
   const walk = (a) => {
     if (a.kind === "group") for (const c of a.children ?? []) walk(c);
     else if (a.kind === "image") box = "image";
-    else if (a.kind === "path" && !a.guide && a.segments?.length && box !== "image") {
+    else if (a.kind === "path" && !a.guide && segmentCount(a) && box !== "image") {
       const w = a.strokeWidth ?? 1;
+      const pts = packedPoints(a);
+      if (pts) {
+        for (let i = 0; i + 1 < pts.length; i += 2) {
+          const h = pts[i], v = pts[i + 1];
+          box = box ? unionBox(box, [h, v, h, v, w]) : [h, v, h, v, w];
+        }
+        return;
+      }
       for (const g of a.segments) {
         for (const p of [g.p, g.in, g.out]) {
           if (!p) continue;
@@ -943,6 +952,19 @@ function unionBox(a, b) {
 // Path2D that holds many outlines, Chromium's closePath costs the length of all that came before
 // (quadratic over a run), and the first side drawn twice gives the start the same join as a close.
 export function tracePath(target, path, P, { retrace = false } = {}) {
+  const pts = packedPoints(path);
+  if (pts) {
+    // Corners only: straight sides between the points.
+    const n = pts.length / 2;
+    target.moveTo(...P(pts[0], pts[1]));
+    for (let i = 1; i < n; ++i) target.lineTo(...P(pts[2 * i], pts[2 * i + 1]));
+    if (path.closed && n > 1) {
+      target.lineTo(...P(pts[0], pts[1]));
+      if (retrace) target.lineTo(...P(pts[2], pts[3]));
+      else target.closePath();
+    }
+    return;
+  }
   const segs = path.segments;
   const same = (a, b) => !a || (a[0] === b[0] && a[1] === b[1]);
   const side = (a, b) => {

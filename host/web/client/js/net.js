@@ -2,6 +2,8 @@
 // down. Pointer moves, view changes and slider drags are coalesced: at most one of each kind waits
 // for its reply, and only the newest line of that kind is kept meanwhile.
 
+import { unpackState } from "./patch.js";
+
 const RETRY_MS = 1000;
 
 export class Connection {
@@ -44,7 +46,7 @@ export class Connection {
     switch (msg.type) {
       case "snapshot":
         // Either the whole state, or the patch from the snapshot before it (PROTOCOL.md).
-        this.onSnapshot(msg.state ?? null, msg.seq, msg.patch ?? null);
+        this.onSnapshot(msg.state ? unpackState(msg.state) : null, msg.seq, msg.patch ?? null);
         break;
       case "reply": {
         const p = this.pending.get(msg.id);
