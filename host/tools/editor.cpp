@@ -689,6 +689,8 @@ void Editor::refresh_menus() {
     for (const char* t : {"Aligner à gauche", "Centrer horizontalement", "Aligner à droite", "Aligner en haut",
                           "Centrer verticalement", "Aligner en bas"})
         enable(t, count >= 2);
+    // The submenu itself is greyed when none of its placings would move anything.
+    enable("Aligner", count >= 2);
     enable("Répartir horizontalement", count >= 3);
     enable("Répartir verticalement", count >= 3);
     if (AIMenuItemHandle it = m.find_item("Transformation")) m.set_item_checked(it, transformPalette_);

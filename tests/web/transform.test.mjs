@@ -238,6 +238,19 @@ test("« Transformation » reads a length in the unit typed with it, and refuses
 test("« Objet › Aligner » lines the selection up on its bounds", async () => {
   const { page } = s;
   await page.keyboard.press("Escape"); // out of the palette's field
+  // One piece selected: « Aligner » would move nothing; it is greyed and opens no submenu.
+  await h.until(page, (st) => st.edit.selection.length === 1);
+  await clickCentre(page, page.locator('#menubar .menu-title[data-menu="Objet"]'));
+  const aligner = page.locator("#popups ul.menu li.item").filter({ hasText: /^Aligner$/ });
+  await page.waitForFunction(() => [...document.querySelectorAll("#popups ul.menu li.item")]
+    .some((li) => li.textContent === "Aligner" && li.classList.contains("disabled")), null, { timeout: 3000 })
+    .catch(() => {});
+  assert.equal(await aligner.getAttribute("aria-disabled"), "true", "« Aligner » greyed with one piece");
+  const b = await aligner.boundingBox();
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 3 });
+  await page.waitForTimeout(150);
+  assert.equal(await page.locator("#popups ul.menu ul.menu").count(), 0, "no submenu opens");
+  await page.keyboard.press("Escape");
   await pressKey(page, "Control+a");
   let st = await h.until(page, (st) => st.edit.selection.length === 2);
   const left = st.edit.bounds[0];
