@@ -216,6 +216,11 @@ test("« Transformation » reads a length in the unit typed with it, and refuses
   await h.until(page, () => true);
   await h.screenshot(page, "transform-refused-1920");
   await page.setViewportSize(h.VIEWPORT);
+  // What was said goes once the palette shows other values (another reference point here).
+  assert.match(await note.textContent(), /^Unité inconnue : « × »/);
+  await clickCentre(page, page.locator('.transform-palette .ref[data-ref="centre"]'));
+  await page.waitForFunction(() => document.querySelector(".transform-palette .note").textContent === "");
+  await clickCentre(page, page.locator('.transform-palette .ref[data-ref="l"]'));
   // The angle field: degrees, « ° » or not. The wall is left as the test above left it.
   await type("650");
   await h.until(page, (st) => st.edit.bounds[2] > 390);

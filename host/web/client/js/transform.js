@@ -130,9 +130,9 @@ export class TransformPalette {
 
   // An entry not taken: its reason beside the fields, which show the selection as it is.
   refuse(why) {
-    this.note.textContent = why;
     this.shows = null;
     this.update(this.state);
+    this.note.textContent = why;
   }
 
   texts(state, v) {
@@ -153,6 +153,8 @@ export class TransformPalette {
     if (this.shows && shows.length === this.shows.length && shows.every((x, i) => x === this.shows[i])) return;
     this.shows = shows;
     this.applied = null;
+    // What was said of an entry is of the selection it was typed for.
+    this.note.textContent = "";
     this.refButtons.forEach((b) => {
       const on = b.dataset.ref === this.ref;
       b.classList.toggle("on", on);
