@@ -548,6 +548,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     const bool layersPalette = h.editor->layers_palette();
     const bool transformPalette = h.editor->transform_palette();
     const bool contourPalette = h.editor->contour_palette();
+    Editor::PalettePlaces palettePlaces = h.editor->palette_places();
     const Figures::Palette measuresPalette = h.figures->palette();
     const bool snapChosen = h.snapper->chosen(), snapOn = h.snapper->enabled();
     size_t misuses = h.log.misuses().size(), warnings = h.log.warnings().size();
@@ -620,6 +621,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     h.editor->show_layers_palette(layersPalette);
     h.editor->show_transform_palette(transformPalette);
     h.editor->show_contour_palette(contourPalette);
+    h.editor->put_palette_places(std::move(palettePlaces));
     h.figures->set_palette(measuresPalette);
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (snapChosen) h.snapper->set_enabled(snapOn);

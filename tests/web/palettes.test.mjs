@@ -122,3 +122,24 @@ test("a palette dragged against the menu bar or off the window, or left out by a
   assertWhole(await box(page, "#layers"), r, "opened again");
   assert.deepEqual(page.problems, []);
 });
+
+test("where a palette was dragged is where it shows again once the page is loaded again", async () => {
+  const { page } = s;
+  if (!(await page.locator("#layers").isVisible())) await openPalette(page, "Calques");
+  await settle(page);
+  await drag(page, "#layers .title span", -300, -200);
+  const was = await box(page, "#layers");
+  await h.until(page, (st, [top, left]) => st.edit.palettePlaces?.Calques?.[0] === top && st.edit.palettePlaces.Calques[1] === left,
+                [Math.round(was.y), Math.round(was.x)]);
+  await page.reload();
+  await page.waitForFunction(() => window.tetrax && window.tetrax.frames > 0 && window.tetrax.state);
+  await page.locator("#layers").waitFor({ state: "visible" });
+  await settle(page);
+  const now = await box(page, "#layers");
+  assert.ok(Math.abs(now.x - was.x) <= 1 && Math.abs(now.y - was.y) <= 1, `${JSON.stringify(now)} ≠ ${JSON.stringify(was)}`);
+  // A palette not moved opens at its own place still.
+  await openPalette(page, "Transformation");
+  await settle(page);
+  const t = await box(page, "#transform");
+  assert.ok(Math.abs(t.x + t.width - (1280 - 12)) <= 1, `Transformation at ${JSON.stringify(t)}`);
+});

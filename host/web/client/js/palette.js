@@ -1,8 +1,28 @@
 // What the host's own floating palettes (« Calques », « Transformation », « Contour », « Mesures »)
 // share: moved by their title bar, kept wholly on screen between the menu bar and the status bar, and
-// shown where they cover neither another palette nor the plug-ins' panels.
+// shown where they cover neither another palette nor the plug-ins' panels. Where the user drags one
+// is the session's (`palette NAME place`): every tab, and the page loaded again, put it there.
 
 const palettes = new Set(); // the host palettes' root elements
+let conn = null;
+
+// The session the places go to.
+export function paletteSession(c) {
+  conn = c;
+}
+
+// The places the session holds ({name: [top, left]}, the snapshot's edit.palettePlaces), each put
+// once it changes; not while the user is dragging that palette.
+export function placePalettes(places) {
+  for (const root of palettes) {
+    const p = places?.[root.getAttribute("aria-label")];
+    if (!p || root.dragging) continue;
+    const sig = `${p[0]}|${p[1]}`;
+    if (root.placeSig === sig) continue;
+    root.placeSig = sig;
+    put(root, clamp(root, p[1], p[0]));
+  }
+}
 
 // The room palettes may take: the window between the menu bar and the status bar.
 function room() {
@@ -90,11 +110,25 @@ export function movableByTitle(root) {
     if (e.target.closest("button")) return;
     bar.setPointerCapture(e.pointerId);
     const box = root.getBoundingClientRect();
-    drag = { dx: e.clientX - box.left, dy: e.clientY - box.top };
+    drag = { dx: e.clientX - box.left, dy: e.clientY - box.top, moved: false };
+    root.dragging = true;
   });
   bar.addEventListener("pointermove", (e) => {
     if (!drag) return;
     put(root, clamp(root, e.clientX - drag.dx, e.clientY - drag.dy));
+    drag.moved = true;
   });
-  bar.addEventListener("pointerup", () => { drag = null; });
+  const end = () => {
+    if (!drag) return;
+    const moved = drag.moved;
+    drag = null;
+    root.dragging = false;
+    if (!moved || !conn) return;
+    const box = root.getBoundingClientRect();
+    const top = Math.round(box.top), left = Math.round(box.left);
+    root.placeSig = `${top}|${left}`;
+    conn.send(`palette ${root.getAttribute("aria-label")} place ${top} ${left}`);
+  };
+  bar.addEventListener("pointerup", end);
+  bar.addEventListener("pointercancel", end);
 }
