@@ -207,6 +207,7 @@ private:
     Outcome align(const Words& words);
     Outcome distribute(const Words& words);
     Outcome stroke(const Words& words);
+    Outcome palette(const Words& words);
     Outcome save(const Words& words);
     Outcome svg(const Words& words);
     Outcome dump(const Words& words);

@@ -658,6 +658,7 @@ struct Session::Survivors {
     double zoom = 1;
     AIRealPoint center{};
     bool layersPalette = false, transformPalette = false, contourPalette = false;
+    Editor::PalettePlaces palettePlaces; // where the host's palettes were dragged
     Figures::Palette measuresPalette{};
     bool snapChosen = false, snapOn = false;
     Record record;
@@ -677,6 +678,7 @@ Session::Survivors Session::survivors() {
     k.layersPalette = h.editor->layers_palette();
     k.transformPalette = h.editor->transform_palette();
     k.contourPalette = h.editor->contour_palette();
+    k.palettePlaces = h.editor->palette_places();
     k.measuresPalette = h.figures->palette();
     k.snapChosen = h.snapper->chosen();
     k.snapOn = h.snapper->enabled();
@@ -711,6 +713,7 @@ size_t Session::put_back(Survivors k, bool keepArrangement) {
     h.editor->show_layers_palette(k.layersPalette);
     h.editor->show_transform_palette(k.transformPalette);
     h.editor->show_contour_palette(k.contourPalette);
+    h.editor->put_palette_places(std::move(k.palettePlaces));
     h.figures->set_palette(k.measuresPalette);
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (k.snapChosen) h.snapper->set_enabled(k.snapOn);

@@ -116,6 +116,8 @@ std::span<const Verb> verbs() {
         {"distribute", "distribute h|v", 2, 2, M::Refused, true, false, 0, &S::distribute, true, nullptr, nullptr},
         {"stroke", "stroke RRVVBB|- LARGEUR|- [none|dash|dot]", 3, 4, M::Refused, true, false, 0, &S::stroke, true,
          nullptr, nullptr},
+        {"palette", "palette Calques|Transformation|Contour|Mesures place HAUT GAUCHE", 5, 5, M::Refused, false,
+         false, 0, &S::palette, false, nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
         {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
@@ -643,6 +645,16 @@ Outcome Session::distribute(const Words& w) {
     if (w[1] != "h" && w[1] != "v") return usage(w);
     const char* why = host_->editor->distribute(w[1] == "h");
     return why ? Outcome::refused(why) : Outcome::done();
+}
+
+Outcome Session::palette(const Words& w) {
+    auto top = parse_integer(w[3]), left = parse_integer(w[4]);
+    // A place on any screen: beyond that it is no place the page could have sent.
+    constexpr int32_t kFar = 1 << 20;
+    if (w[2] != "place" || !top || !left || std::abs(*top) > kFar || std::abs(*left) > kFar) return usage(w);
+    if (!host_->editor->set_palette_place(w[1], *top, *left))
+        return Outcome::invalid("palette inconnue : " + quote(w[1]));
+    return Outcome::done();
 }
 
 Outcome Session::stroke(const Words& w) {

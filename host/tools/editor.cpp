@@ -1030,6 +1030,21 @@ void Editor::show_contour_palette(bool shown) {
     refresh_menus();
 }
 
+bool Editor::set_palette_place(std::string_view name, int top, int left) {
+    static constexpr std::string_view kNames[] = {"Calques", "Transformation", "Contour", "Mesures"};
+    if (std::find(std::begin(kNames), std::end(kNames), name) == std::end(kNames)) return false;
+    auto it = palettePlaces_.find(name);
+    if (it == palettePlaces_.end()) it = palettePlaces_.emplace(std::string(name), std::array<int, 2>{}).first;
+    if (it->second != std::array<int, 2>{top, left}) ++revision_;
+    it->second = {top, left};
+    return true;
+}
+
+void Editor::put_palette_places(PalettePlaces places) {
+    if (places != palettePlaces_) ++revision_;
+    palettePlaces_ = std::move(places);
+}
+
 void Editor::refresh_menus() {
     MenuBar& m = *host_.menus;
     bool some = !selection().empty();
@@ -1041,6 +1056,8 @@ void Editor::refresh_menus() {
     for (const char* t : {"Aligner à gauche", "Centrer horizontalement", "Aligner à droite", "Aligner en haut",
                           "Centrer verticalement", "Aligner en bas"})
         enable(t, count >= 2);
+    // The submenu itself is greyed when none of its placings would move anything.
+    enable("Aligner", count >= 2);
     enable("Répartir horizontalement", count >= 3);
     enable("Répartir verticalement", count >= 3);
     if (AIMenuItemHandle it = m.find_item("Transformation")) m.set_item_checked(it, transformPalette_);
@@ -1413,7 +1430,8 @@ nlohmann::json Editor::to_json() const {
                         {"angle", selection_.empty() ? nlohmann::json(nullptr)
                                                      : nlohmann::json(tidy(static_cast<float>(selection_angle())))},
                         {"steps", steps_}, {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()},
-                        {"contourPalette", contourPalette_}};
+                        {"contourPalette", contourPalette_}, {"palettePlaces", nlohmann::json::object()}};
+    for (const auto& [name, place] : palettePlaces_) j["palettePlaces"][name] = {place[0], place[1]};
     if (contourPalette_) j["contour"] = contour_json();
     return j;
 }

@@ -141,6 +141,13 @@ public:
     static Dash dash_of(const Art& path);
     bool contour_palette() const { return contourPalette_; }
     void show_contour_palette(bool shown);
+    // Where the user put the host's own palettes (« Calques », « Transformation », « Contour »,
+    // « Mesures »): the top-left corner in screen pixels, by name; a palette not moved has none and
+    // opens at the page's place for it. False for another name.
+    using PalettePlaces = std::map<std::string, std::array<int, 2>, std::less<>>;
+    bool set_palette_place(std::string_view name, int top, int left);
+    const PalettePlaces& palette_places() const { return palettePlaces_; }
+    void put_palette_places(PalettePlaces places);
 
     // The commands of « Édition » (after Annuler and Rétablir) and Fenêtre › Calques, in the menu bar.
     void add_menu_items();
@@ -274,6 +281,7 @@ private:
     std::vector<Document::Geometry> dragStart_; // the selection as its handles' drag found it
     bool dragChanged_ = false;
     bool contourPalette_ = false;
+    PalettePlaces palettePlaces_;
     uint64_t steps_ = 0;
     std::string lastStep_;
 };

@@ -269,6 +269,22 @@ TEST_F(EditorTest, TheStrokeLineSetsTheStrokeOfTheSelectedPathsAndWhatTheContour
     EXPECT_EQ(session.execute("stroke 123456 1").status, host::Outcome::Refused) << "nothing selected";
 }
 
+TEST_F(EditorTest, WhereTheHostPalettesWereDraggedStaysThroughAnUndoAndMakesNoStep) {
+    rectangle(100, 100, 50, 50);
+    run({"palette Calques place 200 340", "palette Transformation place 40 -12", "palette Calques place 210 300"});
+    const J places = {{"Calques", {210, 300}}, {"Transformation", {40, -12}}};
+    EXPECT_EQ(edit()["palettePlaces"], places);
+    EXPECT_EQ(session.state()["history"]["undo"], "Rectangle") << "a place is no step";
+    run({"undo"});
+    EXPECT_EQ(layers()[0]["art"].size(), 0u);
+    EXPECT_EQ(edit()["palettePlaces"], places) << "the undo rebuilt the editor";
+    for (const char* line : {"palette Tetrax place 1 2", "palette Calques move 1 2", "palette Calques place 1",
+                             "palette Calques place 1,5 2", "palette Calques place 99999999 2",
+                             "palette calques place 1 2"})
+        EXPECT_EQ(session.execute(line).status, host::Outcome::Invalid) << line;
+    EXPECT_EQ(edit()["palettePlaces"], places);
+}
+
 TEST_F(EditorTest, APlacedImageIsSelectedMovedDuplicatedAndDeletedLikeAnyArt) {
     host::PlacedImage image;
     image.mime = "image/png";

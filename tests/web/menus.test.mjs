@@ -215,6 +215,15 @@ test("every menu of the bar shows its entries apart, and a click on an entry's t
       const where = [title, ...path].join(" › ");
       assertApart(entries, where);
       for (const e of entries) {
+        if (e.submenu && !e.enabled) {
+          // A greyed submenu (« Objet › Aligner » with nothing selected) opens nothing.
+          await openBar(page, title, path);
+          const m = middle(e);
+          await page.mouse.move(m.x, m.y, { steps: 2 });
+          await page.waitForTimeout(150);
+          assert.equal(await page.locator("#popups ul.menu").count(), path.length + 1, `${where} › ${e.text}: opened`);
+          continue;
+        }
         if (e.submenu) {
           await walk([...path, e.pos]);
           continue;

@@ -168,9 +168,94 @@ test("« Transformation » reads and sets the wall's real size at the drawing's 
   await page.setViewportSize(h.VIEWPORT);
 });
 
+test("« Transformation » reads a length in the unit typed with it, and refuses a bad one beside the field", async () => {
+  const { page } = s;
+  await page.keyboard.press("Escape"); // out of the angle's field
+  await pressKey(page, "Control+z"); // the wall level again, 6,5 m long from its left side
+  let st = await h.until(page, (st) => st.history.redo === "Rotation" && Math.abs(st.edit.angle ?? 0) < 1e-6);
+  const field = page.locator(".transform-palette .field-w");
+  const note = page.locator(".transform-palette .note");
+  const type = async (text) => {
+    await clickCentre(page, field);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.type(text);
+    await page.keyboard.press("Enter");
+  };
+  const cmLong = (st) => (st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457 * 500;
+  // Each entry with the real length it gives, in cm at 1/50 (the field's unit is cm).
+  for (const [text, want] of [["5 m", 500], ["4,2", 4.2], ["420 cm", 420], ["3500 MM", 350], ["0.1 km", 10000],
+                              ["12 po", 30.48], ['10"', 25.4]]) {
+    await type(text);
+    st = await h.until(page, (st, [w, l]) => Math.abs((st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457 * 500 - w) < 1e-2 &&
+                                             Math.abs(st.edit.bounds[0] - l) < 1e-3, [want, 100], { timeout: 3000 })
+      .catch(() => h.state(page));
+    assert.ok(Math.abs(cmLong(st) - want) < 1e-2, `« ${text} »: ${cmLong(st)} cm, not ${want}`);
+    assert.equal(await note.textContent(), "", `« ${text} »: nothing said`);
+  }
+  // A bad entry: the reason beside the field, the field back to the wall's length, nothing changed.
+  const steps = st.history.steps;
+  const bounds = st.edit.bounds;
+  for (const [text, why] of [["5 x", /^Unité inconnue : « x »/], ["cinq", /« cinq » n'est pas une longueur/],
+                             ["-2 m", /^La largeur ne peut être négative/], ["5 m 20", /^Unité inconnue : « m 20 »/],
+                             ["", /^Tapez une longueur/]]) {
+    await type(text);
+    await page.waitForFunction(() => document.querySelector(".transform-palette .note").textContent !== "");
+    assert.match(await note.textContent(), why, `« ${text} »`);
+    assert.equal(await field.inputValue(), "25,40", `« ${text} »: the field shows the wall again`);
+    const nb = await note.boundingBox(), fb = await field.boundingBox();
+    assert.ok(nb && nb.y >= fb.y && nb.y - (fb.y + fb.height) < 60, `« ${text} »: the reason is under the field`);
+    st = await h.state(page);
+    assert.equal(st.history.steps, steps, `« ${text} »: no step`);
+    assert.deepEqual(st.edit.bounds, bounds, `« ${text} »: the wall as it was`);
+    await page.evaluate(() => { document.querySelector(".transform-palette .note").textContent = ""; });
+  }
+  await type("5 ×");
+  await h.screenshot(page, "transform-refused");
+  await page.setViewportSize({ width: 1920, height: 1080 });
+  await h.until(page, () => true);
+  await h.screenshot(page, "transform-refused-1920");
+  await page.setViewportSize(h.VIEWPORT);
+  // What was said goes once the palette shows other values (another reference point here).
+  assert.match(await note.textContent(), /^Unité inconnue : « × »/);
+  await clickCentre(page, page.locator('.transform-palette .ref[data-ref="centre"]'));
+  await page.waitForFunction(() => document.querySelector(".transform-palette .note").textContent === "");
+  await clickCentre(page, page.locator('.transform-palette .ref[data-ref="l"]'));
+  // The angle field: degrees, « ° » or not. The wall is left as the test above left it.
+  await type("650");
+  await h.until(page, (st) => st.edit.bounds[2] > 390);
+  const angle = page.locator(".transform-palette .field-angle");
+  for (const [text, want] of [["trente", null], ["30 °", 30]]) {
+    await clickCentre(page, angle);
+    await page.keyboard.press("Control+a");
+    await page.keyboard.type(text);
+    await page.keyboard.press("Enter");
+    if (want === null) {
+      await page.waitForFunction(() => /n'est pas un angle/.test(document.querySelector(".transform-palette .note").textContent));
+      assert.equal((await h.state(page)).edit.angle ?? 0, 0);
+    } else {
+      await h.until(page, (st, want) => Math.abs(st.edit.angle - want) < 1e-3, want);
+      assert.equal(await note.textContent(), "");
+    }
+  }
+});
+
 test("« Objet › Aligner » lines the selection up on its bounds", async () => {
   const { page } = s;
   await page.keyboard.press("Escape"); // out of the palette's field
+  // One piece selected: « Aligner » would move nothing; it is greyed and opens no submenu.
+  await h.until(page, (st) => st.edit.selection.length === 1);
+  await clickCentre(page, page.locator('#menubar .menu-title[data-menu="Objet"]'));
+  const aligner = page.locator("#popups ul.menu li.item").filter({ hasText: /^Aligner$/ });
+  await page.waitForFunction(() => [...document.querySelectorAll("#popups ul.menu li.item")]
+    .some((li) => li.textContent === "Aligner" && li.classList.contains("disabled")), null, { timeout: 3000 })
+    .catch(() => {});
+  assert.equal(await aligner.getAttribute("aria-disabled"), "true", "« Aligner » greyed with one piece");
+  const b = await aligner.boundingBox();
+  await page.mouse.move(b.x + b.width / 2, b.y + b.height / 2, { steps: 3 });
+  await page.waitForTimeout(150);
+  assert.equal(await page.locator("#popups ul.menu ul.menu").count(), 0, "no submenu opens");
+  await page.keyboard.press("Escape");
   await pressKey(page, "Control+a");
   let st = await h.until(page, (st) => st.edit.selection.length === 2);
   const left = st.edit.bounds[0];

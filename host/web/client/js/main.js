@@ -12,6 +12,7 @@ import { LayersPalette } from "./layers.js";
 import { TransformPalette } from "./transform.js";
 import { MeasuresPalette } from "./measures.js";
 import { ContourPalette } from "./contour.js";
+import { paletteSession, placePalettes } from "./palette.js";
 import { Files } from "./files.js";
 import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
@@ -174,6 +175,7 @@ function render() {
     transformPalette.update(state);
     measuresPalette.update(state);
     contourPalette.update(state);
+    placePalettes(state.edit?.palettePlaces);
     files.update(state);
   }
   if (fresh) {
@@ -320,6 +322,7 @@ const transformPalette = new TransformPalette($("transform"), { conn });
 const calibrate = new Calibrate({ stage: $("stage"), artboard, conn, status });
 const measuresPalette = new MeasuresPalette($("measures"), { conn, getState: () => state });
 const contourPalette = new ContourPalette($("contour"), { conn });
+paletteSession(conn);
 
 const dialogs = new Dialogs({ palettes: $("palettes"), modals: $("modals"), conn, requestRender });
 const tools = new ToolPalette($("tools"), { conn });

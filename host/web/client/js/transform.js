@@ -3,7 +3,8 @@
 // nine reference points. A value typed (Return or leaving the field) is one `transform` line.
 
 import { movableByTitle } from "./palette.js";
-import { frenchDecimal, frenchTrimmed, parseFrench, realLength, documentLength, lengthDecimals, lengthUnit } from "./units.js";
+import { frenchDecimal, frenchTrimmed, parseLength, parseAngle, realLength, documentLength, lengthDecimals, lengthUnit }
+  from "./units.js";
 
 // The reference points as the host names them, in reading order.
 const REFS = ["tl", "t", "tr", "l", "centre", "r", "bl", "b", "br"];
@@ -42,7 +43,7 @@ export class TransformPalette {
     r.setAttribute("aria-label", "Transformation");
     r.innerHTML = `<div class="title"><span>Transformation</span><button type="button" class="close" title="Fermer"
       aria-label="Fermer">×</button></div><div class="body"><div class="refs" role="radiogroup"
-      aria-label="Point de référence"></div><div class="fields"></div></div>`;
+      aria-label="Point de référence"></div><div class="fields"></div></div><p class="note" role="status"></p>`;
     r.querySelector(".close").addEventListener("click", () => this.conn.send("command Transformation"));
     const refs = r.querySelector(".refs");
     this.refButtons = REFS.map((ref, i) => {
@@ -58,6 +59,7 @@ export class TransformPalette {
       return b;
     });
     const fields = r.querySelector(".fields");
+    this.note = r.querySelector(".note");
     this.inputs = {};
     for (const f of FIELDS) {
       const label = document.createElement("label");
@@ -107,18 +109,30 @@ export class TransformPalette {
     // Return, then the change event that follows it (or leaving the field) send one line, not two.
     if (this.applied?.key === key && this.applied.text === text) return;
     this.applied = { key, text };
-    const n = parseFrench(text);
-    if (!now || !Number.isFinite(n)) { this.shows = null; this.update(this.state); return; }
+    if (!now) { this.refuse(""); return; }
     // The fields not typed in keep their exact values, not the rounded ones they show.
     const shown = this.texts(this.state, now);
     if (text.trim() === shown[key]) return;
+    const got = key === "angle" ? parseAngle(text) : parseLength(text, lengthUnit(this.state));
+    if (got.why) { this.refuse(got.why); return; }
     if (key === "angle") {
-      this.conn.send(`transform angle ${n} ${this.ref}`);
+      this.note.textContent = "";
+      this.conn.send(`transform angle ${got.value} ${this.ref}`);
       return;
     }
-    const v = { ...now, [key]: documentLength(n, this.state) };
-    if (v.w < 0 || v.h < 0) { this.shows = null; this.update(this.state); return; }
-    this.conn.send(`transform bounds ${v.x} ${v.y} ${v.w} ${v.h} ${this.ref}`);
+    const v = { ...now, [key]: documentLength(got.value, this.state) };
+    if (v.w < 0 || v.h < 0) { this.refuse(`${key === "w" ? "La largeur" : "La hauteur"} ne peut être négative.`); return; }
+    this.note.textContent = "";
+    this.conn.send(`transform bounds ${v.x} ${v.y} ${v.w} ${v.h} ${this.ref}`).then((reply) => {
+      if (reply && !reply.ok && reply.text) this.note.textContent = reply.text;
+    });
+  }
+
+  // An entry not taken: its reason beside the fields, which show the selection as it is.
+  refuse(why) {
+    this.shows = null;
+    this.update(this.state);
+    this.note.textContent = why;
   }
 
   texts(state, v) {
@@ -139,6 +153,8 @@ export class TransformPalette {
     if (this.shows && shows.length === this.shows.length && shows.every((x, i) => x === this.shows[i])) return;
     this.shows = shows;
     this.applied = null;
+    // What was said of an entry is of the selection it was typed for.
+    this.note.textContent = "";
     this.refButtons.forEach((b) => {
       const on = b.dataset.ref === this.ref;
       b.classList.toggle("on", on);

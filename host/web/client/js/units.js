@@ -78,3 +78,32 @@ export function documentLength(real, state) {
 export function lengthDecimals(state) {
   return LENGTH_DECIMALS[lengthUnit(state)];
 }
+
+// The units a length may be typed in, as the host reads them: their names, and « in » or « " » for
+// inches, in any case.
+const UNIT_WORDS = { ...Object.fromEntries(Object.keys(POINTS_PER).map((u) => [u, u])), in: "po", '"': "po" };
+
+// A length typed in a field whose unit is `unit`: « 5 m », « 420 cm », « 4,2 » (in `unit`), with a
+// decimal comma or point. Gives {value} in `unit`, or {why}: the reason to show beside the field.
+export function parseLength(text, unit) {
+  const t = String(text).trim();
+  if (!t) return { why: "Tapez une longueur, par exemple « 4,2 m »." };
+  const m = /^([+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+))\s*(.*)$/.exec(t);
+  const n = m ? Number(m[1].replace(",", ".")) : NaN;
+  if (!Number.isFinite(n)) {
+    return { why: `« ${t} » n'est pas une longueur : tapez un nombre, suivi au besoin de son unité (« 4,2 m »).` };
+  }
+  const word = m[2].toLowerCase();
+  const from = word ? (Object.hasOwn(UNIT_WORDS, word) ? UNIT_WORDS[word] : null) : unit;
+  if (!from) return { why: `Unité inconnue : « ${m[2]} » (mm, cm, dm, m, km, po, ft ou pt ; sans unité : ${unit}).` };
+  const value = (n * POINTS_PER[from]) / POINTS_PER[unit];
+  return Number.isFinite(value) ? { value } : { why: `« ${t} » est hors limites.` };
+}
+
+// An angle typed in degrees, « ° » after it or not: {value}, or {why}.
+export function parseAngle(text) {
+  const t = String(text).trim();
+  const m = /^([+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+))\s*°?$/.exec(t);
+  const n = m ? Number(m[1].replace(",", ".")) : NaN;
+  return Number.isFinite(n) ? { value: n } : { why: `« ${t} » n'est pas un angle : tapez des degrés, par exemple « 30 ».` };
+}
