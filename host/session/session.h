@@ -23,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -293,7 +294,16 @@ private:
         int layersMade = 0;                            // the count that names the next new layer
         std::string upload;                            // pieces of a file the page was sending
         std::shared_ptr<const Editor::Lasting> editor; // clipboard, steps (not kept by a recovery file)
+        // The view the lines after it were given in: the selection tool's handles and the anchors are
+        // hit within so many view pixels, so a replay in another zoom would press other handles.
+        // Absent in a recovery file written before it was kept: the replay takes the view as it is.
+        struct ViewAt {
+            double zoom = 1, centerH = 0, centerV = 0;
+            int32_t width = 0, height = 0;
+        };
+        std::optional<ViewAt> view;
     };
+    static Checkpoint::ViewAt view_at(const View& view);
     Checkpoint floor_;
     // The live session becomes a checkpoint: a new document, opened or recovered has taken the place
     // of the one before, and its plug-ins start again from the settings seen, so that every replay

@@ -43,6 +43,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
 #include <span>
 #include <utility>
 
@@ -305,6 +306,10 @@ std::vector<std::string> Session::settings_script() const {
     return script;
 }
 
+Session::Checkpoint::ViewAt Session::view_at(const View& view) {
+    return {view.zoom(), view.center().h, view.center().v, view.width(), view.height()};
+}
+
 void Session::new_checkpoint() {
     Host& h = *host_;
     Checkpoint c;
@@ -318,6 +323,7 @@ void Session::new_checkpoint() {
     c.layersMade = h.document->layers_made();
     c.upload = upload_;
     c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    c.view = view_at(*h.view);
     const bool clean = !h.files->dirty();
     floor_ = std::move(c);
     history_.reset(0);
@@ -545,6 +551,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // tools' zooms and scrolls are lines of the log too.
     const double zoom = h.view->zoom();
     const AIRealPoint center = h.view->center();
+    const int32_t viewWidth = h.view->width(), viewHeight = h.view->height();
     const bool layersPalette = h.editor->layers_palette();
     const bool transformPalette = h.editor->transform_palette();
     const bool contourPalette = h.editor->contour_palette();
@@ -574,6 +581,10 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // changes since are lines of the log.
     h.options.screenWidth = floor_.screen[0];
     h.options.screenHeight = floor_.screen[1];
+    // The view too: its changes since are lines of the log, and the presses they make are read in it.
+    if (floor_.view)
+        h.view->set(floor_.view->zoom, floor_.view->centerH, floor_.view->centerV, floor_.view->width,
+                    floor_.view->height);
     bring_up();
     put_places(floor_.places);
     Input input;
@@ -626,6 +637,8 @@ uint64_t Session::rebuild(bool keepArrangement) {
     show_snap();
     if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
         h.view->move_by_host(zoom, center.h, center.v);
+    if (h.view->width() != viewWidth || h.view->height() != viewHeight)
+        h.view->set(zoom, center.h, center.v, viewWidth, viewHeight);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
@@ -677,6 +690,7 @@ std::function<std::string()> Session::undo_state_copy() const {
         std::shared_ptr<const std::string> svg;
         int layersMade = 0;
         std::string upload;
+        std::optional<Checkpoint::ViewAt> view;
         uint64_t fingerprint = 0;
     };
     auto c = std::make_shared<Copy>();
@@ -692,6 +706,7 @@ std::function<std::string()> Session::undo_state_copy() const {
     c->svg = floorSvgCopy_;
     c->layersMade = floor_.layersMade;
     c->upload = floor_.upload;
+    c->view = floor_.view;
     c->fingerprint = history_.checkpoint_fingerprint();
     return [c] {
         nlohmann::json steps = nlohmann::json::array();
@@ -705,6 +720,8 @@ std::function<std::string()> Session::undo_state_copy() const {
                                      {"layersMade", c->layersMade},
                                      {"upload", base64_encode(c->upload)},
                                      {"fingerprint", c->fingerprint}};
+        if (c->view)
+            checkpoint["view"] = {c->view->zoom, c->view->centerH, c->view->centerV, c->view->width, c->view->height};
         nlohmann::json state = {{"form", kUndoStateForm},
                                 {"checkpoint", std::move(checkpoint)},
                                 {"lines", c->lines},
@@ -764,6 +781,15 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
         if (!base64_decode(cp.at("upload").get<std::string>(), &c.upload)) {
             *why = "un envoi de fichier y est illisible";
             return false;
+        }
+        if (cp.contains("view")) {
+            const nlohmann::json& v = cp.at("view");
+            Checkpoint::ViewAt at{v.at(0).get<double>(), v.at(1).get<double>(), v.at(2).get<double>(),
+                                  v.at(3).get<int32_t>(), v.at(4).get<int32_t>()};
+            // A view no screen shows is no view to replay in: it is left as it is.
+            if (std::isfinite(at.zoom) && at.zoom > 0 && std::isfinite(at.centerH) && std::isfinite(at.centerV) &&
+                at.width > 0 && at.height > 0)
+                c.view = at;
         }
     } catch (const nlohmann::json::exception&) {
         *why = "il est illisible";

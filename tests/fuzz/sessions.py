@@ -518,6 +518,7 @@ class OracleGenerator:
         self.seed = seed
         self.actions = []
         self.saved = set()
+        self.spots = []  # points on art drawn so far (a corner of each figure and rectangle)
 
     def point(self):
         return "%g %g" % (round(self.r.uniform(40, 550), 2), round(self.r.uniform(40, 800), 2))
@@ -527,11 +528,17 @@ class OracleGenerator:
         x, y = r.uniform(40, 400), r.uniform(40, 650)
         w, h = r.uniform(20, 150), r.uniform(20, 150)
         corners = [(x, y), (x + w, y + r.uniform(-10, 10)), (x + w, y + h), (x + r.uniform(-10, 10), y + h)]
-        return ["click %g %g" % (round(a, 2), round(b, 2)) for a, b in corners]
+        self.spots.append("%g %g" % (round(x, 2), round(y, 2)))
+        # A figure the panel's values cannot build opens an alert: most often it is answered.
+        return ["click %g %g" % (round(a, 2), round(b, 2)) for a, b in corners] + \
+            (["alert ok"] if r.random() < 0.7 else [])
+
+    def spot(self):
+        return self.r.choice(self.spots) if self.spots and self.r.random() < 0.85 else self.point()
 
     def selected(self):
         r = self.r
-        return r.choice(["edit all", "edit all", "select %s" % self.point(), "select %s shift" % self.point(),
+        return r.choice(["edit all", "edit all", "select %s" % self.spot(), "select %s shift" % self.spot(),
                          "marquee %s %s" % (self.point(), self.point())])
 
     def rectangle(self):
@@ -539,6 +546,7 @@ class OracleGenerator:
         r = self.r
         x, y = round(r.uniform(60, 400), 2), round(r.uniform(60, 650), 2)
         w, h = round(r.uniform(30, 150), 2), round(r.uniform(30, 150), 2)
+        self.spots.append("%g %g" % (x, y))
         return ["tool Outil Rectangle", "down %g %g" % (x, y), "up %g %g" % (x + w, y + h)], (x, y, x + w, y + h)
 
     def editing(self):
@@ -634,7 +642,7 @@ class OracleGenerator:
         if k < 0.66:
             return ["tool Outil Rectangle", "down %s" % self.point(), "up %s" % self.point()]
         if k < 0.70:
-            return ["tool Outil Sélection", "select %s" % self.point(),
+            return ["tool Outil Sélection", "select %s" % self.spot(),
                     r.choice(["key right", "key shift+up", "edit delete", "edit duplicate", "edit copy",
                               "edit paste", "edit cut"])]
         if k < 0.76:
@@ -684,13 +692,17 @@ def generate_oracle(seed):
 
 def comparable(d):
     """What an undo must give back exactly: the document, the panel (not where it stands), the
-    history; and the tool, which the panel's state follows and which undo leaves in the user's hand."""
+    selection, the history; and the tool, which the panel's state and the selection follow (a
+    construction under way is selected) and which undo leaves in the user's hand."""
     panel = None
     for dialog in d.get("dialogs", []):
         if dialog.get("name") == "Tetrax":
             panel = {"size": dialog.get("size"), "menu": dialog.get("menu"),
                      "items": [{k: v for k, v in it.items() if k != "display"} for it in dialog.get("items", [])]}
-    return {"document": d["document"], "panel": panel}
+    edit = d.get("edit", {})
+    selection = {"art": [s["art"] for s in edit.get("selection", [])], "bounds": edit.get("bounds"),
+                 "angle": edit.get("angle")}
+    return {"document": d["document"], "panel": panel, "selection": selection}
 
 
 def without_construction(document):
@@ -758,6 +770,8 @@ def check_oracle(script, out):
                         return "%s : le document diffère de celui du pas %d" % (where, depth)
                     if same_tool and state["panel"] != seen["panel"]:
                         return "%s : le panneau diffère de celui du pas %d" % (where, depth)
+                    if same_tool and state["selection"] != seen["selection"]:
+                        return "%s : la sélection diffère de celle du pas %d" % (where, depth)
                 if depth in names and h["undo"] != names[depth]:
                     return "%s : « Annuler %s » au lieu de « Annuler %s »" % (where, h["undo"], names.get(depth, ""))
         elif prev is None:
