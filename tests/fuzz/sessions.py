@@ -13,7 +13,7 @@ file outside the documents folder that each run lays out (names that are not UTF
     sessions.py --program ... --seeds 400 --oracle-seeds 40          # both kinds
 
 Undo oracle sessions (--oracle, --oracle-seeds) also fail when an undo or a redo gives another
-document, panel or history than the one recorded when that state was first reached.
+document, panel, selection or history than the one recorded when that state was first reached.
 """
 
 import argparse
@@ -495,10 +495,10 @@ def generate(seed, held_back=HELD_BACK):
 # --- The undo oracle -----------------------------------------------------------------------------------
 #
 # Sessions of ordinary actions (figures, typed edits, host tools, layers, preferences, modals, alerts,
-# images, document changes), each line followed by a dump, with runs of `undo` and `redo` at random
-# points.
-# The dumps record the state after every step; after each undo or redo the document, the panel and
-# the history must be those recorded when that state was first reached.
+# images, document changes, the selection's transforms, alignments and strokes, its handles, the pen,
+# painted SVG files), each line followed by a dump, with runs of `undo` and `redo` at random points.
+# The dumps record the state after every step; after each undo or redo the document, the panel, the
+# selection and the history must be those recorded when that state was first reached.
 
 def tiny_png(w, h, seed):
     import struct
