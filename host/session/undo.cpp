@@ -307,7 +307,7 @@ std::vector<std::string> Session::settings_script() const {
 }
 
 Session::Checkpoint::ViewAt Session::view_at(const View& view) {
-    return {view.zoom(), view.center().h, view.center().v, view.width(), view.height()};
+    return {view.zoom(), view.center_h(), view.center_v(), view.width(), view.height()};
 }
 
 void Session::new_checkpoint() {
@@ -550,7 +550,7 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // The view and the « Calques » and « Contour » palettes stay as they are, as the other palettes do: the host
     // tools' zooms and scrolls are lines of the log too.
     const double zoom = h.view->zoom();
-    const AIRealPoint center = h.view->center();
+    const double centerH = h.view->center_h(), centerV = h.view->center_v();
     const int32_t viewWidth = h.view->width(), viewHeight = h.view->height();
     const bool layersPalette = h.editor->layers_palette();
     const bool transformPalette = h.editor->transform_palette();
@@ -635,10 +635,10 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (snapChosen) h.snapper->set_enabled(snapOn);
     show_snap();
-    if (h.view->zoom() != zoom || h.view->center().h != center.h || h.view->center().v != center.v)
-        h.view->move_by_host(zoom, center.h, center.v);
+    if (h.view->zoom() != zoom || h.view->center_h() != centerH || h.view->center_v() != centerV)
+        h.view->move_by_host(zoom, centerH, centerV);
     if (h.view->width() != viewWidth || h.view->height() != viewHeight)
-        h.view->set(zoom, center.h, center.v, viewWidth, viewHeight);
+        h.view->set(zoom, centerH, centerV, viewWidth, viewHeight);
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {
