@@ -44,6 +44,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <utility>
 
@@ -635,10 +636,14 @@ uint64_t Session::rebuild(bool keepArrangement) {
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (snapChosen) h.snapper->set_enabled(snapOn);
     show_snap();
-    if (h.view->zoom() != zoom || h.view->center_h() != centerH || h.view->center_v() != centerV)
-        h.view->move_by_host(zoom, centerH, centerV);
-    if (h.view->width() != viewWidth || h.view->height() != viewHeight)
-        h.view->set(zoom, centerH, centerV, viewWidth, viewHeight);
+    // The view as the user has it, a line of the log as well when the replay left another one (the
+    // next presses are read in it).
+    if (h.view->zoom() != zoom || h.view->center_h() != centerH || h.view->center_v() != centerV ||
+        h.view->width() != viewWidth || h.view->height() != viewHeight) {
+        char line[160];
+        std::snprintf(line, sizeof line, "view %.17g %.17g %.17g %d %d", zoom, centerH, centerV, viewWidth, viewHeight);
+        if (!keepArrangement || !execute(line).ok()) h.view->set(zoom, centerH, centerV, viewWidth, viewHeight);
+    }
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (keepArrangement && !tool.empty() && (!now || macroman_to_utf8(now->title) != tool)) {

@@ -261,7 +261,7 @@ TEST_F(TransformTest, UndoReplaysAHandleDragInTheViewItWasMadeIn) {
     };
     for (const Case& c : {Case{"1", "2", "Mise à l'échelle"}, Case{"2", "0,5", "Rotation"}}) {
         SCOPED_TRACE(c.made);
-        run({"document new", std::string("view ") + c.made + " 300 400 800 800"});
+        run({"view 1 300 400 800 800", "document new", std::string("view ") + c.made + " 300 400 800 800"});
         rectangle(100, 100, 100, 50);
         run({"tool Outil Sélection", "down 204 154", "drag 300 200", "up 300 200"});
         EXPECT_EQ(edit()["lastStep"], c.step);
