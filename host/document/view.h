@@ -25,6 +25,9 @@ public:
 
     double zoom() const { return zoom_; }
     AIRealPoint center() const { return {static_cast<AIReal>(cx_), static_cast<AIReal>(cy_)}; }
+    // The centre as the view holds it (center() rounds it to the plug-ins' floats).
+    double center_h() const { return cx_; }
+    double center_v() const { return cy_; }
     int32_t width() const { return width_; }
     int32_t height() const { return height_; }
 

@@ -147,6 +147,7 @@ void Session::start() {
     floor_.prefs = std::make_shared<const PrefStore>(h.prefs->detached());
     floor_.screen[0] = h.options.screenWidth;
     floor_.screen[1] = h.options.screenHeight;
+    floor_.view = view_at(*h.view);
     bring_up();
     if (h.workspace) h.workspace->restore();
     floor_.places = palette_places();

@@ -323,7 +323,16 @@ private:
         // states whose log reaches `from` (the end of the figure drawn after it). The plug-in is
         // given the document's scale once the document is in.
         size_t at = 0, from = 0;
+        // The view the lines after it were given in: the selection tool's handles and the anchors are
+        // hit within so many view pixels, so a replay in another zoom would press other handles.
+        // Absent in a recovery file written before it was kept: the replay takes the view as it is.
+        struct ViewAt {
+            double zoom = 1, centerH = 0, centerV = 0;
+            int32_t width = 0, height = 0;
+        };
+        std::optional<ViewAt> view;
     };
+    static Checkpoint::ViewAt view_at(const View& view);
     Checkpoint floor_;
     // Checkpoints inside the log, oldest first, so that a replay runs the lines after the nearest one
     // only. One is made where the plug-in's state is known from a short script: no construction under

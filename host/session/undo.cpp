@@ -43,6 +43,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cmath>
+#include <cstdio>
 #include <span>
 #include <utility>
 
@@ -326,6 +328,10 @@ std::vector<std::string> Session::settings_script() const {
     return script;
 }
 
+Session::Checkpoint::ViewAt Session::view_at(const View& view) {
+    return {view.zoom(), view.center_h(), view.center_v(), view.width(), view.height()};
+}
+
 void Session::new_checkpoint() {
     Host& h = *host_;
     Checkpoint c;
@@ -340,6 +346,7 @@ void Session::new_checkpoint() {
     c.layersMade = h.document->layers_made();
     c.upload = upload_;
     c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    c.view = view_at(*h.view);
     const bool clean = !h.files->dirty();
     floor_ = std::move(c);
     history_.reset(0);
@@ -383,6 +390,7 @@ Session::Checkpoint Session::checkpoint_here() const {
     c.layersMade = h.document->layers_made();
     c.upload = upload_;
     c.editor = std::make_shared<const Editor::Lasting>(h.editor->lasting());
+    c.view = view_at(*h.view);
     c.at = c.from = history_.size();
     return c;
 }
@@ -655,8 +663,7 @@ void Session::put_places(const std::vector<Place>& places) {
 struct Session::Survivors {
     std::vector<Place> places;
     std::string tool; // UTF-8; "" for none
-    double zoom = 1;
-    AIRealPoint center{};
+    Checkpoint::ViewAt view; // at full precision
     bool layersPalette = false, transformPalette = false, contourPalette = false;
     Editor::PalettePlaces palettePlaces; // where the host's palettes were dragged
     Figures::Palette measuresPalette{};
@@ -673,8 +680,7 @@ Session::Survivors Session::survivors() {
     Survivors k;
     k.places = palette_places();
     if (const ToolPalette::Tool* t = h.tools->selected_tool()) k.tool = macroman_to_utf8(t->title);
-    k.zoom = h.view->zoom();
-    k.center = h.view->center();
+    k.view = view_at(*h.view);
     k.layersPalette = h.editor->layers_palette();
     k.transformPalette = h.editor->transform_palette();
     k.contourPalette = h.editor->contour_palette();
@@ -718,8 +724,15 @@ size_t Session::put_back(Survivors k, bool keepArrangement) {
     // The user's choice of snapping is no part of the document: it stays as it is.
     if (k.snapChosen) h.snapper->set_enabled(k.snapOn);
     show_snap();
-    if (h.view->zoom() != k.zoom || h.view->center().h != k.center.h || h.view->center().v != k.center.v)
-        h.view->move_by_host(k.zoom, k.center.h, k.center.v);
+    // The view as the user has it, a line of the log as well when the replay left another one (the
+    // next presses are read in it).
+    const Checkpoint::ViewAt& v = k.view;
+    if (h.view->zoom() != v.zoom || h.view->center_h() != v.centerH || h.view->center_v() != v.centerV ||
+        h.view->width() != v.width || h.view->height() != v.height) {
+        char line[160];
+        std::snprintf(line, sizeof line, "view %.17g %.17g %.17g %d %d", v.zoom, v.centerH, v.centerV, v.width, v.height);
+        if (!keepArrangement || !execute(line).ok()) h.view->set(v.zoom, v.centerH, v.centerV, v.width, v.height);
+    }
     // The tool stays the one in the user's hand; choosing it again is input like any other.
     const ToolPalette::Tool* now = h.tools->selected_tool();
     if (keepArrangement && !k.tool.empty() && (!now || macroman_to_utf8(now->title) != k.tool)) {
@@ -761,6 +774,8 @@ uint64_t Session::rebuild(bool keepArrangement, const Checkpoint* from) {
     // changes since are lines of the log.
     h.options.screenWidth = c.screen[0];
     h.options.screenHeight = c.screen[1];
+    // The view too: its changes since are lines of the log, and the presses they make are read in it.
+    if (c.view) h.view->set(c.view->zoom, c.view->centerH, c.view->centerV, c.view->width, c.view->height);
     bring_up();
     put_places(c.places);
     Input input;
@@ -836,6 +851,7 @@ std::function<std::string()> Session::undo_state_copy() const {
         std::shared_ptr<const std::string> svg;
         int layersMade = 0;
         std::string upload;
+        std::optional<Checkpoint::ViewAt> view;
         uint64_t fingerprint = 0;
     };
     auto c = std::make_shared<Copy>();
@@ -851,6 +867,7 @@ std::function<std::string()> Session::undo_state_copy() const {
     c->svg = floorSvgCopy_;
     c->layersMade = floor_.layersMade;
     c->upload = floor_.upload;
+    c->view = floor_.view;
     c->fingerprint = history_.checkpoint_fingerprint();
     return [c] {
         nlohmann::json steps = nlohmann::json::array();
@@ -864,6 +881,8 @@ std::function<std::string()> Session::undo_state_copy() const {
                                      {"layersMade", c->layersMade},
                                      {"upload", base64_encode(c->upload)},
                                      {"fingerprint", c->fingerprint}};
+        if (c->view)
+            checkpoint["view"] = {c->view->zoom, c->view->centerH, c->view->centerV, c->view->width, c->view->height};
         nlohmann::json state = {{"form", kUndoStateForm},
                                 {"checkpoint", std::move(checkpoint)},
                                 {"lines", c->lines},
@@ -930,6 +949,15 @@ bool Session::adopt_undo_state(const std::string& text, std::string* why) {
         if (!base64_decode(cp.at("upload").get<std::string>(), &c.upload)) {
             *why = "un envoi de fichier y est illisible";
             return false;
+        }
+        if (cp.contains("view")) {
+            const nlohmann::json& v = cp.at("view");
+            Checkpoint::ViewAt at{v.at(0).get<double>(), v.at(1).get<double>(), v.at(2).get<double>(),
+                                  v.at(3).get<int32_t>(), v.at(4).get<int32_t>()};
+            // A view no screen shows is no view to replay in: it is left as it is.
+            if (std::isfinite(at.zoom) && at.zoom > 0 && std::isfinite(at.centerH) && std::isfinite(at.centerV) &&
+                at.width > 0 && at.height > 0)
+                c.view = at;
         }
     } catch (const nlohmann::json::exception&) {
         *why = "il est illisible";

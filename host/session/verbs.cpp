@@ -101,7 +101,9 @@ std::span<const Verb> verbs() {
          2, 2, M::Taken, true, false, 0, &S::key, true, nullptr, &S::step_tool_options},
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &S::alert, true, nullptr, nullptr},
         {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &S::screen, true, &same_verb, nullptr},
-        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &S::view, false, nullptr,
+        // Logged: the presses that follow are hit in view pixels (handles, anchors, snapping), and a
+        // replay must read them in the view they were given in.
+        {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &S::view, true, &same_verb,
          nullptr},
         {"layer", "layer new | layer N lock|unlock|show|hide|current|delete|selection | layer N rename TITRE | layer N move M",
          2, any, M::Refused, true, false, 0, &S::layer, true, nullptr, &S::step_layer},

@@ -33,7 +33,7 @@ struct Verb {
     Outcome (Session::*run)(const Words& words);
     // Undo (history.h). logged: the line enters the session's input log, replayed when a state is
     // rebuilt (lines that change what the user sees or what a plug-in holds; not looks at the state,
-    // files written, views or undo itself). runKey: of lines in a row with the same non-empty key
+    // files written, or undo itself). runKey: of lines in a row with the same non-empty key
     // only the last is kept (mouse moves...); null: none. step: the name of the undo step the line
     // commits once it has succeeded outside any modal ("" when this one commits none); null: the
     // verb never commits one (its lines join the next step).

@@ -115,7 +115,7 @@ class Case:
         o = self.outside
         every = ["dump %s/written.json" % o, "save %s/victim.svg" % o, "save", "measures %s/written.csv" % o,
                  "export %s/written.pdf" % o, "open %s/victim.svg" % o, "dump %s" % o, "undo", "redo", "quit",
-                 "svg", "dump", "view 1 100 100", "menus open", "calibrate-check 3 m", "frobnicate", "click 1",
+                 "svg", "dump", "menus open", "calibrate-check 3 m", "frobnicate", "click 1",
                  "", "# commentaire", "\"", "figures export ../outside/written.csv replace",
                  "document save-as ../outside/victim.svg replace", "document export-pdf /tmp/x.pdf"]
         return [r.choice(every) for _ in range(r.randint(1, 3))]

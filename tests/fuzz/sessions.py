@@ -13,7 +13,7 @@ file outside the documents folder that each run lays out (names that are not UTF
     sessions.py --program ... --seeds 400 --oracle-seeds 40          # both kinds
 
 Undo oracle sessions (--oracle, --oracle-seeds) also fail when an undo or a redo gives another
-document, panel or history than the one recorded when that state was first reached.
+document, panel, selection or history than the one recorded when that state was first reached.
 """
 
 import argparse
@@ -85,6 +85,56 @@ MEASURE = ("/VP [<< /Type /Viewport /BBox [0 0 842 595] /Measure << /Type /Measu
            "/X [<< /Type /NumberFormat /U (m) /C 0.017638889 >>] >> >>]")
 PLAN_PDF = pdf_file([(842, 595, "1 w 100 100 283.465 198.425 re S 0 0 m 99999999999999999999 1 l S", MEASURE),
                      (595, 842, "0 0 m 200 200 l S 10 10 m 20 20 30 30 40 40 c f", "")])
+
+
+def paint_svg(r, risky=False):
+    """An SVG file as another program writes it: filled and dashed paths, rules, opacities, caps and
+    joins, a style sheet, symbols drawn by use (some of them absurd when risky)."""
+    colour = lambda: r.choice(["#%06x" % r.randrange(1 << 24), "red", "none", "currentColor", "rgb(10%,20,300)",
+                               "url(#g)"])
+    number = lambda low, high: "%g" % r.uniform(low, high)
+    dashes = ["4 2", "1,1", "0 0", "3", "5 2 1", "none"] + (["-1 2", "1e39 1", "0.0001", "nan"] if risky else [])
+    styles = []
+    for _ in range(r.randint(1, 3)):
+        props = {"fill": colour(), "fill-rule": r.choice(["evenodd", "nonzero"]), "opacity": number(0, 1),
+                 "fill-opacity": number(0, 1.2), "stroke": colour(), "stroke-width": number(0, 8),
+                 "stroke-dasharray": r.choice(dashes), "stroke-dashoffset": number(-5, 5),
+                 "stroke-linecap": r.choice(["butt", "round", "square"]),
+                 "stroke-linejoin": r.choice(["miter", "round", "bevel"])}
+        styles.append({k: v for k, v in props.items() if r.random() < 0.5})
+    shapes = []
+    for n in range(r.randint(1, 5)):
+        st = r.choice(styles)
+        x, y, w, h = (r.uniform(0, 300), r.uniform(0, 300), r.uniform(1, 120), r.uniform(1, 120))
+        attrs = " ".join('%s="%s"' % kv for kv in st.items()) if r.random() < 0.5 else \
+            'style="%s"' % ";".join("%s:%s" % kv for kv in st.items())
+        cls = ' class="c%d"' % r.randint(0, 2) if r.random() < 0.3 else ""
+        shape = r.choice(['<rect x="%g" y="%g" width="%g" height="%g"' % (x, y, w, h),
+                          '<path d="M%g %g h%g v%g h%g z M%g %g h%g v%g z"' % (x, y, w, h, -w, x + w / 4, y + h / 4,
+                                                                                 w / 2, h / 2),
+                          '<polyline points="%g,%g %g,%g %g,%g"' % (x, y, x + w, y, x + w / 2, y + h),
+                          '<circle cx="%g" cy="%g" r="%g"' % (x, y, w / 2)])
+        shapes.append('%s id="s%d"%s %s/>' % (shape, n, cls, attrs))
+    body = []
+    if r.random() < 0.4:
+        body.append('<defs><symbol id="sym" viewBox="0 0 10 10"><path d="M0 0 L10 0 L10 10 z" fill="%s"/>'
+                    '</symbol></defs>' % colour())
+        body.append('<use href="#sym" x="%s" y="%s" width="40" height="40"/>' % (number(0, 200), number(0, 200)))
+    if r.random() < 0.3:
+        body.append('<use xlink:href="#s0" x="%s" y="5" opacity="%s"/>' % (number(-20, 20), number(0, 1)))
+    if r.random() < 0.2 and risky:
+        body.append('<use href="#loop"/><g id="loop"><use href="#loop"/></g>')
+    if r.random() < 0.4:
+        sheet = "".join(".c%d{%s}" % (k, ";".join("%s:%s" % kv for kv in r.choice(styles).items())) for k in range(3))
+        body.append("<style>%s rect{stroke-linejoin:round}</style>" % sheet)
+    group = '<g opacity="%s" fill-rule="evenodd">%%s</g>' % number(0, 1) if r.random() < 0.4 else "%s"
+    body.append(group % "".join(shapes))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" '
+            'width="400pt" height="400pt" viewBox="0 0 400 400">%s</svg>' % "".join(body)).encode()
+
+
+REFS = ["tl", "t", "tr", "l", "centre", "r", "bl", "b", "br"]
+ALIGNS = ["left", "hcentre", "right", "top", "vcentre", "bottom"]
 
 
 class Generator:
@@ -326,8 +376,64 @@ class Generator:
                                "document save-as \"%s\"%s" % (name, r.choice(["", " replace"])),
                                "document export-pdf \"%s\" replace" % name,
                                "figures export \"%s\" replace" % name]))
+        elif k < 0.99:
+            self.editing()
         else:
             self.add("# " + self.raw_word() if r.random() < 0.5 else "")
+
+    # The selection's own verbs (transform, align, distribute, stroke), the selection tool's handles, the
+    # pen's drags, their palettes and files of paint from other programs.
+    def editing(self):
+        r = self.r
+        k = r.random()
+        if k < 0.15:
+            self.add(r.choice(["edit all", "select %s %s" % self.point(), "marquee %s %s %s %s" % (self.point() +
+                                                                                            self.point())]))
+        ref = lambda: r.choice(["", " " + r.choice(REFS)] + ([" " + self.raw_word(), " centre x"] if self.risky() else []))
+        factor = lambda: r.choice(["1", "-1", "0", "0,5", "2", "1e-30", "1e30", "-0"]) if r.random() < 0.3 \
+            else "%g" % r.uniform(-3, 3)
+        if k < 0.45:
+            kind = r.choice(["move", "scale", "rotate", "angle", "bounds"])
+            if kind == "move":
+                args = "%s %s" % self.point(0.05)
+            elif kind == "scale":
+                args = "%s %s%s" % (factor(), factor(), ref())
+            elif kind in ("rotate", "angle"):
+                args = "%s%s" % (r.choice(["90", "-90", "180", "360", "45", "0", "1e9", "-1e-9", "%g" % r.uniform(-720, 720)]),
+                                 ref())
+            else:
+                size = lambda: r.choice(["0", "%g" % r.uniform(0, 500), "1e30", "-1"]) if r.random() < 0.3 \
+                    else "%g" % r.uniform(0.1, 400)
+                args = "%s %s %s %s%s" % (self.point() + (size(), size()) + (ref(),))
+            self.add("transform %s %s" % (kind, args))
+        elif k < 0.55:
+            self.add("align %s" % (r.choice(ALIGNS) if not self.risky() else self.text()))
+        elif k < 0.62:
+            self.add("distribute %s" % (r.choice("hv") if not self.risky() else r.choice(["x", "hv", ""])))
+        elif k < 0.75:
+            colour = r.choice(["-", "%06x" % r.randrange(1 << 24), "000000", "FFFFFF"]) if not self.risky() \
+                else r.choice(["#123456", "12345", "gggggg", "1234567", self.raw_word()])
+            width = r.choice(["-", "0", "0,5", "1", "3", "1000", "%g" % r.uniform(0, 20)]) if not self.risky() \
+                else r.choice(["1001", "-1", "nan", "1e39", self.text()])
+            dash = r.choice(["", " none", " dash", " dot"] + ([" pointillés", " dash dot"] if self.risky() else []))
+            self.add("stroke %s %s%s" % (colour, width, dash))
+        elif k < 0.87:
+            # A drag: from a handle of the selection (scale, or turn outside a corner), or the pen's points.
+            self.add("tool %s" % r.choice(["Outil Sélection", "Outil Plume"]))
+            for _ in range(r.randint(1, 4)):
+                x, y = self.point()
+                self.add("down %s %s%s" % (x, y, self.mods()))
+                for _ in range(r.randint(0, 3)):
+                    self.add("drag %s %s%s" % (self.point() + (self.mods(),)))
+                self.add("up %s %s%s" % (self.point() + (self.mods(),)))
+            if r.random() < 0.5:
+                self.add(r.choice(["key return", "key escape", "tool Outil Tetrax"]))
+        elif k < 0.93:
+            self.add("command %s" % r.choice(["Transformation", "Contour"]))
+        else:
+            data = paint_svg(r, self.risky() or r.random() < 0.2)
+            self.add("document upload " + base64.b64encode(data).decode())
+            self.add("document open-upload %s" % r.choice(["peint.svg", "autre.svg"]))
 
     # A line that cannot be run: the script stops on it.
     def fatal(self):
@@ -389,10 +495,10 @@ def generate(seed, held_back=HELD_BACK):
 # --- The undo oracle -----------------------------------------------------------------------------------
 #
 # Sessions of ordinary actions (figures, typed edits, host tools, layers, preferences, modals, alerts,
-# images, document changes), each line followed by a dump, with runs of `undo` and `redo` at random
-# points.
-# The dumps record the state after every step; after each undo or redo the document, the panel and
-# the history must be those recorded when that state was first reached.
+# images, document changes, the selection's transforms, alignments and strokes, its handles, the pen,
+# painted SVG files), each line followed by a dump, with runs of `undo` and `redo` at random points.
+# The dumps record the state after every step; after each undo or redo the document, the panel, the
+# selection and the history must be those recorded when that state was first reached.
 
 def tiny_png(w, h, seed):
     import struct
@@ -412,6 +518,7 @@ class OracleGenerator:
         self.seed = seed
         self.actions = []
         self.saved = set()
+        self.spots = []  # points on art drawn so far (a corner of each figure and rectangle)
 
     def point(self):
         return "%g %g" % (round(self.r.uniform(40, 550), 2), round(self.r.uniform(40, 800), 2))
@@ -421,10 +528,92 @@ class OracleGenerator:
         x, y = r.uniform(40, 400), r.uniform(40, 650)
         w, h = r.uniform(20, 150), r.uniform(20, 150)
         corners = [(x, y), (x + w, y + r.uniform(-10, 10)), (x + w, y + h), (x + r.uniform(-10, 10), y + h)]
-        return ["click %g %g" % (round(a, 2), round(b, 2)) for a, b in corners]
+        self.spots.append("%g %g" % (round(x, 2), round(y, 2)))
+        # A figure the panel's values cannot build opens an alert: most often it is answered.
+        return ["click %g %g" % (round(a, 2), round(b, 2)) for a, b in corners] + \
+            (["alert ok"] if r.random() < 0.7 else [])
+
+    def spot(self):
+        return self.r.choice(self.spots) if self.spots and self.r.random() < 0.85 else self.point()
+
+    def selected(self):
+        r = self.r
+        return r.choice(["edit all", "edit all", "select %s" % self.spot(), "select %s shift" % self.spot(),
+                         "marquee %s %s" % (self.point(), self.point())])
+
+    def rectangle(self):
+        """A rectangle drawn (and so selected) with its corners: (left, bottom, right, top)."""
+        r = self.r
+        x, y = round(r.uniform(60, 400), 2), round(r.uniform(60, 650), 2)
+        w, h = round(r.uniform(30, 150), 2), round(r.uniform(30, 150), 2)
+        self.spots.append("%g %g" % (x, y))
+        return ["tool Outil Rectangle", "down %g %g" % (x, y), "up %g %g" % (x + w, y + h)], (x, y, x + w, y + h)
+
+    def editing(self):
+        """The selection's verbs, its handles and the pen's drags, their palettes, and files of paint."""
+        r = self.r
+        k = r.random()
+        ref = lambda: r.choice(["", "", " " + r.choice(REFS)])
+        if k < 0.30:
+            kind = r.choice(["move", "scale", "scale", "rotate", "angle", "bounds"])
+            if kind == "move":
+                args = "%g %g" % (round(r.uniform(-80, 80), 2), round(r.uniform(-80, 80), 2))
+            elif kind == "scale":
+                args = "%s %s%s" % (r.choice(["0,5", "2", "-1", "1,25", "%g" % round(r.uniform(-2, 3), 3)]),
+                                    r.choice(["0,5", "2", "1", "%g" % round(r.uniform(-2, 3), 3)]), ref())
+            elif kind == "rotate":
+                args = "%s%s" % (r.choice(["90", "-90", "180", "30", "%g" % round(r.uniform(-360, 360), 1)]), ref())
+            elif kind == "angle":
+                args = "%s%s" % (r.choice(["0", "45", "-120", "%g" % round(r.uniform(-180, 180), 1)]), ref())
+            else:
+                args = "%s %g %g%s" % (self.point(), round(r.uniform(0, 200), 2), round(r.uniform(0, 200), 2), ref())
+            return ["tool Outil Sélection", self.selected(), "transform %s %s" % (kind, args)]
+        if k < 0.42:
+            verb = r.choice(["align %s" % r.choice(ALIGNS)] * 2 + ["distribute h", "distribute v"])
+            return ["tool Outil Sélection", r.choice(["edit all", "marquee %s %s" % (self.point(), self.point())]), verb]
+        if k < 0.55:
+            return ["tool Outil Sélection", self.selected(),
+                    "stroke %s %s%s" % (r.choice(["-", "%06x" % r.randrange(1 << 24), "1a73e8"]),
+                                        r.choice(["-", "0", "0,5", "2", "%g" % round(r.uniform(0.1, 12), 2)]),
+                                        r.choice(["", " none", " dash", " dot"]))]
+        if k < 0.70:
+            # A drag of a handle of a fresh rectangle: a side or a corner (shift, option), or just
+            # outside a corner, which turns it.
+            lines, (left, bottom, right, top) = self.rectangle()
+            mx, my = (left + right) / 2, (bottom + top) / 2
+            handles = [(left, bottom), (mx, bottom), (right, bottom), (right, my), (right, top), (mx, top),
+                       (left, top), (left, my)]
+            hx, hy = r.choice(handles)
+            turn = r.random() < 0.35 and hx != mx and hy != my
+            if turn:
+                hx += 4 if hx > mx else -4
+                hy += 4 if hy > my else -4
+            mods = r.choice(["", "", " shift", " option", " shift option"])
+            lines += ["tool Outil Sélection", "down %g %g" % (hx, hy)]
+            for _ in range(r.randint(1, 3)):
+                lines.append("drag %s%s" % (self.point(), mods))
+            return lines + ["up %s%s" % (self.point(), mods)]
+        if k < 0.82:
+            # A pen path: corners, smooth points (a drag), shift's 45°; ended, closed or left open.
+            lines = ["tool Outil Plume"]
+            first = self.point()
+            lines.append("click %s" % first)
+            for _ in range(r.randint(1, 4)):
+                p = self.point()
+                if r.random() < 0.5:
+                    lines += ["down %s" % p, "drag %s" % self.point(), "up %s%s" % (self.point(), r.choice(["", " shift"]))]
+                else:
+                    lines.append("click %s%s" % (p, r.choice(["", "", " shift"])))
+            return lines + [r.choice(["key return", "key escape", "click %s" % first, "tool Outil Sélection"])]
+        if k < 0.90:
+            return [r.choice(["command Transformation", "command Contour"])]
+        data = base64.b64encode(paint_svg(r)).decode()
+        return ["document upload-clear", "document upload " + data, "document open-upload peint%d.svg" % r.randint(1, 2)]
 
     def action(self):
         r = self.r
+        if r.random() < 0.25:
+            return self.editing()
         k = r.random()
         if k < 0.22:
             return ["tool Outil Tetrax"] + self.figure()
@@ -453,7 +642,7 @@ class OracleGenerator:
         if k < 0.66:
             return ["tool Outil Rectangle", "down %s" % self.point(), "up %s" % self.point()]
         if k < 0.70:
-            return ["tool Outil Sélection", "select %s" % self.point(),
+            return ["tool Outil Sélection", "select %s" % self.spot(),
                     r.choice(["key right", "key shift+up", "edit delete", "edit duplicate", "edit copy",
                               "edit paste", "edit cut"])]
         if k < 0.76:
@@ -503,13 +692,17 @@ def generate_oracle(seed):
 
 def comparable(d):
     """What an undo must give back exactly: the document, the panel (not where it stands), the
-    history; and the tool, which the panel's state follows and which undo leaves in the user's hand."""
+    selection, the history; and the tool, which the panel's state and the selection follow (a
+    construction under way is selected) and which undo leaves in the user's hand."""
     panel = None
     for dialog in d.get("dialogs", []):
         if dialog.get("name") == "Tetrax":
             panel = {"size": dialog.get("size"), "menu": dialog.get("menu"),
                      "items": [{k: v for k, v in it.items() if k != "display"} for it in dialog.get("items", [])]}
-    return {"document": d["document"], "panel": panel}
+    edit = d.get("edit", {})
+    selection = {"art": [s["art"] for s in edit.get("selection", [])], "bounds": edit.get("bounds"),
+                 "angle": edit.get("angle")}
+    return {"document": d["document"], "panel": panel, "selection": selection}
 
 
 def without_construction(document):
@@ -577,6 +770,8 @@ def check_oracle(script, out):
                         return "%s : le document diffère de celui du pas %d" % (where, depth)
                     if same_tool and state["panel"] != seen["panel"]:
                         return "%s : le panneau diffère de celui du pas %d" % (where, depth)
+                    if same_tool and state["selection"] != seen["selection"]:
+                        return "%s : la sélection diffère de celle du pas %d" % (where, depth)
                 if depth in names and h["undo"] != names[depth]:
                     return "%s : « Annuler %s » au lieu de « Annuler %s »" % (where, h["undo"], names.get(depth, ""))
         elif prev is None:

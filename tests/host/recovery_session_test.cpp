@@ -7,6 +7,7 @@
 #include "session/session.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <filesystem>
@@ -78,6 +79,10 @@ namespace host {
 struct SessionProbe {
     static std::string text(const Session& s) { return s.undo_state_text(); }
     static std::string copied(const Session& s) { return s.undo_state_copy()(); }
+    static bool adopt(Session& s, const std::string& text) {
+        std::string why;
+        return s.adopt_undo_state(text, &why);
+    }
 };
 } // namespace host
 
@@ -104,4 +109,39 @@ TEST(RecoverySession, TheCopiedHistoryWritesTheSessionsOwnText) {
     EXPECT_EQ(host::SessionProbe::copied(s), text); // a second copy shares the first's documents
     s.stop();
     fs::remove_all(dir);
+}
+
+// A history taken up by another session is replayed in the view its lines were given in, not in
+// that session's: a press beyond a corner of the selection turns it at zoom 2 and would scale it at
+// zoom 1.
+TEST(RecoverySession, TheHistoryIsReplayedInTheViewOfItsStart) {
+    host::SessionOptions o;
+    o.host.workspace = false;
+    o.publish = false;
+    nlohmann::json turned;
+    std::string text;
+    {
+        host::Session first(o);
+        first.host().log.quiet = true;
+        first.start();
+        for (const char* line : {"view 2 300 400 800 800", "document new", "tool Outil Rectangle", "down 100 100",
+                                 "drag 200 150", "up 200 150", "tool Outil Sélection", "down 204 154", "drag 300 200",
+                                 "up 300 200", "transform move 10 0"})
+            ASSERT_TRUE(first.execute(line).ok()) << line;
+        ASSERT_EQ(first.state()["history"]["depth"], 3);
+        ASSERT_TRUE(first.execute("undo").ok());
+        turned = first.state()["document"];
+        ASSERT_TRUE(first.execute("redo").ok());
+        text = host::SessionProbe::text(first);
+        first.stop();
+    }
+
+    host::Session second(o);
+    second.host().log.quiet = true;
+    second.start();
+    ASSERT_TRUE(host::SessionProbe::adopt(second, text));
+    ASSERT_TRUE(second.execute("undo").ok());
+    EXPECT_EQ(second.state()["log"]["warnings"], nlohmann::json::array());
+    EXPECT_EQ(second.state()["document"], turned);
+    second.stop();
 }

@@ -250,6 +250,37 @@ TEST_F(TransformTest, TheSelectionToolsHandlesScaleAndTurn) {
     }
 }
 
+// A handle is hit within so many view pixels: the press 4 pt beyond a corner is on the corner's
+// handle at zoom 1 and beyond it (a turn) at zoom 2. A later zoom changes nothing of the drag made
+// before it: undo and redo across it give the drag's result back, without a warning.
+TEST_F(TransformTest, UndoReplaysAHandleDragInTheViewItWasMadeIn) {
+    struct Case {
+        const char* made;
+        const char* later;
+        const char* step;
+    };
+    for (const Case& c : {Case{"1", "2", "Mise à l'échelle"}, Case{"2", "0,5", "Rotation"}}) {
+        SCOPED_TRACE(c.made);
+        run({"view 1 300 400 800 800", "document new", std::string("view ") + c.made + " 300 400 800 800"});
+        rectangle(100, 100, 100, 50);
+        run({"tool Outil Sélection", "down 204 154", "drag 300 200", "up 300 200"});
+        EXPECT_EQ(edit()["lastStep"], c.step);
+        const J dragged = session.state()["document"];
+        run({std::string("view ") + c.later + " 300 400 640 480", "transform move 10 0"});
+        const J moved = session.state()["document"];
+        run({"undo"});
+        EXPECT_EQ(session.state()["document"], dragged);
+        run({"undo", "redo"});
+        EXPECT_EQ(session.state()["document"], dragged);
+        run({"redo"});
+        EXPECT_EQ(session.state()["document"], moved);
+        EXPECT_EQ(session.state()["log"]["warnings"], J::array());
+        const J view = session.state()["view"];
+        EXPECT_EQ(view["width"], 640) << "the view stays as the user has it: " << view.dump();
+        EXPECT_EQ(view["height"], 480) << view.dump();
+    }
+}
+
 // The pen from (100, 100): shift puts the next point on a multiple of 45° at the pointer's distance
 // (its preview too), a drag beyond a click's reach makes a smooth point whose handles follow the
 // pointer, a drag within it a corner.
