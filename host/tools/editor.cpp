@@ -1348,12 +1348,14 @@ nlohmann::json Editor::address(HandleId id) const {
     return path;
 }
 
-Editor::Lasting Editor::lasting() const { return Lasting{clipboard_, steps_, lastStep_}; }
+Editor::Lasting Editor::lasting() const { return Lasting{clipboard_, steps_, lastStep_, selection()}; }
 
 void Editor::take(const Lasting& kept) {
     clipboard_ = kept.clipboard;
     steps_ = kept.steps;
     lastStep_ = kept.lastStep;
+    selection_ = kept.selection;
+    prune(); // what the document in place no longer holds
     ++revision_;
     refresh_menus();
 }

@@ -226,6 +226,9 @@ public:
         std::vector<Copy> clipboard;
         uint64_t steps = 0;
         std::string lastStep;
+        // The selection, by handle: a checkpoint's document copy keeps its handles, so a replay from
+        // it starts with what was selected there.
+        std::vector<HandleId> selection;
     };
 
 private:
