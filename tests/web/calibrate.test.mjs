@@ -106,10 +106,18 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
     await page.waitForFunction(() => document.querySelector("#position").textContent === window.tetrax.position);
     return position.textContent();
   };
+  // The pointer moved elsewhere: the text written for the pointer there, not the one it left.
   const readAt = async (p) => {
+    const before = await position.textContent();
     await h.moveTo(page, ...p);
-    await page.waitForTimeout(50);
-    return settled();
+    await page.waitForFunction(
+      (was) => {
+        const t = document.querySelector("#position").textContent;
+        return t !== was && t === window.tetrax.position;
+      },
+      before,
+    );
+    return position.textContent();
   };
   let [ta, tb] = [await readAt(a), await readAt(b)];
   assert.equal(unit(ta), "cm");
