@@ -37,8 +37,8 @@ typedef struct ADMDialogSuite {
     /* Modal dialog: builds it, calls initProc, shows it and runs a nested event loop until an item's
      * default notification (or EndModal) ends it; the dialog is then destroyed (destroy procedure
      * called) and its result returned: the ending item's ID. -1 when initProc fails. */
-    int32_t (*Modal)(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style,
-                     ADMDialogInitProc initProc, ADMUserData userData, int32_t options);
+    int32_t (*Modal)(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
+                     ADMUserData userData, int32_t options);
     /* As Modal, placed at the mouse, without a style. */
     int32_t (*PopupModal)(SPPluginRef plugin, const char* name, int32_t dialogID, ADMDialogInitProc initProc,
                           ADMUserData userData, int32_t options);

@@ -25,12 +25,13 @@ extern "C" {
 /* Units of numeric items: values cross the interface in points, the item shows the unit. A value
  * typed with a unit of length ("5 cm", "35 mm", "1 in", "10 pt") is converted to points, except in
  * a plain item, which refuses it. */
-#define kADMNoUnits 0          /* plain number: typed as it stands, a unit refused */
-#define kADMPointUnits 1       /* points shown as a plain number (also degrees, on a slider); a
+#define kADMNoUnits 0 /* plain number: typed as it stands, a unit refused */
+#define kADMPointUnits \
+    1 /* points shown as a plain number (also degrees, on a slider); a
                                 * typed value beyond kAIPasteboardLimit is refused, steps stop there */
 #define kADMInchUnits 2
 #define kADMMillimeterUnits 3
-#define kADMCentimeterUnits 4  /* shown as "1,76 cm": value * 2.54 / 72, decimal comma */
+#define kADMCentimeterUnits 4 /* shown as "1,76 cm": value * 2.54 / 72, decimal comma */
 
 /* Justification. */
 #define kADMLeftJustify 0

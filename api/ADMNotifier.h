@@ -8,10 +8,10 @@
 extern "C" {
 #endif
 
-#define kADMUserChangedNotifier "ADM User Changed Notifier"         /* the user changed the value (committed) */
+#define kADMUserChangedNotifier "ADM User Changed Notifier"                 /* the user changed the value (committed) */
 #define kADMIntermediateChangedNotifier "ADM Intermediate Changed Notifier" /* e.g. a slider being dragged */
 #define kADMBoundsChangedNotifier "ADM Bounds Changed Notifier"
-#define kADMCloseHitNotifier "ADM Close Hit Notifier"             /* the palette's close box */
+#define kADMCloseHitNotifier "ADM Close Hit Notifier" /* the palette's close box */
 #define kADMWindowShowNotifier "ADM Window Show Notifier"
 #define kADMWindowHideNotifier "ADM Window Hide Notifier"
 

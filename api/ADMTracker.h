@@ -19,7 +19,7 @@ extern "C" {
 #define kADMLeaveAction 6
 
 /* Modifier bits. */
-#define kADMMenuKeyModifier 0x10    /* command */
+#define kADMMenuKeyModifier 0x10 /* command */
 #define kADMShiftKeyModifier 0x20
 #define kADMOptionKeyModifier 0x40
 #define kADMControlKeyModifier 0x80

@@ -28,9 +28,9 @@ typedef struct AIAnnotatorSuite {
 } AIAnnotatorSuite;
 
 /* Alignment codes of DrawTextAligned. */
-#define kAIAnnotatorAlignLeft 0   /* or top */
+#define kAIAnnotatorAlignLeft 0 /* or top */
 #define kAIAnnotatorAlignCenter 1
-#define kAIAnnotatorAlignRight 2  /* or bottom */
+#define kAIAnnotatorAlignRight 2 /* or bottom */
 
 #define kAIAnnotatorDrawerSuiteName "AI Annotator Drawer Suite"
 #define kAIAnnotatorDrawerSuiteVersion 1002
@@ -44,8 +44,8 @@ typedef struct AIAnnotatorDrawerSuite {
     /* Bounds of the text in the current font at the origin: left = top = 0, right = width,
      * bottom = height (ascent + descent), in view pixels. */
     ASErr (*GetTextBounds)(AIAnnotatorDrawer* drawer, AIUnicodeStringHandle text, AIRect* bounds);
-    ASErr (*DrawTextAligned)(AIAnnotatorDrawer* drawer, AIUnicodeStringHandle text, int32_t hAlign,
-                             int32_t vAlign, const AIRect* rect);
+    ASErr (*DrawTextAligned)(AIAnnotatorDrawer* drawer, AIUnicodeStringHandle text, int32_t hAlign, int32_t vAlign,
+                             const AIRect* rect);
 } AIAnnotatorDrawerSuite;
 
 #ifdef __cplusplus

@@ -18,7 +18,7 @@ extern "C" {
 #define kPlaceBelow 2
 #define kPlaceInsideOnTop 3
 #define kPlaceInsideOnBottom 4
-#define kPlaceAboveAll 5   /* on top of the topmost layer; prep is ignored (may be null) */
+#define kPlaceAboveAll 5 /* on top of the topmost layer; prep is ignored (may be null) */
 #define kPlaceBelowAll 6
 
 #define kAIArtSuiteName "AI Art Suite"

@@ -18,7 +18,7 @@ extern "C" {
 #define kMenuItemWantsUpdateOption 1 /* the plug-in gets "AI Update" for this item */
 /* Group options. */
 #define kMenuGroupNoOptions 0
-#define kMenuGroupSubMenuOption 1    /* the new group appears as a submenu of its item */
+#define kMenuGroupSubMenuOption 1 /* the new group appears as a submenu of its item */
 
 typedef struct AIMenuMessage {
     SPMessageData d;
@@ -37,11 +37,10 @@ typedef struct AIAddMenuItemData {
 typedef struct AIMenuSuite {
     /* Add an item to data->groupName (kNotFoundErr for an unknown group). name is the item's
      * internal name and may be null. */
-    ASErr (*AddMenuItem)(SPPluginRef plugin, const char* name, const AIAddMenuItemData* data,
-                         uint32_t options, AIMenuItemHandle* menuItem);
+    ASErr (*AddMenuItem)(SPPluginRef plugin, const char* name, const AIAddMenuItemData* data, uint32_t options,
+                         AIMenuItemHandle* menuItem);
     /* Create a group named name whose entries appear in the submenu of menuItem. */
-    ASErr (*AddMenuGroupAsSubMenu)(const char* name, uint32_t options, AIMenuItemHandle menuItem,
-                                   AIMenuGroup* group);
+    ASErr (*AddMenuGroupAsSubMenu)(const char* name, uint32_t options, AIMenuItemHandle menuItem, AIMenuGroup* group);
     ASErr (*CountMenuGroups)(int32_t* count);
     /* index from 0; kOutOfRangeErr beyond the count. */
     ASErr (*GetNthMenuGroup)(int32_t index, AIMenuGroup* group);

@@ -10,8 +10,8 @@ extern "C" {
 
 /* Modifier bits of an AIEvent. */
 #define kAIEventCommandKey 0x0100
-#define kAIEventShiftKey   0x0200
-#define kAIEventOptionKey  0x0800
+#define kAIEventShiftKey 0x0200
+#define kAIEventOptionKey 0x0800
 #define kAIEventControlKey 0x1000
 
 typedef struct AIEvent {
@@ -29,7 +29,7 @@ typedef struct AIToolMessage {
     AIEvent* event;
 } AIToolMessage;
 
-#define kNoTool (-2)              /* as a tool number: a new group or toolset */
+#define kNoTool (-2) /* as a tool number: a new group or toolset */
 #define kToolWantsToTrackCursorOption 1
 
 typedef struct AIAddToolData {

@@ -30,8 +30,12 @@ typedef struct SPMessageData {
 
 /* "SP Interface" (start-up, shut-down, about), "SP Access" (unload, reload), "SP Cache",
  * "SP Properties": the header is all there is. */
-typedef struct SPInterfaceMessage { SPMessageData d; } SPInterfaceMessage;
-typedef struct SPAccessMessage { SPMessageData d; } SPAccessMessage;
+typedef struct SPInterfaceMessage {
+    SPMessageData d;
+} SPInterfaceMessage;
+typedef struct SPAccessMessage {
+    SPMessageData d;
+} SPAccessMessage;
 
 /* The one exported symbol of a plug-in. Returns an error code; must not throw. */
 typedef ASErr (*PluginMainProc)(const char* caller, const char* selector, void* message);

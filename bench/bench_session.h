@@ -40,7 +40,8 @@ inline void Prepare(host::Session& session, std::initializer_list<const char*> l
     session.start();
     Run(session, "tool \"Outil Tetrax\"");
     host::DialogManager& adm = *session.host().adm;
-    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible) Run(session, "click 5 5 option");
+    if (host::AdmDialog* panel = adm.dialog(adm.find("Tetrax")); panel && !panel->visible)
+        Run(session, "click 5 5 option");
     for (const char* line : lines) Run(session, line);
 }
 

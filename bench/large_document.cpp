@@ -34,12 +34,14 @@ using bench::Run;
 std::string FiguresSvg(int64_t n) {
     const double W = 595.28, H = 841.89;
     const double fl = W / 2 - 170, fr = W / 2 + 170, fb = H / 2 - 160, ft = H / 2 + 160;
-    const double cell = 0.97 * std::sqrt((W * H - (fr - fl) * (ft - fb)) / static_cast<double>(std::max<int64_t>(n, 1)));
-    std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:tetrax=\"urn:x-tetrax:document\" version=\"1.1\" "
-                      "width=\"595.28pt\" height=\"841.89pt\" viewBox=\"0 0 595.28 841.89\" tetrax:current-layer=\"0\">\n"
-                      "<g id=\"Calque_1\" tetrax:groupmode=\"layer\" tetrax:label=\"Calque 1\" "
-                      "transform=\"matrix(1 0 0 -1 0 841.89)\">\n";
+    const double cell =
+        0.97 * std::sqrt((W * H - (fr - fl) * (ft - fb)) / static_cast<double>(std::max<int64_t>(n, 1)));
+    std::string out =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:tetrax=\"urn:x-tetrax:document\" version=\"1.1\" "
+        "width=\"595.28pt\" height=\"841.89pt\" viewBox=\"0 0 595.28 841.89\" tetrax:current-layer=\"0\">\n"
+        "<g id=\"Calque_1\" tetrax:groupmode=\"layer\" tetrax:label=\"Calque 1\" "
+        "transform=\"matrix(1 0 0 -1 0 841.89)\">\n";
     int64_t made = 0;
     char buf[320];
     for (double y = 2; y + cell < H && made < n; y += cell)
@@ -102,8 +104,7 @@ void Open(host::Session& session, const Folder& folder, int64_t n) {
 // beside its goal and its ratio to the same case over no figure (run first: its rows come first).
 class Timed {
 public:
-    template <class Fn>
-    void operator()(Fn&& fn) {
+    template <class Fn> void operator()(Fn&& fn) {
         const auto t0 = std::chrono::steady_clock::now();
         fn();
         total_ += std::chrono::steady_clock::now() - t0;
@@ -112,11 +113,13 @@ public:
     // "ms" (the mean), "objectif_ms" and, past 0 figures, "rapport_0" beside the case `key` at 0.
     void report(benchmark::State& state, const std::string& key, double goalMs) const {
         static std::map<std::string, double> empty;
-        const double ms = std::chrono::duration<double, std::milli>(total_).count() / static_cast<double>(std::max(count_, 1));
+        const double ms =
+            std::chrono::duration<double, std::milli>(total_).count() / static_cast<double>(std::max(count_, 1));
         state.counters["ms"] = ms;
         if (goalMs > 0) state.counters["objectif_ms"] = goalMs;
         if (state.range(0) == 0) empty[key] = ms;
-        else if (auto it = empty.find(key); it != empty.end() && it->second > 0) state.counters["rapport_0"] = ms / it->second;
+        else if (auto it = empty.find(key); it != empty.end() && it->second > 0)
+            state.counters["rapport_0"] = ms / it->second;
     }
 
 private:
@@ -134,10 +137,11 @@ void BM_LargeTypedEdit(benchmark::State& state) {
     session.idle();
     int i = 0;
     Timed timed;
-    for (auto _ : state) timed([&] {
-        Run(session, i++ % 2 ? "item Tetrax 7 set 4,5" : "item Tetrax 7 set 5");
-        session.idle();
-    });
+    for (auto _ : state)
+        timed([&] {
+            Run(session, i++ % 2 ? "item Tetrax 7 set 4,5" : "item Tetrax 7 set 5");
+            session.idle();
+        });
     timed.report(state, "edit" + std::to_string(state.range(1)), 5);
     session.stop();
 }
@@ -150,10 +154,11 @@ void BM_LargeMenuChoice(benchmark::State& state) {
     host::Session session(Options(true));
     Open(session, folder, state.range(0));
     Timed timed;
-    for (auto _ : state) timed([&] {
-        Run(session, "command Mesures");
-        session.idle();
-    });
+    for (auto _ : state)
+        timed([&] {
+            Run(session, "command Mesures");
+            session.idle();
+        });
     timed.report(state, "menu", 5);
     session.stop();
 }
@@ -165,10 +170,11 @@ void BM_LargeLayerAction(benchmark::State& state) {
     Open(session, folder, state.range(0));
     int i = 0;
     Timed timed;
-    for (auto _ : state) timed([&] {
-        Run(session, i++ % 2 ? "layer 0 unlock" : "layer 0 lock");
-        session.idle();
-    });
+    for (auto _ : state)
+        timed([&] {
+            Run(session, i++ % 2 ? "layer 0 unlock" : "layer 0 lock");
+            session.idle();
+        });
     timed.report(state, "layer", 5);
     session.stop();
 }
@@ -185,7 +191,8 @@ void BM_LargeFinishFigure(benchmark::State& state) {
         state.PauseTiming();
         const int x = 260 + (i % 5) * 12, y = 410 + (i / 5 % 4) * 10;
         ++i;
-        for (auto [dx, dy] : {std::pair{0, 0}, {8, 0}, {8, 6}}) Run(session, "click " + std::to_string(x + dx) + " " + std::to_string(y + dy));
+        for (auto [dx, dy] : {std::pair{0, 0}, {8, 0}, {8, 6}})
+            Run(session, "click " + std::to_string(x + dx) + " " + std::to_string(y + dy));
         session.idle();
         state.ResumeTiming();
         timed([&] {
@@ -256,12 +263,13 @@ void BM_LargeSnapshot(benchmark::State& state) {
     Open(session, folder, state.range(0));
     size_t bytes = 0;
     Timed timed;
-    for (auto _ : state) timed([&] {
-        uint64_t seq = 0;
-        auto text = session.page_snapshot(&seq);
-        bytes = text ? text->size() : 0;
-        benchmark::DoNotOptimize(text);
-    });
+    for (auto _ : state)
+        timed([&] {
+            uint64_t seq = 0;
+            auto text = session.page_snapshot(&seq);
+            bytes = text ? text->size() : 0;
+            benchmark::DoNotOptimize(text);
+        });
     timed.report(state, "snapshot", 0);
     state.counters["octets"] = static_cast<double>(bytes);
     state.counters["octets_vidage"] = static_cast<double>(session.snapshot()->size());

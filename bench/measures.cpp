@@ -87,7 +87,8 @@ void BM_RoomCategoryAndPublish(benchmark::State& state) {
         const float x = static_cast<float>(i % 100) * 5, y = static_cast<float>(i / 100) * 5;
         AIPathSegment s[4];
         int k = 0;
-        for (auto [h, v] : {std::pair{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}}) s[k++] = {{h, v}, {h, v}, {h, v}, true};
+        for (auto [h, v] : {std::pair{x, y}, {x + 4, y}, {x + 4, y + 4}, {x, y + 4}})
+            s[k++] = {{h, v}, {h, v}, {h, v}, true};
         doc.set_segments(p, 0, 4, s);
         doc.set_closed(p, true);
     }
@@ -99,7 +100,8 @@ void BM_RoomCategoryAndPublish(benchmark::State& state) {
         bench::Run(session, "figures category " + last + (i++ % 2 ? " Séjour" : " Chambre"));
         session.idle();
     }
-    state.counters["pièces"] = static_cast<double>(session.host().figures->surfaces().rows(host::LengthUnit::Cm).size());
+    state.counters["pièces"] =
+        static_cast<double>(session.host().figures->surfaces().rows(host::LengthUnit::Cm).size());
     session.stop();
 }
 BENCHMARK(BM_RoomCategoryAndPublish)->Arg(10000)->Unit(benchmark::kMillisecond);
@@ -152,8 +154,15 @@ void BM_MeasuresXlsx(benchmark::State& state) {
     std::vector<host::MeasureLine> lines;
     const char* categories[] = {"Séjour", "Chambre", "Sanitaire", ""};
     for (int64_t i = 0; i < state.range(0); ++i)
-        lines.push_back({"Pièce", "Pièce " + std::to_string(i + 1), categories[i % 4], "Calque 1", 1e5 + static_cast<double>(i),
-                         9e4, 1300, 3e5, {400, 250, 400, 250}});
+        lines.push_back({"Pièce",
+                         "Pièce " + std::to_string(i + 1),
+                         categories[i % 4],
+                         "Calque 1",
+                         1e5 + static_cast<double>(i),
+                         9e4,
+                         1300,
+                         3e5,
+                         {400, 250, 400, 250}});
     size_t size = 0;
     for (auto _ : state) {
         std::string error;

@@ -23,13 +23,16 @@ using bench::Options;
 using bench::Prepare;
 
 // The cursor wanders over a small square so that every call moves the vertex.
-AIRealPoint Wander(int i) { return AIRealPoint{static_cast<float>(20 + i % 61), static_cast<float>(60 + (i / 61) % 41)}; }
+AIRealPoint Wander(int i) {
+    return AIRealPoint{static_cast<float>(20 + i % 61), static_cast<float>(60 + (i / 61) % 41)};
+}
 
 void BM_TrackGeneralFigureD(benchmark::State& state) {
     host::Session session(Options());
     Prepare(session, {"click 0 0", "click 100 0", "click 100 50"});
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
     state.counters["objectif_us"] = 2;
     session.stop();
 }
@@ -40,7 +43,8 @@ void BM_TrackSquareB(benchmark::State& state) {
     host::Session session(Options());
     Prepare(session, {"click 0 0", "menu Tetrax 0"});
     int i = 0;
-    for (auto _ : state) benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(session.host().tools->mouse(host::ToolPalette::Mouse::Move, Wander(i++), 0));
     session.stop();
 }
 BENCHMARK(BM_TrackSquareB);

@@ -19,9 +19,7 @@
 namespace host {
 namespace {
 
-std::string guillemets(std::string_view s) {
-    return "\u00AB\u00A0" + std::string(s) + "\u00A0\u00BB";
-}
+std::string guillemets(std::string_view s) { return "\u00AB\u00A0" + std::string(s) + "\u00A0\u00BB"; }
 
 std::string item_words(std::string_view dialog, int32_t id) {
     return "L'élément " + std::to_string(id) + " du dialogue " + guillemets(dialog);
@@ -121,12 +119,9 @@ UserResult DialogInput::type_text(std::string_view dialog, int32_t itemID, std::
     const float v = static_cast<float>(*points);
     if ((it.hasMin && v < it.min) || (it.hasMax && v > it.max)) {
         std::string range;
-        if (it.hasMin && it.hasMax)
-            range = "de " + shown_limit(it, it.min) + " à " + shown_limit(it, it.max);
-        else if (it.hasMin)
-            range = "minimum " + shown_limit(it, it.min);
-        else
-            range = "maximum " + shown_limit(it, it.max);
+        if (it.hasMin && it.hasMax) range = "de " + shown_limit(it, it.min) + " à " + shown_limit(it, it.max);
+        else if (it.hasMin) range = "minimum " + shown_limit(it, it.min);
+        else range = "maximum " + shown_limit(it, it.max);
         return UserResult::refused("Valeur hors limites : \"" + std::string(text) + "\" (" + range + ")");
     }
     dm_.set_float(it, v);
@@ -268,7 +263,8 @@ UserResult DialogInput::key_escape() {
         int buttons = 0;
         for (const auto& [id, hid] : d->items) {
             AdmItem* it = dm_.item(hid);
-            if (it && it->visible && (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
+            if (it && it->visible &&
+                (it->type == ItemType::TextPushButton || it->type == ItemType::PicturePushButton)) {
                 only = it;
                 ++buttons;
             }

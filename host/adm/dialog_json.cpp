@@ -10,9 +10,7 @@ namespace {
 
 using json = nlohmann::json;
 
-json rect_json(const ASRect& r) {
-    return json::array({r.top, r.left, r.bottom, r.right});
-}
+json rect_json(const ASRect& r) { return json::array({r.top, r.left, r.bottom, r.right}); }
 
 DumpValue rect_value(const ASRect& r) { return DumpValue::integers({r.top, r.left, r.bottom, r.right}); }
 

@@ -360,8 +360,7 @@ void DialogManager::format_value(AdmItem& it) {
     if (it.type == ItemType::TextStatic || it.type == ItemType::TextStaticMultiLine) {
         if (it.value == static_cast<float>(it.integer))
             n = static_cast<size_t>(std::to_chars(buf, buf + sizeof buf, static_cast<int>(it.integer)).ptr - buf);
-        else
-            n = format_item_number(buf, sizeof buf, it.value, kADMNoUnits, it.precision);
+        else n = format_item_number(buf, sizeof buf, it.value, kADMNoUnits, it.precision);
     } else {
         n = format_item_number(buf, sizeof buf, it.value, it.units, it.precision);
     }
@@ -460,10 +459,8 @@ void DialogManager::default_notify(AdmItem& it) {
 }
 
 bool DialogManager::default_track(AdmItem& it, const AdmTracker& t) {
-    if (t.action == kADMButtonDownAction)
-        put(it, it.pressed, true);
-    else if (t.action == kADMButtonUpAction)
-        put(it, it.pressed, false);
+    if (t.action == kADMButtonDownAction) put(it, it.pressed, true);
+    else if (t.action == kADMButtonUpAction) put(it, it.pressed, false);
     return true;
 }
 
@@ -706,7 +703,6 @@ bool DialogManager::track(AdmItem& it, int32_t action, uint32_t modifiers) {
     return answer != 0;
 }
 
-
 // [SECTION] alerts
 
 bool DialogManager::close_alert() {
@@ -726,10 +722,8 @@ void DialogManager::error_alert(const char* text) {
     touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };
-    if (h.modal)
-        h.modal->run_until(dismissed);
-    else
-        h.log.warning("pas de boucle modale : l'alerte est fermée aussitôt");
+    if (h.modal) h.modal->run_until(dismissed);
+    else h.log.warning("pas de boucle modale : l'alerte est fermée aussitôt");
     if (alerts_.size() >= depth) {
         alerts_.resize(depth - 1);
         touch_shell();
@@ -746,10 +740,8 @@ void DialogManager::about_box(SPPluginRef plugin, const char* text1, const char*
     touch_shell();
     const size_t depth = alerts_.size();
     auto dismissed = [this, depth] { return alerts_.size() < depth; };
-    if (h.modal)
-        h.modal->run_until(dismissed);
-    else
-        h.log.warning("pas de boucle modale : la boîte « À propos » est fermée aussitôt");
+    if (h.modal) h.modal->run_until(dismissed);
+    else h.log.warning("pas de boucle modale : la boîte « À propos » est fermée aussitôt");
     if (alerts_.size() >= depth) {
         alerts_.resize(depth - 1);
         touch_shell();

@@ -77,7 +77,7 @@ struct AdmItem {
     bool boolean = false;
     int32_t integer = 0;
     float value = 0;
-    bool hasValue = false; // no value set yet: the text stays as it is
+    bool hasValue = false;  // no value set yet: the text stays as it is
     bool formatted = false; // the text is the value's, as format_value writes it
     float min = 0, max = 0;
     bool hasMin = false, hasMax = false;
@@ -90,8 +90,8 @@ struct AdmItem {
     bool held = false;      // the user holds the button down (press without release yet)
     bool selectAll = false; // its whole text is selected
     bool customDraw = false;
-    DisplayList display; // its drawing procedure's output, item coordinates
-    HandleId list = 0;   // popup lists and the flyout menu
+    DisplayList display;   // its drawing procedure's output, item coordinates
+    HandleId list = 0;     // popup lists and the flyout menu
     uint64_t revision = 0; // the manager's revision at its last change (its entries included)
 };
 
@@ -123,8 +123,8 @@ struct AdmDialog {
     HandleId focus = 0;
     bool invalid = true;
     bool drawing = false, destroying = false;
-    DisplayList display; // its drawing procedure's output, local coordinates
-    uint64_t revision = 0; // the manager's revision at its last change, its items' aside
+    DisplayList display;          // its drawing procedure's output, local coordinates
+    uint64_t revision = 0;        // the manager's revision at its last change, its items' aside
     uint64_t displayRevision = 0; // the same, for its display list alone (redrawn at every move)
 
     ASRect bounds() const {

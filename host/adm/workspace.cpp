@@ -16,10 +16,8 @@ namespace fs = std::filesystem;
 
 Workspace::Workspace(const HostOptions& options)
     : enabled_(options.workspace), screenWidth_(options.screenWidth), screenHeight_(options.screenHeight) {
-    if (!options.workspaceFile.empty())
-        file_ = options.workspaceFile;
-    else if (!options.prefsFile.empty())
-        file_ = options.prefsFile.parent_path() / "workspace";
+    if (!options.workspaceFile.empty()) file_ = options.workspaceFile;
+    else if (!options.prefsFile.empty()) file_ = options.prefsFile.parent_path() / "workspace";
 }
 
 Workspace::Workspace(Host& host) : Workspace(host.options) { host_ = &host; }
@@ -44,16 +42,15 @@ void Workspace::parse(const std::string& text, std::map<std::string, Place>* int
         std::getline(words >> std::ws, name);
         // A name that is not UTF-8 names no palette of ours, and would be written back as it is.
         if (!words.fail() && !words.bad() && tag == "palette" && (visible == 0 || visible == 1) && !name.empty() &&
-            is_utf8(name) &&
-            p.top > -32768 && p.top < 32768 && p.left > -32768 && p.left < 32768) {
+            is_utf8(name) && p.top > -32768 && p.top < 32768 && p.left > -32768 && p.left < 32768) {
             p.visible = visible == 1;
             // A place from another screen, or written by hand, must not hide the palette.
             p.top = std::clamp(p.top, 0, std::max(0, screenHeight_ - 1));
             p.left = std::clamp(p.left, 0, std::max(0, screenWidth_ - 1));
             (*into)[name] = p;
         } else if (loud) {
-            warning("espace de travail : " + file_.string() + ":" + std::to_string(number) + " : ligne illisible ignorée : « " +
-                    printable(line, 40) + " »");
+            warning("espace de travail : " + file_.string() + ":" + std::to_string(number) +
+                    " : ligne illisible ignorée : « " + printable(line, 40) + " »");
         }
     }
 }
@@ -67,7 +64,7 @@ void Workspace::read() {
     case LockedFile::Read::Unreadable:
         unreadable_ = true;
         warning("espace de travail : fichier illisible " + file_.string() + " (" + why +
-             ") : les palettes gardent leur place par défaut et le fichier n'est pas modifié");
+                ") : les palettes gardent leur place par défaut et le fichier n'est pas modifié");
         return;
     case LockedFile::Read::Ok: parse(text, &known_, true); break;
     }
@@ -95,9 +92,7 @@ void Workspace::restore() {
     if (host_ && host_->adm) restore(*host_->adm);
 }
 
-bool Workspace::save() {
-    return host_ && host_->adm ? save(*host_->adm) : true;
-}
+bool Workspace::save() { return host_ && host_->adm ? save(*host_->adm) : true; }
 
 bool Workspace::save(const DialogManager& adm) {
     if (!enabled()) return true;

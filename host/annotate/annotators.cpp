@@ -51,9 +51,7 @@ ASErr Annotators::invalidate(AIDocumentViewHandle view, const AIRect* rect) {
     return kNoErr;
 }
 
-bool Annotators::invalid() const {
-    return dirty_ || docSeen_ != document_.revision() || viewSeen_ != view_.revision();
-}
+bool Annotators::invalid() const { return dirty_ || docSeen_ != document_.revision() || viewSeen_ != view_.revision(); }
 
 void Annotators::draw() {
     if (drawing()) return;

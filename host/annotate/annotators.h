@@ -80,7 +80,7 @@ private:
     bool dirty_ = true;
     uint64_t revision_ = 0;
     uint64_t docSeen_ = 0, viewSeen_ = 0;
-    HandleId drawer_ = 0;        // the drawer of the pass under way, 0 outside a pass
+    HandleId drawer_ = 0; // the drawer of the pass under way, 0 outside a pass
     uint64_t drawerSerial_ = 0;
     int32_t preset_ = 0;
     int passes_ = 0;

@@ -75,9 +75,11 @@ public:
         if (fd < 0) return warn(file.string());
         file_ = file;
         const std::string page = "<!DOCTYPE html>\n<html lang=\"fr\"><head><meta charset=\"utf-8\">"
-                                 "<meta http-equiv=\"refresh\" content=\"0;url=" + html(url) + "\">"
-                                 "<title>Tetrax</title></head>\n<body><p><a href=\"" + html(url) +
-                                 "\">Ouvrir la page de dessin</a></p></body></html>\n";
+                                 "<meta http-equiv=\"refresh\" content=\"0;url=" +
+                                 html(url) +
+                                 "\">"
+                                 "<title>Tetrax</title></head>\n<body><p><a href=\"" +
+                                 html(url) + "\">Ouvrir la page de dessin</a></p></body></html>\n";
         bool ok = ::fchmod(fd, 0600) == 0;
         for (size_t done = 0; ok && done < page.size();) {
             ssize_t n = ::write(fd, page.data() + done, page.size() - done);
@@ -99,7 +101,10 @@ public:
         pid_t pid = 0;
         if (posix_spawnp(&pid, "xdg-open", &actions, nullptr, const_cast<char* const*>(argv), environ) == 0) {
             // Reaped in the background so that no zombie is left.
-            std::thread([pid] { int status; waitpid(pid, &status, 0); }).detach();
+            std::thread([pid] {
+                int status;
+                waitpid(pid, &status, 0);
+            }).detach();
         }
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -143,7 +148,8 @@ host::SessionOptions session_options(const Common& c) {
 
 int serve(const Common& common, const std::string& address, uint16_t port, bool noOpen, const std::string& file) {
     if (!web::is_loopback_address(address)) {
-        std::cerr << "tetrax : l'adresse « " << address << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
+        std::cerr << "tetrax : l'adresse « " << address
+                  << " » n'est pas une adresse locale (127.0.0.1, ::1) : refusée\n";
         return 1;
     }
     // Ctrl-C and SIGTERM end the session cleanly: a thread of our own waits for them, and every
@@ -165,7 +171,8 @@ int serve(const Common& common, const std::string& address, uint16_t port, bool 
             std::cerr << "tetrax : " << message << '\n';
             return 1;
         }
-        if (!message.empty()) std::cout << "tetrax : " << fs::path(file).filename().string() << " : " << message << '\n';
+        if (!message.empty())
+            std::cout << "tetrax : " << fs::path(file).filename().string() << " : " << message << '\n';
     }
     // The page is up before the plug-ins start: an alert of theirs at start-up needs it.
     session.load();
@@ -181,7 +188,8 @@ int serve(const Common& common, const std::string& address, uint16_t port, bool 
         std::cerr << "tetrax : " << e.what() << '\n';
         return 1;
     }
-    if (port != 0 && server.port() != port) std::cout << "tetrax : le port " << port << " est pris, port " << server.port() << " choisi\n";
+    if (port != 0 && server.port() != port)
+        std::cout << "tetrax : le port " << port << " est pris, port " << server.port() << " choisi\n";
     std::cout << "tetrax : page de dessin sur " << server.url() << '\n' << std::flush;
     BrowserLauncher launcher;
     if (!noOpen && launcher.prepare(server.url())) launcher.open();
@@ -205,20 +213,24 @@ int main(int argc, char** argv) {
     CLI::App app{"Tetrax : tracé de quadrilatères mesurés", "tetrax"};
     app.fallthrough();
     Common common;
-    app.add_option("--plugins", common.plugins, "dossier des modules externes (par défaut : plugins/ à côté du programme)");
+    app.add_option("--plugins", common.plugins,
+                   "dossier des modules externes (par défaut : plugins/ à côté du programme)");
     app.add_option("--prefs", common.prefs, "fichier des préférences (ou la variable TETRAX_PREFS)");
     app.add_flag("--no-workspace", common.noWorkspace, "ne pas restaurer ni enregistrer la place des palettes");
-    app.add_option("--documents", common.documents, "dossier des documents (par défaut : Tetrax dans le dossier Documents)");
+    app.add_option("--documents", common.documents,
+                   "dossier des documents (par défaut : Tetrax dans le dossier Documents)");
 
     CLI::App* serveCmd = app.add_subcommand("serve", "ouvre la page de dessin dans le navigateur (par défaut)");
     std::string address = "127.0.0.1";
     uint16_t port = 8421;
     bool noOpen = false;
     serveCmd->add_option("--address", address, "adresse locale d'écoute")->capture_default_str();
-    serveCmd->add_option("--port", port, "port d'écoute (un port libre est choisi s'il est pris)")->capture_default_str();
+    serveCmd->add_option("--port", port, "port d'écoute (un port libre est choisi s'il est pris)")
+        ->capture_default_str();
     serveCmd->add_flag("--no-open", noOpen, "ne pas ouvrir le navigateur");
     std::string serveFile;
-    serveCmd->add_option("FICHIER", serveFile, "le document SVG à ouvrir (créé au premier enregistrement s'il n'existe pas)");
+    serveCmd->add_option("FICHIER", serveFile,
+                         "le document SVG à ouvrir (créé au premier enregistrement s'il n'existe pas)");
 
     CLI::App* runCmd = app.add_subcommand("run", "exécute une session pilotée par un script, sans fenêtre");
     std::string script;

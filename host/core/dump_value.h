@@ -24,7 +24,7 @@ struct DumpValue {
         int64_t ints[kMax] = {}; // Int is ints[0]
         double reals[kMax];      // Real is reals[0]
     };
-    std::string_view text;    // Text (UTF-8) or MacRoman: the model's bytes, read before it changes
+    std::string_view text; // Text (UTF-8) or MacRoman: the model's bytes, read before it changes
 
     static DumpValue null() { return {}; }
     static DumpValue boolean(bool b);

@@ -37,8 +37,16 @@ public:
     }
 
 private:
-    struct Rule { std::string suite, op; ASErr code; int times; int skip; };
-    struct Hold { std::string suite; int32_t version; };
+    struct Rule {
+        std::string suite, op;
+        ASErr code;
+        int times;
+        int skip;
+    };
+    struct Hold {
+        std::string suite;
+        int32_t version;
+    };
     ASErr check_slow(const char* suite, const char* op);
     std::vector<Rule> rules_;
     std::vector<Hold> holds_;
@@ -47,4 +55,3 @@ private:
 };
 
 } // namespace host
-

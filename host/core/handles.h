@@ -17,8 +17,26 @@ struct TXResource;        // PlatformResources.h
 namespace host {
 
 enum class Kind : uint8_t {
-    Plugin = 1, Access, Art, Layer, Tool, Notifier, MenuItem, MenuGroup, Annotator, View,
-    Dialog, Item, List, Entry, Drawer, Tracker, NotifierRecord, Icon, UnicodeString, Context,
+    Plugin = 1,
+    Access,
+    Art,
+    Layer,
+    Tool,
+    Notifier,
+    MenuItem,
+    MenuGroup,
+    Annotator,
+    View,
+    Dialog,
+    Item,
+    List,
+    Entry,
+    Drawer,
+    Tracker,
+    NotifierRecord,
+    Icon,
+    UnicodeString,
+    Context,
     AnnotatorDrawer,
     Resource, // platform resources (TXGetResource)
 };
@@ -36,10 +54,8 @@ inline constexpr HandleId make_id(Kind kind, uint64_t serial) {
 
 // The kind of each opaque handle type of the interface; a type without one is no handle.
 template <class H> struct HandleKind;
-#define TX_HANDLE_KIND(Type, K)                                                                    \
-    template <> struct HandleKind<Type> {                                                          \
-        static constexpr Kind value = Kind::K;                                                     \
-    };
+#define TX_HANDLE_KIND(Type, K) \
+    template <> struct HandleKind<Type> { static constexpr Kind value = Kind::K; };
 TX_HANDLE_KIND(SPPluginRef, Plugin)
 TX_HANDLE_KIND(SPAccessRef, Access)
 TX_HANDLE_KIND(AIArtHandle, Art)
@@ -66,7 +82,10 @@ TX_HANDLE_KIND(TXResource*, Resource)
 
 // H is an interface handle of kind K.
 template <class H, Kind K>
-concept HandleOf = requires { HandleKind<H>::value; } && HandleKind<H>::value == K;
+concept HandleOf = requires {
+    HandleKind<H>::value;
+}
+&&HandleKind<H>::value == K;
 
 template <class H> H to_handle(HandleId id) { return reinterpret_cast<H>(static_cast<uintptr_t>(id)); }
 inline HandleId from_handle(const void* h) { return static_cast<HandleId>(reinterpret_cast<uintptr_t>(h)); }
@@ -92,15 +111,10 @@ public:
     const T* find(HandleId id) const { return const_cast<HandleTable*>(this)->find(id); }
     // By an interface handle: only one of this kind compiles.
     template <class H>
-        requires HandleOf<H, K>
-    T* find(H handle) {
-        return find(from_handle(handle));
-    }
+    requires HandleOf<H, K> T* find(H handle) { return find(from_handle(handle)); }
     template <class H>
-        requires HandleOf<H, K>
-    const T* find(H handle) const {
-        return find(from_handle(handle));
-    }
+    requires HandleOf<H, K>
+    const T* find(H handle) const { return find(from_handle(handle)); }
     // An object put back under the id it had (a copy of the table's objects taken earlier); the
     // serials handed out next go on from next_serial().
     T* put(HandleId id, const T& value) { return &map_.insert_or_assign(id, value).first->second; }

@@ -40,10 +40,10 @@ class DocumentFiles;  // files/document_files.h
 // What the user was shown or given, in order: the dump's alerts, sounds, urls, cursor and the lines
 // plug-ins wrote to standard error.
 struct Record {
-    std::vector<std::string> alerts;      // UTF-8, every alert text shown
-    std::vector<int32_t> sounds;          // sound resource IDs played
-    std::vector<std::string> urls;        // addresses opened
-    int32_t cursor = 0;                   // cursor resource ID in force (0: the arrow)
+    std::vector<std::string> alerts; // UTF-8, every alert text shown
+    std::vector<int32_t> sounds;     // sound resource IDs played
+    std::vector<std::string> urls;   // addresses opened
+    int32_t cursor = 0;              // cursor resource ID in force (0: the arrow)
     std::vector<std::string> pluginStderr;
     // Bumped by every change of the above: whoever writes one calls touch().
     uint64_t revision = 0;
@@ -67,8 +67,8 @@ public:
 };
 
 struct HostOptions {
-    std::filesystem::path prefsFile;  // empty: preferences are kept in memory only
-    bool workspace = true;            // restore palettes' visibility and place after start-up
+    std::filesystem::path prefsFile;     // empty: preferences are kept in memory only
+    bool workspace = true;               // restore palettes' visibility and place after start-up
     std::filesystem::path workspaceFile; // empty: beside prefsFile ("workspace")
     int screenWidth = 1280, screenHeight = 800;
     std::filesystem::path documentsFolder; // empty: the XDG documents folder's Tetrax
@@ -78,8 +78,8 @@ struct HostOptions {
 
 // Sends a message to a plug-in through its PluginMain: fills the header (check word, self, the
 // plug-in's globals slot, the basic suite), calls, keeps the slot.
-using SendMessage = std::function<ASErr(SPPluginRef plugin, const char* caller, const char* selector,
-                                        SPMessageData* message)>;
+using SendMessage =
+    std::function<ASErr(SPPluginRef plugin, const char* caller, const char* selector, SPMessageData* message)>;
 
 class Host {
     // This thread's pointer to the host, set first and cleared last, so that a plug-in's code run
@@ -111,7 +111,9 @@ public:
     // The name a plug-in shows (its file's, as the dump and the page say it); "" when no loader knows
     // it. Installed by the loader, so that the models that name plug-ins need only this.
     std::function<std::string(SPPluginRef plugin)> pluginName;
-    std::string plugin_name(SPPluginRef plugin) const { return plugin && pluginName ? pluginName(plugin) : std::string(); }
+    std::string plugin_name(SPPluginRef plugin) const {
+        return plugin && pluginName ? pluginName(plugin) : std::string();
+    }
     // The plug-in whose code is running now (innermost message or procedure call), or null.
     SPPluginRef activePlugin = nullptr;
 
@@ -127,10 +129,10 @@ public:
     std::unique_ptr<Workspace> workspace;
     std::unique_ptr<MenuBar> menus;
     std::unique_ptr<ToolPalette> tools;
-    std::unique_ptr<Editor> editor; // the host tools at work, the clipboard, « Édition »
+    std::unique_ptr<Editor> editor;           // the host tools at work, the clipboard, « Édition »
     std::unique_ptr<Calibration> calibration; // Objet › Étalonner l'échelle…
-    std::unique_ptr<Figures> figures; // the document's figures and their measures (« Mesures »)
-    std::unique_ptr<Snapper> snapper; // « Affichage › Magnétisme »: the pointer pulled onto the paths
+    std::unique_ptr<Figures> figures;         // the document's figures and their measures (« Mesures »)
+    std::unique_ptr<Snapper> snapper;         // « Affichage › Magnétisme »: the pointer pulled onto the paths
     std::unique_ptr<Annotators> annotators;
     std::unique_ptr<Notifiers> notifiers;
     std::unique_ptr<PluginLoader> loader;

@@ -29,7 +29,11 @@ public:
     size_t size() const { return suites_.size(); }
 
 private:
-    struct Entry { const void* table = nullptr; int acquired = 0; int released = 0; };
+    struct Entry {
+        const void* table = nullptr;
+        int acquired = 0;
+        int released = 0;
+    };
     const Faults* faults_;
     std::map<std::pair<std::string, int32_t>, Entry> suites_;
 };

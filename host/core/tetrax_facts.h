@@ -25,7 +25,6 @@ inline constexpr std::string_view kHidePanel = "Masquer MRV•Tetrax";
 inline constexpr std::string_view kToolTitle = "Outil Tetrax";
 
 // The names it gives its figures' groups, after their shape.
-inline constexpr std::string_view kFigureNames[] = {"Carré", "Rectangle", "Losange", "Parallélogramme",
-                                                    "Quadrilatère"};
+inline constexpr std::string_view kFigureNames[] = {"Carré", "Rectangle", "Losange", "Parallélogramme", "Quadrilatère"};
 
 } // namespace host::tetrax

@@ -41,7 +41,8 @@ Document::Document(const PrefStore* prefs) : prefs_(prefs) {
 
 void Document::touch(Art& art, HandleId id) {
     art.revision = art.deepRevision = ++revision_;
-    for (Art* up = art.parent ? arts_.find(art.parent) : nullptr; up; up = up->parent ? arts_.find(up->parent) : nullptr)
+    for (Art* up = art.parent ? arts_.find(art.parent) : nullptr; up;
+         up = up->parent ? arts_.find(up->parent) : nullptr)
         up->deepRevision = revision_;
     notify(id);
     if (art.listed != changeList_) {
@@ -536,7 +537,7 @@ ASErr Document::transform(AIArtHandle handle, const AIRealMatrix& m, float lineS
     }
     // An image's placement is composed with the matrix: pixel space, then its placement, then m.
     auto compose = [&m](const AIRealMatrix& p) {
-        return AIRealMatrix{p.a * m.a + p.b * m.c, p.a * m.b + p.b * m.d, p.c * m.a + p.d * m.c,
+        return AIRealMatrix{p.a * m.a + p.b * m.c, p.a * m.b + p.b * m.d,          p.c * m.a + p.d * m.c,
                             p.c * m.b + p.d * m.d, p.tx * m.a + p.ty * m.c + m.tx, p.tx * m.b + p.ty * m.d + m.ty};
     };
     for (const auto& [id, a] : images) {
@@ -916,11 +917,15 @@ const PathField kPathFields[] = {
     {"name", [](const Art& a) { return DumpValue::utf8(a.name); }},
     {"closed", [](const Art& a) { return DumpValue::boolean(a.closed); }},
     {"guide", [](const Art& a) { return DumpValue::boolean(a.guide); }},
-    {"stroke", [](const Art& a) { return DumpValue::integers({a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]}); }},
+    {"stroke",
+     [](const Art& a) {
+         return DumpValue::integers({a.strokeColor[0], a.strokeColor[1], a.strokeColor[2]});
+     }},
     {"strokeWidth", [](const Art& a) { return DumpValue::real(tidy(a.strokeWidth)); }},
 };
 // In the order of the dump's keys, so that a segment written whole reads as the dump writes it.
-const SegmentField kSegmentFields[] = {{"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}, {"p", &AIPathSegment::p}};
+const SegmentField kSegmentFields[] = {
+    {"in", &AIPathSegment::in}, {"out", &AIPathSegment::out}, {"p", &AIPathSegment::p}};
 
 } // namespace
 
@@ -1019,7 +1024,9 @@ const DocumentField kDocumentFields[] = {
      },
      [](const Document& d) { return d.settings_revision(); }},
     {"scale",
-     [](const Document& d) -> nlohmann::json { return {{"drawing", d.scale().drawing}, {"real", d.scale().real}}; },
+     [](const Document& d) -> nlohmann::json {
+         return {{"drawing", d.scale().drawing}, {"real", d.scale().real}};
+     },
      [](const Document& d) { return d.settings_revision(); }},
     {"currentLayer", [](const Document& d) -> nlohmann::json { return d.layer_index(d.current_layer()); },
      [](const Document& d) { return d.layers_revision(); }},

@@ -62,25 +62,25 @@ struct PathPaint {
 std::string image_key(const PlacedImage& image);
 
 struct Art {
-    int16_t type = 0;            // kGroupArt, kPathArt or kImageArt
-    std::string name;            // UTF-8; empty: the art has no name of its own
-    HandleId parent = 0;         // the group it sits in; 0 for a layer's own group
-    HandleId layer = 0;          // the layer it belongs to
-    std::vector<HandleId> children; // groups: front-most first
+    int16_t type = 0;                    // kGroupArt, kPathArt or kImageArt
+    std::string name;                    // UTF-8; empty: the art has no name of its own
+    HandleId parent = 0;                 // the group it sits in; 0 for a layer's own group
+    HandleId layer = 0;                  // the layer it belongs to
+    std::vector<HandleId> children;      // groups: front-most first
     std::vector<AIPathSegment> segments; // paths
     bool closed = false;
     bool guide = false;
     // Groups: the contours of one shape (another program's path of several), which fill as one,
     // by their fill rule, so that a wall's openings stay open.
     bool compound = false;
-    float strokeWidth = 1;       // points; guides are drawn in the guide colour whatever theirs
+    float strokeWidth = 1; // points; guides are drawn in the guide colour whatever theirs
     Rgb strokeColor{0, 0, 0};
-    PathPaint paint;       // fill, opacity, dashes, caps and joins; a width of 0 strokes nothing
-    PlacedImage image;           // images
-    uint64_t revision = 0;       // the document's revision at its last change (children included)
-    uint64_t deepRevision = 0;   // the same, for a change of it or of anything inside it, however deep
-    uint64_t listed = 0;         // the change list it was last put on (see changed_art)
-    uint64_t made = 0;           // creation rank in the document (1, 2, ...)
+    PathPaint paint;           // fill, opacity, dashes, caps and joins; a width of 0 strokes nothing
+    PlacedImage image;         // images
+    uint64_t revision = 0;     // the document's revision at its last change (children included)
+    uint64_t deepRevision = 0; // the same, for a change of it or of anything inside it, however deep
+    uint64_t listed = 0;       // the change list it was last put on (see changed_art)
+    uint64_t made = 0;         // creation rank in the document (1, 2, ...)
     // What the host's own tools keep on the art (a room's marker, its category...): UTF-8 both,
     // keys usable in an XML name (see Document::set_note), no empty value.
     std::map<std::string, std::string> notes;
@@ -126,7 +126,7 @@ struct Layer {
     std::string title; // UTF-8
     bool editable = true;
     bool visible = true;
-    HandleId group = 0; // the layer's own group
+    HandleId group = 0;    // the layer's own group
     uint64_t revision = 0; // the document's revision at its last change of title or flags
 };
 
@@ -171,9 +171,9 @@ private:
 
 class Document {
 public:
-    static constexpr double kArtboardWidth = 595.28;  // A4 in points, the default artboard
+    static constexpr double kArtboardWidth = 595.28; // A4 in points, the default artboard
     static constexpr double kArtboardHeight = 841.89;
-    static constexpr size_t kPathReserve = 8;         // segments reserved by every new path
+    static constexpr size_t kPathReserve = 8; // segments reserved by every new path
 
     // One layer, "Calque 1", current. The guide colour of the snapshot comes from prefs (the
     // default colour without them).
@@ -289,7 +289,7 @@ public:
     // it at its layers, and the session puts it back where it was when it rebuilds one.
     int layers_made() const { return layersMade_; }
     void set_layers_made(int made) { layersMade_ = std::max(made, layer_count()); }
-    AILayerHandle layer_at(int32_t index) const; // null out of range
+    AILayerHandle layer_at(int32_t index) const;    // null out of range
     int32_t layer_index(AILayerHandle layer) const; // -1 for a bad handle
     const Layer* find(AILayerHandle layer) const { return layers_.find(from_handle(layer)); }
     AILayerHandle current_layer() const { return to_handle<AILayerHandle>(current_); }

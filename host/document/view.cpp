@@ -19,10 +19,7 @@ int32_t to_pixel(double x) {
 } // namespace
 
 // One view per session: a fixed id is enough, and never collides with another kind.
-View::View()
-    : id_(make_id(Kind::View, 1)),
-      cx_(Document::kArtboardWidth / 2),
-      cy_(Document::kArtboardHeight / 2) {}
+View::View() : id_(make_id(Kind::View, 1)), cx_(Document::kArtboardWidth / 2), cy_(Document::kArtboardHeight / 2) {}
 
 bool View::set(double zoom, double centerH, double centerV) { return set(zoom, centerH, centerV, width_, height_); }
 

@@ -126,7 +126,8 @@ nlohmann::json to_json(const DisplayList& list) {
 nlohmann::json to_json(const DrawCommand& c) {
     const DrawForm& form = draw_form(c.op);
     nlohmann::json j = {{"op", form.op}};
-    for (size_t i = 0; i < form.count; ++i) j[draw_member_key(form.members[i])] = to_json(draw_member(c, form.members[i]));
+    for (size_t i = 0; i < form.count; ++i)
+        j[draw_member_key(form.members[i])] = to_json(draw_member(c, form.members[i]));
     return j;
 }
 

@@ -33,11 +33,11 @@ struct DrawCommand {
     };
     Op op;
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0; // points; rects use l=x0, t=y0, r=x1, b=y1
-    int32_t code = 0;                        // colour/font code, preset, icon id
-    uint16_t r = 0, g = 0, b = 0;            // Color
-    float width = 0;                         // LineWidth
-    int8_t hAlign = 0, vAlign = 0;           // TextInRect
-    std::string text;                        // UTF-8
+    int32_t code = 0;                       // colour/font code, preset, icon id
+    uint16_t r = 0, g = 0, b = 0;           // Color
+    float width = 0;                        // LineWidth
+    int8_t hAlign = 0, vAlign = 0;          // TextInRect
+    std::string text;                       // UTF-8
     bool operator==(const DrawCommand&) const = default;
 };
 
@@ -55,7 +55,7 @@ public:
     void font_preset(int32_t preset);
     void line_width(float width);
     void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
-    void rect(const DrawRect& r);      // a frame, the annotators' kind
+    void rect(const DrawRect& r);       // a frame, the annotators' kind
     void frame_rect(const DrawRect& r); // a frame, the dialogs' kind
     void fill_rect(const DrawRect& r);
     void erase(const DrawRect& r);

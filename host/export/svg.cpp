@@ -65,9 +65,9 @@ public:
             }
             i += ok ? static_cast<size_t>(len) : 1;
             bool ascii = c < 0x80 && ok;
-            bool keep = ascii ? (std::isalnum(static_cast<int>(c)) || c == '-' || c == '_' || c == '.')
-                              : ok && (name_start(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F ||
-                                       c == 0x2040);
+            bool keep =
+                ascii ? (std::isalnum(static_cast<int>(c)) || c == '-' || c == '_' || c == '.')
+                      : ok && (name_start(c) || c == 0xB7 || (c >= 0x300 && c <= 0x36F) || c == 0x203F || c == 0x2040);
             if (id.empty() && keep && ascii && !std::isalpha(static_cast<int>(c)) && c != '_') id += '_';
             if (id.empty() && keep && !ascii && !name_start(c)) id += '_';
             if (keep) id.append(text.substr(start, static_cast<size_t>(len)));

@@ -32,8 +32,7 @@ std::string display(const fs::path& file) { return repair_utf8(file.filename().s
 } // namespace
 
 DocumentFiles::DocumentFiles(Document& document, DocumentFileOptions options)
-    : doc_(&document),
-      options_(std::move(options)),
+    : doc_(&document), options_(std::move(options)),
       folder_(options_.documents.empty() ? DocumentsFolder::default_root() : options_.documents) {
     savedRevision_ = doc_->revision();
 }
@@ -107,7 +106,7 @@ bool DocumentFiles::open_text(std::string_view text, const std::string& name, st
     doc_->replace_with(in.document);
     file_.clear();
     suggested_ = fs::path(name).filename().string(); // the name « Enregistrer sous… » proposes
-    savedRevision_.reset(); // it exists nowhere here until saved
+    savedRevision_.reset();                          // it exists nowhere here until saved
     *message = in.summary();
     return true;
 }
@@ -142,7 +141,8 @@ bool DocumentFiles::export_pdf(const fs::path& file, std::string* error, std::st
     std::string bytes = document_pdf(*doc_, &why, missing);
     int err = bytes.empty() ? 0 : folder_.write(file, bytes);
     if (bytes.empty() || err) {
-        *error = "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? DocumentsFolder::reason(err) : why);
+        *error =
+            "Impossible d'exporter " + guillemets(display(file)) + " : " + (err ? DocumentsFolder::reason(err) : why);
         return false;
     }
     return true;
@@ -189,11 +189,16 @@ bool DocumentFiles::import_image(std::string bytes, const std::string& name, std
     im.width = info.width;
     im.height = info.height;
     im.data = std::make_shared<const std::string>(std::move(bytes));
-    im.placement = {static_cast<float>(w / info.width), 0, 0, static_cast<float>(-h / info.height),
-                    static_cast<float>(left), static_cast<float>(top)};
+    im.placement = {static_cast<float>(w / info.width),
+                    0,
+                    0,
+                    static_cast<float>(-h / info.height),
+                    static_cast<float>(left),
+                    static_cast<float>(top)};
     AILayerHandle layer = nullptr;
     AIArtHandle group = nullptr, art = nullptr;
-    if (doc_->insert_layer(nullptr, kPlaceBelowAll, &layer) != kNoErr || doc_->first_art_of_layer(layer, &group) != kNoErr ||
+    if (doc_->insert_layer(nullptr, kPlaceBelowAll, &layer) != kNoErr ||
+        doc_->first_art_of_layer(layer, &group) != kNoErr ||
         doc_->new_image(kPlaceInsideOnTop, group, std::move(im), &art) != kNoErr) {
         if (layer) doc_->delete_layer(layer);
         *error = guillemets(name) + " ne peut pas être placée";
@@ -390,9 +395,9 @@ std::optional<DocumentFiles::Clock::time_point> DocumentFiles::idle(Clock::time_
         lastChange_ = now;
         if (!unwrittenSince_) unwrittenSince_ = now;
     }
-    Clock::time_point due = std::max(lastRecovery_ + options_.recoveryDelay,
-                                     std::min(lastChange_ + options_.recoveryDelay,
-                                              *unwrittenSince_ + 10 * options_.recoveryDelay));
+    Clock::time_point due =
+        std::max(lastRecovery_ + options_.recoveryDelay,
+                 std::min(lastChange_ + options_.recoveryDelay, *unwrittenSince_ + 10 * options_.recoveryDelay));
     if (now < due) return due;
     write_recovery(now);
     unwrittenSince_.reset();

@@ -19,10 +19,9 @@
 
 namespace host {
 
-
 struct DocumentFileOptions {
-    std::filesystem::path documents;  // the documents folder; empty: DocumentsFolder::default_root()
-    std::filesystem::path recovery;   // recovery folder; empty: no recovery files
+    std::filesystem::path documents;               // the documents folder; empty: DocumentsFolder::default_root()
+    std::filesystem::path recovery;                // recovery folder; empty: no recovery files
     std::chrono::milliseconds recoveryDelay{1000}; // the quiet a change waits for before its recovery write
 };
 

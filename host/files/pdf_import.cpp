@@ -171,7 +171,8 @@ void place_uses(pugi::xml_node root, int* glyphs) {
         if (std::string_view(n.name()) == "symbol") symbols.push_back(n);
     for (pugi::xml_node n : symbols) n.parent().remove_child(n);
     for (pugi::xml_node n : dropped)
-        if (std::string_view(n.name()) == "clipPath" || std::string_view(n.name()) == "image") n.parent().remove_child(n);
+        if (std::string_view(n.name()) == "clipPath" || std::string_view(n.name()) == "image")
+            n.parent().remove_child(n);
 }
 
 // Counts the page's paths, their sides and its images, and lets go of the lone points cairo's path
@@ -345,8 +346,8 @@ bool read_pdf_pages(std::string_view bytes, std::string_view name, const std::ve
             return false;
         }
         if (w > PdfLimits::kMaxSide || h > PdfLimits::kMaxSide) {
-            *error = "la page " + std::to_string(number) + " de " + quoted(name) + " mesure " + centimetres(w) +
-                     " × " + centimetres(h) + " cm : plus de " + centimetres(PdfLimits::kMaxSide) +
+            *error = "la page " + std::to_string(number) + " de " + quoted(name) + " mesure " + centimetres(w) + " × " +
+                     centimetres(h) + " cm : plus de " + centimetres(PdfLimits::kMaxSide) +
                      " cm de côté, elle n'est pas importée";
             return false;
         }

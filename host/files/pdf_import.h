@@ -15,25 +15,25 @@ namespace host {
 
 // What a file may hold and how much of it is read at once: beyond these the file is refused whole.
 struct PdfLimits {
-    static constexpr int kMaxPages = 1000;      // pages in the file
-    static constexpr int kMaxChosen = 50;       // pages imported by one command
-    static constexpr double kMaxSide = 14400;   // pt (200 in, 5,08 m), the largest page PDF itself allows
+    static constexpr int kMaxPages = 1000;        // pages in the file
+    static constexpr int kMaxChosen = 50;         // pages imported by one command
+    static constexpr double kMaxSide = 14400;     // pt (200 in, 5,08 m), the largest page PDF itself allows
     static constexpr size_t kMaxSvg = 256u << 20; // what one page may become in SVG
 };
 
 struct PdfPageInfo {
-    int number = 0;              // from 1
-    double width = 0, height = 0; // pt, as the page is shown (its rotation applied)
+    int number = 0;                    // from 1
+    double width = 0, height = 0;      // pt, as the page is shown (its rotation applied)
     std::optional<DrawingScale> scale; // from the page's viewport measure
-    std::string ratio;           // the measure's own text (« 1 cm = 0,5 m »), "" when it has none
+    std::string ratio;                 // the measure's own text (« 1 cm = 0,5 m »), "" when it has none
 };
 
 struct PdfPage {
     PdfPageInfo info;
-    Document art;   // the page's art on one layer, y up from the page's bottom-left corner
-    int paths = 0;  // path art
-    int images = 0; // placed images
-    int glyphs = 0; // characters of text, kept as their outlines
+    Document art;        // the page's art on one layer, y up from the page's bottom-left corner
+    int paths = 0;       // path art
+    int images = 0;      // placed images
+    int glyphs = 0;      // characters of text, kept as their outlines
     std::string leftOut; // what the document cannot hold, as SvgImport::summary() says it
 };
 

@@ -24,8 +24,9 @@ namespace {
 std::optional<double> points_per_unit(std::string unit) {
     std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::tolower(c); });
     static constexpr std::pair<std::string_view, double> kUnits[] = {
-        {"mm", 72 / 25.4}, {"cm", 72 / 2.54}, {"dm", 720 / 2.54}, {"m", 7200 / 2.54}, {"km", 7.2e6 / 2.54},
-        {"in", 72},        {"\"", 72},        {"ft", 864},        {"'", 864},        {"yd", 2592}, {"pt", 1},
+        {"mm", 72 / 25.4},    {"cm", 72 / 2.54}, {"dm", 720 / 2.54}, {"m", 7200 / 2.54},
+        {"km", 7.2e6 / 2.54}, {"in", 72},        {"\"", 72},         {"ft", 864},
+        {"'", 864},           {"yd", 2592},      {"pt", 1},
     };
     while (!unit.empty() && unit.back() == ' ') unit.pop_back();
     while (!unit.empty() && unit.front() == ' ') unit.erase(unit.begin());

@@ -9,8 +9,8 @@
 namespace host {
 
 struct PdfMeasure {
-    double factor = 0;  // page length over real length (1/50 at 1:50); 0: no measure we read
-    std::string ratio;     // the measure's own text, « 1 cm = 0,5 m »
+    double factor = 0; // page length over real length (1/50 at 1:50); 0: no measure we read
+    std::string ratio; // the measure's own text, « 1 cm = 0,5 m »
 };
 
 // One entry per page of the file, from its first viewport with a rectilinear measure in a unit of

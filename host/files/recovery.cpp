@@ -35,7 +35,8 @@ int take_lock(const fs::path& file) {
             ::close(fd);
             return -1;
         }
-        struct stat held{}, named{};
+        struct stat held {
+        }, named{};
         if (::fstat(fd, &held) == 0 && ::stat(file.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
             held.st_dev == named.st_dev)
             return fd;
@@ -67,7 +68,7 @@ std::string make_private_folder(const fs::path& folder) {
     const std::string name = "« " + folder.string() + " »";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         return "le dossier " + name + " ne peut pas être créé : " + french_reason(errno);
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return name + " n'est pas un dossier";
     if (st.st_uid != ::geteuid()) return "le dossier " + name + " appartient à un autre utilisateur";
     if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0)
@@ -214,7 +215,7 @@ std::optional<RecoveredDocument> Recovery::read(const fs::path& file) {
     // the session run what its history says.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
-    struct stat st{};
+    struct stat st {};
     std::string text;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && read_open_file(fd, &text);
     ::close(fd);

@@ -92,7 +92,8 @@ std::optional<Length> parse_length(std::string_view text) {
     if (!v) return std::nullopt;
     Length l{*v, {}};
     sc.skip();
-    while (sc.i < text.size() && !space(text[sc.i])) l.unit += static_cast<char>(std::tolower(static_cast<unsigned char>(text[sc.i++])));
+    while (sc.i < text.size() && !space(text[sc.i]))
+        l.unit += static_cast<char>(std::tolower(static_cast<unsigned char>(text[sc.i++])));
     if (!sc.done()) return std::nullopt;
     return l;
 }
@@ -158,7 +159,7 @@ struct Mat {
 
 // p ∘ q: q first, then p.
 Mat operator*(const Mat& p, const Mat& q) {
-    return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b, p.a * q.c + p.c * q.d,
+    return {p.a * q.a + p.c * q.b, p.b * q.a + p.d * q.b,       p.a * q.c + p.c * q.d,
             p.b * q.c + p.d * q.d, p.a * q.e + p.c * q.f + p.e, p.b * q.e + p.d * q.f + p.f};
 }
 
@@ -278,7 +279,7 @@ struct Style {
     double dashOffset = 0;
     LineCap cap = LineCap::Butt;
     LineJoin join = LineJoin::Miter;
-    bool hidden = false; // visibility: hidden (inherited)
+    bool hidden = false;      // visibility: hidden (inherited)
     bool displayNone = false; // not inherited: the element itself
     ComputedStyle css;
     LengthBase base;
@@ -562,7 +563,10 @@ std::vector<Subpath> parse_path(std::string_view d) {
         }
         bool rel = std::islower(static_cast<unsigned char>(cmd));
         Pt at = b.at();
-        auto num = [&]() { sc.skip_comma(); return sc.number(); };
+        auto num = [&]() {
+            sc.skip_comma();
+            return sc.number();
+        };
         auto pt = [&](std::optional<Pt>* out) {
             auto x = num();
             auto y = x ? num() : std::nullopt;
@@ -1053,7 +1057,8 @@ private:
         if (n.type() != pugi::node_element) return;
         bool foreign = false;
         std::string_view name = svg_name(n, &foreign);
-        if (!foreign && name == "g" && std::string_view(prefixed(n, "groupmode") ? prefixed(n, "groupmode") : "") == "layer") {
+        if (!foreign && name == "g" &&
+            std::string_view(prefixed(n, "groupmode") ? prefixed(n, "groupmode") : "") == "layer") {
             layer(n, m, inherited);
             return;
         }
@@ -1246,7 +1251,8 @@ private:
     std::vector<Subpath> shape_subpaths(const pugi::xml_node& n, std::string_view name) {
         if (name == "path") return parse_path(n.attribute("d").value());
         if (name == "rect") {
-            double x = user_length(n, "x"), y = user_length(n, "y"), w = user_length(n, "width"), h = user_length(n, "height");
+            double x = user_length(n, "x"), y = user_length(n, "y"), w = user_length(n, "width"),
+                   h = user_length(n, "height");
             if (w <= 0 || h <= 0) return {};
             bool hasRx = n.attribute("rx"), hasRy = n.attribute("ry");
             double rx = user_length(n, "rx", -1), ry = user_length(n, "ry", -1);
@@ -1393,7 +1399,7 @@ private:
     StyleSheets sheets_;
     std::unordered_map<std::string, pugi::xml_node> ids_;
     std::vector<pugi::xml_node> uses_; // the targets of the uses being drawn, against cycles
-    long instanced_ = 0; // elements drawn through clones
+    long instanced_ = 0;               // elements drawn through clones
     bool cut_ = false;
     LengthBase base_; // of the shape or image being read
     AILayerHandle initial_ = nullptr, looseLayer_ = nullptr;
@@ -1661,7 +1667,9 @@ bool read_svg(std::string_view text, std::string_view name, SvgImport* out, std:
             *error = quoted(name) + " ne contient aucun élément XML : ce n'est pas un fichier SVG";
             return false;
         }
-        size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + std::min<ptrdiff_t>(r.offset, static_cast<ptrdiff_t>(text.size())), '\n'));
+        size_t line = 1 + static_cast<size_t>(std::count(
+                              text.begin(),
+                              text.begin() + std::min<ptrdiff_t>(r.offset, static_cast<ptrdiff_t>(text.size())), '\n'));
         *error = quoted(name) + " n'est pas un fichier XML valide (erreur à la ligne " + std::to_string(line) + ")";
         return false;
     }

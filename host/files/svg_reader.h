@@ -12,8 +12,27 @@ namespace host {
 
 // What was left out, by kind, in the order of the summary.
 enum class Skipped : size_t {
-    Text, Gradient, Filter, ClipPath, Mask, Pattern, Use, Image, Marker, Symbol, Style, Script, Foreign, Hidden,
-    Opacity, Dash, Cap, Join, Blend, Other, Count
+    Text,
+    Gradient,
+    Filter,
+    ClipPath,
+    Mask,
+    Pattern,
+    Use,
+    Image,
+    Marker,
+    Symbol,
+    Style,
+    Script,
+    Foreign,
+    Hidden,
+    Opacity,
+    Dash,
+    Cap,
+    Join,
+    Blend,
+    Other,
+    Count
 };
 
 struct SvgImport {

@@ -42,8 +42,14 @@ bool jpeg(std::string_view b, ImageInfo* info) {
     for (size_t at = 2; at + 4 <= b.size();) {
         if (uint8_t(b[at]) != 0xFF) return false;
         uint8_t marker = uint8_t(b[at + 1]);
-        if (marker == 0xFF) { ++at; continue; } // fill byte
-        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { at += 2; continue; }
+        if (marker == 0xFF) {
+            ++at;
+            continue;
+        } // fill byte
+        if (marker == 0xD8 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
         uint32_t len = be16(b, at + 2);
         if (len < 2 || at + 2 + len > b.size()) return false;
         std::string_view seg = b.substr(at + 4, len - 2);
@@ -98,7 +104,10 @@ bool base64_decode(std::string_view text, std::string* out) {
     int bits = 0, pad = 0;
     for (char c : text) {
         if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        if (c == '=') { ++pad; continue; }
+        if (c == '=') {
+            ++pad;
+            continue;
+        }
         if (pad) return false;
         int v;
         if (c >= 'A' && c <= 'Z') v = c - 'A';

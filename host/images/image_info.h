@@ -8,9 +8,9 @@
 namespace host {
 
 struct ImageInfo {
-    std::string mime;            // "image/png" or "image/jpeg"
-    int width = 0, height = 0;   // pixels
-    double dpiX = 0, dpiY = 0;   // 0: the file states none
+    std::string mime;          // "image/png" or "image/jpeg"
+    int width = 0, height = 0; // pixels
+    double dpiX = 0, dpiY = 0; // 0: the file states none
 };
 
 // False when the bytes are neither a PNG nor a JPEG with a readable size.

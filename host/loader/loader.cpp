@@ -45,9 +45,7 @@ std::string dl_reason() {
 }
 
 // Host lines (misuse, warnings) written while fd 2 is redirected are the host's, not the plug-in's.
-bool host_line(std::string_view line) {
-    return line.starts_with("host: ") || line.starts_with("tetrax: ");
-}
+bool host_line(std::string_view line) { return line.starts_with("host: ") || line.starts_with("tetrax: "); }
 
 } // namespace
 
@@ -130,8 +128,8 @@ void PluginLoader::start_all() {
             p->state = LoadedPlugin::State::Failed;
             char code[16];
             std::snprintf(code, sizeof code, "%d", static_cast<int>(err));
-            host_.log.warning("le module externe « " + p->file.filename().string() + " » n'a pas démarré (code " + code +
-                              ")");
+            host_.log.warning("le module externe « " + p->file.filename().string() + " » n'a pas démarré (code " +
+                              code + ")");
             forget_registrations(p->ref);
         }
     }
@@ -197,7 +195,8 @@ ASErr PluginLoader::send(SPPluginRef plugin, const char* caller, const char* sel
         result = p->main(caller, selector, message);
     } catch (...) {
         result = kCantHappenErr;
-        host_.log.misuse("PluginMain", selector, std::string("une exception est sortie de PluginMain pour l'appelant « ") + caller + "\"");
+        host_.log.misuse("PluginMain", selector,
+                         std::string("une exception est sortie de PluginMain pour l'appelant « ") + caller + "\"");
     }
     end_call(saved);
     p->globals = message->globals;
@@ -360,8 +359,8 @@ Status PluginLoader::pop_context(AIAppContextHandle context) {
     HandleId id = from_handle(context);
     if (contexts_.empty() || contexts_.back() != id) {
         bool known = std::find(contexts_.begin(), contexts_.end(), id) != contexts_.end();
-        return Status{kBadHandleErr,
-                      known ? "retiré dans le désordre (ce n'est pas le contexte le plus intérieur)" : "contexte périmé ou étranger"};
+        return Status{kBadHandleErr, known ? "retiré dans le désordre (ce n'est pas le contexte le plus intérieur)"
+                                           : "contexte périmé ou étranger"};
     }
     contexts_.pop_back();
     return kNoErr;
@@ -375,7 +374,8 @@ nlohmann::json PluginLoader::to_json() const {
                        {"state", state_name(p->state)}});
     }
     for (const LoadFailure& f : failures_)
-        out.push_back({{"name", ""}, {"file", repair_utf8(f.file.filename().string())},
+        out.push_back({{"name", ""},
+                       {"file", repair_utf8(f.file.filename().string())},
                        {"state", "unreadable"},
                        {"error", repair_utf8(f.reason)}});
     return out;

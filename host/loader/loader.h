@@ -32,8 +32,8 @@ struct LoadedPlugin {
     std::filesystem::path resources; // resources/ beside the library (may not exist)
     void* library = nullptr;
     PluginMainProc main = nullptr;
-    void* globals = nullptr;         // the slot, given back in every message
-    std::string name;                // Mac Roman, as given by SetPluginName
+    void* globals = nullptr; // the slot, given back in every message
+    std::string name;        // Mac Roman, as given by SetPluginName
     State state = State::Loaded;
     ASErr startupResult = kNoErr;
     int accessCount = 0;
@@ -121,7 +121,9 @@ public:
     uint64_t revision() const { return revision_; }
 
 private:
-    struct Access { SPPluginRef plugin; };
+    struct Access {
+        SPPluginRef plugin;
+    };
     void begin_capture();
     void end_capture();
     void close(LoadedPlugin& p);

@@ -354,11 +354,11 @@ json Figures::fields_json() {
     update();
     json j = {{"shown", palette_.shown},
               {"countCategory", countCategory_},
-            {"unit", unit_name(palette_.unit)},
-            {"total",
-             {{"of", total_.ofSelection ? "selection" : "all"},
-              {"count", total_.count},
-              {"area", area_text(total_.area, palette_.unit)}}}};
+              {"unit", unit_name(palette_.unit)},
+              {"total",
+               {{"of", total_.ofSelection ? "selection" : "all"},
+                {"count", total_.count},
+                {"area", area_text(total_.area, palette_.unit)}}}};
     for (const auto& [key, value] : surfacesJson_.items()) j[key] = value;
     return j;
 }
@@ -377,8 +377,9 @@ std::vector<MeasureLine> Figures::figure_lines() const {
     std::vector<MeasureLine> out;
     out.reserve(rows_.size());
     for (const auto& [rank, r] : rows_) {
-        MeasureLine l{"Figure", r.name, {}, r.layer, r.measures.area, r.measures.area, 0, std::nullopt,
-                      {r.measures.sides.begin(), r.measures.sides.end()}};
+        MeasureLine l{"Figure", r.name,          {},
+                      r.layer,  r.measures.area, r.measures.area,
+                      0,        std::nullopt,    {r.measures.sides.begin(), r.measures.sides.end()}};
         for (double s : r.measures.sides) l.perimeter += s;
         l.category = r.category;
         out.push_back(std::move(l));

@@ -122,7 +122,6 @@ struct Glyphs::Font {
     std::vector<Contour>* contours_ = nullptr;
 };
 
-
 Glyphs::Glyphs() : font_(std::make_unique<Font>()) {}
 Glyphs::~Glyphs() = default;
 

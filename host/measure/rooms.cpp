@@ -17,7 +17,9 @@ namespace {
 constexpr float kLabelStroke = 0.3f;
 constexpr size_t kMaxName = 200;
 
-double cross(const Pt& o, const Pt& a, const Pt& b) { return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]); }
+double cross(const Pt& o, const Pt& a, const Pt& b) {
+    return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
+}
 double dist(const Pt& a, const Pt& b) { return std::hypot(b[0] - a[0], b[1] - a[1]); }
 const Pt& at(std::span<const Pt> c, size_t i) { return c[i % c.size()]; }
 
@@ -89,8 +91,8 @@ double area(std::span<const Pt> c) {
         for (size_t i = 0; i + 1 < pieces.size(); ++i) {
             winding += pieces[i].dir;
             if (winding != 0)
-                total += std::abs(winding) * ((pieces[i + 1].y0 - pieces[i].y0) + (pieces[i + 1].y1 - pieces[i].y1)) / 2 *
-                         (x1 - x0);
+                total += std::abs(winding) * ((pieces[i + 1].y0 - pieces[i].y0) + (pieces[i + 1].y1 - pieces[i].y1)) /
+                         2 * (x1 - x0);
         }
     }
     return total;
@@ -111,7 +113,8 @@ bool self_crossing(std::span<const Pt> c) {
             const Pt& shared = j == i + 1 ? b : a;
             const Pt& u = j == i + 1 ? a : b;
             const Pt& v = j == i + 1 ? q : p;
-            if (cross(shared, u, v) == 0 && (u[0] - shared[0]) * (v[0] - shared[0]) + (u[1] - shared[1]) * (v[1] - shared[1]) > 0)
+            if (cross(shared, u, v) == 0 &&
+                (u[0] - shared[0]) * (v[0] - shared[0]) + (u[1] - shared[1]) * (v[1] - shared[1]) > 0)
                 return true;
         }
     return false;

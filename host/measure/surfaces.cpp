@@ -193,14 +193,13 @@ void Surfaces::update(LengthUnit unit) {
         order.push_back(r.art);
         const Art* a = d.find(r.art);
         const Art* p = d.find(r.path);
-        RowJson key{a ? a->revision : 0, p ? p->revision : 0, factor, r.net, unit, r.netKnown, r.cutouts, r.number,
-                    r.layer, {}};
+        RowJson key{a ? a->revision : 0, p ? p->revision : 0, factor,   r.net,   unit,
+                    r.netKnown,          r.cutouts,           r.number, r.layer, {}};
         auto old = rowJson_.find(r.art);
         if (old != rowJson_.end() && old->second.artRevision == key.artRevision &&
             old->second.pathRevision == key.pathRevision && old->second.factor == key.factor &&
             old->second.net == key.net && old->second.unit == key.unit && old->second.netKnown == key.netKnown &&
-            old->second.cutouts == key.cutouts && old->second.number == key.number &&
-            old->second.layer == key.layer) {
+            old->second.cutouts == key.cutouts && old->second.number == key.number && old->second.layer == key.layer) {
             jsons.emplace(r.art, std::move(old->second));
             continue;
         }

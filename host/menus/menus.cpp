@@ -23,7 +23,8 @@ MenuBar::MenuBar(Host& host) : host_(host) {
 
 AIMenuGroup MenuBar::add_host_group(const std::string& menuTitle, const char* macRomanName) {
     ++revision_;
-    if (std::find(menuTitles_.begin(), menuTitles_.end(), menuTitle) == menuTitles_.end()) menuTitles_.push_back(menuTitle);
+    if (std::find(menuTitles_.begin(), menuTitles_.end(), menuTitle) == menuTitles_.end())
+        menuTitles_.push_back(menuTitle);
     auto [id, g] = groups_.emplace();
     g->name = macRomanName;
     g->menu = menuTitle;
@@ -55,7 +56,7 @@ AIMenuGroup MenuBar::find_group(std::string_view macRomanName) const {
 }
 
 Status MenuBar::add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
-                        uint32_t options, AIMenuItemHandle* item) {
+                         uint32_t options, AIMenuItemHandle* item) {
     ++revision_;
     if (item) *item = nullptr;
     if (!groupName) return Status{kBadParameterErr, "nom de groupe nul"};

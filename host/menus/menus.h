@@ -27,16 +27,16 @@ public:
         uint32_t options = 0;
         bool enabled = true;
         bool checked = false;
-        HandleId submenu = 0;          // group shown as this item's submenu
-        std::function<void()> action;  // host items only
-        std::string shortcut;          // host items: the keys shown beside the text ("Ctrl+Z")
-        std::string tip;               // host items: the tooltip (UTF-8), empty for none
+        HandleId submenu = 0;         // group shown as this item's submenu
+        std::function<void()> action; // host items only
+        std::string shortcut;         // host items: the keys shown beside the text ("Ctrl+Z")
+        std::string tip;              // host items: the tooltip (UTF-8), empty for none
     };
     struct Group {
-        std::string name;      // Mac Roman
+        std::string name; // Mac Roman
         uint32_t options = 0;
         HandleId parentItem = 0; // submenu groups: the item that opens it
-        std::string menu;      // top-level groups: title of the host menu (UTF-8)
+        std::string menu;        // top-level groups: title of the host menu (UTF-8)
         std::vector<HandleId> items;
     };
 
@@ -49,8 +49,8 @@ public:
     AIMenuItemHandle add_host_item(const char* groupName, std::string textUtf8, std::function<void()> action);
 
     // AI Menu Suite operations (texts already converted to UTF-8 by the suite).
-    Status add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8,
-                   uint32_t options, AIMenuItemHandle* item);
+    Status add_item(SPPluginRef plugin, const char* name, const char* groupName, std::string textUtf8, uint32_t options,
+                    AIMenuItemHandle* item);
     Status add_submenu_group(const char* name, uint32_t options, AIMenuItemHandle item, AIMenuGroup* group);
     int32_t group_count() const { return static_cast<int32_t>(groupOrder_.size()); }
     ASErr nth_group(int32_t index, AIMenuGroup* group) const;
@@ -94,8 +94,8 @@ private:
     Host& host_;
     HandleTable<Item, Kind::MenuItem> items_;
     HandleTable<Group, Kind::MenuGroup> groups_;
-    std::vector<HandleId> groupOrder_;       // creation order, for CountMenuGroups / GetNthMenuGroup
-    std::vector<std::string> menuTitles_;    // menu-bar order
+    std::vector<HandleId> groupOrder_;    // creation order, for CountMenuGroups / GetNthMenuGroup
+    std::vector<std::string> menuTitles_; // menu-bar order
     uint64_t revision_ = 0;
 };
 

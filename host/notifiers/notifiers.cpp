@@ -63,9 +63,8 @@ nlohmann::json Notifiers::to_json() const {
     for (HandleId id : order_) {
         const Registration* r = table_.find(id);
         if (!r) continue;
-        out.push_back({{"plugin", host_.plugin_name(r->plugin)},
-                       {"name", macroman_to_utf8(r->name)},
-                       {"type", r->type}});
+        out.push_back(
+            {{"plugin", host_.plugin_name(r->plugin)}, {"name", macroman_to_utf8(r->name)}, {"type", r->type}});
     }
     return out;
 }

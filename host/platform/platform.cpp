@@ -22,5 +22,4 @@ __attribute__((visibility("default"))) int16_t TXPlaySoundResource(TXSoundChanne
 __attribute__((visibility("default"))) void TXReleaseResource(TXResourceHandle resource) {
     if (gTable && gTable->releaseResource) gTable->releaseResource(resource);
 }
-
 }

@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The ID of a manifest key ("16050"); nullopt for anything else.
 std::optional<int32_t> parse_id(const std::string& key) {
     int32_t v = 0;
@@ -45,13 +44,9 @@ std::optional<ResourceKind> resource_kind(std::string_view word) {
     return std::nullopt;
 }
 
-Resources::Resources(Log* log) : log_(log) {
-    install_platform(true);
-}
+Resources::Resources(Log* log) : log_(log) { install_platform(true); }
 
-Resources::~Resources() {
-    install_platform(false);
-}
+Resources::~Resources() { install_platform(false); }
 
 bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
     unload(plugin);
@@ -163,7 +158,8 @@ bool Resources::load(SPPluginRef plugin, const fs::path& folderPath) {
             }
             auto file = inside(f.root, e["file"].get<std::string>());
             if (!file) {
-                warning(where(manifest, "sounds", key) + " : ignoré (fichier absent ou hors du dossier des ressources)");
+                warning(where(manifest, "sounds", key) +
+                        " : ignoré (fichier absent ou hors du dossier des ressources)");
                 continue;
             }
             f.sounds[*id] = *file;
@@ -183,9 +179,7 @@ void Resources::unload(SPPluginRef plugin) {
     std::erase(order_, plugin);
 }
 
-bool Resources::has(SPPluginRef plugin) const {
-    return folders_.count(plugin) != 0;
-}
+bool Resources::has(SPPluginRef plugin) const { return folders_.count(plugin) != 0; }
 
 const Resources::Folder* Resources::folder(SPPluginRef plugin) const {
     auto it = folders_.find(plugin);
@@ -194,14 +188,10 @@ const Resources::Folder* Resources::folder(SPPluginRef plugin) const {
 
 const std::map<int32_t, ImageResource>* Resources::images(const Folder& f, ResourceKind kind) const {
     switch (kind) {
-    case ResourceKind::Picture:
-        return &f.pictures;
-    case ResourceKind::Icon:
-        return &f.icons;
-    case ResourceKind::Cursor:
-        return &f.cursors;
-    case ResourceKind::Sound:
-        return nullptr;
+    case ResourceKind::Picture: return &f.pictures;
+    case ResourceKind::Icon: return &f.icons;
+    case ResourceKind::Cursor: return &f.cursors;
+    case ResourceKind::Sound: return nullptr;
     }
     return nullptr;
 }
@@ -277,8 +267,6 @@ bool Resources::sound_of(TXResourceHandle handle, int16_t* id) const {
     return true;
 }
 
-bool Resources::release(TXResourceHandle handle) {
-    return handles_.erase(from_handle(handle));
-}
+bool Resources::release(TXResourceHandle handle) { return handles_.erase(from_handle(handle)); }
 
 } // namespace host

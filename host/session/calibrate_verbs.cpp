@@ -36,7 +36,9 @@ constexpr int32_t kPopup = tetrax::kScalePopup, kCustomDialog = tetrax::kCustomS
                   kCustomEntry = tetrax::kCustomScaleEntry;
 constexpr const char* kPrefix = tetrax::kPreferencePrefix;
 
-std::string words(std::string_view a, const auto&... rest) { return (std::string(a) + ... + (" " + std::string(rest))); }
+std::string words(std::string_view a, const auto&... rest) {
+    return (std::string(a) + ... + (" " + std::string(rest)));
+}
 std::string quoted(std::string_view title) { return "\"" + std::string(title) + "\""; }
 std::string number(int32_t n) { return std::to_string(n); }
 

@@ -132,8 +132,8 @@ Outcome Session::document_action(const Words& w) {
     }
     if ((action == "list" || action == "list-pdf") && w.size() <= 3) {
         // list-pdf: the plans that « Importer un plan PDF… » offers.
-        auto entries = folder.list(w.size() == 3 ? w[2] : std::string_view(), &error,
-                                   action == "list-pdf" ? ".pdf" : ".svg");
+        auto entries =
+            folder.list(w.size() == 3 ? w[2] : std::string_view(), &error, action == "list-pdf" ? ".pdf" : ".svg");
         if (!entries) return Outcome::refused(error);
         nlohmann::json list = nlohmann::json::array();
         for (const auto& e : *entries) {
@@ -141,8 +141,8 @@ Outcome Session::document_action(const Words& w) {
             if (!e.note.empty()) list.back()["note"] = e.note;
         }
         // The names are shown repaired; a word of a script may still not be UTF-8.
-        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}
-                                 .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        return Outcome::done(nlohmann::json{{"folder", w.size() == 3 ? std::string(w[2]) : ""}, {"entries", list}}.dump(
+            -1, ' ', false, nlohmann::json::error_handler_t::replace));
     }
     if (action == "pdf" && w.size() == 2) {
         std::string missing;
@@ -166,7 +166,8 @@ Outcome Session::document_action(const Words& w) {
         if (auto refused = target("", false, &p)) return *refused;
         std::string bytes;
         std::error_code ec;
-        if (fs::file_size(p, ec) > kMaxUpload && !ec) return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
+        if (fs::file_size(p, ec) > kMaxUpload && !ec)
+            return Outcome::refused("le fichier est trop gros (48 Mio au plus)");
         int err = 0;
         if (!folder.read(p, &bytes, &err)) return Outcome::refused(quote(w[2]) + " : " + DocumentsFolder::reason(err));
         upload_ = std::move(bytes);
@@ -220,10 +221,11 @@ Outcome Session::document_action(const Words& w) {
         files.forget_changes();
         return Outcome::done();
     }
-    return usage(
-        "document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|list-pdf [DOSSIER]|pdf|"
-        "upload BASE64|upload-clear|upload-from NOM|import-image NOM|import-pdf NOM [PAGES]|pdf-pages NOM|open-upload NOM|image CLÉ|"
-        "recover|decline-recovery|forget");
+    return usage("document new|open NOM|save|save-as NOM [replace]|export-pdf NOM [replace]|list [DOSSIER]|list-pdf "
+                 "[DOSSIER]|pdf|"
+                 "upload BASE64|upload-clear|upload-from NOM|import-image NOM|import-pdf NOM [PAGES]|pdf-pages "
+                 "NOM|open-upload NOM|image CLÉ|"
+                 "recover|decline-recovery|forget");
 }
 
 } // namespace host

@@ -149,8 +149,7 @@ Outcome Session::figures(const Words& w) {
         std::string value;
         if (action == "category") {
             value = std::string(w[3]);
-            if (!category_text(value))
-                return Outcome::invalid("catégorie incorrecte : " + quote(repair_utf8(value)));
+            if (!category_text(value)) return Outcome::invalid("catégorie incorrecte : " + quote(repair_utf8(value)));
         } else {
             if (!room) return Outcome::refused(quote(name) + " n'est pas une pièce : elle n'a pas de hauteur de mur");
             std::string why;

@@ -89,8 +89,8 @@ Outcome Session::pdf_page_list(std::string_view bytes, const std::string& name) 
         }
         list.push_back(std::move(j));
     }
-    return Outcome::done(nlohmann::json{{"name", name}, {"pages", list}}.dump(-1, ' ', false,
-                                                                              nlohmann::json::error_handler_t::replace));
+    return Outcome::done(
+        nlohmann::json{{"name", name}, {"pages", list}}.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 } // namespace host

@@ -107,19 +107,28 @@ const Publisher::Member kMembers[] = {
          return json{{"presets", std::move(presets)}};
      },
      [](const Host&) { return uint64_t{1}; }},
-    {"history", [](const Host& h) { return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}, {"depth", h.undoNames.depth}};
+    {"history",
+     [](const Host& h) {
+         return json{{"undo", h.undoNames.undo}, {"redo", h.undoNames.redo}, {"depth", h.undoNames.depth}};
      },
      [](const Host& h) { return h.undoNames.revision; }},
-    {"log", [](const Host& h) { return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}}; },
+    {"log",
+     [](const Host& h) {
+         return json{{"misuse", h.log.misuses()}, {"warnings", h.log.warnings()}};
+     },
      [](const Host& h) { return h.log.revision(); }},
     // The figures' rows follow what changed (the count brings the list up to date first).
-    {"measures", [](const Host& h) { return h.figures->to_json(); }, [](const Host& h) { return h.figures->revision(); },
-     Publisher::Member::Measures},
+    {"measures", [](const Host& h) { return h.figures->to_json(); },
+     [](const Host& h) { return h.figures->revision(); }, Publisher::Member::Measures},
     {"menus", [](const Host& h) { return h.menus->to_json(); }, [](const Host& h) { return h.menus->revision(); }},
     {"modal", [](const Host& h) { return h.adm->modal_json(); }, [](const Host& h) { return h.adm->shell_revision(); }},
     {"plugins", [](const Host& h) { return h.loader->to_json(); }, [](const Host& h) { return h.loader->revision(); }},
-    {"preferences", [](const Host& h) { return h.prefs->to_json(); }, [](const Host& h) { return h.prefs->revision(); }},
-    {"screen", [](const Host& h) { return json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}}; },
+    {"preferences", [](const Host& h) { return h.prefs->to_json(); },
+     [](const Host& h) { return h.prefs->revision(); }},
+    {"screen",
+     [](const Host& h) {
+         return json{{"width", h.options.screenWidth}, {"height", h.options.screenHeight}};
+     },
      // Two 16-bit numbers: the pair itself moves exactly when the screen changes.
      [](const Host& h) {
          return static_cast<uint64_t>(static_cast<uint32_t>(h.options.screenWidth)) << 32 |
@@ -127,7 +136,8 @@ const Publisher::Member kMembers[] = {
      }},
     {"snap", [](const Host& h) { return h.snapper->to_json(); }, [](const Host& h) { return h.snapper->revision(); }},
     {"sounds", [](const Host& h) { return json(h.record.sounds); }, [](const Host& h) { return h.record.revision; }},
-    {"stderr", [](const Host& h) { return json(h.record.pluginStderr); }, [](const Host& h) { return h.record.revision; }},
+    {"stderr", [](const Host& h) { return json(h.record.pluginStderr); },
+     [](const Host& h) { return h.record.revision; }},
     {"tools", [](const Host& h) { return h.tools->to_json(); }, [](const Host& h) { return h.tools->revision(); }},
     {"urls", [](const Host& h) { return json(h.record.urls); }, [](const Host& h) { return h.record.revision; }},
     {"view", [](const Host& h) { return h.view->to_json(); }, [](const Host& h) { return h.view->revision(); }},
@@ -268,8 +278,7 @@ void Publisher::emit(const char* op, const std::string& path, json value) {
 // A deep comparison of the mirror's node `was` (at path) with `now`, applied to the node as it
 // goes. It keeps the patch short: an array of numbers or texts (a point, a rectangle) and an object
 // most of whose members changed (a segment) go whole, as one operation.
-template <class J>
-void Publisher::emit_diff(json& was, J&& now, const std::string& path) {
+template <class J> void Publisher::emit_diff(json& was, J&& now, const std::string& path) {
     constexpr bool owned = !std::is_lvalue_reference_v<J>;
     // The node taken whole: moved when it is ours to take.
     auto take = [](json& to, auto& from) {
@@ -334,16 +343,16 @@ void Publisher::emit_diff(json& was, J&& now, const std::string& path) {
     }
 }
 
-template <class Build>
-void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
-                         Build&& build) {
+template <class Build> void Publisher::list_ops(const std::string& path, const std::vector<HandleId>& was,
+                                                const std::vector<HandleId>& now, Build&& build) {
     if (was == now) return;
     // Only what lies between the common start and the common end is looked at: a figure added to a
     // layer of 10⁵ is one element, not a table of every one.
     size_t first = 0;
     while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
     size_t tail = 0;
-    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+    while (tail < was.size() - first && tail < now.size() - first &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
     const size_t wasEnd = was.size() - tail, nowEnd = now.size() - tail;
     std::unordered_map<HandleId, size_t> inNow;
@@ -409,7 +418,8 @@ void Publisher::patch_command(json& was, const DrawCommand& old, const DrawComma
     const DrawForm& form = draw_form(now.op);
     size_t differ = 0;
     if (old.op == now.op)
-        for (size_t m = 0; m < form.count; ++m) differ += !(draw_member(old, form.members[m]) == draw_member(now, form.members[m]));
+        for (size_t m = 0; m < form.count; ++m)
+            differ += !(draw_member(old, form.members[m]) == draw_member(now, form.members[m]));
     if (old.op != now.op || 2 * differ > form.count + 1u || !was.is_object()) {
         json c = to_json(now);
         op_head("replace", path, {});
@@ -497,13 +507,13 @@ namespace {
 
 // fn(id) for each id of `was` that is no longer in `now`; the common start and end of the two lists
 // are not looked at.
-template <class Fn>
-void each_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now, Fn&& fn) {
+template <class Fn> void each_gone(const std::vector<HandleId>& was, const std::vector<HandleId>& now, Fn&& fn) {
     if (was == now) return;
     size_t first = 0;
     while (first < was.size() && first < now.size() && was[first] == now[first]) ++first;
     size_t tail = 0;
-    while (tail < was.size() - first && tail < now.size() - first && was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
+    while (tail < was.size() - first && tail < now.size() - first &&
+           was[was.size() - 1 - tail] == now[now.size() - 1 - tail])
         ++tail;
     std::unordered_set<HandleId> stays(now.begin() + static_cast<std::ptrdiff_t>(first),
                                        now.end() - static_cast<std::ptrdiff_t>(tail));
@@ -657,7 +667,8 @@ void Publisher::patch_path(json& was, const Art& old, HandleId id, std::string_v
         }
         for (const SegmentField& f : segment_fields()) {
             const AIRealPoint& b = now.segments[i].*f.point;
-            if (!same_point(old.segments[i].*f.point, b)) replace_value(path_, f.key, point_value(b), member(seg, f.key));
+            if (!same_point(old.segments[i].*f.point, b))
+                replace_value(path_, f.key, point_value(b), member(seg, f.key));
         }
     }
     for (size_t i = old.segments.size(); i-- > now.segments.size();) {
@@ -706,8 +717,8 @@ void Publisher::patch_document() {
         seen = l->revision;
         const std::string base = index_path("/document/layers", i);
         json& was = at(base);
-        for (auto [key, value] : {std::pair<const char*, json>{"title", l->title}, {"editable", l->editable},
-                                  {"visible", l->visible}})
+        for (auto [key, value] :
+             {std::pair<const char*, json>{"title", l->title}, {"editable", l->editable}, {"visible", l->visible}})
             if (was[key] != value) emit("replace", base + '/' + key, value);
     }
     // The document's own members, by their rows' counts.
@@ -718,7 +729,8 @@ void Publisher::patch_document() {
         if (documentRevisions_[i] == rev) continue;
         documentRevisions_[i] = rev;
         json now = fields[i].get(doc);
-        if (member(mdoc, fields[i].key) != now) emit("replace", std::string("/document/") + fields[i].key, std::move(now));
+        if (member(mdoc, fields[i].key) != now)
+            emit("replace", std::string("/document/") + fields[i].key, std::move(now));
     }
 
     // The art that changed, parents before children: a child's place is read once its parent's
@@ -911,7 +923,8 @@ void Publisher::patch_items(json& all, const std::string& list, HandleId dialog)
             replace_value(path, fields[f].key, v, member(was, fields[f].key));
             sent[f].assign(v);
         }
-        if (it.type == ItemType::PopupList) emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
+        if (it.type == ItemType::PopupList)
+            emit_diff(member(was, "entries"), dm.entries_json(it.list), path + "/entries");
         // Most items draw nothing of their own: their mirror's list is not even looked up.
         if (auto shown = displays_.find(s.items[k]); shown != displays_.end() && shown->second == it.display) continue;
         displayPath_.assign(path);
@@ -1180,8 +1193,7 @@ void append_page_art(std::string& out, const json& art) {
     if (!art.is_object()) return append_json(out, art);
     auto kind = art.find("kind");
     auto segments = art.find("segments");
-    const bool packed =
-        kind != art.end() && *kind == "path" && segments != art.end() && corners_only(*segments);
+    const bool packed = kind != art.end() && *kind == "path" && segments != art.end() && corners_only(*segments);
     out += '{';
     bool first = true;
     for (auto it = art.begin(); it != art.end(); ++it) {
@@ -1297,9 +1309,10 @@ void append_path(std::string& out, const Art& a, bool page) {
         return keys;
     }();
     const auto fields = path_fields();
-    const bool packed = page && !a.segments.empty() && std::all_of(a.segments.begin(), a.segments.end(), [](const AIPathSegment& sg) {
-        return sg.in.h == sg.p.h && sg.in.v == sg.p.v && sg.out.h == sg.p.h && sg.out.v == sg.p.v;
-    });
+    const bool packed =
+        page && !a.segments.empty() && std::all_of(a.segments.begin(), a.segments.end(), [](const AIPathSegment& sg) {
+            return sg.in.h == sg.p.h && sg.in.v == sg.p.v && sg.out.h == sg.p.h && sg.out.v == sg.p.v;
+        });
     // A path painted otherwise than by default or with notes, the rarer kind: written as the dump
     // writes it (its members are not all in the table of fields).
     if (json extra = json::object(); paint_json(a.paint, extra), !extra.empty() || !a.notes.empty()) {

@@ -62,8 +62,7 @@ private:
     void emit(const char* op, const std::string& path, json value = nullptr);
     // now (json const& or json&&) is moved into the mirror wherever it is taken whole, when it is
     // an rvalue: a whole document is not copied once more.
-    template <class J>
-    void emit_diff(json& was, J&& now, const std::string& path);
+    template <class J> void emit_diff(json& was, J&& now, const std::string& path);
     // A member patched as a whole: added, removed (an optional one gone) or compared with the mirror.
     void emit_member(const Member& m);
     // Appends one operation to the patch's text (the mirror is the caller's to change).
@@ -75,9 +74,8 @@ private:
     void replace_value(std::string_view base, std::string_view key, const DumpValue& v, json& node);
     // Removals and insertions that turn the array at `path` (elements `was`) into `now`; the whole
     // array again when the kept elements changed their order. build() gives a new element.
-    template <class Build>
-    void list_ops(const std::string& path, const std::vector<HandleId>& was, const std::vector<HandleId>& now,
-                  Build&& build);
+    template <class Build> void list_ops(const std::string& path, const std::vector<HandleId>& was,
+                                         const std::vector<HandleId>& now, Build&& build);
     json& at(const std::string& path);
 
     // A display list by command and member, against the list it showed last (its shadow); the
@@ -144,11 +142,11 @@ private:
         uint64_t revision = 0;
         int16_t type = 0;
         std::vector<HandleId> children;
-        std::string name;     // a group's
-        bool compound = false; // a group's
+        std::string name;                         // a group's
+        bool compound = false;                    // a group's
         std::map<std::string, std::string> notes; // a group's (a path's are in its shape, an image's in other)
-        Art shape;        // a path's members and segments
-        json other;       // any other art, as its member of the dump
+        Art shape;                                // a path's members and segments
+        json other;                               // any other art, as its member of the dump
     };
     std::unordered_map<HandleId, ArtShadow> arts_;
     std::vector<HandleId> layers_;

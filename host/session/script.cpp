@@ -87,7 +87,8 @@ int run_script_text(SessionOptions options, std::string_view text, std::ostream&
             err << "tetrax : " << message << '\n';
             return 1;
         }
-        if (!message.empty()) err << "tetrax : " << session.options().open.filename().string() << " : " << message << '\n';
+        if (!message.empty())
+            err << "tetrax : " << session.options().open.filename().string() << " : " << message << '\n';
     }
     if (beforeStart) beforeStart(session);
     session.run(); // start, the lines, stop

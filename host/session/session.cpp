@@ -127,8 +127,7 @@ void Session::load() {
         std::error_code ec;
         if (!std::filesystem::is_directory(dir, ec))
             h.log.warning("dossier des modules externes introuvable : " + dir.string());
-        else
-            h.loader->load_folder(dir);
+        else h.loader->load_folder(dir);
     }
     // Resources first: a plug-in reads its string lists and icons while it starts.
     for (LoadedPlugin* p : h.loader->plugins()) {
@@ -241,7 +240,8 @@ void Session::run_until(const std::function<bool()>& done) {
         if (quitting() || closing > 0) {
             // Quit, a fatal script line or the end of the input: close it as Annuler would.
             if (closing++ > 4) {
-                host_->log.warning("impossible de fermer " + quote(modal_title()) + " : la boucle modale est abandonnée");
+                host_->log.warning("impossible de fermer " + quote(modal_title()) +
+                                   " : la boucle modale est abandonnée");
                 break;
             }
             close_open_modal();
@@ -324,9 +324,7 @@ nlohmann::json Session::state() const { return publisher_.state(); }
 std::string Session::dump_text() const { return state().dump(2, ' ', false, nlohmann::json::error_handler_t::replace); }
 
 std::shared_ptr<const std::string> Session::snapshot(uint64_t* seq) const { return publisher_.snapshot(seq); }
-std::shared_ptr<const std::string> Session::page_snapshot(uint64_t* seq) const {
-    return publisher_.page_snapshot(seq);
-}
+std::shared_ptr<const std::string> Session::page_snapshot(uint64_t* seq) const { return publisher_.page_snapshot(seq); }
 
 int Session::subscribe(Listener listener) { return publisher_.subscribe(std::move(listener)); }
 

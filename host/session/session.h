@@ -219,10 +219,10 @@ private:
     Outcome calibrate(const Words& words);
     Outcome calibrate_check(const Words& words);
     void scale_chosen(std::string_view dialog, int32_t id, int32_t position); // after the popup's choice
-    void scales_at_start();  // the plug-ins started: the panel's scale seen, a new document takes it
-    void scale_to_plugin();  // a document came with its scale: the plug-in takes it
+    void scales_at_start(); // the plug-ins started: the panel's scale seen, a new document takes it
+    void scale_to_plugin(); // a document came with its scale: the plug-in takes it
     bool apply_scale(const DrawingScale& scale, bool keepPanel, std::string* why);
-    Outcome survey(const Words& words); // survey_verbs.cpp
+    Outcome survey(const Words& words);      // survey_verbs.cpp
     Outcome room_length(const Words& words); // room_verbs.cpp
     Outcome room(const Words& words);
     // Names of the undo steps the lines commit (the verbs' step column).
@@ -389,7 +389,7 @@ private:
     uint64_t pressRevision_ = 0; // the document's revision when the button went down
     // When the idle step wants to run again with no input (the recovery file's next write).
     std::optional<std::chrono::steady_clock::time_point> wake_;
-    std::string upload_; // a file the page is sending in pieces (document upload)
+    std::string upload_;   // a file the page is sending in pieces (document upload)
     void leave_document(); // before a document takes the place of this one
     void document_replaced();
     // The undo history as the recovery file keeps it (undo.cpp), and a recovered one taken up: the

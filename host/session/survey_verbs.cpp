@@ -211,7 +211,8 @@ Outcome Session::survey(const Words& w) {
     std::string error;
     auto f = survey::fit(kept, &error);
     if (!f) return Outcome::refused(error);
-    if (!r.draw) return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    if (!r.draw)
+        return Outcome::done(answer(r, *f, false).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 
     // The figure at the document's scale, A where asked, AB along the x axis or towards the point
     // given, counter-clockwise.

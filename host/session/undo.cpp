@@ -662,7 +662,7 @@ void Session::put_places(const std::vector<Place>& places) {
 // not state), a test's faults, the preferences file and the screen.
 struct Session::Survivors {
     std::vector<Place> places;
-    std::string tool; // UTF-8; "" for none
+    std::string tool;        // UTF-8; "" for none
     Checkpoint::ViewAt view; // at full precision
     bool layersPalette = false, transformPalette = false, contourPalette = false;
     Editor::PalettePlaces palettePlaces; // where the host's palettes were dragged
@@ -730,7 +730,8 @@ size_t Session::put_back(Survivors k, bool keepArrangement) {
     if (h.view->zoom() != v.zoom || h.view->center_h() != v.centerH || h.view->center_v() != v.centerV ||
         h.view->width() != v.width || h.view->height() != v.height) {
         char line[160];
-        std::snprintf(line, sizeof line, "view %.17g %.17g %.17g %d %d", v.zoom, v.centerH, v.centerV, v.width, v.height);
+        std::snprintf(line, sizeof line, "view %.17g %.17g %.17g %d %d", v.zoom, v.centerH, v.centerV, v.width,
+                      v.height);
         if (!keepArrangement || !execute(line).ok()) h.view->set(v.zoom, v.centerH, v.centerV, v.width, v.height);
     }
     // The tool stays the one in the user's hand; choosing it again is input like any other.

@@ -90,14 +90,17 @@ std::span<const Verb> verbs() {
          &same_verb, nullptr},
         {"click", "click X Y [option shift command control]", 3, any, M::Refused, true, false, 0, &S::mouse, true,
          nullptr, &S::step_mouse},
-        {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true,
-         true, 0, &S::item, true, &slide_of_item, &S::step_item},
+        {"item", "item DIALOGUE ID set|click|press|release|step|choose|slide|focus …", 4, any, M::Addressed, true, true,
+         0, &S::item, true, &slide_of_item, &S::step_item},
         {"menu", "menu DIALOGUE N", 3, 3, M::Refused, true, true, 0, &S::menu, true, nullptr, &S::step_menu},
         {"command", "command TEXTE", 2, any, M::Refused, true, true, 0, &S::command, true, nullptr, nullptr},
         {"menus", "menus open", 2, 2, M::Refused, false, false, 0, &S::menus_open, false, nullptr, nullptr},
-        {"dialog", "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close | dialog DIALOGUE place shown|hidden HAUT GAUCHE", 3, any, M::Addressed, true, false, 0,
-         &S::dialog_verb, true, nullptr, nullptr},
-        {"key", "key return|escape|delete|backspace|left|right|up|down (shift+ : 10 pt) | key ctrl+x|c|v|d|a|z|y|1|0 | key ctrl+shift+a|z",
+        {"dialog",
+         "dialog DIALOGUE move HAUT GAUCHE | dialog DIALOGUE close | dialog DIALOGUE place shown|hidden HAUT GAUCHE", 3,
+         any, M::Addressed, true, false, 0, &S::dialog_verb, true, nullptr, nullptr},
+        {"key",
+         "key return|escape|delete|backspace|left|right|up|down (shift+ : 10 pt) | key ctrl+x|c|v|d|a|z|y|1|0 | key "
+         "ctrl+shift+a|z",
          2, 2, M::Taken, true, false, 0, &S::key, true, nullptr, &S::step_tool_options},
         {"alert", "alert ok", 2, 2, M::Taken, true, false, 0, &S::alert, true, nullptr, nullptr},
         {"screen", "screen LARGEUR HAUTEUR", 3, 3, M::Refused, false, false, 0, &S::screen, true, &same_verb, nullptr},
@@ -105,21 +108,25 @@ std::span<const Verb> verbs() {
         // replay must read them in the view they were given in.
         {"view", "view ZOOM CX CY [LARGEUR HAUTEUR]", 4, 6, M::Refused, false, false, 0, &S::view, true, &same_verb,
          nullptr},
-        {"layer", "layer new | layer N lock|unlock|show|hide|current|delete|selection | layer N rename TITRE | layer N move M",
+        {"layer",
+         "layer new | layer N lock|unlock|show|hide|current|delete|selection | layer N rename TITRE | layer N move M",
          2, any, M::Refused, true, false, 0, &S::layer, true, nullptr, &S::step_layer},
         {"select", "select X Y [shift]", 3, 4, M::Refused, true, false, 0, &S::select, true, nullptr, nullptr},
-        {"marquee", "marquee X1 Y1 X2 Y2 [shift]", 5, 6, M::Refused, true, false, 0, &S::marquee, true, nullptr, nullptr},
+        {"marquee", "marquee X1 Y1 X2 Y2 [shift]", 5, 6, M::Refused, true, false, 0, &S::marquee, true, nullptr,
+         nullptr},
         {"edit", "edit cut|copy|paste|duplicate|delete|all|none", 2, 2, M::Refused, true, false, 0, &S::edit, true,
          nullptr, nullptr},
-        {"transform", "transform move DX DY | transform scale SX SY [REF] | transform rotate DEGRÉS [REF] | transform bounds X Y L H [REF] | transform angle DEGRÉS [REF]",
+        {"transform",
+         "transform move DX DY | transform scale SX SY [REF] | transform rotate DEGRÉS [REF] | transform bounds X Y L "
+         "H [REF] | transform angle DEGRÉS [REF]",
          3, 7, M::Refused, true, false, 0, &S::transform, true, nullptr, nullptr},
         {"align", "align left|hcentre|right|top|vcentre|bottom", 2, 2, M::Refused, true, false, 0, &S::align, true,
          nullptr, nullptr},
         {"distribute", "distribute h|v", 2, 2, M::Refused, true, false, 0, &S::distribute, true, nullptr, nullptr},
         {"stroke", "stroke RRVVBB|- LARGEUR|- [none|dash|dot]", 3, 4, M::Refused, true, false, 0, &S::stroke, true,
          nullptr, nullptr},
-        {"palette", "palette Calques|Transformation|Contour|Mesures place HAUT GAUCHE", 5, 5, M::Refused, false,
-         false, 0, &S::palette, false, nullptr, nullptr},
+        {"palette", "palette Calques|Transformation|Contour|Mesures place HAUT GAUCHE", 5, 5, M::Refused, false, false,
+         0, &S::palette, false, nullptr, nullptr},
         {"undo", "undo", 1, 1, M::Refused, true, true, 0, &S::undo_verb, false, nullptr, nullptr},
         {"redo", "redo", 1, 1, M::Refused, true, true, 0, &S::redo_verb, false, nullptr, nullptr},
         {"open", "open FICHIER", 2, 2, M::Refused, true, true, 1, &S::open, false, nullptr, nullptr},
@@ -131,21 +138,20 @@ std::span<const Verb> verbs() {
          nullptr},
         {"calibrate", "calibrate X1 Y1 X2 Y2 LONGUEUR | calibrate cancel", 2, any, M::Refused, true, true, 0,
          &S::calibrate, true, nullptr, nullptr},
-        {"calibrate-check", "calibrate-check LONGUEUR", 2, any, M::Refused, false, false, 0, &S::calibrate_check,
-         false, nullptr, nullptr},
-        {"survey", "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [draw [X Y]]", 7,
-         any, M::Refused, true, false, 0, &S::survey, true, &survey_without_draw, nullptr},
+        {"calibrate-check", "calibrate-check LONGUEUR", 2, any, M::Refused, false, false, 0, &S::calibrate_check, false,
+         nullptr, nullptr},
+        {"survey", "survey AB BC CD DA AC BD [angle A|B|C|D DEGRÉS]… [precision LONGUEUR [ANGLE]] [draw [X Y]]", 7, any,
+         M::Refused, true, false, 0, &S::survey, true, &survey_without_draw, nullptr},
         {"room-length", "room-length LONGUEUR", 2, any, M::Refused, true, false, 0, &S::room_length, true, nullptr,
          nullptr},
         {"room", "room close | room name N NOM | room side N I LONGUEUR", 2, any, M::Refused, true, false, 0, &S::room,
          true, nullptr, nullptr},
-        {"measures", "measures FICHIER.csv|FICHIER.xlsx [mm|cm|m]", 2, 3, M::Refused, false, false, 1, &S::measures, false, nullptr,
-         nullptr},
+        {"measures", "measures FICHIER.csv|FICHIER.xlsx [mm|cm|m]", 2, 3, M::Refused, false, false, 1, &S::measures,
+         false, nullptr, nullptr},
         {"figures",
          "figures unit mm|cm|m | figures select N [shift] | figures export NOM[.csv|.xlsx] [replace] | "
          "figures category N TEXTE | figures height N LONGUEUR | figures count CATÉGORIE",
-         3, 4, M::Refused,
-         true, false, 0, &S::figures, true, nullptr, nullptr},
+         3, 4, M::Refused, true, false, 0, &S::figures, true, nullptr, nullptr},
         {"svg", "svg", 1, 1, M::Taken, false, false, 0, &S::svg, false, nullptr, nullptr},
         {"dump", "dump [FICHIER]", 1, 2, M::Taken, false, false, 1, &S::dump, false, nullptr, nullptr},
         {"quit", "quit", 1, 1, M::Taken, false, false, 0, &S::quit, false, nullptr, nullptr},
@@ -260,7 +266,8 @@ Outcome Session::tool(const Words& w) {
 }
 
 Outcome Session::tool_options(const Words&) {
-    if (host_->tools->edit_options() == kWrongPhaseErr) return Outcome::refused("l'outil sélectionné n'a pas d'options");
+    if (host_->tools->edit_options() == kWrongPhaseErr)
+        return Outcome::refused("l'outil sélectionné n'a pas d'options");
     return Outcome::done();
 }
 
@@ -297,9 +304,7 @@ Outcome Session::mouse(const Words& w) {
         tools.mouse(M::Up, p, ev);
         upChangedDocument_ = host_->document->revision() != before;
     };
-    auto elsewhere = [&] {
-        return !tools.has_position() || tools.position().h != p.h || tools.position().v != p.v;
-    };
+    auto elsewhere = [&] { return !tools.has_position() || tools.position().h != p.h || tools.position().v != p.v; };
     // The palette sends a move with the button down as a drag: "drag" only insists on the button.
     if (verb == "move") {
         tools.mouse(M::Move, p, ev);
@@ -357,7 +362,8 @@ Outcome Session::item(const Words& w) {
         return from(host_->input->type_text(dialogName, *id, w.join(4)));
     }
     if (verb == "click" || verb == "press" || verb == "release") {
-        if (!parse_modifiers(w, 4, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
+        if (!parse_modifiers(w, 4, &mods, &bad))
+            return Outcome::invalid("touche de modification inconnue : " + quote(bad));
         uint32_t tm = tracker_modifiers(mods);
         if (verb == "click") return from(host_->input->click(dialogName, *id, tm));
         if (verb == "press") return from(host_->input->press(dialogName, *id, tm));
@@ -367,7 +373,8 @@ Outcome Session::item(const Words& w) {
         if (w.size() < 5) return usage("item", "item DIALOGUE ID step N [shift]");
         auto n = parse_integer(w[4]);
         if (!n) return Outcome::invalid("nombre de pas incorrect : " + quote(w[4]));
-        if (!parse_modifiers(w, 5, &mods, &bad)) return Outcome::invalid("touche de modification inconnue : " + quote(bad));
+        if (!parse_modifiers(w, 5, &mods, &bad))
+            return Outcome::invalid("touche de modification inconnue : " + quote(bad));
         return from(host_->input->step(dialogName, *id, *n, (mods & kModShift) != 0));
     }
     if (verb == "choose") {
@@ -527,8 +534,10 @@ Outcome Session::key(const Words& w) {
     if (plain && k->name == "backspace" && ed.room_under_way()) return done_if(ed.room_back(), none);
     if (!k->ctrl && !k->alt && (k->name == "delete" || k->name == "backspace"))
         return done_if(ed.remove_selection(), none);
-    static const struct { std::string_view name; float h, v; } kArrows[] = {
-        {"left", -1, 0}, {"right", 1, 0}, {"up", 0, 1}, {"down", 0, -1}};
+    static const struct {
+        std::string_view name;
+        float h, v;
+    } kArrows[] = {{"left", -1, 0}, {"right", 1, 0}, {"up", 0, 1}, {"down", 0, -1}};
     for (const auto& a : kArrows)
         if (!k->ctrl && !k->alt && k->name == a.name) {
             float step = k->shift ? 10.0f : 1.0f;
@@ -602,7 +611,10 @@ Outcome Session::edit(const Words& w) {
 Outcome Session::transform(const Words& w) {
     Editor& ed = *host_->editor;
     std::string_view what = w[1];
-    struct Form { std::string_view name; size_t numbers; };
+    struct Form {
+        std::string_view name;
+        size_t numbers;
+    };
     static constexpr Form kForms[] = {{"move", 2}, {"scale", 2}, {"rotate", 1}, {"bounds", 4}, {"angle", 1}};
     const Form* form = nullptr;
     for (const Form& f : kForms)
@@ -619,7 +631,9 @@ Outcome Session::transform(const Words& w) {
     Editor::Ref ref = Editor::Ref::Centre;
     if (w.size() > refAt) {
         auto r = Editor::ref_from_word(w[refAt]);
-        if (!r) return Outcome::invalid("point de référence inconnu : " + quote(w[refAt]) + " (tl t tr l centre r bl b br)");
+        if (!r)
+            return Outcome::invalid("point de référence inconnu : " + quote(w[refAt]) +
+                                    " (tl t tr l centre r bl b br)");
         ref = *r;
     }
     const char* why = what == "move"     ? ed.move_by(n[0], n[1])
@@ -728,7 +742,8 @@ Outcome Session::layer(const Words& w) {
         if (w.size() != 2) return usage(w);
         // Above the current layer, and current: what a new layer is for is drawing on it.
         AILayerHandle made = nullptr;
-        if (doc.insert_layer(doc.current_layer(), kPlaceAbove, &made) != kNoErr) return Outcome::refused("calque impossible");
+        if (doc.insert_layer(doc.current_layer(), kPlaceAbove, &made) != kNoErr)
+            return Outcome::refused("calque impossible");
         doc.set_current_layer(made);
         ed.step("Nouveau calque");
         return Outcome::done();

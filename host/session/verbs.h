@@ -20,10 +20,10 @@ struct Verb {
     };
 
     std::string_view name;
-    std::string_view usage;    // the line's form, in the answer to a malformed one
+    std::string_view usage;     // the line's form, in the answer to a malformed one
     uint8_t minWords, maxWords; // the verb included
     Modal modal;
-    bool refreshesMenus;         // the plug-ins update their menu items afterwards (no modal open)
+    bool refreshesMenus; // the plug-ins update their menu items afterwards (no modal open)
     // The labels and the dialogs are drawn again: what the plug-in draws there may change with its
     // own state, without the document or a field.
     bool redraws;

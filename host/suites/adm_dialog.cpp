@@ -12,9 +12,7 @@ namespace {
 
 constexpr const char* kSuite = kADMDialogSuiteName;
 
-DialogManager& adm() {
-    return *current().adm;
-}
+DialogManager& adm() { return *current().adm; }
 AdmDialog* checked(Call& c, ADMDialogRef ref) {
     return c.check(adm().dialog(ref), ref ? "stale or foreign dialog handle" : "null dialog handle");
 }
@@ -35,16 +33,14 @@ template <class F> void on_dialog(const char* op, ADMDialogRef ref, F&& f) {
 
 ADMDialogRef Create(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
                     ADMUserData userData, int32_t options) {
-    return call_value(kSuite, "Create", ADMDialogRef{}, [&](Call&) {
-        return adm().create(plugin, name, dialogID, style, initProc, userData, options);
-    });
+    return call_value(kSuite, "Create", ADMDialogRef{},
+                      [&](Call&) { return adm().create(plugin, name, dialogID, style, initProc, userData, options); });
 }
 
 int32_t Modal(SPPluginRef plugin, const char* name, int32_t dialogID, int32_t style, ADMDialogInitProc initProc,
               ADMUserData userData, int32_t options) {
-    return call_value(kSuite, "Modal", -1, [&](Call&) {
-        return adm().modal(plugin, name, dialogID, style, initProc, userData, options);
-    });
+    return call_value(kSuite, "Modal", -1,
+                      [&](Call&) { return adm().modal(plugin, name, dialogID, style, initProc, userData, options); });
 }
 
 int32_t PopupModal(SPPluginRef plugin, const char* name, int32_t dialogID, ADMDialogInitProc initProc,
@@ -183,7 +179,7 @@ const ADMDialogSuite kDialog = {
     &Create,        &Modal,         &PopupModal,    &EndModal,      &Destroy,        &SetUserData, &GetUserData,
     &GetPluginRef,  &SetDrawProc,   &SetTrackProc,  &SetNotifyProc, &SetDestroyProc, &DefaultDraw, &DefaultTrack,
     &DefaultNotify, &IsVisible,     &Show,          &SetIcon,       &SetText,        &GetItem,     &GetLocalRect,
-    &SetLocalRect,  &GetBoundsRect, &SetBoundsRect, &Invalidate,    &Update,        &SendNotify,
+    &SetLocalRect,  &GetBoundsRect, &SetBoundsRect, &Invalidate,    &Update,         &SendNotify,
 };
 
 // --- Dialog Group

@@ -16,9 +16,7 @@
 namespace host {
 namespace {
 
-DialogManager& adm() {
-    return *current().adm;
-}
+DialogManager& adm() { return *current().adm; }
 
 int32_t copy_text(const std::string& s, char* buffer, int32_t maxLength) {
     if (buffer && maxLength > 0) {

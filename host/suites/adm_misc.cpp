@@ -17,9 +17,7 @@
 namespace host {
 namespace {
 
-DialogManager& adm() {
-    return *current().adm;
-}
+DialogManager& adm() { return *current().adm; }
 // One operation on a record found by lookup(): the armed fault, the check (null: misuse with
 // `what`), then f(record[, call]); fallback when either stops it.
 template <class R, class Lookup, class F>
@@ -41,8 +39,8 @@ template <class Lookup, class F> void on(const char* suite, const char* op, Look
 constexpr const char* kNotifier = kADMNotifierSuiteName;
 
 template <class R, class F> R with_notifier(ADMNotifierRef ref, const char* op, R fallback, F&& f) {
-    return on(kNotifier, op, [&] { return adm().notifier(ref); }, "notifier used outside its notification", fallback,
-              f);
+    return on(
+        kNotifier, op, [&] { return adm().notifier(ref); }, "notifier used outside its notification", fallback, f);
 }
 
 ASBoolean IsNotifierType(ADMNotifierRef notifier, const char* type) {
@@ -79,7 +77,8 @@ const ADMNotifierSuite kNotifierTable = {&IsNotifierType, &GetNotifierType, &Get
 constexpr const char* kTracker = kADMTrackerSuiteName;
 
 template <class R, class F> R with_tracker(ADMTrackerRef ref, const char* op, R fallback, F&& f) {
-    return on(kTracker, op, [&] { return adm().tracker(ref); }, "tracker used outside its tracking call", fallback, f);
+    return on(
+        kTracker, op, [&] { return adm().tracker(ref); }, "tracker used outside its tracking call", fallback, f);
 }
 
 int32_t GetAction(ADMTrackerRef tracker) {
@@ -110,8 +109,9 @@ const ADMTrackerSuite kTrackerTable = {&GetAction, &GetModifiers, &TestModifier,
 constexpr const char* kIcon = kADMIconSuiteName;
 
 template <class R, class F> R with_icon(ADMIconRef ref, const char* op, R fallback, F&& f) {
-    return on(kIcon, op, [&] { return adm().icon(ref); }, ref ? "poignée d'icône périmée ou étrangère" : "null icon handle",
-              fallback, f);
+    return on(
+        kIcon, op, [&] { return adm().icon(ref); }, ref ? "poignée d'icône périmée ou étrangère" : "null icon handle",
+        fallback, f);
 }
 
 ADMIconRef GetFromResource(SPPluginRef plugin, int32_t iconID, int32_t) {
@@ -146,7 +146,8 @@ const ADMIconSuite kIconTable = {&GetFromResource, &GetType, &GetWidth, &GetHeig
 constexpr const char* kDrawer = kADMDrawerSuiteName;
 
 template <class F> void with_drawer(ADMDrawerRef drawer, const char* op, F&& f) {
-    on(kDrawer, op, [&] { return adm().drawer_target(drawer); }, "drawer used outside its drawing call", f);
+    on(
+        kDrawer, op, [&] { return adm().drawer_target(drawer); }, "drawer used outside its drawing call", f);
 }
 
 DrawRect rect_of(const ASRect& r) { return DrawRect{r.left, r.top, r.right, r.bottom}; }
@@ -198,9 +199,8 @@ void DrawIcon(ADMDrawerRef drawer, ADMIconRef icon, const ASPoint* point) {
 }
 
 void DrawTextInRect(ADMDrawerRef drawer, const char* text, const ASRect* rect) {
-    with_rect(drawer, "DrawTextInRect", rect, [&](DisplayList& l, const DrawRect& r) {
-        l.text_in_rect(macroman_to_utf8(text ? text : ""), r);
-    });
+    with_rect(drawer, "DrawTextInRect", rect,
+              [&](DisplayList& l, const DrawRect& r) { l.text_in_rect(macroman_to_utf8(text ? text : ""), r); });
 }
 
 void DrawText(ADMDrawerRef drawer, const char* text, const ASPoint* point) {

@@ -56,8 +56,8 @@ ASErr SetArtName(AIArtHandle art, AIUnicodeStringHandle name) {
     });
 }
 
-const AIArtSuite kTable = {NewArt, DisposeArt, ValidArt, GetArtType, GetFirstArtOfLayer, GetArtFirstChild,
-                           GetArtName, SetArtName};
+const AIArtSuite kTable = {NewArt,           DisposeArt, ValidArt,  GetArtType, GetFirstArtOfLayer,
+                           GetArtFirstChild, GetArtName, SetArtName};
 
 } // namespace
 

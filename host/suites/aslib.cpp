@@ -12,9 +12,8 @@ namespace {
 constexpr const char* kSuite = kASLibSuiteName;
 
 char* CopyString(char* dst, const char* src) {
-    return call_value(kSuite, "CopyString", static_cast<char*>(nullptr), [&](Call& c) {
-        return c.need(dst && src) ? std::strcpy(dst, src) : dst;
-    });
+    return call_value(kSuite, "CopyString", static_cast<char*>(nullptr),
+                      [&](Call& c) { return c.need(dst && src) ? std::strcpy(dst, src) : dst; });
 }
 
 const ASLibSuite kTable = {CopyString};

@@ -61,8 +61,8 @@ ASErr SetItemText(AIMenuItemHandle menuItem, AIUnicodeStringHandle text) {
     });
 }
 
-const AIMenuSuite gMenu = {AddMenuItem, AddMenuGroupAsSubMenu, CountMenuGroups, GetNthMenuGroup, GetMenuGroupName,
-                           SetItemText};
+const AIMenuSuite gMenu = {AddMenuItem,     AddMenuGroupAsSubMenu, CountMenuGroups,
+                           GetNthMenuGroup, GetMenuGroupName,      SetItemText};
 
 } // namespace
 

@@ -46,8 +46,6 @@ const TXPlatformTable kTable = {&get_resource, &play_sound, &release_resource};
 
 } // namespace
 
-void install_platform(bool install) {
-    TXInstallPlatform(install ? &kTable : nullptr);
-}
+void install_platform(bool install) { TXInstallPlatform(install ? &kTable : nullptr); }
 
 } // namespace host

@@ -78,8 +78,8 @@ void MatrixSetTranslate(AIRealMatrix* m, AIReal tx, AIReal ty) {
 
 // first, then `then`, for row vectors: result = first × then.
 AIRealMatrix concat(const AIRealMatrix& f, const AIRealMatrix& t) {
-    return {f.a * t.a + f.b * t.c,         f.a * t.b + f.b * t.d,         f.c * t.a + f.d * t.c,
-            f.c * t.b + f.d * t.d,         f.tx * t.a + f.ty * t.c + t.tx, f.tx * t.b + f.ty * t.d + t.ty};
+    return {f.a * t.a + f.b * t.c, f.a * t.b + f.b * t.d,          f.c * t.a + f.d * t.c,
+            f.c * t.b + f.d * t.d, f.tx * t.a + f.ty * t.c + t.tx, f.tx * t.b + f.ty * t.d + t.ty};
 }
 
 void MatrixConcatRotate(AIRealMatrix* m, AIReal angle) {
@@ -112,11 +112,21 @@ void MatrixTransformPoint(const AIRealMatrix* m, const AIRealPoint* p, AIRealPoi
     });
 }
 
-const AIRealMathSuite kTable = {PointDistance,     PointAngle,         PolarVector,
-                                PointAdd,          Sin,                Cos,
-                                ATan2,             RadianToDegree,     DegreeToRadian,
-                                MatrixSetIdentity, MatrixSetTranslate, MatrixConcatRotate,
-                                MatrixConcatTranslate, MatrixConcat,   MatrixTransformPoint};
+const AIRealMathSuite kTable = {PointDistance,
+                                PointAngle,
+                                PolarVector,
+                                PointAdd,
+                                Sin,
+                                Cos,
+                                ATan2,
+                                RadianToDegree,
+                                DegreeToRadian,
+                                MatrixSetIdentity,
+                                MatrixSetTranslate,
+                                MatrixConcatRotate,
+                                MatrixConcatTranslate,
+                                MatrixConcat,
+                                MatrixTransformPoint};
 
 } // namespace
 

@@ -28,8 +28,8 @@ ASErr AddTool(SPPluginRef plugin, const char* name, const AIAddToolData* data, i
         if (!data) return {kBadParameterErr, "description d'outil nulle"};
         int32_t icon = 0;
         if (!icon_id(c, data->icon, &icon)) return kBadHandleErr;
-        return tools().add_tool(plugin, name, data->title, data->tooltip, icon, data->sameGroupAs,
-                                data->sameToolsetAs, options, tool);
+        return tools().add_tool(plugin, name, data->title, data->tooltip, icon, data->sameGroupAs, data->sameToolsetAs,
+                                options, tool);
     });
 }
 

@@ -8,28 +8,30 @@ namespace {
 
 const SPEmptySuite gEmpty = {nullptr};
 
-struct Row { const char* name; int32_t version; };
+struct Row {
+    const char* name;
+    int32_t version;
+};
 
-const Row kUnused[] = {
-    {kAIMatchingArtSuiteName, kAIMatchingArtSuiteVersion},
-    {kSPBlocksSuiteName, kSPBlocksSuiteVersion},
-    {kAIHitTestSuiteName, kAIHitTestSuiteVersion},
-    {kAIFontSuiteName, kAIFontSuiteVersion},
-    {kAIRealBezierSuiteName, kAIRealBezierSuiteVersion},
-    {kAIDocumentSuiteName, kAIDocumentSuiteVersion},
-    {kAIMdMemorySuiteName, kAIMdMemorySuiteVersion},
-    {kAITagSuiteName, kAITagSuiteVersion},
-    {kAIRuntimeSuiteName, kAIRuntimeSuiteVersion},
-    {kAIPathStyleSuiteName, kAIPathStyleSuiteVersion},
-    {kAITextFrameSuiteName, kAITextFrameSuiteVersion},
-    {kAIATEPaintSuiteName, kAIATEPaintSuiteVersion},
-    {kAIArtConverterSuiteName, kAIArtConverterSuiteVersion},
-    {kAICursorSnapSuiteName, kAICursorSnapSuiteVersion},
-    {kAIPluginSuiteName, kAIPluginSuiteVersion},
-    {kAIGroupSuiteName, kAIGroupSuiteVersion},
-    {kAIRandomSuiteName, kAIRandomSuiteVersion},
+const Row kUnused[] = {{kAIMatchingArtSuiteName, kAIMatchingArtSuiteVersion},
+                       {kSPBlocksSuiteName, kSPBlocksSuiteVersion},
+                       {kAIHitTestSuiteName, kAIHitTestSuiteVersion},
+                       {kAIFontSuiteName, kAIFontSuiteVersion},
+                       {kAIRealBezierSuiteName, kAIRealBezierSuiteVersion},
+                       {kAIDocumentSuiteName, kAIDocumentSuiteVersion},
+                       {kAIMdMemorySuiteName, kAIMdMemorySuiteVersion},
+                       {kAITagSuiteName, kAITagSuiteVersion},
+                       {kAIRuntimeSuiteName, kAIRuntimeSuiteVersion},
+                       {kAIPathStyleSuiteName, kAIPathStyleSuiteVersion},
+                       {kAITextFrameSuiteName, kAITextFrameSuiteVersion},
+                       {kAIATEPaintSuiteName, kAIATEPaintSuiteVersion},
+                       {kAIArtConverterSuiteName, kAIArtConverterSuiteVersion},
+                       {kAICursorSnapSuiteName, kAICursorSnapSuiteVersion},
+                       {kAIPluginSuiteName, kAIPluginSuiteVersion},
+                       {kAIGroupSuiteName, kAIGroupSuiteVersion},
+                       {kAIRandomSuiteName, kAIRandomSuiteVersion},
 #define TX_UNUSED_ROW(name, version) {name, version},
-    TX_ATE_SUITES(TX_UNUSED_ROW)
+                       TX_ATE_SUITES(TX_UNUSED_ROW)
 #undef TX_UNUSED_ROW
 };
 

@@ -30,7 +30,8 @@ Status open(Host& h, const char* url) {
     for (unsigned char c : u)
         if (c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' || c == '\\' || c == '`') ok = false;
     if (!ok) {
-        h.log.warning("adresse refusée (seules les adresses http et https sont ouvertes) : " + std::string(u.substr(0, 200)));
+        h.log.warning("adresse refusée (seules les adresses http et https sont ouvertes) : " +
+                      std::string(u.substr(0, 200)));
         return Status::refusal(kBadParameterErr);
     }
     h.record.urls.emplace_back(u);

@@ -37,8 +37,8 @@ namespace host {
 namespace {
 
 constexpr double kMinZoom = 0.05, kMaxZoom = 64;
-constexpr double kZoomSteps[] = {0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1,
-                                 1.5,  2,      3,     4,      6,    8,      12,  16,     24,   32, 64};
+constexpr double kZoomSteps[] = {0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5,
+                                 2,    3,      4,     6,      8,    12,     16,  24,     32,   64};
 constexpr float kDuplicateOffset = 10; // points, right and down
 
 using Poly = std::vector<AIRealPoint>;
@@ -93,9 +93,7 @@ bool inside(const Poly& poly, AIRealPoint p) {
 struct Box {
     float l = INFINITY, b = INFINITY, r = -INFINITY, t = -INFINITY;
     bool empty() const { return l > r; }
-    void add(AIRealPoint p) {
-        l = std::min(l, p.h), r = std::max(r, p.h), b = std::min(b, p.v), t = std::max(t, p.v);
-    }
+    void add(AIRealPoint p) { l = std::min(l, p.h), r = std::max(r, p.h), b = std::min(b, p.v), t = std::max(t, p.v); }
     void add(const Box& o) {
         if (!o.empty()) add(AIRealPoint{o.l, o.b}), add(AIRealPoint{o.r, o.t});
     }
@@ -125,7 +123,11 @@ void Editor::add_menu_items() {
     if (!host_.menus) return;
     MenuBar& m = *host_.menus;
     const std::string edit = utf8_to_macroman("Édition"); // the group is named in Mac Roman
-    struct Command { const char* text; const char* keys; void (*run)(Editor&); };
+    struct Command {
+        const char* text;
+        const char* keys;
+        void (*run)(Editor&);
+    };
     static constexpr Command kCommands[] = {
         {"Couper", "Ctrl+X", [](Editor& e) { e.cut(); }},
         {"Copier", "Ctrl+C", [](Editor& e) { e.copy(); }},
@@ -160,7 +162,10 @@ void Editor::add_menu_items() {
         }
     });
     // « Aligner » and its submenu: the selection's pieces on its bounds.
-    struct Placing { const char* text; void (*run)(Editor&); };
+    struct Placing {
+        const char* text;
+        void (*run)(Editor&);
+    };
     static constexpr Placing kPlacings[] = {
         {"Aligner à gauche", [](Editor& e) { e.align(Align::Left); }},
         {"Centrer horizontalement", [](Editor& e) { e.align(Align::HCentre); }},
@@ -310,7 +315,8 @@ HandleId Editor::drawing_group() {
     const Layer* l = d.find(d.current_layer());
     if (!l) return 0;
     if (!l->visible || !l->editable) {
-        info_ = "Le calque « " + l->title + " » est " + (l->visible ? "verrouillé" : "masqué") + " : rien n'y est tracé.";
+        info_ =
+            "Le calque « " + l->title + " » est " + (l->visible ? "verrouillé" : "masqué") + " : rien n'y est tracé.";
         return 0;
     }
     return l->group;
@@ -338,7 +344,8 @@ HandleId Editor::make(const Copy& c, HandleId group, bool top) {
 
 Editor::Copy Editor::copy_of(HandleId id) const {
     const Art& a = *doc().find(id);
-    Copy c{a.type, a.name, a.segments, a.closed, a.strokeColor, a.strokeWidth, a.paint, a.compound, a.image, {}, a.notes};
+    Copy c{a.type,  a.name,     a.segments, a.closed, a.strokeColor, a.strokeWidth,
+           a.paint, a.compound, a.image,    {},       a.notes};
     for (HandleId ch : a.children)
         if (const Art* x = doc().find(ch); x && !x->guide) c.children.push_back(copy_of(ch));
     return c;
@@ -358,8 +365,8 @@ AIRealPoint Editor::at_45(AIRealPoint from, AIRealPoint p) {
     const double dh = p.h - from.h, dv = p.v - from.v, r = std::hypot(dh, dv);
     const int k = static_cast<int>(std::lround(std::atan2(dv, dh) / (std::numbers::pi / 4)));
     // The eight directions exactly: along the axes no rounding leaves the side a hair off.
-    static constexpr double kCos[] = {1, std::numbers::sqrt2 / 2, 0, -std::numbers::sqrt2 / 2, -1,
-                                      -std::numbers::sqrt2 / 2, 0, std::numbers::sqrt2 / 2};
+    static constexpr double kCos[] = {1,  std::numbers::sqrt2 / 2,  0, -std::numbers::sqrt2 / 2,
+                                      -1, -std::numbers::sqrt2 / 2, 0, std::numbers::sqrt2 / 2};
     const int i = ((k % 8) + 8) % 8;
     const double c = kCos[i], s = kCos[(i + 6) % 8];
     return {static_cast<float>(from.h + r * c), static_cast<float>(from.v + r * s)};
@@ -448,7 +455,8 @@ HandleId Editor::place_marker(AIRealPoint p) {
     Copy cross = ring;
     cross.closed = false;
     cross.segments.clear();
-    for (AIRealPoint q : {AIRealPoint{p.h - r / 2, p.v}, AIRealPoint{p.h + r / 2, p.v}}) cross.segments.push_back({q, q, q, true});
+    for (AIRealPoint q : {AIRealPoint{p.h - r / 2, p.v}, AIRealPoint{p.h + r / 2, p.v}})
+        cross.segments.push_back({q, q, q, true});
     Copy marker;
     marker.type = kGroupArt;
     marker.name = category + " " + std::to_string(number + 1);
@@ -719,8 +727,8 @@ HandleId Editor::room_numbered(int64_t n, std::string* why) const {
     const HandleId room = all[static_cast<size_t>(n - 1)];
     if (!selectable(room)) {
         const Layer* l = doc().find(to_handle<AILayerHandle>(doc().find(room)->layer));
-        *why = "Le calque « " + (l ? l->title : std::string()) + " » est " + (l && !l->visible ? "masqué" : "verrouillé") +
-               " : la pièce ne peut pas changer.";
+        *why = "Le calque « " + (l ? l->title : std::string()) + " » est " +
+               (l && !l->visible ? "masqué" : "verrouillé") + " : la pièce ne peut pas changer.";
         return 0;
     }
     return room;
@@ -1064,7 +1072,8 @@ void Editor::refresh_menus() {
     enable("Coller", !clipboard_.empty());
     if (AIMenuItemHandle it = m.find_item("Calques")) m.set_item_checked(it, layersPalette_);
     if (AIMenuItemHandle it = m.find_item("Contour")) m.set_item_checked(it, contourPalette_);
-    if (AIMenuItemHandle it = m.find_item("Mesures")) m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
+    if (AIMenuItemHandle it = m.find_item("Mesures"))
+        m.set_item_checked(it, host_.figures && host_.figures->palette().shown);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -1101,9 +1110,9 @@ AIRealMatrix rotation(double degrees) {
 
 std::optional<Editor::Ref> Editor::ref_from_word(std::string_view w) {
     static constexpr std::pair<std::string_view, Ref> kWords[] = {
-        {"tl", Ref::TopLeft}, {"t", Ref::Top},       {"tr", Ref::TopRight},   {"l", Ref::Left},
-        {"centre", Ref::Centre}, {"r", Ref::Right},  {"bl", Ref::BottomLeft}, {"b", Ref::Bottom},
-        {"br", Ref::BottomRight},
+        {"tl", Ref::TopLeft},    {"t", Ref::Top},         {"tr", Ref::TopRight},
+        {"l", Ref::Left},        {"centre", Ref::Centre}, {"r", Ref::Right},
+        {"bl", Ref::BottomLeft}, {"b", Ref::Bottom},      {"br", Ref::BottomRight},
     };
     for (const auto& [word, ref] : kWords)
         if (word == w) return ref;
@@ -1197,12 +1206,14 @@ const char* Editor::set_bounds(double x, double y, double w, double h, Ref ref) 
     const double width = (*b)[2] - (*b)[0], height = (*b)[3] - (*b)[1];
     // A flat selection (a horizontal or vertical line) has no height or width to scale.
     if ((width == 0 && w != 0) || (height == 0 && h != 0)) return "la sélection n'a pas d'épaisseur dans ce sens";
-    if ((w == 0 && width != 0) || (h == 0 && height != 0)) return "une largeur ou une hauteur nulle aplatirait la sélection";
+    if ((w == 0 && width != 0) || (h == 0 && height != 0))
+        return "une largeur ou une hauteur nulle aplatirait la sélection";
     const double sx = width == 0 ? 1 : w / width, sy = height == 0 ? 1 : h / height;
     const AIRealPoint r = ref_point(*b, ref);
     // The reference point is scaled about itself, then taken to (x, y).
-    const AIRealMatrix m{static_cast<float>(sx), 0, 0, static_cast<float>(sy),
-                         static_cast<float>(x - sx * r.h), static_cast<float>(y - sy * r.v)};
+    const AIRealMatrix m{
+        static_cast<float>(sx),          0, 0, static_cast<float>(sy), static_cast<float>(x - sx * r.h),
+        static_cast<float>(y - sy * r.v)};
     return transform_selection(m, sx == 1 && sy == 1 ? "Déplacement" : "Mise à l'échelle");
 }
 
@@ -1248,7 +1259,8 @@ const char* Editor::distribute(bool horizontal) {
     if (centres.size() < 3) return "il faut au moins trois objets sélectionnés";
     // In the order they stand; ties in the order of the selection.
     std::stable_sort(centres.begin(), centres.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
-    const double first = centres.front().first, gap = (centres.back().first - first) / static_cast<double>(centres.size() - 1);
+    const double first = centres.front().first,
+                 gap = (centres.back().first - first) / static_cast<double>(centres.size() - 1);
     std::vector<Document::Geometry> before;
     for (HandleId id : selection_) d.geometry(to_handle<AIArtHandle>(id), before);
     bool any = false;
@@ -1314,8 +1326,8 @@ void Editor::zoom_about(AIRealPoint p, bool out) {
 }
 
 void Editor::zoom_to(const float r[4]) {
-    double fit = std::min(view().width() / static_cast<double>(r[2] - r[0]),
-                          view().height() / static_cast<double>(r[3] - r[1]));
+    double fit =
+        std::min(view().width() / static_cast<double>(r[2] - r[0]), view().height() / static_cast<double>(r[3] - r[1]));
     view().move_by_host(std::clamp(fit, kMinZoom, kMaxZoom), (r[0] + r[2]) / 2.0, (r[1] + r[3]) / 2.0);
 }
 
@@ -1402,7 +1414,10 @@ nlohmann::json Editor::to_json() const {
             return nlohmann::json::array({tidy(static_cast<float>(q[0])), tidy(static_cast<float>(q[1]))});
         };
         for (const rooms::Pt& q : roomCorners_) points.push_back(point(q));
-        preview = {{"kind", "room"}, {"points", std::move(points)}, {"to", point(room_target())}, {"length", room_side_text()}};
+        preview = {{"kind", "room"},
+                   {"points", std::move(points)},
+                   {"to", point(room_target())},
+                   {"length", room_side_text()}};
     } else if (const Art* a = doc().find(penPath_); a && !a->segments.empty()) {
         const AIPathSegment& last = a->segments.back();
         nlohmann::json points = nlohmann::json::array();
@@ -1423,16 +1438,25 @@ nlohmann::json Editor::to_json() const {
     }
     nlohmann::json measure = nullptr;
     if (measured_)
-        measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}}, {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
+        measure = {{"from", {tidy(measureFrom_.h), tidy(measureFrom_.v)}},
+                   {"to", {tidy(measureTo_.h), tidy(measureTo_.v)}}};
     std::string info = measured_ ? measure_info() : !roomCorners_.empty() ? room_info() : info_;
-    nlohmann::json j = {{"selection", std::move(sel)},  {"bounds", all.json()},   {"anchor", std::move(anchor)},
-                        {"preview", std::move(preview)}, {"measure", std::move(measure)}, {"info", std::move(info)},
-                        {"clipboard", clipboard_.size()}, {"layersPalette", layersPalette_},
+    nlohmann::json j = {{"selection", std::move(sel)},
+                        {"bounds", all.json()},
+                        {"anchor", std::move(anchor)},
+                        {"preview", std::move(preview)},
+                        {"measure", std::move(measure)},
+                        {"info", std::move(info)},
+                        {"clipboard", clipboard_.size()},
+                        {"layersPalette", layersPalette_},
                         {"transformPalette", transformPalette_},
                         {"angle", selection_.empty() ? nlohmann::json(nullptr)
                                                      : nlohmann::json(tidy(static_cast<float>(selection_angle())))},
-                        {"steps", steps_}, {"lastStep", lastStep_}, {"viewMoves", host_.view->host_moves()},
-                        {"contourPalette", contourPalette_}, {"palettePlaces", nlohmann::json::object()}};
+                        {"steps", steps_},
+                        {"lastStep", lastStep_},
+                        {"viewMoves", host_.view->host_moves()},
+                        {"contourPalette", contourPalette_},
+                        {"palettePlaces", nlohmann::json::object()}};
     for (const auto& [name, place] : palettePlaces_) j["palettePlaces"][name] = {place[0], place[1]};
     if (contourPalette_) j["contour"] = contour_json();
     return j;

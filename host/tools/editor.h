@@ -248,7 +248,7 @@ private:
     // selection marked; a cut-out that lies in no room is refused, named in the information line.
     void mark_selected_paths(bool deduct);
     std::array<double, 2> room_target() const; // where the side under way ends: the pointer, shift applied
-    std::string room_side_text() const; // the side under way's real length, « 4,20 m »
+    std::string room_side_text() const;        // the side under way's real length, « 4,20 m »
     std::string room_info() const;
     std::string room_measures(HandleId room) const;
     std::optional<double> typed_length(std::string_view text, std::string* why) const; // document points

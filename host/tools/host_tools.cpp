@@ -115,7 +115,8 @@ public:
         } else if (marquee_) {
             show_span(e_, "marquee", start_, p);
         } else if (float dh = p.h - last_.h, dv = p.v - last_.v; dh != 0 || dv != 0) {
-            for (HandleId id : e_.held_selection()) e_.doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
+            for (HandleId id : e_.held_selection())
+                e_.doc().transform(to_handle<AIArtHandle>(id), {1, 0, 0, 1, dh, dv}, 0);
             moved_ = true;
         }
         last_ = p;
@@ -162,26 +163,29 @@ private:
             const double f = !movesV ? sx : !movesH ? sy : std::fabs(sx) >= std::fabs(sy) ? sx : sy;
             sx = sy = f;
         }
-        const AIRealMatrix m{static_cast<float>(sx), 0, 0, static_cast<float>(sy),
-                             static_cast<float>(fh - sx * fh), static_cast<float>(fv - sy * fv)};
+        const AIRealMatrix m{
+            static_cast<float>(sx),          0, 0, static_cast<float>(sy), static_cast<float>(fh - sx * fh),
+            static_cast<float>(fv - sy * fv)};
         e_.show_drag_transform(m);
     }
     // About the frame's centre, by the angle the pointer turned through from the press.
     void turn(AIRealPoint p, uint32_t modifiers) {
         const double ch = (frame_[0] + frame_[2]) / 2.0, cv = (frame_[1] + frame_[3]) / 2.0;
-        double deg = (std::atan2(p.v - cv, p.h - ch) - std::atan2(start_.v - cv, start_.h - ch)) * 180 / std::numbers::pi;
+        double deg =
+            (std::atan2(p.v - cv, p.h - ch) - std::atan2(start_.v - cv, start_.h - ch)) * 180 / std::numbers::pi;
         if (modifiers & kAIEventShiftKey) deg = std::round(deg / 15) * 15;
         const double r = deg * std::numbers::pi / 180;
         const auto c = static_cast<float>(std::cos(r)), s = static_cast<float>(std::sin(r));
-        const AIRealMatrix m{c, s, -s, c, static_cast<float>(ch - (c * ch - s * cv)), static_cast<float>(cv - (s * ch + c * cv))};
+        const AIRealMatrix m{
+            c, s, -s, c, static_cast<float>(ch - (c * ch - s * cv)), static_cast<float>(cv - (s * ch + c * cv))};
         e_.show_drag_transform(m);
     }
 
     Editor& e_;
     AIRealPoint start_{0, 0}, last_{0, 0};
     bool marquee_ = false, shift_ = false, moved_ = false;
-    int part_ = -1;                  // what of the frame the press took (frame_part), -1: none
-    std::array<float, 4> frame_{};   // the selection's bounds at the press
+    int part_ = -1;                // what of the frame the press took (frame_part), -1: none
+    std::array<float, 4> frame_{}; // the selection's bounds at the press
 };
 
 // A press within 4 view pixels of an anchor takes it; a drag moves it with its handles.
@@ -290,7 +294,7 @@ public:
 
 private:
     Editor& e_;
-    int16_t index_ = -1;   // the point the press added
+    int16_t index_ = -1;                       // the point the press added
     AIRealPoint anchor_{0, 0}, pressed_{0, 0}; // where it went, and where the press was
 };
 
@@ -318,8 +322,8 @@ public:
         if (r[2] <= r[0] || r[3] <= r[1]) return;
         std::vector<AIPathSegment> corners;
         // Counter-clockwise from the bottom-left corner.
-        for (AIRealPoint q : {AIRealPoint{r[0], r[1]}, AIRealPoint{r[2], r[1]}, AIRealPoint{r[2], r[3]},
-                              AIRealPoint{r[0], r[3]}})
+        for (AIRealPoint q :
+             {AIRealPoint{r[0], r[1]}, AIRealPoint{r[2], r[1]}, AIRealPoint{r[2], r[3]}, AIRealPoint{r[0], r[3]}})
             corners.push_back({q, q, q, true});
         HandleId id = e_.draw_path(std::move(corners), true);
         if (!id) return;
@@ -439,57 +443,105 @@ template <class T> std::unique_ptr<HostTool> make(Editor& e) { return std::make_
 // Internal names are the titles, except for the eyedropper, which plug-ins look up by its host name.
 // Tooltips say what the tool does and its key.
 const HostToolRow kRows[] = {
-    {"Outil Sélection", "Outil Sélection", "v",
+    {"Outil Sélection",
+     "Outil Sélection",
+     "v",
      "Sélection (V) : un clic sélectionne un objet, Maj-clic en ajoute ou en retire ; glisser déplace la "
      "sélection, ou sélectionne dans un rectangle hors des objets ; ses poignées la mettent à l'échelle (Maj : "
      "en proportion, Alt : depuis le centre), et juste hors d'un coin la font pivoter (Maj : par 15°)",
-     {"default"}, R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#222"/>)", "select", ToolPlace::NewGroup,
+     {"default"},
+     R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#222"/>)",
+     "select",
+     ToolPlace::NewGroup,
      make<SelectTool>},
-    {"Outil Sélection directe", "Outil Sélection directe", "a",
-     "Sélection directe (A) : sélectionne et déplace un point d'ancrage d'un tracé", {"default"},
-     R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#fff" stroke="#222" stroke-width="1.2"/>)", "direct",
-     ToolPlace::PreviousGroup, make<DirectTool>},
-    {"Outil Plume", "Outil Plume", "p",
+    {"Outil Sélection directe",
+     "Outil Sélection directe",
+     "a",
+     "Sélection directe (A) : sélectionne et déplace un point d'ancrage d'un tracé",
+     {"default"},
+     R"(<path d="M7 3v16l4-4 3 6 2-1-3-6h6z" fill="#fff" stroke="#222" stroke-width="1.2"/>)",
+     "direct",
+     ToolPlace::PreviousGroup,
+     make<DirectTool>},
+    {"Outil Plume",
+     "Outil Plume",
+     "p",
      "Plume (P) : chaque clic ajoute un point, glisser en fait un point lisse ; Maj : à 45° près ; un clic "
      "sur le premier point ferme le tracé, Entrée ou Échap le termine ouvert",
      {"crosshair"},
      R"(<path d="M12 3l5 9-3 7h-4l-3-7z" fill="none" stroke="#222" stroke-width="1.5"/>)"
      R"(<circle cx="12" cy="12" r="1.5" fill="#222"/>)",
-     "pen", ToolPlace::NewGroup, make<PenTool>},
-    {"Outil Rectangle", "Outil Rectangle", "m",
-     "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre", {"crosshair"},
-     R"(<rect x="5" y="7" width="14" height="10" fill="none" stroke="#222" stroke-width="1.5"/>)", "rectangle",
-     ToolPlace::NewGroup, make<RectangleTool>},
-    {"Outil Pièce", "Outil Pièce", "r",
+     "pen",
+     ToolPlace::NewGroup,
+     make<PenTool>},
+    {"Outil Rectangle",
+     "Outil Rectangle",
+     "m",
+     "Rectangle (M) : glisser trace un rectangle ; Maj : un carré, Alt : depuis le centre",
+     {"crosshair"},
+     R"(<rect x="5" y="7" width="14" height="10" fill="none" stroke="#222" stroke-width="1.5"/>)",
+     "rectangle",
+     ToolPlace::NewGroup,
+     make<RectangleTool>},
+    {"Outil Pièce",
+     "Outil Pièce",
+     "r",
      "Pièce (R) : chaque clic pose un coin ; tapez une longueur (« 4,20 », « 420 cm ») puis Entrée pour le côté "
      "dans la direction de la souris ; Maj : à 45° près ; un clic sur le premier coin, Entrée ou un double-clic "
      "ferme la pièce, Échap l'abandonne, Retour arrière reprend le dernier coin",
-     {"crosshair"}, R"(<path d="M4 4h9v8h7v8H4z" fill="none" stroke="#222" stroke-width="1.5"/>)", "room",
-     ToolPlace::PreviousGroup, make<RoomTool>},
-    {"Host Eyedropper Tool", "Outil Pipette", "i",
+     {"crosshair"},
+     R"(<path d="M4 4h9v8h7v8H4z" fill="none" stroke="#222" stroke-width="1.5"/>)",
+     "room",
+     ToolPlace::PreviousGroup,
+     make<RoomTool>},
+    {"Host Eyedropper Tool",
+     "Outil Pipette",
+     "i",
      "Pipette (I) : un clic sur un tracé copie son contour (couleur et épaisseur) aux tracés sélectionnés",
-     {"copy"}, R"(<path d="M16 4l4 4-3 3-1-1-7 7H6v-3l7-7-1-1z" fill="none" stroke="#222" stroke-width="1.5"/>)",
-     "eyedropper", ToolPlace::NewGroup, make<EyedropperTool>},
-    {"Outil Mesure", "Outil Mesure", "u",
-     "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy", {"crosshair"},
+     {"copy"},
+     R"(<path d="M16 4l4 4-3 3-1-1-7 7H6v-3l7-7-1-1z" fill="none" stroke="#222" stroke-width="1.5"/>)",
+     "eyedropper",
+     ToolPlace::NewGroup,
+     make<EyedropperTool>},
+    {"Outil Mesure",
+     "Outil Mesure",
+     "u",
+     "Mesure (U) : glisser d'un point à un autre donne la distance, l'angle, Δx et Δy",
+     {"crosshair"},
      R"(<path d="M3 15l12-12 6 6-12 12z M6 12l2 2 M9 9l3 3 M12 6l2 2" fill="none" stroke="#222" stroke-width="1.3"/>)",
-     "measure", ToolPlace::PreviousToolset, make<MeasureTool>},
-    {"Outil Comptage", "Outil Comptage", "k",
+     "measure",
+     ToolPlace::PreviousToolset,
+     make<MeasureTool>},
+    {"Outil Comptage",
+     "Outil Comptage",
+     "k",
      "Comptage (K) : chaque clic place un repère numéroté de la catégorie choisie dans « Mesures » (Prise, "
      "Porte…) ; « Mesures » donne le nombre de chaque catégorie",
      {"crosshair"},
      R"(<circle cx="12" cy="12" r="6" fill="none" stroke="#c82828" stroke-width="1.8"/>)"
      R"(<path d="M9 12h6" stroke="#c82828" stroke-width="1.5"/>)",
-     "count", ToolPlace::PreviousGroup, make<CountTool>},
-    {"Outil Main", "Outil Main", "h", "Main (H) : glisser fait défiler la vue", {"grab", "grabbing"},
+     "count",
+     ToolPlace::PreviousGroup,
+     make<CountTool>},
+    {"Outil Main",
+     "Outil Main",
+     "h",
+     "Main (H) : glisser fait défiler la vue",
+     {"grab", "grabbing"},
      R"(<path d="M8 20v-8l-2-3 1-1 3 3V5h2v6-7h2v7-6h2v7-5h2v9l-2 5z" fill="none" stroke="#222" stroke-width="1.2"/>)",
-     "hand", ToolPlace::NewGroup, make<HandTool>},
-    {"Outil Zoom", "Outil Zoom", "z",
+     "hand",
+     ToolPlace::NewGroup,
+     make<HandTool>},
+    {"Outil Zoom",
+     "Outil Zoom",
+     "z",
      "Zoom (Z) : un clic agrandit autour du point, Alt-clic réduit, glisser agrandit le rectangle tracé",
      {"zoom-in", nullptr, "zoom-out"},
      R"(<circle cx="10" cy="10" r="5" fill="none" stroke="#222" stroke-width="1.8"/>)"
      R"(<path d="M14 14l5 5" stroke="#222" stroke-width="2"/>)",
-     "zoom", ToolPlace::PreviousGroup, make<ZoomTool>},
+     "zoom",
+     ToolPlace::PreviousGroup,
+     make<ZoomTool>},
 };
 
 } // namespace

@@ -43,7 +43,7 @@ struct HostToolRow {
     const char* key;     // the key that chooses it in the page (a lower-case letter), or null
     const char* tooltip; // UTF-8
     ToolCursor cursor;
-    const char* glyph;   // SVG markup drawn in a 24 × 24 box, or null (the page writes two letters)
+    const char* glyph; // SVG markup drawn in a 24 × 24 box, or null (the page writes two letters)
     // What the page knows of how the tool acts: "hand" reads its drags in the view of the press.
     const char* handler;
     ToolPlace place;

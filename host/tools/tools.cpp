@@ -31,13 +31,13 @@ const ToolPalette::Tool* ToolPalette::by_number(int32_t number) const {
 }
 
 AIToolHandle ToolPalette::add_host_tool(const char* name, const char* title, int32_t sameGroupAs, int32_t sameToolsetAs,
-                                       const char* tooltip) {
+                                        const char* tooltip) {
     AIToolHandle handle = nullptr;
     std::string macTitle = utf8_to_macroman(title ? title : "");
     std::string macName = utf8_to_macroman(name ? name : "");
     std::string macTip = tooltip ? utf8_to_macroman(tooltip) : macTitle;
-    if (add_tool(nullptr, macName.c_str(), macTitle.c_str(), macTip.c_str(), 0, sameGroupAs, sameToolsetAs, 0, &handle) !=
-        kNoErr)
+    if (add_tool(nullptr, macName.c_str(), macTitle.c_str(), macTip.c_str(), 0, sameGroupAs, sameToolsetAs, 0,
+                 &handle) != kNoErr)
         return nullptr;
     return handle;
 }
@@ -55,7 +55,7 @@ AIToolHandle ToolPalette::add_host_tool(const HostToolRow& row) {
 }
 
 Status ToolPalette::add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
-                            int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* out) {
+                             int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* out) {
     if (out) *out = nullptr;
     if (!title && !name) return Status{kBadParameterErr, "ni nom ni titre"};
     int32_t group, toolset;
@@ -218,12 +218,8 @@ ASErr ToolPalette::mouse(Mouse kind, AIRealPoint point, uint32_t modifiers) {
         if (t && (t->options & kToolWantsToTrackCursorOption))
             return send_tool(selected_, kSelectorAITrackToolCursor, point, modifiers);
         return kNoErr;
-    case Mouse::Down:
-        buttonDown_ = true;
-        return send_tool(selected_, kSelectorAIToolMouseDown, point, modifiers);
-    case Mouse::Up:
-        buttonDown_ = false;
-        return send_tool(selected_, kSelectorAIToolMouseUp, point, modifiers);
+    case Mouse::Down: buttonDown_ = true; return send_tool(selected_, kSelectorAIToolMouseDown, point, modifiers);
+    case Mouse::Up: buttonDown_ = false; return send_tool(selected_, kSelectorAIToolMouseUp, point, modifiers);
     }
     return kNoErr;
 }
@@ -255,8 +251,7 @@ nlohmann::json ToolPalette::to_json() const {
                         {"secondIcon", t->secondIcon},
                         {"group", t->group},
                         {"toolset", t->toolset},
-                        {"plugin", t->plugin ? nlohmann::json(host_.plugin_name(t->plugin))
-                                                             : nlohmann::json(nullptr)},
+                        {"plugin", t->plugin ? nlohmann::json(host_.plugin_name(t->plugin)) : nlohmann::json(nullptr)},
                         {"options", t->options}});
         if (const HostToolRow* row = t->row) {
             // What a row leaves out is left out here too: a null in the dump stands for a number
@@ -276,7 +271,8 @@ nlohmann::json ToolPalette::to_json() const {
         }
     }
     const Tool* s = table_.find(selected_);
-    return {{"selected", s ? nlohmann::json(macroman_to_utf8(s->title)) : nlohmann::json(nullptr)}, {"list", std::move(list)}};
+    return {{"selected", s ? nlohmann::json(macroman_to_utf8(s->title)) : nlohmann::json(nullptr)},
+            {"list", std::move(list)}};
 }
 
 } // namespace host

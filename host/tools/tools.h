@@ -56,7 +56,7 @@ public:
     // otherwise the tool joins that tool's toolset (and its group). An unknown number is
     // kBadParameterErr.
     Status add_tool(SPPluginRef plugin, const char* name, const char* title, const char* tooltip, int32_t icon,
-                   int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* tool);
+                    int32_t sameGroupAs, int32_t sameToolsetAs, int32_t options, AIToolHandle* tool);
     // By internal name first, then by title (Mac Roman). kNotFoundErr when the host has none.
     Status number_from_name(const char* name, int32_t* number) const;
     Status set_second_icon(AIToolHandle tool, int32_t icon);

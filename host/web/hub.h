@@ -68,14 +68,10 @@ struct Hub {
     bool close_oldest_pending();
 
     // Runs fn(connection) on the connection's executor unless the server stopped; from any thread.
-    template <class Conn, class Fn>
-    void deliver(const std::weak_ptr<Conn>& weak, Fn&& fn)
-    {
+    template <class Conn, class Fn> void deliver(const std::weak_ptr<Conn>& weak, Fn&& fn) {
         std::lock_guard lock(mutex_);
-        if (stopped_)
-            return;
-        if (auto conn = weak.lock())
-            conn->post([conn, fn = std::forward<Fn>(fn)]() mutable { fn(*conn); });
+        if (stopped_) return;
+        if (auto conn = weak.lock()) conn->post([conn, fn = std::forward<Fn>(fn)]() mutable { fn(*conn); });
     }
 
     void broadcast(std::shared_ptr<const std::string> snapshot, uint64_t seq,

@@ -21,8 +21,7 @@ namespace {
 // them). Accepting again at once would fail again at once: the loop would spin on a full CPU.
 constexpr auto kOutOfDescriptorsPause = std::chrono::milliseconds(50);
 
-bool out_of_descriptors(const boost::system::error_code& ec)
-{
+bool out_of_descriptors(const boost::system::error_code& ec) {
     return ec == net::error::no_descriptors || ec.value() == ENFILE || ec == net::error::no_buffer_space ||
            ec == net::error::no_memory;
 }
@@ -30,18 +29,14 @@ bool out_of_descriptors(const boost::system::error_code& ec)
 } // namespace
 
 Listener::Listener(net::io_context& ioc, std::shared_ptr<Hub> hub, tcp::acceptor&& acceptor)
-    : ioc_(ioc), hub_(std::move(hub)), strand_(net::make_strand(ioc)), acceptor_(std::move(acceptor)),
-      pause_(strand_)
-{
+    : ioc_(ioc), hub_(std::move(hub)), strand_(net::make_strand(ioc)), acceptor_(std::move(acceptor)), pause_(strand_) {
 }
 
-void Listener::start()
-{
+void Listener::start() {
     net::post(strand_, [self = shared_from_this()] { self->accept(); });
 }
 
-void Listener::stop()
-{
+void Listener::stop() {
     net::post(strand_, [self = shared_from_this()] {
         boost::system::error_code ec;
         self->acceptor_.close(ec);
@@ -49,18 +44,15 @@ void Listener::stop()
     });
 }
 
-void Listener::accept()
-{
+void Listener::accept() {
     auto done = [self = shared_from_this()](boost::system::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !self->acceptor_.is_open())
-            return;
+        if (ec == net::error::operation_aborted || !self->acceptor_.is_open()) return;
         if (out_of_descriptors(ec)) {
             // Whoever has not shown the token makes room; the page's own connections stay.
             self->hub_->close_oldest_pending();
             self->pause_.expires_after(kOutOfDescriptorsPause);
             self->pause_.async_wait([self](boost::system::error_code e) {
-                if (!e && self->acceptor_.is_open())
-                    self->accept();
+                if (!e && self->acceptor_.is_open()) self->accept();
             });
             return;
         }

@@ -42,24 +42,18 @@ struct Server::Impl {
     bool started = false;
     std::string urlHost;
 
-    Impl(ServerOptions options, host::SessionPort& session) : hub(std::make_shared<Hub>(std::move(options), session))
-    {
-        if (hub->options.token.empty())
-            hub->options.token = random_token();
+    Impl(ServerOptions options, host::SessionPort& session) : hub(std::make_shared<Hub>(std::move(options), session)) {
+        if (hub->options.token.empty()) hub->options.token = random_token();
     }
 };
 
 Server::Server(ServerOptions options, host::SessionPort& session)
-    : impl_(std::make_unique<Impl>(std::move(options), session))
-{
-}
+    : impl_(std::make_unique<Impl>(std::move(options), session)) {}
 
 Server::~Server() { stop(); }
 
-void Server::start()
-{
-    if (impl_->started)
-        return;
+void Server::start() {
+    if (impl_->started) return;
     Hub& hub = *impl_->hub;
 
     std::string addressText = hub.options.address == "localhost" ? "127.0.0.1" : hub.options.address;
@@ -71,8 +65,7 @@ void Server::start()
 
     std::error_code fsError;
     hub.clientRoot = std::filesystem::canonical(hub.options.clientDir, fsError);
-    if (fsError)
-        throw std::runtime_error("dossier de la page introuvable : " + hub.options.clientDir.string());
+    if (fsError) throw std::runtime_error("dossier de la page introuvable : " + hub.options.clientDir.string());
     // The faces the host measures labels with, so that the page draws them at the same widths.
     hub.fontFile = host::TextMetrics::default_font_file();
     hub.boldFontFile = host::TextMetrics::bold_font_file(hub.fontFile);
@@ -83,14 +76,10 @@ void Server::start()
         tcp::acceptor acc(impl_->ioc);
         tcp::endpoint endpoint(address, port);
         acc.open(endpoint.protocol(), e);
-        if (!e)
-            acc.set_option(net::socket_base::reuse_address(true), e);
-        if (!e)
-            acc.bind(endpoint, e);
-        if (!e)
-            acc.listen(net::socket_base::max_listen_connections, e);
-        if (e)
-            return false;
+        if (!e) acc.set_option(net::socket_base::reuse_address(true), e);
+        if (!e) acc.bind(endpoint, e);
+        if (!e) acc.listen(net::socket_base::max_listen_connections, e);
+        if (e) return false;
         impl_->acceptor.emplace(std::move(acc));
         return true;
     };
@@ -107,15 +96,13 @@ void Server::start()
     std::weak_ptr<Hub> weak = impl_->hub;
     // Called on the host thread right after the publication: its delta is still the latest.
     impl_->subscription = hub.session.subscribe([weak](std::shared_ptr<const std::string> snapshot, uint64_t seq) {
-        if (auto h = weak.lock())
-            h->broadcast(std::move(snapshot), seq, h->session.delta(seq));
+        if (auto h = weak.lock()) h->broadcast(std::move(snapshot), seq, h->session.delta(seq));
     });
 
     impl_->listener = std::make_shared<Listener>(impl_->ioc, impl_->hub, std::move(*impl_->acceptor));
     impl_->acceptor.reset();
     impl_->listener->start();
-    for (int i = 0; i < kServerThreads; ++i)
-        impl_->threads.emplace_back([this] { impl_->ioc.run(); });
+    for (int i = 0; i < kServerThreads; ++i) impl_->threads.emplace_back([this] { impl_->ioc.run(); });
     impl_->started = true;
 }
 
@@ -123,26 +110,22 @@ uint16_t Server::port() const { return impl_->hub->port; }
 
 std::string Server::url() const { return "http://" + impl_->urlHost + "/?token=" + impl_->hub->options.token; }
 
-void Server::stop()
-{
-    if (!impl_->started)
-        return;
+void Server::stop() {
+    if (!impl_->started) return;
     impl_->started = false;
     Hub& hub = *impl_->hub;
     hub.session.unsubscribe(impl_->subscription);
 
     std::vector<std::shared_ptr<Connection>> open = hub.stop();
     impl_->listener->stop();
-    for (auto& c : open)
-        c->close_soon();
+    for (auto& c : open) c->close_soon();
     open.clear();
     // Closed sockets finish their handlers quickly; whatever still waits after that is abandoned.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (!impl_->ioc.stopped() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     impl_->ioc.stop();
-    for (auto& t : impl_->threads)
-        t.join();
+    for (auto& t : impl_->threads) t.join();
     impl_->threads.clear();
     impl_->listener.reset();
 }

@@ -14,10 +14,10 @@ namespace web {
 
 struct ServerOptions {
     std::string address = "127.0.0.1"; // loopback only: anything else is refused by start()
-    uint16_t port = 8421;               // taken: a free port is chosen instead (see port())
-    std::string token;                  // empty: 32 random hex characters
-    std::filesystem::path clientDir;    // the page's files; nothing outside it is ever served
-    size_t maxMessageBytes = 65536;     // larger WebSocket messages are refused, the tab goes on
+    uint16_t port = 8421;              // taken: a free port is chosen instead (see port())
+    std::string token;                 // empty: 32 random hex characters
+    std::filesystem::path clientDir;   // the page's files; nothing outside it is ever served
+    size_t maxMessageBytes = 65536;    // larger WebSocket messages are refused, the tab goes on
     // Connections that have not shown the token yet: past this many, the oldest is closed. Room for
     // a few hundred tabs opening at once; far below the usual limit of descriptors.
     size_t maxPendingConnections = 256;

@@ -35,13 +35,11 @@ public:
 
     void post(std::function<void()> fn) override { net::post(ws_.get_executor(), std::move(fn)); }
 
-    void close_soon() override
-    {
+    void close_soon() override {
         net::post(ws_.get_executor(), [self = shared_from_this()] { self->close_now(); });
     }
 
-    void run(Request req)
-    {
+    void run(Request req) {
         id_ = hub_->add_subscriber(weak_from_this());
         beast::get_lowest_layer(ws_).expires_never();
         ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
@@ -53,11 +51,9 @@ public:
     }
 
     void push_snapshot(std::shared_ptr<const std::string> snapshot, uint64_t seq,
-                       std::shared_ptr<const host::SnapshotDelta> delta) override
-    {
+                       std::shared_ptr<const host::SnapshotDelta> delta) override {
         // The session's snapshot read at the handshake may be older than one published meanwhile.
-        if (closed_ || (sentAny_ && seq <= newestSeq_))
-            return;
+        if (closed_ || (sentAny_ && seq <= newestSeq_)) return;
         sentAny_ = true;
         newestSeq_ = seq;
         std::erase_if(waiting_, [](const Out& o) { return o.isSnapshot; });
@@ -70,24 +66,18 @@ public:
         kick();
     }
 
-    void tabs_changed() override
-    {
-        if (closed_)
-            return;
+    void tabs_changed() override {
+        if (closed_) return;
         size_t count = hub_->tab_count();
-        if (count == tabsSent_)
-            return;
+        if (count == tabsSent_) return;
         tabsSent_ = count;
         push_text(json{{"type", "tabs"}, {"count", count}}.dump());
     }
 
-    void push_text(std::string text)
-    {
-        if (closed_)
-            return;
+    void push_text(std::string text) {
+        if (closed_) return;
         // A tab that reads nothing would have the server keep every reply; past the bound it goes.
-        if (waitingBytes_ > 0 && waitingBytes_ + text.size() > hub_->options.maxWaitingBytes)
-            return finish();
+        if (waitingBytes_ > 0 && waitingBytes_ + text.size() > hub_->options.maxWaitingBytes) return finish();
         waitingBytes_ += text.size();
         Out out;
         out.head = std::move(text);
@@ -95,8 +85,7 @@ public:
         kick();
     }
 
-    void close_now()
-    {
+    void close_now() {
         closed_ = true;
         beast::error_code ec;
         beast::get_lowest_layer(ws_).socket().close(ec);
@@ -104,44 +93,36 @@ public:
 
 private:
     struct Out {
-        std::string head;                            // the whole message, or a snapshot's head
-        std::shared_ptr<const std::string> snapshot; // set for a snapshot: head + snapshot + "}"
+        std::string head;                                 // the whole message, or a snapshot's head
+        std::shared_ptr<const std::string> snapshot;      // set for a snapshot: head + snapshot + "}"
         std::shared_ptr<const host::SnapshotDelta> delta; // its changes since seq - 1, if known
         uint64_t seq = 0;
         bool isSnapshot = false; // the whole state may be left for kick() to fetch
     };
 
-    void on_accept(beast::error_code ec)
-    {
-        if (ec)
-            return finish();
+    void on_accept(beast::error_code ec) {
+        if (ec) return finish();
         accepted_ = true;
         hub_->tab_opened(id_);
         uint64_t seq = 0;
-        if (auto snapshot = hub_->session.page_snapshot(&seq))
-            push_snapshot(std::move(snapshot), seq, nullptr);
+        if (auto snapshot = hub_->session.page_snapshot(&seq)) push_snapshot(std::move(snapshot), seq, nullptr);
         read();
     }
 
-    void read()
-    {
-        ws_.async_read_some(buffer_, 16384, [self = shared_from_this()](beast::error_code ec, size_t) {
-            self->on_read(ec);
-        });
+    void read() {
+        ws_.async_read_some(buffer_, 16384,
+                            [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
     }
 
     // Messages are read piecewise so that an oversized one can be drained and refused while the
     // connection goes on.
-    void on_read(beast::error_code ec)
-    {
-        if (ec)
-            return finish();
+    void on_read(beast::error_code ec) {
+        if (ec) return finish();
         if (oversized_ || buffer_.size() > hub_->options.maxMessageBytes) {
             oversized_ = true;
             buffer_.consume(buffer_.size());
         }
-        if (!ws_.is_message_done())
-            return read();
+        if (!ws_.is_message_done()) return read();
         if (oversized_) {
             oversized_ = false;
             send_error("message refusé : plus de " + std::to_string(hub_->options.maxMessageBytes) + " octets");
@@ -161,13 +142,11 @@ private:
     }
 
     // The lines of this tab that the session holds are bounded too: reading waits for replies.
-    bool too_many_unanswered() const
-    {
+    bool too_many_unanswered() const {
         return unansweredBytes_ >= hub_->options.maxWaitingBytes || unanswered_ >= kMaxUnansweredLines;
     }
 
-    void on_reply(size_t lineBytes, std::string out)
-    {
+    void on_reply(size_t lineBytes, std::string out) {
         unansweredBytes_ -= lineBytes;
         --unanswered_;
         push_text(std::move(out));
@@ -177,20 +156,13 @@ private:
         }
     }
 
-    void handle(const std::string& text)
-    {
+    void handle(const std::string& text) {
         PageMessage msg = parse_page_message(text);
         switch (msg.kind) {
-        case PageMessage::Error:
-            return send_error(msg.error);
-        case PageMessage::Quit:
-            hub_->session.request_quit();
-            return;
-        case PageMessage::Ping:
-            push_text(json{{"type", "pong"}, {"id", msg.id}}.dump());
-            return;
-        case PageMessage::Line:
-            break;
+        case PageMessage::Error: return send_error(msg.error);
+        case PageMessage::Quit: hub_->session.request_quit(); return;
+        case PageMessage::Ping: push_text(json{{"type", "pong"}, {"id", msg.id}}.dump()); return;
+        case PageMessage::Line: break;
         }
         const std::string& text_line = msg.line;
         json replyId = msg.id;
@@ -199,37 +171,34 @@ private:
         const size_t lineBytes = text_line.size();
         unansweredBytes_ += lineBytes;
         ++unanswered_;
-        hub_->session.post(text_line, [hubWeak, weak, replyId, lineBytes](bool ok, std::string replyText) {
-            auto hub = hubWeak.lock();
-            if (!hub)
-                return;
-            json reply = {{"type", "reply"}, {"id", replyId}, {"ok", ok}, {"text", std::move(replyText)}};
-            std::string out = reply.dump(-1, ' ', false, json::error_handler_t::replace);
-            hub->deliver(weak, [lineBytes, out = std::move(out)](WsConnection& c) mutable {
-                c.on_reply(lineBytes, std::move(out));
-            });
-        }, host::Source::Page);
+        hub_->session.post(
+            text_line,
+            [hubWeak, weak, replyId, lineBytes](bool ok, std::string replyText) {
+                auto hub = hubWeak.lock();
+                if (!hub) return;
+                json reply = {{"type", "reply"}, {"id", replyId}, {"ok", ok}, {"text", std::move(replyText)}};
+                std::string out = reply.dump(-1, ' ', false, json::error_handler_t::replace);
+                hub->deliver(weak, [lineBytes, out = std::move(out)](WsConnection& c) mutable {
+                    c.on_reply(lineBytes, std::move(out));
+                });
+            },
+            host::Source::Page);
     }
 
-    void send_error(const std::string& message)
-    {
+    void send_error(const std::string& message) {
         json err = {{"type", "error"}, {"message", message}};
         push_text(err.dump(-1, ' ', false, json::error_handler_t::replace));
     }
 
     // Nothing is written before the handshake is done; publications meanwhile just wait.
-    void kick()
-    {
-        if (!accepted_ || inflight_ || waiting_.empty() || closed_)
-            return;
+    void kick() {
+        if (!accepted_ || inflight_ || waiting_.empty() || closed_) return;
         inflight_ = std::move(waiting_.front());
         waiting_.pop_front();
-        if (!inflight_->isSnapshot)
-            waitingBytes_ -= inflight_->head.size();
+        if (!inflight_->isSnapshot) waitingBytes_ -= inflight_->head.size();
         auto done = [self = shared_from_this()](beast::error_code ec, size_t) {
             self->inflight_.reset();
-            if (ec)
-                return self->finish();
+            if (ec) return self->finish();
             self->kick();
         };
         if (inflight_->isSnapshot) {
@@ -262,8 +231,7 @@ private:
         }
     }
 
-    void finish()
-    {
+    void finish() {
         if (!closed_) {
             closed_ = true;
             beast::error_code ec;
@@ -296,8 +264,7 @@ private:
 
 } // namespace
 
-void start_websocket(std::shared_ptr<Hub> hub, tcp::socket&& socket, Request req)
-{
+void start_websocket(std::shared_ptr<Hub> hub, tcp::socket&& socket, Request req) {
     std::make_shared<WsConnection>(std::move(hub), std::move(socket))->run(std::move(req));
 }
 

@@ -21,17 +21,22 @@ constexpr int32_t kIdDialEchellePerso = 17100;
 constexpr int32_t kPositionPerso = 20, kEntreePerso = 21, kNombreEntrees = 22;
 
 // The fixed ratios by popup position; separators (8, 10, 19) and the two custom entries are not here.
-struct Rapport { int position; AIReal num, den; };
+struct Rapport {
+    int position;
+    AIReal num, den;
+};
 constexpr Rapport kRapports[] = {
-    {0, 1, 100}, {1, 1, 50}, {2, 1, 25}, {3, 1, 10}, {4, 1, 5}, {5, 1, 4}, {6, 1, 3}, {7, 1, 2},
-    {9, 1, 1},
-    {11, 2, 1}, {12, 3, 1}, {13, 4, 1}, {14, 5, 1}, {15, 10, 1}, {16, 25, 1}, {17, 50, 1}, {18, 100, 1},
+    {0, 1, 100}, {1, 1, 50}, {2, 1, 25}, {3, 1, 10}, {4, 1, 5},   {5, 1, 4},   {6, 1, 3},   {7, 1, 2},    {9, 1, 1},
+    {11, 2, 1},  {12, 3, 1}, {13, 4, 1}, {14, 5, 1}, {15, 10, 1}, {16, 25, 1}, {17, 50, 1}, {18, 100, 1},
 };
 
 // The six length fields, rewritten after a change of scale, and their variables.
-struct Champ { int32_t id; AIReal* variable; };
+struct Champ {
+    int32_t id;
+    AIReal* variable;
+};
 const Champ kLongueurs[6] = {
-    {kItemCoteUn, &CoteUn},       {kItemCoteDeux, &CoteDeux}, {kItemCoteTrois, &CoteTrois},
+    {kItemCoteUn, &CoteUn},         {kItemCoteDeux, &CoteDeux}, {kItemCoteTrois, &CoteTrois},
     {kItemCoteQuatre, &CoteQuatre}, {kItemDiagoUn, &DiagoUn},   {kItemDiagoDeux, &DiagoDeux},
 };
 
@@ -173,8 +178,7 @@ ASErr EchellePersoProc(ADMDialogRef dialog) {
         sADMDialog->SetDrawProc(dialog, EchelleDraw);
 
         CreeChampTerme(dialog, 10, {14, 20, 36, 84}, EchelleNumPerso, NumEchellePersoCBP);
-        CreeZoneTerme(dialog, 11, {14, 0, 36, 13},
-                      MR("Numérateur de l'échelle personnalisée (entier ou décimal)."));
+        CreeZoneTerme(dialog, 11, {14, 0, 36, 13}, MR("Numérateur de l'échelle personnalisée (entier ou décimal)."));
         CreeChampTerme(dialog, 12, {14, 124, 36, 188}, EchelleDenPerso, DenEchellePersoCBP);
         CreeZoneTerme(dialog, 13, {14, 100, 36, 123},
                       MR("Dénominateur de l'échelle personnalisée (entier ou décimal)."));
@@ -273,7 +277,6 @@ void MotEchelleCBP(ADMItemRef item, ADMNotifierRef) {
 
 void MotEchellePlusCBP(ADMItemRef item, int16_t itemID) {
     ai::Guarded([&] {
-        if (ADMItemRef champ = sADMDialog->GetItem(sADMItem->GetDialog(item), itemID))
-            sADMItem->Activate(champ, true);
+        if (ADMItemRef champ = sADMDialog->GetItem(sADMItem->GetDialog(item), itemID)) sADMItem->Activate(champ, true);
     });
 }

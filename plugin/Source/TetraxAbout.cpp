@@ -12,8 +12,8 @@ using namespace items;
 namespace {
 
 constexpr int16_t kLargeur = 420, kHauteur = 398;
-constexpr int32_t kPoliceGras = 5;   // host font code of both text lines
-constexpr int32_t kCentre = 1;       // centred justification
+constexpr int32_t kPoliceGras = 5; // host font code of both text lines
+constexpr int32_t kCentre = 1;     // centred justification
 constexpr int32_t kImageAPropos = 1000;
 constexpr int32_t kIdVersion = 1, kIdWeb = 5, kIdBouton = 1; // the button is the default item 1
 

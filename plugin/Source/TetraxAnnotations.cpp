@@ -54,8 +54,7 @@ AIRect Encadre(AIPoint a, AIPoint b) {
     return r;
 }
 
-void TraceEtiquette(const Etiquette& etiquette, AIAnnotatorMessage* message, AIRGBColor texte,
-                    AIRGBColor fond) {
+void TraceEtiquette(const Etiquette& etiquette, AIAnnotatorMessage* message, AIRGBColor texte, AIRGBColor fond) {
     AIAnnotatorDrawer* drawer = message->drawer;
     AIReal valeur = static_cast<AIReal>(static_cast<double>(*etiquette.longueur) * 2.54 / 72);
     sAIAnnotatorDrawer->SetFontPreset(drawer, 0);
@@ -106,12 +105,24 @@ ASErr LitComposante(const char* cle, uint16_t* composante) {
 
 } // namespace
 
-void TraceAnnoteTexteCoteUn(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kCoteUn], m, t, f); }
-void TraceAnnoteTexteCoteDeux(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kCoteDeux], m, t, f); }
-void TraceAnnoteTexteCoteTrois(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kCoteTrois], m, t, f); }
-void TraceAnnoteTexteCoteQuatre(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kCoteQuatre], m, t, f); }
-void TraceAnnoteTexteDiagoUn(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kDiagoUn], m, t, f); }
-void TraceAnnoteTexteDiagoDeux(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) { TraceEtiquette(kEtiquettes[kDiagoDeux], m, t, f); }
+void TraceAnnoteTexteCoteUn(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kCoteUn], m, t, f);
+}
+void TraceAnnoteTexteCoteDeux(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kCoteDeux], m, t, f);
+}
+void TraceAnnoteTexteCoteTrois(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kCoteTrois], m, t, f);
+}
+void TraceAnnoteTexteCoteQuatre(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kCoteQuatre], m, t, f);
+}
+void TraceAnnoteTexteDiagoUn(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kDiagoUn], m, t, f);
+}
+void TraceAnnoteTexteDiagoDeux(AIAnnotatorMessage* m, AIRGBColor t, AIRGBColor f) {
+    TraceEtiquette(kEtiquettes[kDiagoDeux], m, t, f);
+}
 
 void TraceAnnoteDiagos(AIAnnotatorMessage* message, AIReal lineWidth, AIRGBColor color) {
     AIAnnotatorDrawer* drawer = message->drawer;

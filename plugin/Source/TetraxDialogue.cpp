@@ -14,14 +14,14 @@ using namespace items;
 namespace {
 
 constexpr int32_t kIdPanneau = 16400;
-constexpr int16_t kCotePanneau = 206;   // the panel is square until the help widens it
+constexpr int16_t kCotePanneau = 206; // the panel is square until the help widens it
 constexpr int32_t kMenuPanneau = 128;
 constexpr int32_t kUniteCm = kADMCentimeterUnits;
 constexpr int32_t kUniteDegres = kADMPointUnits;
 constexpr int32_t kUnitePoints = kADMPointUnits;
 constexpr int32_t kPoliceAire = kADMPaletteSmallFont;
-constexpr AIReal kPetitPasCm = 2.8346457f;  // 0.1 cm
-constexpr AIReal kGrandPasCm = 28.346457f;  // 1 cm
+constexpr AIReal kPetitPasCm = 2.8346457f; // 0.1 cm
+constexpr AIReal kGrandPasCm = 28.346457f; // 1 cm
 
 const char* const kBulleZone = "Cliquer pour activer la zone.";
 
@@ -31,30 +31,76 @@ struct ChampLongueur {
     int32_t id;
     ASRect rect;
     AIReal* variable;
-    AIReal initiale;          // shown until the first figure: sides 0.3, 0.4, (50 points), 0.4 cm
+    AIReal initiale; // shown until the first figure: sides 0.3, 0.4, (50 points), 0.4 cm
     ADMItemNotifyProc notification;
     const char* bulle;
     int32_t zone;
     ASRect rectZone;
-    int32_t bouton;           // 0: no zone button
+    int32_t bouton; // 0: no zone button
     ADMItemNotifyProc notificationBouton;
 };
 
 const ChampLongueur kChampsLongueur[] = {
     // id            rect                  variable     initial     notification                      tip
-    {kItemCoteUn, {134, 0, 153, 60}, &CoteUn, 8.503937f, TetraxDialogue::CoteUnCBP,
-     MR("Longueur du côté 1."), kZoneCoteUn, {134, 61, 153, 81}, 0, nullptr},
-    {kItemCoteDeux, {66, 72, 85, 132}, &CoteDeux, 11.338583f, TetraxDialogue::CoteDeuxCBP,
-     MR("Longueur du côté 2."), kZoneCoteDeux, {66, 51, 85, 71}, 0, nullptr},
-    {kItemCoteTrois, {134, 142, 153, 202}, &CoteTrois, 50.0f, TetraxDialogue::CoteTroisCBP,
-     MR("Longueur du côté 3."), kZoneCoteTrois, {134, 121, 153, 141}, 0, nullptr},
-    {kItemCoteQuatre, {188, 72, 207, 132}, &CoteQuatre, 11.338583f, TetraxDialogue::CoteQuatreCBP,
-     MR("Longueur du côté 4."), kZoneCoteQuatre, {188, 51, 207, 71}, 0, nullptr},
-    {kItemDiagoUn, {101, 110, 120, 170}, &DiagoUn, 14.173228f, TetraxDialogue::DiagoUnCBP,
-     "Longueur de la diagonale 1.", kZoneDiagoUn, {101, 90, 120, 110}, kBoutonDiagoUn,
+    {kItemCoteUn,
+     {134, 0, 153, 60},
+     &CoteUn,
+     8.503937f,
+     TetraxDialogue::CoteUnCBP,
+     MR("Longueur du côté 1."),
+     kZoneCoteUn,
+     {134, 61, 153, 81},
+     0,
+     nullptr},
+    {kItemCoteDeux,
+     {66, 72, 85, 132},
+     &CoteDeux,
+     11.338583f,
+     TetraxDialogue::CoteDeuxCBP,
+     MR("Longueur du côté 2."),
+     kZoneCoteDeux,
+     {66, 51, 85, 71},
+     0,
+     nullptr},
+    {kItemCoteTrois,
+     {134, 142, 153, 202},
+     &CoteTrois,
+     50.0f,
+     TetraxDialogue::CoteTroisCBP,
+     MR("Longueur du côté 3."),
+     kZoneCoteTrois,
+     {134, 121, 153, 141},
+     0,
+     nullptr},
+    {kItemCoteQuatre,
+     {188, 72, 207, 132},
+     &CoteQuatre,
+     11.338583f,
+     TetraxDialogue::CoteQuatreCBP,
+     MR("Longueur du côté 4."),
+     kZoneCoteQuatre,
+     {188, 51, 207, 71},
+     0,
+     nullptr},
+    {kItemDiagoUn,
+     {101, 110, 120, 170},
+     &DiagoUn,
+     14.173228f,
+     TetraxDialogue::DiagoUnCBP,
+     "Longueur de la diagonale 1.",
+     kZoneDiagoUn,
+     {101, 90, 120, 110},
+     kBoutonDiagoUn,
      TetraxDialogue::ActiveZoneDiagoUnCBP},
-    {kItemDiagoDeux, {101, 35, 120, 95}, &DiagoDeux, 14.173228f, TetraxDialogue::DiagoDeuxCBP,
-     "Longueur de la diagonale 2.", kZoneDiagoDeux, {101, 15, 120, 35}, kBoutonDiagoDeux,
+    {kItemDiagoDeux,
+     {101, 35, 120, 95},
+     &DiagoDeux,
+     14.173228f,
+     TetraxDialogue::DiagoDeuxCBP,
+     "Longueur de la diagonale 2.",
+     kZoneDiagoDeux,
+     {101, 15, 120, 35},
+     kBoutonDiagoDeux,
      TetraxDialogue::ActiveZoneDiagoDeuxCBP},
 };
 
@@ -92,10 +138,8 @@ void CreeChampLongueur(ADMDialogRef dialog, const ChampLongueur& c) {
 // --- The scale popup's entries: ID = position; 0 marks a separator ---------------------------------
 
 const char* const kEntreesEchelle[] = {
-    "1/100", "1/50", "1/25", "1/10", "1/5", "1/4", "1/3", "1/2", nullptr,
-    "1", nullptr,
-    "2/1", "3/1", "4/1", "5/1", "10/1", "25/1", "50/1", "100/1", nullptr,
-    MR("Éch. Perso…"),
+    "1/100", "1/50", "1/25", "1/10", "1/5",  "1/4",  "1/3",   "1/2",   nullptr,           "1", nullptr, "2/1",
+    "3/1",   "4/1",  "5/1",  "10/1", "25/1", "50/1", "100/1", nullptr, MR("Éch. Perso…"),
 };
 constexpr int32_t kEntreePerso = 21;
 

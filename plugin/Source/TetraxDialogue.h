@@ -60,4 +60,3 @@ void ChampsFigure();
 void BidonDraw(ADMItemRef item, ADMDrawerRef drawer);
 // Names the figure's group after the shape.
 ASErr AdapteNomGroupe(ASBoolean force);
-

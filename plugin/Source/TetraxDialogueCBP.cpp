@@ -41,7 +41,6 @@ double DegresRotation() {
     return std::fabs(d - entier) < 1e-3 ? entier : d;
 }
 
-
 // A missing item (22 and 29 do not exist) is skipped.
 void Active(ADMDialogRef dialog, int32_t id, bool enable) {
     if (ADMItemRef item = Item(dialog, id)) sADMItem->Enable(item, enable);
@@ -66,31 +65,35 @@ constexpr int32_t kChampsFigure[] = {kItemCoteUn,   kItemCoteDeux,      kItemCot
 bool gZonesActives = false; // what ActiveZones last applied
 bool gChampsVides = false;  // ChampsFigure emptied and disabled the figure's fields
 
-
 } // namespace
 
 // --- [SECTION] drawing and zones -------------------------------------------------------------------------
 
 namespace {
 
-struct Trait { int16_t x0, y0, x1, y1; };
+struct Trait {
+    int16_t x0, y0, x1, y1;
+};
 
 // The rectangle B (20, 75), C (184, 75), D (184, 197), A (20, 197) and its diagonals, broken where
 // the length fields lie on them.
 constexpr Trait kCroquis[12] = {
-    {20, 75, 72, 75},    {130, 75, 184, 75},    // side 2, either side of its field
-    {20, 197, 72, 197},  {130, 197, 184, 197},  // side 4
-    {20, 75, 20, 134},   {20, 152, 20, 197},    // side 1
-    {184, 75, 184, 134}, {184, 152, 184, 197},  // side 3
-    {20, 75, 57, 102},   {78, 118, 184, 197},   // diagonal 2, above and below the diagonal row
-    {184, 75, 147, 102}, {126, 118, 20, 197},   // diagonal 1
+    {20, 75, 72, 75},    {130, 75, 184, 75},   // side 2, either side of its field
+    {20, 197, 72, 197},  {130, 197, 184, 197}, // side 4
+    {20, 75, 20, 134},   {20, 152, 20, 197},   // side 1
+    {184, 75, 184, 134}, {184, 152, 184, 197}, // side 3
+    {20, 75, 57, 102},   {78, 118, 184, 197},  // diagonal 2, above and below the diagonal row
+    {184, 75, 147, 102}, {126, 118, 20, 197},  // diagonal 1
 };
 
-struct IconePanneau { int32_t id; int16_t x, y; };
+struct IconePanneau {
+    int32_t id;
+    int16_t x, y;
+};
 constexpr IconePanneau kIcones[3] = {
-    {1032, 2, 11},   // beside the horizontal position field
-    {1033, 61, 8},   // beside the vertical position field
-    {1031, 4, 44},   // beside the angle buttons
+    {1032, 2, 11}, // beside the horizontal position field
+    {1033, 61, 8}, // beside the vertical position field
+    {1031, 4, 44}, // beside the angle buttons
 };
 
 constexpr ASRect kBoiteAngle{47, 170, 57, 206};
@@ -99,12 +102,13 @@ constexpr ASRect kPlaceDiagoUn{101, 110, 120, 170};
 constexpr float kCmParPoint = 0.035277776f; // 2.54 / 72 in single precision
 
 // The label zones and the fields they focus.
-struct ZoneMot { int32_t zone, champ; };
+struct ZoneMot {
+    int32_t zone, champ;
+};
 constexpr ZoneMot kZonesMots[] = {
-    {kZoneCoteUn, kItemCoteUn},       {kZoneCoteDeux, kItemCoteDeux},
-    {kZoneCoteTrois, kItemCoteTrois}, {kZoneCoteQuatre, kItemCoteQuatre},
-    {kZoneDiagoUn, kItemDiagoUn},     {kZoneDiagoDeux, kItemDiagoDeux},
-    {kZonePositionH, kItemPositionH}, {kZonePositionV, kItemPositionV},
+    {kZoneCoteUn, kItemCoteUn},         {kZoneCoteDeux, kItemCoteDeux},   {kZoneCoteTrois, kItemCoteTrois},
+    {kZoneCoteQuatre, kItemCoteQuatre}, {kZoneDiagoUn, kItemDiagoUn},     {kZoneDiagoDeux, kItemDiagoDeux},
+    {kZonePositionH, kItemPositionH},   {kZonePositionV, kItemPositionV},
 };
 
 // The plug-in's reference as the panel acquired it; the dialog's owner when the panel has none.
@@ -194,8 +198,7 @@ void ActiveZones(ASBoolean active) {
         // Tips off: over the inactive panel the cover's own tip is the one shown.
         for (int32_t id = 1; id <= 28; ++id)
             if (ADMItemRef item = Item(dialog, id)) sADMItem->EnableTip(item, actif);
-        if (ADMItemRef reveil = Item(dialog, kItemReveil))
-            sADMItem->Move(reveil, actif ? kLargeurAide : 0, 0);
+        if (ADMItemRef reveil = Item(dialog, kItemReveil)) sADMItem->Move(reveil, actif ? kLargeurAide : 0, 0);
 
         for (int32_t id = 1; id <= 10; ++id) Active(dialog, id, actif);
 
@@ -204,8 +207,8 @@ void ActiveZones(ASBoolean active) {
             MontreDiagonales(dialog);
         } else {
             Active(dialog, kItemTracer, false);
-            for (int32_t id : {kItemDiagoUn, kZoneDiagoUn, kItemDiagoDeux, kZoneDiagoDeux, kBoutonDiagoUn,
-                               kBoutonDiagoDeux})
+            for (int32_t id :
+                 {kItemDiagoUn, kZoneDiagoUn, kItemDiagoDeux, kZoneDiagoDeux, kBoutonDiagoUn, kBoutonDiagoDeux})
                 Active(dialog, id, false);
             for (int32_t id : {kItemDiagoDeux, kZoneDiagoDeux, kItemDiagoUn, kZoneDiagoUn}) Montre(dialog, id, true);
         }
@@ -265,8 +268,13 @@ void TetraxDialogue::MotPlusCBP(ADMItemRef item, int16_t itemID) {
 namespace {
 
 enum PositionMenu : int {
-    kMenuCarre = 0, kMenuRectangle = 1, kMenuLosange = 2, kMenuParallelogramme = 3,
-    kMenuTracer = 5, kMenuPreferences = 7, kMenuAide = 9,
+    kMenuCarre = 0,
+    kMenuRectangle = 1,
+    kMenuLosange = 2,
+    kMenuParallelogramme = 3,
+    kMenuTracer = 5,
+    kMenuPreferences = 7,
+    kMenuAide = 9,
 };
 constexpr int32_t kEntreeTracer = 6, kEntreeAide = 10; // entry IDs: position + 1
 
@@ -275,11 +283,11 @@ using CalculSommets = void (*)(AIReal, AIReal);
 // What ticking a shape does to the panel and to the figure.
 struct Forme {
     ASBoolean* drapeau;
-    int32_t actives[6];     // item IDs enabled, 0 ends the list
-    int32_t inactives[12];  // item IDs disabled
-    bool tousEgaux;         // every side takes side 1 (else the opposite sides are equal)
+    int32_t actives[6];    // item IDs enabled, 0 ends the list
+    int32_t inactives[12]; // item IDs disabled
+    bool tousEgaux;        // every side takes side 1 (else the opposite sides are equal)
     CalculSommets calcul;
-    bool diagonalesFigees;  // square and rectangle: both diagonals equal, neither editable
+    bool diagonalesFigees; // square and rectangle: both diagonals equal, neither editable
 };
 
 const Forme kFormes[4] = {
@@ -437,10 +445,10 @@ void TetraxDialogue::MenuCBP(ADMItemRef item, ADMNotifierRef notifier) {
             case kMenuTracer: ChoisitModeTracer(dialog, liste); break;
             case kMenuPreferences:
                 if (!DialPrefsAffiche) {
-                    auto* panneau = static_cast<TetraxDialogue*>(
-                        static_cast<BaseADMDialog*>(sADMDialog->GetUserData(dialog)));
-                    sADMDialog->Modal(PluginDe(dialog, panneau != nullptr ? panneau->fPluginAccess : nullptr),
-                                      "bidon", 16900, kADMModalDialogStyle, ValeursDefautProcPrefs, nullptr, 0);
+                    auto* panneau =
+                        static_cast<TetraxDialogue*>(static_cast<BaseADMDialog*>(sADMDialog->GetUserData(dialog)));
+                    sADMDialog->Modal(PluginDe(dialog, panneau != nullptr ? panneau->fPluginAccess : nullptr), "bidon",
+                                      16900, kADMModalDialogStyle, ValeursDefautProcPrefs, nullptr, 0);
                 }
                 break;
             case kMenuAide: ChoisitAide(dialog, liste); break;
@@ -525,10 +533,10 @@ namespace {
 
 // How a regular shape follows a new side length.
 enum class Copie : int8_t {
-    Aucune,        // no case for this shape: the arbitrary construction applies
-    TousEgaux,     // CoteDeux, CoteTrois, CoteQuatre := CoteUn
-    Opposes,       // CoteTrois := CoteUn, CoteQuatre := CoteDeux
-    DeuxPuisTous,  // CoteUn := CoteDeux, then every side := CoteUn (the rhombus by its side 2)
+    Aucune,       // no case for this shape: the arbitrary construction applies
+    TousEgaux,    // CoteDeux, CoteTrois, CoteQuatre := CoteUn
+    Opposes,      // CoteTrois := CoteUn, CoteQuatre := CoteDeux
+    DeuxPuisTous, // CoteUn := CoteDeux, then every side := CoteUn (the rhombus by its side 2)
 };
 
 enum class Diagonale : int8_t { AC, BD };
@@ -545,7 +553,7 @@ struct Arc {
 // along a diagonal to its new length, then one or two arc placements, then refresh the other
 // diagonal.
 struct Construction {
-    bool glisse;          // a diagonal callback: `mobile` slides along the ray from `fixe`
+    bool glisse; // a diagonal callback: `mobile` slides along the ray from `fixe`
     Vertex fixe, mobile;
     const AIReal* longueur;
     Arc arcs[2];
@@ -555,14 +563,14 @@ struct Construction {
 
 struct ChampLongueur {
     AIReal* variable;
-    Copie regulier[4]; // square, rectangle, rhombus, parallelogram
+    Copie regulier[4];          // square, rectangle, rhombus, parallelogram
     Construction quelconque[2]; // diagonal AC fixed, diagonal BD fixed
 };
 
-constexpr Arc kArcBparUn{kB, kA, kC, &CoteUn, &CoteDeux};        // B about A and C
+constexpr Arc kArcBparUn{kB, kA, kC, &CoteUn, &CoteDeux};          // B about A and C
 constexpr Arc kArcDparQuatre{kD, kA, kC, &CoteQuatre, &CoteTrois}; // D about A and C
-constexpr Arc kArcAparUn{kA, kB, kD, &CoteUn, &CoteQuatre};      // A about B and D
-constexpr Arc kArcCparDeux{kC, kB, kD, &CoteDeux, &CoteTrois};   // C about B and D
+constexpr Arc kArcAparUn{kA, kB, kD, &CoteUn, &CoteQuatre};        // A about B and D
+constexpr Arc kArcCparDeux{kC, kB, kD, &CoteDeux, &CoteTrois};     // C about B and D
 
 constexpr Construction Cote(Arc arc, Diagonale rafraichie) {
     return {false, kA, kA, nullptr, {arc, arc}, 1, rafraichie};
@@ -573,14 +581,16 @@ constexpr Construction kDiagoDeuxGlisse{true, kD, kB, &DiagoDeux, {kArcAparUn, k
 
 constexpr Copie N = Copie::Aucune;
 
-const ChampLongueur kCoteUn{&CoteUn, {Copie::TousEgaux, Copie::Opposes, Copie::TousEgaux, Copie::Opposes},
+const ChampLongueur kCoteUn{&CoteUn,
+                            {Copie::TousEgaux, Copie::Opposes, Copie::TousEgaux, Copie::Opposes},
                             {Cote(kArcBparUn, Diagonale::BD), Cote(kArcAparUn, Diagonale::AC)}};
-const ChampLongueur kCoteDeux{&CoteDeux, {N, Copie::Opposes, Copie::DeuxPuisTous, Copie::Opposes},
+const ChampLongueur kCoteDeux{&CoteDeux,
+                              {N, Copie::Opposes, Copie::DeuxPuisTous, Copie::Opposes},
                               {Cote(kArcBparUn, Diagonale::BD), Cote(kArcCparDeux, Diagonale::AC)}};
-const ChampLongueur kCoteTrois{&CoteTrois, {N, N, N, N},
-                               {Cote(kArcDparQuatre, Diagonale::BD), Cote(kArcCparDeux, Diagonale::AC)}};
-const ChampLongueur kCoteQuatre{&CoteQuatre, {N, N, N, N},
-                                {Cote(kArcDparQuatre, Diagonale::BD), Cote(kArcAparUn, Diagonale::AC)}};
+const ChampLongueur kCoteTrois{
+    &CoteTrois, {N, N, N, N}, {Cote(kArcDparQuatre, Diagonale::BD), Cote(kArcCparDeux, Diagonale::AC)}};
+const ChampLongueur kCoteQuatre{
+    &CoteQuatre, {N, N, N, N}, {Cote(kArcDparQuatre, Diagonale::BD), Cote(kArcAparUn, Diagonale::AC)}};
 // The diagonal callbacks look at neither the shape nor the active diagonal: only the active
 // diagonal's field is shown, and it is enabled only where editing it keeps the shape.
 const ChampLongueur kDiagoUn{&DiagoUn, {N, N, N, N}, {kDiagoUnGlisse, kDiagoUnGlisse}};
@@ -773,8 +783,7 @@ ASBoolean TourneParBouton(ADMItemRef item, ADMTrackerRef tracker, bool augmente)
     if (sADMTracker->GetAction(tracker) == kADMButtonUpAction) {
         if (sADMTracker->GetModifiers(tracker) & kADMShiftKeyModifier)
             d = std::floor(d / 10.0) * 10.0 + (augmente ? 10.0 : -10.0);
-        else
-            d += augmente ? 1.0 : -1.0;
+        else d += augmente ? 1.0 : -1.0;
         const AIReal degres = static_cast<AIReal>(d);
         EcritChamp(kItemRotation, degres);
         Tourne(sAIRealMath->DegreeToRadian(degres));

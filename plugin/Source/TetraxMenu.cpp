@@ -28,9 +28,8 @@ bool PanneauAffiche(TetraxDialogue* panneau) { return panneau != nullptr && pann
 ASErr TetraxPlugIn::AddMenus(SPInterfaceMessage* message) {
     {
         SDKAboutPluginsHelper aboutPluginsHelper;
-        (void)aboutPluginsHelper.AddAboutPluginsMenuItem(&message->d, kGroupeAPropos,
-                                                         ai::UnicodeString(kGroupeAPropos), kTexteAPropos,
-                                                         &fMenuAbout);
+        (void)aboutPluginsHelper.AddAboutPluginsMenuItem(&message->d, kGroupeAPropos, ai::UnicodeString(kGroupeAPropos),
+                                                         kTexteAPropos, &fMenuAbout);
     }
 
     SDKAboutPluginsHelper groups; // holds no suite of its own: looks through sAIMenu

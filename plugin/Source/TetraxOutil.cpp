@@ -27,13 +27,11 @@ namespace {
 constexpr int32_t kCurseurAucun = 1200, kCurseurA = 1201, kCurseurB = 1202, kCurseurC = 1203;
 constexpr int32_t kCurseurVerrou = 1204, kCurseurOption = 1205;
 constexpr int16_t kSonClic = 9001;
-constexpr int32_t kEntreesMenu = 10;      // the panel menu's entries, IDs 1 to 10
+constexpr int32_t kEntreesMenu = 10; // the panel menu's entries, IDs 1 to 10
 constexpr int32_t kEntreeTracer = 6;
 
 // A real-world length between two vertices.
-AIReal Longueur(const AIPathSegment& a, const AIPathSegment& b) {
-    return Distance(a, b) / Echelle;
-}
+AIReal Longueur(const AIPathSegment& a, const AIPathSegment& b) { return Distance(a, b) / Echelle; }
 
 bool OptionEnfoncee(const AIToolMessage* message) {
     return message->event && (message->event->modifiers & kAIEventOptionKey);
@@ -180,8 +178,8 @@ ASErr TetraxPlugIn::DeselectTool(AIToolMessage* /*message*/) {
 }
 
 ASErr TetraxPlugIn::EditTool(AIToolMessage* message) {
-    sADMDialog->Modal(message->d.self, MR("ModèleBidon"), 16900, kADMModalDialogStyle, ValeursDefautProcPrefs,
-                      nullptr, 0);
+    sADMDialog->Modal(message->d.self, MR("ModèleBidon"), 16900, kADMModalDialogStyle, ValeursDefautProcPrefs, nullptr,
+                      0);
     return kNoErr;
 }
 
@@ -241,8 +239,7 @@ ASErr TetraxPlugIn::ToolMouseDown(AIToolMessage* message) {
         EcritGuide(3);
         NbPoints = 4;
         break;
-    default:
-        break;
+    default: break;
     }
 
     if (SonDefaut) Sonorise(kSonClic);
@@ -379,9 +376,7 @@ ASErr TetraxPlugIn::TrackToolCursor(AIToolMessage* message) {
     AIRealPoint curseur = message->cursor;
 
     switch (NbPoints) {
-    case 0:
-        Curseur(message, kCurseurAucun);
-        break;
+    case 0: Curseur(message, kCurseurAucun); break;
 
     case 1: // moving B
         Pose(B(), curseur);
@@ -448,8 +443,7 @@ ASErr TetraxPlugIn::TrackToolCursor(AIToolMessage* message) {
         Curseur(message, kCurseurC);
         break;
 
-    default:
-        break;
+    default: break;
     }
 
     if (PaletteFlo) sADMDialog->Invalidate(PaletteFlo);

@@ -57,10 +57,9 @@ ASErr ValeursDefautProcPrefs(ADMDialogRef dialog) {
         sADMDialog->SetText(dialog, MR("Préférences (MRV•Tetrax)"));
         sADMDialog->SetDrawProc(dialog, PrefsDraw);
 
-        ADMItemRef item = CreeItem(dialog, kCaseAnnotations, kADMTextCheckBoxType, {16, 10, 32, 204},
-                                   "Affiche les annotations.",
-                                   MR("Les annotations seront affichées si la case est cochée."),
-                                   MontreAnnotationsPrefsCBP);
+        ADMItemRef item =
+            CreeItem(dialog, kCaseAnnotations, kADMTextCheckBoxType, {16, 10, 32, 204}, "Affiche les annotations.",
+                     MR("Les annotations seront affichées si la case est cochée."), MontreAnnotationsPrefsCBP);
         MontreAnnotationsProv = MontreAnnotationsDefaut;
         sADMItem->SetBooleanValue(item, MontreAnnotationsProv);
 
@@ -75,8 +74,8 @@ ASErr ValeursDefautProcPrefs(ADMDialogRef dialog) {
         CalqueSepareProv = CalqueSepareDefaut;
 
         item = CreeItem(dialog, kCaseOutils, kADMTextCheckBoxType, {79, 10, 95, 223},
-                        MR("Associer l'outil à l'outil Plume."),
-                        MR("Outil indépendant ou associé à l'outil Plume."), OutilsGroupePrefsCBP);
+                        MR("Associer l'outil à l'outil Plume."), MR("Outil indépendant ou associé à l'outil Plume."),
+                        OutilsGroupePrefsCBP);
         OutilsGroupeProv = OutilsGroupe;
         sADMItem->SetBooleanValue(item, OutilsGroupeProv);
 

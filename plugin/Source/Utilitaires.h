@@ -8,8 +8,7 @@
 ASErr PointIntersectionArcs(AIRealPoint P1, AIRealPoint P2, AIRealPoint Pref, AIReal r1, AIReal r2,
                             AIRealPoint* result);
 // Of origin ± polar(length, angle), the one farther from (or nearer to) reference.
-AIRealPoint PlusLoinProcheDe(AIReal length, AIReal angle, AIRealPoint origin, AIRealPoint reference,
-                             ASBoolean farther);
+AIRealPoint PlusLoinProcheDe(AIReal length, AIReal angle, AIRealPoint origin, AIRealPoint reference, ASBoolean farther);
 // Foot of the perpendicular from P to the line AB.
 AIRealPoint Pied(AIRealPoint* P, AIRealPoint* A, AIRealPoint* B);
 // (b - a) × (d - c).

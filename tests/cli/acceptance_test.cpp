@@ -34,8 +34,8 @@ void Texts(const json& j, const std::string& at, std::vector<std::pair<std::stri
 TEST_F(Acceptance, TheStartedSessionsDumpHoldsEveryMemberWithUtf8Texts) {
     ASSERT_EQ(run("dump\n"), 0) << err();
     json d = dump(); // the parser itself refuses bytes that are not UTF-8
-    for (const char* member : {"document", "dialogs", "menus", "tools", "alerts", "sounds", "cursor", "urls",
-                               "stderr", "preferences", "annotations", "plugins"})
+    for (const char* member : {"document", "dialogs", "menus", "tools", "alerts", "sounds", "cursor", "urls", "stderr",
+                               "preferences", "annotations", "plugins"})
         EXPECT_TRUE(d.contains(member)) << member;
     EXPECT_EQ(d["plugins"][0]["state"], "started");
     EXPECT_EQ(d["alerts"], json::array());

@@ -100,7 +100,8 @@ TEST_F(CliTest, ServeOpensTheBrowserWithoutShowingItsToken) {
     if (oldRun) setenv("XDG_RUNTIME_DIR", oldRunText.c_str(), 1);
     else unsetenv("XDG_RUNTIME_DIR");
     unsetenv("SEEN");
-    for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 200 && !fs::exists(dir / "args"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::string printed = out();
     size_t at = printed.find("http://");
     ASSERT_NE(at, std::string::npos) << printed << err();
@@ -127,7 +128,8 @@ TEST_F(CliTest, ServeOpensTheBrowserWithoutShowingItsToken) {
     if (repaired != nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::ignore))
         return ::testing::AssertionFailure() << "bytes that are not UTF-8 in: " << repaired;
     for (unsigned char c : text)
-        if ((c < 0x20 && c != '\n') || c == 0x7F) return ::testing::AssertionFailure() << "control byte in: " << repaired;
+        if ((c < 0x20 && c != '\n') || c == 0x7F)
+            return ::testing::AssertionFailure() << "control byte in: " << repaired;
     return ::testing::AssertionSuccess();
 }
 
@@ -220,8 +222,8 @@ TEST_F(CliTest, TheReadmeScriptThroughTheLauncherGivesAJsonFile) {
 
     const std::string check = "python3 -m json.tool '" + (dir / "state.json").string() + "' > /dev/null 2>&1";
     const int json_tool = std::system(check.c_str());
-    EXPECT_TRUE(WIFEXITED(json_tool) && WEXITSTATUS(json_tool) == 0)
-        << "state.json:\n" << read(dir / "state.json").substr(0, 400);
+    EXPECT_TRUE(WIFEXITED(json_tool) && WEXITSTATUS(json_tool) == 0) << "state.json:\n"
+                                                                     << read(dir / "state.json").substr(0, 400);
     EXPECT_TRUE(fs::exists(dir / "rectangle.svg"));
 }
 

@@ -30,22 +30,22 @@ struct KillCampaign {
     // Contents a run may leave between two of its messages, given the content an unkilled run
     // leaves; beside the old content and that one, every other content is a fault.
     std::function<std::vector<std::string>(const std::string& finished)> between;
-    int kills = 200;               // runs killed while running (TETRAX_KILLS in the environment
-                                   // sets it for every campaign)
+    int kills = 200; // runs killed while running (TETRAX_KILLS in the environment
+                     // sets it for every campaign)
 };
 
 struct KillReport {
     unsigned seed = 0;
-    int kills = 0;                        // runs killed while running
-    int ended = 0;                        // runs that had ended before the kill came
-    std::map<std::string, int> outcomes;  // "old", "new", "between": how often each was found
-    std::vector<std::string> faults;      // the first few contents that were none of them
+    int kills = 0;                       // runs killed while running
+    int ended = 0;                       // runs that had ended before the kill came
+    std::map<std::string, int> outcomes; // "old", "new", "between": how often each was found
+    std::vector<std::string> faults;     // the first few contents that were none of them
     int faultCount = 0;
-    size_t leftovers = 0;                 // temporary files beside the file after an unkilled run
-    long span = 0;                        // µs, the median time of an unkilled run
+    size_t leftovers = 0; // temporary files beside the file after an unkilled run
+    long span = 0;        // µs, the median time of an unkilled run
     std::string summary() const {
-        std::string s = "graine " + std::to_string(seed) + ", " + std::to_string(span) + " µs : " + std::to_string(kills) + " tués, " +
-                        std::to_string(ended) + " finis avant";
+        std::string s = "graine " + std::to_string(seed) + ", " + std::to_string(span) +
+                        " µs : " + std::to_string(kills) + " tués, " + std::to_string(ended) + " finis avant";
         for (const auto& [what, n] : outcomes) s += ", " + what + " " + std::to_string(n);
         return s + ", fautes " + std::to_string(faultCount) + ", restes " + std::to_string(leftovers);
     }
@@ -72,7 +72,9 @@ protected:
             reset(c);
             const auto start = std::chrono::steady_clock::now();
             EXPECT_EQ(run(c.args), 0) << err();
-            spans.push_back(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+            spans.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start)
+                    .count());
             const auto f = target(c);
             EXPECT_TRUE(f.has_value()) << "un run non tué ne laisse pas de fichier";
             finished = f ? read(*f) : "";

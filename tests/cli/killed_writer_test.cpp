@@ -76,10 +76,13 @@ TEST_F(KilledWriters, TheWorkspaceIsOldOrNew) {
 // A document saved by a script (atomically, as « Enregistrer » does): the old drawing or the new one.
 TEST_F(KilledWriters, ASavedDocumentIsOldOrNew) {
     const fs::path plan = dir / "plan.svg";
-    ASSERT_EQ(run({"run", script("save " + plan.string() + "\n").string(), "--prefs", prefs.string(), "--no-workspace"}), 0)
+    ASSERT_EQ(
+        run({"run", script("save " + plan.string() + "\n").string(), "--prefs", prefs.string(), "--no-workspace"}), 0)
         << err();
     KillCampaign c;
-    c.args = {"run", script("layer 0 lock\nsave\nquit\n").string(), "--open", plan.string(), "--prefs", prefs.string(),
+    c.args = {"run",           script("layer 0 lock\nsave\nquit\n").string(),
+              "--open",        plan.string(),
+              "--prefs",       prefs.string(),
               "--no-workspace"};
     c.file = plan;
     c.old = read(plan);
@@ -90,7 +93,9 @@ TEST_F(KilledWriters, ASavedDocumentIsOldOrNew) {
 TEST_F(KilledWriters, ARecoveryFileIsAbsentOrWhole) {
     const fs::path folder = dir / "state";
     KillCampaign c;
-    c.args = {"run", script("layer 0 lock\nquit\n").string(), "--recovery", folder.string(), "--prefs", prefs.string(),
+    c.args = {"run",           script("layer 0 lock\nquit\n").string(),
+              "--recovery",    folder.string(),
+              "--prefs",       prefs.string(),
               "--no-workspace"};
     c.file = folder;
     c.locate = [folder]() -> std::optional<fs::path> {

@@ -188,10 +188,9 @@ TEST_F(AdmTest, UnitsTypedIntoPlainAndPointItems) {
         const char* typed;
         float points; // NAN: refused with "Valeur incorrecte"
     } cases[] = {
-        {10, "12", 12},         {10, "12 cm", NAN},       {10, "3 pt", NAN},
-        {23, "5 cm", 141.7323f}, {23, "35 mm", 99.2126f}, {23, "1 in", 72},    {23, "-12,5 pt", -12.5f},
-        {23, "16383", 16383},    {23, "-16383", -16383},  {23, "16384", NAN}, {23, "-600 cm", NAN},
-        {23, "5 kg", NAN},
+        {10, "12", 12},          {10, "12 cm", NAN}, {10, "3 pt", NAN},        {23, "5 cm", 141.7323f},
+        {23, "35 mm", 99.2126f}, {23, "1 in", 72},   {23, "-12,5 pt", -12.5f}, {23, "16383", 16383},
+        {23, "-16383", -16383},  {23, "16384", NAN}, {23, "-600 cm", NAN},     {23, "5 kg", NAN},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
@@ -217,7 +216,7 @@ TEST_F(AdmTest, PlainNumbersStaticIntegersAndTheTextBufferStaysPut) {
     ADMItemRef pos = make(d, 23, kADMSpinEditType);
     sItem->SetUnits(pos, kADMNoUnits);
     sItem->SetPrecision(pos, 0);
-    EXPECT_EQ(text(pos), "");                            // no value yet
+    EXPECT_EQ(text(pos), ""); // no value yet
     ASSERT_TRUE(input().type_text("Tetrax", 23, "12"));
     EXPECT_FLOAT_EQ(sItem->GetFloatValue(pos), 12.0f);
     sItem->SetFloatValue(pos, -0.2f);
@@ -297,10 +296,8 @@ TEST_F(AdmTest, FlyoutMenuFromResourceAndPopupChoices) {
     for (const char* t : {"1/2", "-", "1", "2/1"}) {
         ADMEntryRef e = sList->InsertEntry(pl, -1);
         sEntry->SetText(e, t);
-        if (t[0] == '-')
-            sEntry->MakeSeparator(e, true);
-        else
-            sEntry->SetID(e, sEntry->GetIndex(e));
+        if (t[0] == '-') sEntry->MakeSeparator(e, true);
+        else sEntry->SetID(e, sEntry->GetIndex(e));
     }
     sEntry->Enable(sList->IndexEntry(pl, 3), false);
     sEntry->Select(sList->IndexEntry(pl, 2), true);
@@ -326,9 +323,7 @@ TEST_F(AdmTest, FlyoutMenuFromResourceAndPopupChoices) {
 // Modal dialogs, alerts and the about box.
 
 int gDestroyed;
-void CountDestroy(ADMDialogRef) {
-    ++gDestroyed;
-}
+void CountDestroy(ADMDialogRef) { ++gDestroyed; }
 
 void OpenInner(ADMItemRef, ADMNotifierRef);
 
@@ -550,9 +545,7 @@ void DrawEverything(ADMDialogRef d, ADMDrawerRef dr) {
     gEvents.push_back("draw");
 }
 
-void DrawsNothing(ADMItemRef, ADMDrawerRef) {
-    gEvents.push_back("item draw");
-}
+void DrawsNothing(ADMItemRef, ADMDrawerRef) { gEvents.push_back("item draw"); }
 
 TEST_F(AdmTest, RedrawRecordsDisplayListsOfInvalidShownDialogs) {
     ADMDialogRef d = sDialog->Create(kPlugin, "Tetrax", 16400, kADMTabbedFloatingDialogStyle, nullptr, nullptr, 0);

@@ -210,10 +210,17 @@ TEST(Document, APathsPaintIsCheckedScaledWithItsWidthCopiedAndDumpedWhenNotTheDe
     } refused[] = {
         {"an opacity over 1", with([](PathPaint& x) { x.fillOpacity = 1.5f; }), kBadParameterErr},
         {"a negative opacity", with([](PathPaint& x) { x.strokeOpacity = -0.1f; }), kBadParameterErr},
-        {"a negative dash", with([](PathPaint& x) { x.dash = {3, -1}; }), kBadParameterErr},
+        {"a negative dash", with([](PathPaint& x) {
+             x.dash = {3, -1};
+         }),
+         kBadParameterErr},
         {"a negative offset", with([](PathPaint& x) { x.dashOffset = -1; }), kBadParameterErr},
-        {"too long a pattern", with([](PathPaint& x) { x.dash.assign(PathPaint::kMaxDash + 1, 1.0f); }), kBadParameterErr},
-        {"a dash not finite", with([&](PathPaint& x) { x.dash = {3, nan}; }), kNotFiniteErr},
+        {"too long a pattern", with([](PathPaint& x) { x.dash.assign(PathPaint::kMaxDash + 1, 1.0f); }),
+         kBadParameterErr},
+        {"a dash not finite", with([&](PathPaint& x) {
+             x.dash = {3, nan};
+         }),
+         kNotFiniteErr},
         {"an opacity not finite", with([&](PathPaint& x) { x.fillOpacity = nan; }), kNotFiniteErr},
     };
     const uint64_t before = doc.revision();
@@ -223,7 +230,11 @@ TEST(Document, APathsPaintIsCheckedScaledWithItsWidthCopiedAndDumpedWhenNotTheDe
     EXPECT_EQ(doc.set_compound(p, true), kBadParameterErr) << "a path is no compound group";
 
     // Nothing but gaps is a solid line; the dump holds only what is not the default.
-    EXPECT_EQ(doc.set_paint(p, with([](PathPaint& x) { x.dash = {0, 0}; x.dashOffset = 2; })), kNoErr);
+    EXPECT_EQ(doc.set_paint(p, with([](PathPaint& x) {
+                                x.dash = {0, 0};
+                                x.dashOffset = 2;
+                            })),
+              kNoErr);
     EXPECT_EQ(doc.find(p)->paint, PathPaint{});
     nlohmann::json plain = doc.art_json(from_handle(p));
     for (const char* key : {"fill", "fillRule", "fillOpacity", "strokeOpacity", "dash", "dashOffset", "cap", "join"})
@@ -298,7 +309,10 @@ TEST(Document, RevisionMovesWithEveryChange) {
     uint64_t r = doc.revision();
     AIArtHandle p = make(doc, kPathArt, kPlaceAboveAll, nullptr);
     EXPECT_GT(doc.revision(), r);
-    auto changes = {+[](Document& d, AIArtHandle a) { AIPathSegment s = seg(1, 2); d.set_segments(a, 0, 1, &s); },
+    auto changes = {+[](Document& d, AIArtHandle a) {
+                        AIPathSegment s = seg(1, 2);
+                        d.set_segments(a, 0, 1, &s);
+                    },
                     +[](Document& d, AIArtHandle a) { d.set_closed(a, true); },
                     +[](Document& d, AIArtHandle a) { d.set_guide(a, true); },
                     +[](Document& d, AIArtHandle a) { d.set_art_name(a, "x"); },

@@ -51,11 +51,14 @@ protected:
 };
 
 TEST_F(EditorTest, TheRectangleToolDrawsWithShiftAndOptionAsUsersExpect) {
-    struct Case { const char* mods; J rect; };
+    struct Case {
+        const char* mods;
+        J rect;
+    };
     const Case cases[] = {
         {"", J::array({100, 100, 160, 130})},
-        {" shift", J::array({100, 100, 160, 160})},        // a square of the longer side
-        {" option", J::array({40, 70, 160, 130})},         // from the centre
+        {" shift", J::array({100, 100, 160, 160})}, // a square of the longer side
+        {" option", J::array({40, 70, 160, 130})},  // from the centre
         {" shift option", J::array({40, 40, 160, 160})},
     };
     run({"tool Outil Rectangle"});
@@ -86,13 +89,17 @@ TEST_F(EditorTest, SelectionToolClicksShiftClicksMarqueesMovesNudgesAndDeletes) 
     rectangle(100, 100, 50, 50); // back
     rectangle(300, 300, 50, 50); // front
     run({"tool Outil Sélection"});
-    struct Step { const char* line; int selected; J bounds; };
+    struct Step {
+        const char* line;
+        int selected;
+        J bounds;
+    };
     const Step steps[] = {
-        {"click 125 100", 1, J::array({100, 100, 150, 150})},    // on its side
-        {"click 325 325", 1, J::array({300, 300, 350, 350})},    // inside a closed path
+        {"click 125 100", 1, J::array({100, 100, 150, 150})}, // on its side
+        {"click 325 325", 1, J::array({300, 300, 350, 350})}, // inside a closed path
         {"click 125 125 shift", 2, J::array({100, 100, 350, 350})},
-        {"click 325 325 shift", 1, J::array({100, 100, 150, 150})}, // shift-click again takes it out
-        {"click 500 700", 0, nullptr},                           // empty canvas clears
+        {"click 325 325 shift", 1, J::array({100, 100, 150, 150})},     // shift-click again takes it out
+        {"click 500 700", 0, nullptr},                                  // empty canvas clears
         {"marquee 140 140 310 310", 2, J::array({100, 100, 350, 350})}, // touching is enough
         {"key escape", 0, nullptr},
         {"select 310 300", 1, J::array({300, 300, 350, 350})},
@@ -222,7 +229,7 @@ TEST_F(EditorTest, TheStrokeLineSetsTheStrokeOfTheSelectedPathsAndWhatTheContour
         {"stroke - - dash", {255, 0, 16}, 2, {8, 4}},
         {"stroke - 3", {255, 0, 16}, 3, {12, 6}}, // a dash keeps its look at another width
         {"stroke - - dot", {255, 0, 16}, 3, {3, 3}},
-        {"stroke - 0,25", {255, 0, 16}, 0.25, {1, 1}}, // a hairline's dots are still 1 pt
+        {"stroke - 0,25", {255, 0, 16}, 0.25, {1, 1}},        // a hairline's dots are still 1 pt
         {"stroke 00AA00 0 none", {0, 170, 0}, 0, J::array()}, // strokes nothing
     };
     for (const auto& c : cases) {
@@ -278,9 +285,9 @@ TEST_F(EditorTest, WhereTheHostPalettesWereDraggedStaysThroughAnUndoAndMakesNoSt
     run({"undo"});
     EXPECT_EQ(layers()[0]["art"].size(), 0u);
     EXPECT_EQ(edit()["palettePlaces"], places) << "the undo rebuilt the editor";
-    for (const char* line : {"palette Tetrax place 1 2", "palette Calques move 1 2", "palette Calques place 1",
-                             "palette Calques place 1,5 2", "palette Calques place 99999999 2",
-                             "palette calques place 1 2"})
+    for (const char* line :
+         {"palette Tetrax place 1 2", "palette Calques move 1 2", "palette Calques place 1",
+          "palette Calques place 1,5 2", "palette Calques place 99999999 2", "palette calques place 1 2"})
         EXPECT_EQ(session.execute(line).status, host::Outcome::Invalid) << line;
     EXPECT_EQ(edit()["palettePlaces"], places);
 }
@@ -344,9 +351,12 @@ TEST_F(EditorTest, HandAndZoomMoveTheHostsView) {
     EXPECT_DOUBLE_EQ(v.center().h, 400);
     EXPECT_DOUBLE_EQ(v.center().v, 400);
     EXPECT_EQ(edit()["viewMoves"], 2);
-    struct Case { const char* lines; double zoom, h, v; };
+    struct Case {
+        const char* lines;
+        double zoom, h, v;
+    };
     const Case cases[] = {
-        {"click 300 400", 1.5, 366.667, 400},           // about the point: it stays under the pointer
+        {"click 300 400", 1.5, 366.667, 400}, // about the point: it stays under the pointer
         {"click 300 400 option", 1, 400, 400},
         {"down 100 100|drag 190 130|up 190 130", 10, 145, 115}, // 900/90: the rectangle fills the view
         {"key ctrl+1", 1, 145, 115},
@@ -495,7 +505,10 @@ TEST_F(EditorTest, LayersAreMadeRenamedReorderedRemovedAndTakeTheSelection) {
 // Each action of the host's tools is one step: « Annuler » gives back the document and the selection
 // as they were before it, « Rétablir » as they were after, member by member.
 TEST_F(EditorTest, EachActionIsOneUndoStepThatUndoAndRedoGiveBackExactly) {
-    struct Case { std::vector<const char*> lines; const char* step; };
+    struct Case {
+        std::vector<const char*> lines;
+        const char* step;
+    };
     const Case cases[] = {
         {{"tool Outil Rectangle", "down 100 100", "drag 150 120", "drag 200 200", "up 200 200"}, "Rectangle"},
         {{"tool Outil Sélection", "down 130 100", "drag 140 110", "drag 150 120", "up 150 120"}, "Déplacement"},

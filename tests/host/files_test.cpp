@@ -67,7 +67,8 @@ TEST_F(Files, WritesReplaceWholeOrLeaveTheOldFileAndSayWhyInFrench) {
     fs::create_directories(dir / "dossier.svg");
     EXPECT_EQ(write_file_atomically(dir / "dossier.svg", "x"), EISDIR);
     EXPECT_EQ(write_file_atomically(f / "dessous.svg", "x"), ENOTDIR);
-    EXPECT_EQ(write_file_atomically(dir / "absent" / "plan.svg", "x", false), ENOENT); // a document's folder is not made
+    EXPECT_EQ(write_file_atomically(dir / "absent" / "plan.svg", "x", false),
+              ENOENT); // a document's folder is not made
     EXPECT_FALSE(fs::exists(dir / "absent"));
     EXPECT_EQ(get(f), "nouveau");
     // Nothing else in the folder a person browses: the writers lock the folder itself, and the
@@ -98,17 +99,24 @@ TEST_F(Files, NamesStayInsideTheDocumentsFolder) {
         {"plans/étage 1.svg", "plans/étage 1.svg"},
         {"plans/./b.svg", "plans/b.svg"},
         {"", "aucun nom de fichier n'a été donné"},
-        {"/etc/passwd", "« /etc/passwd » est un chemin absolu : seuls les noms dans le dossier des documents sont acceptés"},
-        {"../ailleurs/secret.svg", "« ../ailleurs/secret.svg » sort du dossier des documents : « .. » n'est pas accepté"},
+        {"/etc/passwd",
+         "« /etc/passwd » est un chemin absolu : seuls les noms dans le dossier des documents sont acceptés"},
+        {"../ailleurs/secret.svg",
+         "« ../ailleurs/secret.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"plans/../../x.svg", "« plans/../../x.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"plans/../a.svg", "« plans/../a.svg » sort du dossier des documents : « .. » n'est pas accepté"},
         {"a\nb.svg", "le nom « a\nb.svg » contient un caractère de contrôle"},
         // No link is followed, even one that stays inside: the folder is checked at every element.
-        {"dehors/secret.svg", "« dehors/secret.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
-        {"dehors/nouveau.svg", "« dehors/nouveau.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {"dehors/secret.svg",
+         "« dehors/secret.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {"dehors/nouveau.svg",
+         "« dehors/nouveau.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
         {"lien.svg", "« lien.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
-        {"dedans/c.svg", "« dedans/c.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
-        {std::string(252, 'a') + ".svg", "le nom « " + std::string(252, 'a') + ".svg » est trop long : 255 octets au plus par nom de fichier ou de dossier"},
+        {"dedans/c.svg",
+         "« dedans/c.svg » passe par un lien symbolique, que le dossier des documents ne suit pas : refusé"},
+        {std::string(252, 'a') + ".svg",
+         "le nom « " + std::string(252, 'a') +
+             ".svg » est trop long : 255 octets au plus par nom de fichier ou de dossier"},
         {std::string(251, 'a') + ".svg", std::string(251, 'a') + ".svg"},
     };
     for (const auto& [name, expected] : cases) {
@@ -174,9 +182,9 @@ TEST_F(Files, RecoveryFilesAreWrittenFoundWhenOrphanedAndRemoved) {
         EXPECT_EQ(mine->svg, "<svg>trois</svg>");
         // A length that does not fit the file, or is no number, makes it damaged: neither its history
         // nor its SVG can be told apart.
-        for (const char* bad : {"Tetrax recovery 2\ndocument: \nundo: 99\n\n<svg/>",
-                                "Tetrax recovery 2\ndocument: \nundo: x\n\n<svg/>",
-                                "Tetrax recovery 2\ndocument: \n\n<svg/>"}) {
+        for (const char* bad :
+             {"Tetrax recovery 2\ndocument: \nundo: 99\n\n<svg/>", "Tetrax recovery 2\ndocument: \nundo: x\n\n<svg/>",
+              "Tetrax recovery 2\ndocument: \n\n<svg/>"}) {
             put(dir / "recovery-bad.tetrax", bad);
             auto damaged = Recovery::read(dir / "recovery-bad.tetrax");
             ASSERT_TRUE(damaged) << bad;
@@ -348,9 +356,10 @@ TEST_F(Files, ADamagedRecoveryFileIsOfferedAndKeptUntilDeclined) {
 TEST_F(Files, WhatKilledSessionsLeftWithoutARecoveryFileIsSweptAway) {
     // 4000011 was killed before any change, 4000012 in the middle of a write; 4000013 still runs
     // (its lock is held); 4000014 died with a document to offer.
-    for (const char* f : {"session-4000011.lock", "session-4000012.lock", "recovery-4000012.tetrax.tmp-4000012",
-                          "recovery-4000012.tetrax.lock", ".recovery-4000012.tetrax.lock", "session-4000013.lock", "recovery-4000013.tetrax.tmp-4000013",
-                          "session-4000014.lock", ".recovery-4000014.tetrax.lock", "notes.txt"})
+    for (const char* f :
+         {"session-4000011.lock", "session-4000012.lock", "recovery-4000012.tetrax.tmp-4000012",
+          "recovery-4000012.tetrax.lock", ".recovery-4000012.tetrax.lock", "session-4000013.lock",
+          "recovery-4000013.tetrax.tmp-4000013", "session-4000014.lock", ".recovery-4000014.tetrax.lock", "notes.txt"})
         put(dir / f, "");
     put(dir / "recovery-4000014.tetrax", "Tetrax recovery 1\ndocument: \n\n<svg/>");
     int held = ::open((dir / "session-4000013.lock").c_str(), O_RDWR);
@@ -381,7 +390,7 @@ TEST_F(Files, TheRecoveryFileWaitsForAQuietMomentOrTenSecondsOfChanges) {
         files.idle(t0 + ms(t));
         if (files.revision() != before) writes.push_back(t);
     };
-    at(0, true);        // a lone change: written once quiet for a second
+    at(0, true); // a lone change: written once quiet for a second
     at(500, false);
     at(1000, false);
     for (int t = 2000; t <= 17000; t += 100) at(t, true); // a guide following the mouse for 15 s

@@ -141,7 +141,8 @@ TEST_F(EchoTest, StartsNamesItselfAndHearsTheStartedNotifier) {
     EXPECT_EQ(h.loader->display_name(echo(*s).ref), "Echo");
     EXPECT_NE(echo(*s).globals, nullptr);
     const auto& lines = h.record.pluginStderr;
-    EXPECT_TRUE(has_line(lines, "echo: AI Notifier / AI Notify AI Application Started Notifier")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has_line(lines, "echo: AI Notifier / AI Notify AI Application Started Notifier"))
+        << ::testing::PrintToString(lines);
     EXPECT_FALSE(has_line(lines, "lost globals"));
     EXPECT_NE(h.tools->find("Outil Écho"), nullptr);
     // Its menu item asks for update messages: the first came before any menu was shown.
@@ -159,7 +160,8 @@ TEST_F(EchoTest, MessagesCarryTheToolAndTheModifiers) {
     EXPECT_TRUE(s->execute("command \"Écho mis à jour\"").ok());
     const auto& lines = s->host().record.pluginStderr;
     EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Select"));
-    EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Mouse Down at 12.5 30 mods 2560")) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(has_line(lines, "echo: AI Tool / AI Mouse Down at 12.5 30 mods 2560"))
+        << ::testing::PrintToString(lines);
     EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Update"));
     EXPECT_TRUE(has_line(lines, "echo: AI Menu / AI Go"));
 }
@@ -245,7 +247,8 @@ TEST_F(EchoTest, StandardErrorTakenOverBySomeoneElseStillGoesWhereItShould) {
     };
     auto ai_go = [](const std::string& text) {
         int n = 0;
-        for (size_t at = text.find("echo: AI Menu / AI Go"); at != std::string::npos; at = text.find("echo: AI Menu / AI Go", at + 1))
+        for (size_t at = text.find("echo: AI Menu / AI Go"); at != std::string::npos;
+             at = text.find("echo: AI Menu / AI Go", at + 1))
             ++n;
         return n;
     };

@@ -65,7 +65,11 @@ protected:
         return item;
     }
 
-    struct Sent { SPPluginRef plugin; std::string selector; AIMenuItemHandle item; };
+    struct Sent {
+        SPPluginRef plugin;
+        std::string selector;
+        AIMenuItemHandle item;
+    };
     host::Host host;
     const AIMenuSuite* menu = nullptr;
     std::vector<Sent> sent;

@@ -12,12 +12,16 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(Paths, ContainmentIsByPathElement) {
-    struct Case { const char* root; const char* file; bool below; };
+    struct Case {
+        const char* root;
+        const char* file;
+        bool below;
+    };
     const Case cases[] = {
-        {"/srv/web", "/srv/web/a.js", true},     {"/srv/web", "/srv/web/js/a.js", true},
-        {"/srv/web/", "/srv/web/a.js", true},    {"/srv/web", "/srv/web", false},
-        {"/srv/web/", "/srv/web/", false},       {"/srv/web", "/srv/web-other/a", false},
-        {"/srv/web", "/srv", false},             {"/srv/web", "/etc/passwd", false},
+        {"/srv/web", "/srv/web/a.js", true},  {"/srv/web", "/srv/web/js/a.js", true},
+        {"/srv/web/", "/srv/web/a.js", true}, {"/srv/web", "/srv/web", false},
+        {"/srv/web/", "/srv/web/", false},    {"/srv/web", "/srv/web-other/a", false},
+        {"/srv/web", "/srv", false},          {"/srv/web", "/etc/passwd", false},
     };
     for (const Case& c : cases) EXPECT_EQ(host::lies_below(c.root, c.file), c.below) << c.root << " " << c.file;
 }
@@ -30,16 +34,29 @@ TEST(Paths, ANameIsResolvedThroughItsLinksAndMustStayBelow) {
     fs::create_directories(root / "sub");
     fs::create_directories(root / "dir");
     fs::create_directories(top / "root-other");
-    for (const fs::path& f : {root / "a.txt", root / "sub" / "b.txt", top / "outside.txt", top / "root-other" / "c.txt"})
+    for (const fs::path& f :
+         {root / "a.txt", root / "sub" / "b.txt", top / "outside.txt", top / "root-other" / "c.txt"})
         std::ofstream(f) << "x";
     fs::create_directory_symlink("sub", root / "in");
     fs::create_symlink("../outside.txt", root / "out");
 
-    struct Case { const char* rel; const char* expected; };
+    struct Case {
+        const char* rel;
+        const char* expected;
+    };
     const Case cases[] = {
-        {"a.txt", "a.txt"},  {"sub/b.txt", "sub/b.txt"}, {"in/b.txt", "sub/b.txt"}, {"./a.txt", "a.txt"},
-        {"out", nullptr},    {"../outside.txt", nullptr}, {"sub/../a.txt", nullptr}, {"../root-other/c.txt", nullptr},
-        {"dir", nullptr},    {"missing", nullptr},        {"", nullptr},             {"sub\\b.txt", nullptr},
+        {"a.txt", "a.txt"},
+        {"sub/b.txt", "sub/b.txt"},
+        {"in/b.txt", "sub/b.txt"},
+        {"./a.txt", "a.txt"},
+        {"out", nullptr},
+        {"../outside.txt", nullptr},
+        {"sub/../a.txt", nullptr},
+        {"../root-other/c.txt", nullptr},
+        {"dir", nullptr},
+        {"missing", nullptr},
+        {"", nullptr},
+        {"sub\\b.txt", nullptr},
         {"/etc/passwd", nullptr},
     };
     for (const Case& c : cases) {

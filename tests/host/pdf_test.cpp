@@ -39,7 +39,9 @@ std::string run(const std::string& command) {
     return out;
 }
 
-bool have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool have(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 // A binary PGM (P5) as pdftoppm -gray writes it.
 struct Gray {
@@ -127,9 +129,9 @@ TEST(Pdf, TruePageSizeAndFiveCentimetresPrintFiveCentimetresLong) {
     AIArtHandle root = nullptr;
     doc.first_art_of_layer(doc.layer_at(0), &root);
     const float fiveCm = 5 * 72 / 2.54f;
-    line(doc, root, 100, 500, 100 + fiveCm, 500);      // page row 841.89 - 500
-    line(doc, root, 400, 100, 400, 100 + fiveCm);      // a vertical one
-    line(doc, root, 50, 700, 550, 700, true);          // a guide: not printed
+    line(doc, root, 100, 500, 100 + fiveCm, 500); // page row 841.89 - 500
+    line(doc, root, 400, 100, 400, 100 + fiveCm); // a vertical one
+    line(doc, root, 50, 700, 550, 700, true);     // a guide: not printed
     AIArtHandle img = nullptr;
     ImageInfo info;
     std::string png = testimg::png(4, 4, {0, 0, 0});
@@ -170,10 +172,10 @@ TEST(Pdf, TruePageSizeAndFiveCentimetresPrintFiveCentimetresLong) {
     };
     EXPECT_NEAR(dark_in_row(row(500)), fiveCm, 1.0);
     EXPECT_NEAR(dark_in_column(400), fiveCm, 1.0);
-    EXPECT_EQ(dark_in_row(row(700)), 0);      // the guide
-    EXPECT_EQ(dark_in_row(row(750)), 0);      // the hidden layer
-    EXPECT_LT(g.at(320, row(280)), 128);      // inside the image (300..340 × 260..300)
-    EXPECT_GT(g.at(350, row(280)), 128);      // beside it
+    EXPECT_EQ(dark_in_row(row(700)), 0); // the guide
+    EXPECT_EQ(dark_in_row(row(750)), 0); // the hidden layer
+    EXPECT_LT(g.at(320, row(280)), 128); // inside the image (300..340 × 260..300)
+    EXPECT_GT(g.at(350, row(280)), 128); // beside it
     fs::remove_all(dir);
 }
 
@@ -308,7 +310,12 @@ TEST(Pdf, PaintReachesThePageAndComesBackThroughTheImport) {
     both.join = LineJoin::Round;
     const Painted shapes[] = {
         {"a filled wall", {square(100, 600, 60)}, true, {0, 0, 0}, 0, wall},
-        {"a wall with an opening, even-odd, half opaque", {square(200, 600, 60), square(220, 620, 20)}, true, {0, 0, 0}, 0, holed},
+        {"a wall with an opening, even-odd, half opaque",
+         {square(200, 600, 60), square(220, 620, 20)},
+         true,
+         {0, 0, 0},
+         0,
+         holed},
         {"a dashed line", {{seg(100, 400), seg(300, 400), seg(300, 450)}}, false, {0, 150, 0}, 2, dashed},
         {"filled and stroked", {square(400, 600, 60)}, true, {128, 0, 128}, 1.5f, both},
         {"nothing painted", {square(100, 200, 60)}, true, {0, 0, 0}, 0, PathPaint{}},
@@ -344,7 +351,7 @@ TEST(Pdf, PaintReachesThePageAndComesBackThroughTheImport) {
     auto at = [&](float h, float v) { return page.at(static_cast<int>(h), static_cast<int>(841.89f - v)); };
     EXPECT_EQ(at(130, 630), (std::array<int, 3>{200, 50, 10}));
     EXPECT_EQ(at(230, 630), (std::array<int, 3>{255, 255, 255})); // the opening
-    const std::array<int, 3> half = at(205, 605);                   // 10, 120, 200 over white
+    const std::array<int, 3> half = at(205, 605);                 // 10, 120, 200 over white
     EXPECT_NEAR(half[0], 132, 3);
     EXPECT_NEAR(half[1], 187, 3);
     EXPECT_NEAR(half[2], 227, 3);
@@ -372,9 +379,10 @@ TEST(Pdf, PaintReachesThePageAndComesBackThroughTheImport) {
     };
     auto stroked_as = [&](const Art* a, const Painted& s) {
         const PathPaint& p = s.paint;
-        return a->strokeWidth > 0 && same_rgb(a->strokeColor, s.stroke) && std::fabs(a->strokeWidth - s.width) < 0.01f &&
-               near(a->paint.dash, p.dash) && std::fabs(a->paint.dashOffset - p.dashOffset) < 0.01f &&
-               a->paint.cap == p.cap && a->paint.join == p.join && std::fabs(a->paint.strokeOpacity - p.strokeOpacity) < 0.01f;
+        return a->strokeWidth > 0 && same_rgb(a->strokeColor, s.stroke) &&
+               std::fabs(a->strokeWidth - s.width) < 0.01f && near(a->paint.dash, p.dash) &&
+               std::fabs(a->paint.dashOffset - p.dashOffset) < 0.01f && a->paint.cap == p.cap &&
+               a->paint.join == p.join && std::fabs(a->paint.strokeOpacity - p.strokeOpacity) < 0.01f;
     };
     size_t expected = 0;
     for (const Painted& s : shapes) {
@@ -390,6 +398,7 @@ TEST(Pdf, PaintReachesThePageAndComesBackThroughTheImport) {
         }
     }
     // Nothing more: what painted nothing is not on the page, and no fill came in as an outline.
-    const auto twice = std::count_if(got.begin(), got.end(), [](const Art* a) { return a->paint.filled && a->strokeWidth > 0; });
+    const auto twice =
+        std::count_if(got.begin(), got.end(), [](const Art* a) { return a->paint.filled && a->strokeWidth > 0; });
     EXPECT_EQ(got.size() + static_cast<size_t>(twice), expected);
 }

@@ -174,7 +174,8 @@ TEST_F(Prefs, WritesOfOnePluginCallReachTheFileTogether) {
     host.prefs = std::make_unique<PrefStore>(file, &host.log);
     host.loader = std::make_unique<PluginLoader>(host);
     const std::vector<std::pair<const char*, std::function<void(const std::function<void()>&)>>> calls = {
-        {"message", [&](const std::function<void()>& body) {
+        {"message",
+         [&](const std::function<void()>& body) {
              SPPluginRef saved = nullptr;
              host.loader->begin_call(nullptr, &saved);
              body();
@@ -194,7 +195,8 @@ TEST_F(Prefs, WritesOfOnePluginCallReachTheFileTogether) {
             EXPECT_EQ(host.prefs->get_bool("MRVTetrax", "Son", &b), kNoErr); // yet the value is there
             EXPECT_TRUE(b);
         });
-        EXPECT_EQ(read(), "MRVTetrax/EchelleNum\treal\t2\nMRVTetrax/Son\tbool\ttrue\nMRVTetrax/TaillePalette\tint\t1\n");
+        EXPECT_EQ(read(),
+                  "MRVTetrax/EchelleNum\treal\t2\nMRVTetrax/Son\tbool\ttrue\nMRVTetrax/TaillePalette\tint\t1\n");
     }
     EXPECT_TRUE(host.log.warnings().empty());
 }
@@ -280,7 +282,7 @@ TEST_F(Prefs, WritesGoThroughLinksToTheFileTheyName) {
     struct Case {
         const char* name;
         std::vector<std::pair<std::string, std::string>> links; // (link in the file's folder, what it names)
-        std::string named;                                       // the file written, from the folder
+        std::string named;                                      // the file written, from the folder
     };
     const std::vector<Case> cases = {
         {"absolute", {{"preferences", "ABS"}}, "elsewhere/real"},
@@ -305,8 +307,9 @@ TEST_F(Prefs, WritesGoThroughLinksToTheFileTheyName) {
         std::ifstream in(named);
         std::stringstream got;
         got << in.rdbuf();
-        EXPECT_EQ(got.str(), c.name == std::string("dangling") ? "MRVTetrax/Calque\tbool\ttrue\n"
-                                                               : "MRVTetrax/Calque\tbool\ttrue\nMRVTetrax/Son\tbool\ttrue\n");
+        EXPECT_EQ(got.str(), c.name == std::string("dangling")
+                                 ? "MRVTetrax/Calque\tbool\ttrue\n"
+                                 : "MRVTetrax/Calque\tbool\ttrue\nMRVTetrax/Son\tbool\ttrue\n");
         for (const auto& e : fs::directory_iterator(named.parent_path()))
             EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
     }

@@ -64,7 +64,8 @@ TEST(RecoverySession, EveryChangeReachesTheRecoveryFileAndASavedQuitLeavesNone) 
     s->post("layer 0 unlock", nullptr);
     auto unlocked = wait_for(file, "tetrax:label=\"Calque 1\" transform");
     ASSERT_TRUE(unlocked) << "the last change never reached the recovery file";
-    std::cout << "récupération écrite après " << *first << " s, puis " << std::chrono::duration<double>(Clock::now() - posted).count() << " s\n";
+    std::cout << "récupération écrite après " << *first << " s, puis "
+              << std::chrono::duration<double>(Clock::now() - posted).count() << " s\n";
 
     s->post("document save-as plan", nullptr);
     EXPECT_TRUE(wait_for(file, "")) << "the saved document still has a recovery file";

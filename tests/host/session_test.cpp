@@ -56,7 +56,11 @@ protected:
     void post(const std::string& line) {
         session.post(line, [this, line](bool ok, std::string text) { replies.push_back({line, ok, std::move(text)}); });
     }
-    struct Reply { std::string line; bool ok; std::string text; };
+    struct Reply {
+        std::string line;
+        bool ok;
+        std::string text;
+    };
     const Reply* reply_to(const std::string& line) const {
         for (const Reply& r : replies)
             if (r.line == line) return &r;
@@ -287,7 +291,11 @@ TEST_F(SessionTest, ADocumentSizedPatchIsNotKeptAfterItsReaders) {
 
 TEST_F(SessionTest, BadLinesAreAnsweredInFrench) {
     using S = host::Outcome::Status;
-    struct Case { const char* line; S status; const char* says; };
+    struct Case {
+        const char* line;
+        S status;
+        const char* says;
+    };
     const Case cases[] = {
         {"", S::Ok, ""},
         {"# rien", S::Ok, ""},
@@ -326,7 +334,12 @@ TEST_F(SessionTest, LinesFromThePageNeverNameAFile) {
     namespace fs = std::filesystem;
     const fs::path dir = fs::temp_directory_path() / ("tetrax-page-" + std::to_string(::getpid()));
     fs::create_directories(dir);
-    struct Case { std::string line; host::Source from; bool ok; fs::path written; };
+    struct Case {
+        std::string line;
+        host::Source from;
+        bool ok;
+        fs::path written;
+    };
     const Case cases[] = {
         {"save " + (dir / "page.svg").string(), host::Source::Page, false, dir / "page.svg"},
         {"dump " + (dir / "page.json").string(), host::Source::Page, false, dir / "page.json"},
@@ -337,9 +350,12 @@ TEST_F(SessionTest, LinesFromThePageNeverNameAFile) {
         {"dump " + (dir / "script.json").string(), host::Source::Script, true, dir / "script.json"},
     };
     for (const Case& c : cases)
-        session.post(c.line, [this, line = c.line](bool ok, std::string text) {
-            replies.push_back({line, ok, std::move(text)});
-        }, c.from);
+        session.post(
+            c.line,
+            [this, line = c.line](bool ok, std::string text) {
+                replies.push_back({line, ok, std::move(text)});
+            },
+            c.from);
     post("quit");
     session.run();
     for (const Case& c : cases) {

@@ -214,10 +214,10 @@ TEST_F(SurfacesTest, CategoriesHeightsAndTheirTotals) {
         const char* line;
         const char* says;
     };
-    for (const Bad& b : {Bad{"figures category 9 Séjour", "pas de surface n° 9"},
-                         Bad{"figures height 3 \"2 m\"", "n'est pas une pièce"},
-                         Bad{"figures height 1 \"deux mètres\"", ""}, Bad{"figures category 1 \"a\nb\"", ""},
-                         Bad{"figures category 1 \"a\x01b\"", "catégorie incorrecte"}}) {
+    for (const Bad& b :
+         {Bad{"figures category 9 Séjour", "pas de surface n° 9"},
+          Bad{"figures height 3 \"2 m\"", "n'est pas une pièce"}, Bad{"figures height 1 \"deux mètres\"", ""},
+          Bad{"figures category 1 \"a\nb\"", ""}, Bad{"figures category 1 \"a\x01b\"", "catégorie incorrecte"}}) {
         host::Outcome o = session.execute(b.line);
         EXPECT_FALSE(o.ok()) << b.line;
         EXPECT_NE(o.text.find(b.says), std::string::npos) << b.line << ": " << o.text;

@@ -90,10 +90,13 @@ void every_kind(Document& doc) {
     doc.set_art_name(guide, "repère");
 
     AIArtHandle png = nullptr, jpg = nullptr;
-    ASSERT_EQ(doc.new_image(kPlaceInsideOnBottom, root(doc, 0), image(testimg::png(3, 2, {200, 10, 10}), {2, 0, 0, -2, 10, 50}), &png),
+    ASSERT_EQ(doc.new_image(kPlaceInsideOnBottom, root(doc, 0),
+                            image(testimg::png(3, 2, {200, 10, 10}), {2, 0, 0, -2, 10, 50}), &png),
               kNoErr);
     doc.set_art_name(png, "Plan <scanné> & \"coté\"");
-    ASSERT_EQ(doc.new_image(kPlaceInsideOnTop, root(doc, 2), image(testimg::jpeg(40, 30, {0, 0, 255}, {255, 255, 0}), {0.5f, 0.5f, 0.5f, -0.5f, -7, 3}), &jpg),
+    ASSERT_EQ(doc.new_image(kPlaceInsideOnTop, root(doc, 2),
+                            image(testimg::jpeg(40, 30, {0, 0, 255}, {255, 255, 0}), {0.5f, 0.5f, 0.5f, -0.5f, -7, 3}),
+                            &jpg),
               kNoErr);
 }
 
@@ -195,9 +198,14 @@ TEST(SvgRead, OwnFilesReadBackToTheSameDocumentAndBytes) {
         {"empty layers", empty_layers},
         {"1000 figures", thousand},
         {"notes", notes},
-        {"a calibrated scale", [](Document& d) { ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr); }},
+        {"a calibrated scale",
+         [](Document& d) {
+             ASSERT_EQ(d.set_scale({0.8372, 90}), kNoErr);
+         }},
         {"a coloured path of width 0",
-         [](Document& d) { d.set_stroke(path(d, root(d, 0), {seg(1, 1), seg(2, 2)}, false), {200, 0, 0}, 0); }},
+         [](Document& d) {
+             d.set_stroke(path(d, root(d, 0), {seg(1, 1), seg(2, 2)}, false), {200, 0, 0}, 0);
+         }},
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,7 +254,8 @@ std::string describe(const Document& doc, HandleId id) {
     const Art& a = *doc.find(id);
     if (a.type == kGroupArt) {
         std::string s = std::string(a.compound ? "G*" : "G") + (a.name.empty() ? std::string() : " " + a.name) + "(";
-        for (size_t i = a.children.size(); i-- > 0;) s += (i + 1 == a.children.size() ? "" : " ") + describe(doc, a.children[i]);
+        for (size_t i = a.children.size(); i-- > 0;)
+            s += (i + 1 == a.children.size() ? "" : " ") + describe(doc, a.children[i]);
         return s + ")";
     }
     if (a.type == kImageArt) {
@@ -304,7 +313,9 @@ std::string file(const std::string& f, const std::string& paint) {
 std::string file(const std::string& f) { return file(f, "fill='none' stroke='black' "); }
 
 // 100 × 100 pt, one user unit a point: document y = 100 - y.
-std::string pts(const std::string& content) { return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content); }
+std::string pts(const std::string& content) {
+    return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content);
+}
 
 } // namespace
 
@@ -315,13 +326,18 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
          "288x144 | L Calque 1: P 0,144 288,0 #0.0.0/72", ""},
         {"pixels at 96 per inch, no viewBox", file("width='96' height='48px'><line x1='0' y1='0' x2='96' y2='48'/>"),
          "72x36 | L Calque 1: P 0,36 72,0 #0.0.0/0.75", ""},
-        {"centimetres, the size from the viewBox's ratio", file("width='2.54cm' viewBox='0 0 10 20'>"), "72x144 | L Calque 1:", ""},
-        {"a viewBox fitted and centred", file("width='200pt' height='100pt' viewBox='0 0 100 100'><line x1='0' y1='0' x2='100' y2='100'/>"),
+        {"centimetres, the size from the viewBox's ratio", file("width='2.54cm' viewBox='0 0 10 20'>"),
+         "72x144 | L Calque 1:", ""},
+        {"a viewBox fitted and centred",
+         file("width='200pt' height='100pt' viewBox='0 0 100 100'><line x1='0' y1='0' x2='100' y2='100'/>"),
          "200x100 | L Calque 1: P 50,100 150,0", ""},
-        {"a stretched viewBox", file("width='200pt' height='100pt' viewBox='10 0 100 100' preserveAspectRatio='none'><line x1='10' y1='0' x2='110' y2='100'/>"),
+        {"a stretched viewBox",
+         file("width='200pt' height='100pt' viewBox='10 0 100 100' preserveAspectRatio='none'><line x1='10' y1='0' "
+              "x2='110' y2='100'/>"),
          "200x100 | L Calque 1: P 0,100 200,0 #0.0.0/1.41", ""},
         {"translate and scale, nested",
-         pts("<g transform='translate(10,20)'><g transform='scale(2) translate(1 1)'><line x1='0' y1='0' x2='5' y2='0'/></g></g>"),
+         pts("<g transform='translate(10,20)'><g transform='scale(2) translate(1 1)'><line x1='0' y1='0' x2='5' "
+             "y2='0'/></g></g>"),
          "100x100 | L Calque 1: G(G(P 12,78 22,78 #0.0.0/2))", ""},
         {"rotate about a point, matrix, skews",
          pts("<line transform='rotate(90 50 50)' x1='50' y1='50' x2='60' y2='50'/>"
@@ -333,38 +349,48 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
          "100x100 | L Calque 1: G(Z 10,90 30,90 30,70 10,70 Z 15,85 25,85 25,75 15,75)", ""},
         {"implicit lines after M, numbers without separators", pts("<path d='M0,0 10-10.5.5.5z'/>"),
          "100x100 | L Calque 1: Z 0,100 10,110.5 0.5,99.5", ""},
-        {"a closing side drawn out merges into the first anchor", pts("<path d='M0 0 C10 0 20 10 20 20 C20 30 0 30 0 0 Z'/>"),
+        {"a closing side drawn out merges into the first anchor",
+         pts("<path d='M0 0 C10 0 20 10 20 20 C20 30 0 30 0 0 Z'/>"),
          "100x100 | L Calque 1: Z 0,100(0,70 10,100) 20,80(20,90 20,70)", ""},
         {"C and S, c and s", pts("<path d='M0 0 C0 10 10 10 10 0 S20 -10 20 0 s10 10 10 0'/>"),
-         "100x100 | L Calque 1: P 0,100(0,100 0,90) 10,100(10,90 10,110) 20,100(20,110 20,90) 30,100(30,90 30,100)", ""},
+         "100x100 | L Calque 1: P 0,100(0,100 0,90) 10,100(10,90 10,110) 20,100(20,110 20,90) 30,100(30,90 30,100)",
+         ""},
         {"Q and T become cubics", pts("<path d='M0 0 Q15 15 30 0 T60 0'/>"),
          "100x100 | L Calque 1: P 0,100(0,100 10,90) 30,100(20,90 40,110) 60,100(50,110 60,100)", ""},
         {"an arc becomes quarter-turn cubics", pts("<path d='M0 50 A50 50 0 0 1 100 50'/>"),
          "100x100 | L Calque 1: P 0,50(0,50 0,77.61) 50,100(22.39,100 77.61,100) 100,50(100,77.61 100,50)", ""},
         {"relative arc with packed flags", pts("<path d='M0 50 a50 50 0 0010 0'/>"),
          "100x100 | L Calque 1: P 0,50(0,50 3.32,49.67) 10,50(6.68,49.67 10,50)", ""},
-        {"rect, rounded rect", pts("<rect x='10' y='10' width='20' height='10'/><rect x='0' y='0' width='40' height='20' rx='5'/>"),
+        {"rect, rounded rect",
+         pts("<rect x='10' y='10' width='20' height='10'/><rect x='0' y='0' width='40' height='20' rx='5'/>"),
          "100x100 | L Calque 1: Z 10,90 30,90 30,80 10,80 "
          "Z 5,100(2.24,100 5,100) 35,100(35,100 37.76,100) 40,95(40,97.76 40,95) 40,85(40,85 40,82.24) "
-         "35,80(37.76,80 35,80) 5,80(5,80 2.24,80) 0,85(0,82.24 0,85) 0,95(0,95 0,97.76)", ""},
+         "35,80(37.76,80 35,80) 5,80(5,80 2.24,80) 0,85(0,82.24 0,85) 0,95(0,95 0,97.76)",
+         ""},
         {"circle, ellipse, polyline, polygon",
          pts("<circle cx='50' cy='50' r='10'/><ellipse cx='0' cy='0' rx='20' ry='10'/>"
              "<polyline points='0,0 10,0 10,10'/><polygon points='0 0 5 0 5 5'/>"),
-         "100x100 | L Calque 1: Z 60,50(60,55.52 60,44.48) 50,40(55.52,40 44.48,40) 40,50(40,44.48 40,55.52) 50,60(44.48,60 55.52,60) "
-         "Z 20,100(20,105.52 20,94.48) 0,90(11.05,90 -11.05,90) -20,100(-20,94.48 -20,105.52) 0,110(-11.05,110 11.05,110) "
+         "100x100 | L Calque 1: Z 60,50(60,55.52 60,44.48) 50,40(55.52,40 44.48,40) 40,50(40,44.48 40,55.52) "
+         "50,60(44.48,60 55.52,60) "
+         "Z 20,100(20,105.52 20,94.48) 0,90(11.05,90 -11.05,90) -20,100(-20,94.48 -20,105.52) 0,110(-11.05,110 "
+         "11.05,110) "
          "P 0,100 10,100 10,90 Z 0,100 5,100 5,95",
          ""},
         {"layers by the editors' convention, any prefix, locked, hidden; loose art between",
          pts("<line x1='0' y1='0' x2='1' y2='0'/>"
-             "<g xmlns:ed='urn:e' ed:groupmode='layer' ed:label='Plan' ed:insensitive='true'><line x1='0' y1='0' x2='2' y2='0'/></g>"
-             "<g xmlns:ed='urn:e' ed:groupmode='layer' id='couche' style='display:none'><g ed:groupmode='layer' ed:label='sous'/></g>"
+             "<g xmlns:ed='urn:e' ed:groupmode='layer' ed:label='Plan' ed:insensitive='true'><line x1='0' y1='0' "
+             "x2='2' y2='0'/></g>"
+             "<g xmlns:ed='urn:e' ed:groupmode='layer' id='couche' style='display:none'><g ed:groupmode='layer' "
+             "ed:label='sous'/></g>"
              "<line x1='0' y1='0' x2='3' y2='0'/>"),
-         "100x100 | L Calque 4: P 0,100 3,100 | L couche [hidden]: G sous() | L Plan [locked]: P 0,100 2,100 | L Calque 1: P 0,100 1,100",
+         "100x100 | L Calque 4: P 0,100 3,100 | L couche [hidden]: G sous() | L Plan [locked]: P 0,100 2,100 | L "
+         "Calque 1: P 0,100 1,100",
          ""},
         {"strokes: colour forms, widths through transforms, a fill of its own",
          pts("<g stroke='#f00' transform='scale(2)'><line stroke-width='3' x1='0' y1='0' x2='1' y2='0'/></g>"
              "<line style='stroke: rgb(0, 100%, 0); stroke-width: 0.5' stroke='blue' x1='0' y1='0' x2='1' y2='0'/>"
-             "<polyline fill='navy' points='0,0 1,0'/><line stroke='currentColor' color='#123456' x1='0' y1='0' x2='1' y2='0'/>"),
+             "<polyline fill='navy' points='0,0 1,0'/><line stroke='currentColor' color='#123456' x1='0' y1='0' x2='1' "
+             "y2='0'/>"),
          "100x100 | L Calque 1: G(P 0,100 2,100 #255.0.0/6) P 0,100 1,100 #0.255.0/0.5 P 0,100 1,100 fill 0.0.128 "
          "P 0,100 1,100 #18.52.86/1",
          ""},
@@ -374,11 +400,13 @@ TEST(SvgRead, FragmentsOfOtherProgramsBecomeTheExpectedDocument) {
              "<path d='M0 0 L1 1' display='none'/><style>.a{}</style><unknown/><ed:namedview xmlns:ed='urn:e'/>"),
          "100x100 | L Calque 1: G(P 0,100 1,99)",
          "3 textes, 1 dégradé, 1 image, 1 élément masqué et 1 autre élément n'ont pas été importés"},
-        {"one gradient", pts("<defs><radialGradient/></defs>"), "100x100 | L Calque 1:", "1 dégradé n'a pas été importé"},
-        {"only feminine kinds", pts("<style type='text/x-autre'/><style type='text/x-autre'/><image/>"), "100x100 | L Calque 1:",
-         "1 image et 2 feuilles de style n'ont pas été importées"},
+        {"one gradient", pts("<defs><radialGradient/></defs>"),
+         "100x100 | L Calque 1:", "1 dégradé n'a pas été importé"},
+        {"only feminine kinds", pts("<style type='text/x-autre'/><style type='text/x-autre'/><image/>"),
+         "100x100 | L Calque 1:", "1 image et 2 feuilles de style n'ont pas été importées"},
         {"an embedded image, fitted in its box",
-         pts("<image x='10' y='10' width='20' height='40' href='data:image/png;base64," + base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'/>"),
+         pts("<image x='10' y='10' width='20' height='40' href='data:image/png;base64," +
+             base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'/>"),
          "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 75]", ""},
         {"a bad path stops at its error, a bad transform is ignored",
          pts("<path d='M0 0 L10 0 L20 x L30 0'/><line transform='rotate(' x1='0' y1='0' x2='1' y2='0'/>"),
@@ -403,8 +431,7 @@ SvgImport read_ok(const std::string& text) {
     return in;
 }
 
-template <size_t N>
-void check(const Fragment (&cases)[N]) {
+template <size_t N> void check(const Fragment (&cases)[N]) {
     for (const Fragment& c : cases) {
         SCOPED_TRACE(c.what);
         SvgImport in = read_ok(c.svg);
@@ -419,8 +446,7 @@ struct Same {
     std::string svg, plain;
 };
 
-template <size_t N>
-void check(const Same (&cases)[N]) {
+template <size_t N> void check(const Same (&cases)[N]) {
     for (const Same& c : cases) {
         SCOPED_TRACE(c.what);
         SvgImport a = read_ok(c.svg), b = read_ok(c.plain);
@@ -439,7 +465,8 @@ TEST(SvgRead, UseAndSymbolDrawTheirTargetInPlace) {
          pts("<defs><rect id='r' width='10' height='5'/></defs><use href='#r' x='20' y='30'/>"
              "<use xmlns:l='http://www.w3.org/1999/xlink' l:href='#r' transform='scale(2)' x='5'/>"),
          "100x100 | L Calque 1: Z 20,70 30,70 30,65 20,65 Z 10,100 30,100 30,90 10,90 #0.0.0/2", ""},
-        {"the target inherits the use's style", pts("<defs><g id='g'>" + std::string(kLine) + "</g></defs><use href='#g' stroke='red'/>"),
+        {"the target inherits the use's style",
+         pts("<defs><g id='g'>" + std::string(kLine) + "</g></defs><use href='#g' stroke='red'/>"),
          "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1)", ""},
         {"a symbol's viewBox fitted into the use's size",
          pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></symbol>"
@@ -449,8 +476,8 @@ TEST(SvgRead, UseAndSymbolDrawTheirTargetInPlace) {
          pts("<symbol id='s' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='0'/></symbol><use href='#s'/>"),
          "100x100 | L Calque 1: G(P 0,100 100,100 #0.0.0/10)", ""},
         {"a cycle, a missing id and another file are clones left out",
-         pts("<g id='a'><use href='#a'/></g><use href='#nope'/><use href='plan.svg#a'/>"),
-         "100x100 | L Calque 1: G()", "3 clones n'ont pas été importés"},
+         pts("<g id='a'><use href='#a'/></g><use href='#nope'/><use href='plan.svg#a'/>"), "100x100 | L Calque 1: G()",
+         "3 clones n'ont pas été importés"},
     };
     check(cases);
 }
@@ -487,10 +514,10 @@ TEST(SvgRead, ClonesOfClonesStopAtABound) {
 TEST(SvgRead, NestedSvgOpensAViewportForPercentagesAndItsViewBox) {
     const Fragment cases[] = {
         {"placed by x, y, width, height, its viewBox fitted",
-         pts("<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' y2='10'/></svg>"),
+         pts("<svg x='10' y='10' width='20' height='20' viewBox='0 0 10 10'><line x1='0' y1='0' x2='10' "
+             "y2='10'/></svg>"),
          "100x100 | L Calque 1: G(P 10,90 30,70 #0.0.0/2)", ""},
-        {"percentages of the inner viewport",
-         pts("<svg width='50' height='40'><rect width='50%' height='50%'/></svg>"),
+        {"percentages of the inner viewport", pts("<svg width='50' height='40'><rect width='50%' height='50%'/></svg>"),
          "100x100 | L Calque 1: G(Z 0,100 25,100 25,80 0,80)", ""},
         {"an empty viewport draws nothing", pts("<svg width='0' height='10'>" + std::string(kLine) + "</svg>"),
          "100x100 | L Calque 1:", ""},
@@ -512,16 +539,19 @@ TEST(SvgRead, StyleSheetsCascadeWithAttributesAndStyle) {
              "<line class='b' style='stroke:blue' x1='0' y1='0' x2='1' y2='0'/>"),
          "100x100 | L Calque 1: P 0,100 1,100 #255.0.0/1 P 0,100 1,100 #0.0.255/1 P 0,100 1,100 #0.255.0/1", ""},
         {"inherited from a group a rule styles; child and descendant combinators",
-         pts("<style><![CDATA[ g.k { stroke: red } g > line.c { stroke: blue } svg line.d { stroke-width: 2 } ]]></style>"
+         pts("<style><![CDATA[ g.k { stroke: red } g > line.c { stroke: blue } svg line.d { stroke-width: 2 } "
+             "]]></style>"
              "<g class='k'><line x1='0' y1='0' x2='1' y2='0'/><g><line class='c d' x1='0' y1='0' x2='1' y2='0'/></g>"
              "<line class='c' x1='0' y1='0' x2='1' y2='0'/></g>"),
          "100x100 | L Calque 1: G(P 0,100 1,100 #255.0.0/1 G(P 0,100 1,100 #0.0.255/2) P 0,100 1,100 #0.0.255/1)", ""},
         {"rules a drawing never matches, at-rules and comments are passed over",
          pts("<style>/* { */ line:hover{stroke:red} line::before{stroke:red} @media print{line{stroke:red}} "
-             "@import url(a.css); line, p:x(){stroke:red} line{stroke:lime}</style>" + std::string(kLine)),
+             "@import url(a.css); line, p:x(){stroke:red} line{stroke:lime}</style>" +
+             std::string(kLine)),
          "100x100 | L Calque 1: P 0,100 1,100 #0.255.0/1", ""},
         {"the style's transform over the attribute, about its transform-origin",
-         pts("<line style='transform: rotate(90deg); transform-origin: 50px 50px' transform='translate(5)' x1='50' y1='50' "
+         pts("<line style='transform: rotate(90deg); transform-origin: 50px 50px' transform='translate(5)' x1='50' "
+             "y1='50' "
              "x2='60' y2='50'/><line transform='scale(2)' transform-origin='10 10' x1='10' y1='10' x2='20' y2='10'/>"
              "<line style='transform:translateX(5px) scale(2)' x1='0' y1='0' x2='1' y2='0'/>"),
          "100x100 | L Calque 1: P 50,50 50,40 P 10,90 30,90 #0.0.0/2 P 5,100 7,100 #0.0.0/2", ""},
@@ -564,7 +594,9 @@ TEST(SvgRead, EveryCssColourForm) {
         auto got = parse_css_color(c.text);
         ASSERT_EQ(got.has_value(), c.rgba.has_value());
         if (!got) continue;
-        EXPECT_EQ((std::array<int, 4>{got->rgb[0], got->rgb[1], got->rgb[2], static_cast<int>(std::lround(got->alpha * 255))}), *c.rgba);
+        EXPECT_EQ((std::array<int, 4>{got->rgb[0], got->rgb[1], got->rgb[2],
+                                      static_cast<int>(std::lround(got->alpha * 255))}),
+                  *c.rgba);
     }
     EXPECT_EQ(parse_css_color(" currentColor ")->kind, CssColor::Current);
     // Through the reader: currentColor from the colour in force, a bad value as if not given.
@@ -580,15 +612,21 @@ TEST(SvgRead, EveryCssColourForm) {
 TEST(SvgRead, RelativeUnitsAndTheirEquivalents) {
     const Same cases[] = {
         {"em and ex of the font size in force, set in em of the parent's",
-         pts("<g font-size='10'><g style='font-size:2em'><line x1='1em' y1='0' x2='2em' y2='1ex' stroke='red' stroke-width='0.1em'/></g></g>"),
+         pts("<g font-size='10'><g style='font-size:2em'><line x1='1em' y1='0' x2='2em' y2='1ex' stroke='red' "
+             "stroke-width='0.1em'/></g></g>"),
          pts("<g><g><line x1='20' y1='0' x2='40' y2='10' stroke='red' stroke-width='2'/></g></g>")},
         {"percentages of the viewBox; a radius of its normalised diagonal",
-         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='10%' y1='0' x2='50%' y2='100%'/><circle r='10%' cx='50%' cy='50%'/>"),
-         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='20' y1='0' x2='100' y2='100'/><circle r='15.81' cx='100' cy='50'/>")},
+         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='10%' y1='0' x2='50%' y2='100%'/><circle "
+              "r='10%' cx='50%' cy='50%'/>"),
+         file("width='200pt' height='100pt' viewBox='0 0 200 100'><line x1='20' y1='0' x2='100' y2='100'/><circle "
+              "r='15.81' cx='100' cy='50'/>")},
         {"rx auto takes ry, ry auto takes rx, radii cut to half the side",
-         pts("<rect width='20' height='10' rx='auto' ry='3'/><rect width='20' height='10' rx='4' ry='auto'/><rect width='20' height='10' rx='50' ry='2'/>"),
-         pts("<rect width='20' height='10' rx='3' ry='3'/><rect width='20' height='10' rx='4' ry='4'/><rect width='20' height='10' rx='10' ry='2'/>")},
-        {"a rect's radius in percent of the viewport", pts("<rect width='40' height='40' rx='10%'/>"), pts("<rect width='40' height='40' rx='10'/>")},
+         pts("<rect width='20' height='10' rx='auto' ry='3'/><rect width='20' height='10' rx='4' ry='auto'/><rect "
+             "width='20' height='10' rx='50' ry='2'/>"),
+         pts("<rect width='20' height='10' rx='3' ry='3'/><rect width='20' height='10' rx='4' ry='4'/><rect width='20' "
+             "height='10' rx='10' ry='2'/>")},
+        {"a rect's radius in percent of the viewport", pts("<rect width='40' height='40' rx='10%'/>"),
+         pts("<rect width='40' height='40' rx='10'/>")},
     };
     check(cases);
 }
@@ -597,15 +635,18 @@ TEST(SvgRead, SwitchDrawsItsFirstChildWhoseConditionsHold) {
     const std::string feature = "http://www.w3.org/TR/SVG11/feature#";
     const Same cases[] = {
         {"systemLanguage matched against French",
-         pts("<switch><line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><line systemLanguage='de, fr-CA' x1='0' y1='0' x2='2' y2='0'/>"
+         pts("<switch><line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><line systemLanguage='de, fr-CA' x1='0' "
+             "y1='0' x2='2' y2='0'/>"
              "<line x1='0' y1='0' x2='3' y2='0'/></switch>"),
          pts("<g><line x1='0' y1='0' x2='2' y2='0'/></g>")},
         {"requiredExtensions never holds; requiredFeatures only for what is drawn",
-         pts("<switch><line requiredExtensions='urn:x' x1='0' y1='0' x2='1' y2='0'/><line requiredFeatures='" + feature +
-             "Animation' x1='0' y1='0' x2='2' y2='0'/><line requiredFeatures='" + feature + "Shape' x1='0' y1='0' x2='3' y2='0'/></switch>"),
+         pts("<switch><line requiredExtensions='urn:x' x1='0' y1='0' x2='1' y2='0'/><line requiredFeatures='" +
+             feature + "Animation' x1='0' y1='0' x2='2' y2='0'/><line requiredFeatures='" + feature +
+             "Shape' x1='0' y1='0' x2='3' y2='0'/></switch>"),
          pts("<g><line x1='0' y1='0' x2='3' y2='0'/></g>")},
         {"conditions outside a switch; a switch with nothing that holds",
-         pts("<line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><switch><line systemLanguage='' x1='0' y1='0' x2='1' y2='0'/></switch>"),
+         pts("<line systemLanguage='en' x1='0' y1='0' x2='1' y2='0'/><switch><line systemLanguage='' x1='0' y1='0' "
+             "x2='1' y2='0'/></switch>"),
          pts("<g/>")},
     };
     check(cases);
@@ -615,12 +656,17 @@ TEST(SvgRead, ImagesFollowPreserveAspectRatio) {
     const std::string png = "href='data:image/png;base64," + base64_encode(testimg::png(2, 1, {0, 0, 0})) + "'";
     auto img = [&](const std::string& attrs) { return pts("<image x='10' y='10' " + attrs + " " + png + "/>"); };
     const Fragment cases[] = {
-        {"meet, aligned at the start", img("width='20' height='40' preserveAspectRatio='xMinYMin'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
-        {"meet, aligned at the end", img("width='20' height='40' preserveAspectRatio='xMaxYMax meet'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 60]", ""},
-        {"stretched", img("width='20' height='40' preserveAspectRatio='none'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -40 10 90]", ""},
-        {"slice overflows its box, the cut is named", img("width='20' height='40' preserveAspectRatio='xMidYMid slice'"),
+        {"meet, aligned at the start", img("width='20' height='40' preserveAspectRatio='xMinYMin'"),
+         "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
+        {"meet, aligned at the end", img("width='20' height='40' preserveAspectRatio='xMaxYMax meet'"),
+         "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 60]", ""},
+        {"stretched", img("width='20' height='40' preserveAspectRatio='none'"),
+         "100x100 | L Calque 1: I 2x1 [10 0 0 -40 10 90]", ""},
+        {"slice overflows its box, the cut is named",
+         img("width='20' height='40' preserveAspectRatio='xMidYMid slice'"),
          "100x100 | L Calque 1: I 2x1 [40 0 0 -40 -20 90]", "1 tracé de détourage n'a pas été importé"},
-        {"one side given, the other from the picture", img("width='20'"), "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
+        {"one side given, the other from the picture", img("width='20'"),
+         "100x100 | L Calque 1: I 2x1 [10 0 0 -10 10 90]", ""},
         {"only the height", img("height='5'"), "100x100 | L Calque 1: I 2x1 [5 0 0 -5 10 90]", ""},
     };
     check(cases);
@@ -629,10 +675,13 @@ TEST(SvgRead, ImagesFollowPreserveAspectRatio) {
 TEST(SvgRead, WhatPaintsNothingStaysInvisible) {
     // Each is kept and draws nothing: no stroke (or one of width or opacity 0) and no fill (or one of
     // opacity 0). Read from a root that paints nothing of its own.
-    auto bare = [](const std::string& content) { return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content, ""); };
-    for (const char* attrs : {"fill='none'", "fill='none' stroke='red' stroke-width='0'", "fill='transparent'", "fill='#0000'",
-                              "fill='rgba(0,0,0,0)' stroke='none'", "opacity='0' stroke='red'", "fill-opacity='0'",
-                              "fill='none' stroke='red' stroke-opacity='0'", "style='fill:none;stroke:hsla(0,0%,0%,0)'"}) {
+    auto bare = [](const std::string& content) {
+        return file("width='100pt' height='100pt' viewBox='0 0 100 100'>" + content, "");
+    };
+    for (const char* attrs :
+         {"fill='none'", "fill='none' stroke='red' stroke-width='0'", "fill='transparent'", "fill='#0000'",
+          "fill='rgba(0,0,0,0)' stroke='none'", "opacity='0' stroke='red'", "fill-opacity='0'",
+          "fill='none' stroke='red' stroke-opacity='0'", "style='fill:none;stroke:hsla(0,0%,0%,0)'"}) {
         SCOPED_TRACE(attrs);
         SvgImport in = read_ok(bare(std::string("<g><rect width='10' height='10' ") + attrs + "/></g>"));
         const Art& g = *in.document.find(in.document.find(in.document.layer_at(0))->group);
@@ -653,20 +702,27 @@ TEST(SvgRead, WhatPaintsNothingStaysInvisible) {
 TEST(SvgRead, WhatTheDocumentCannotHoldIsNamed) {
     const Fragment cases[] = {
         {"blend modes, filter functions and clip shapes; opacity, dashes, caps and joins are held",
-         pts("<g opacity='0.5' style='mix-blend-mode:multiply'><polyline points='0,0 1,0 1,1' stroke='red' stroke-dasharray='2 1' "
-             "stroke-linecap='round' stroke-linejoin='bevel'/></g><line style='filter:blur(2px); clip-path: circle(5px)' x1='0' y1='0' x2='1' y2='0'/>"),
-         "100x100 | L Calque 1: G(P 0,100 1,100 1,99 #255.0.0/1 fo0.5 so0.5 dash 2,1 cap round join bevel) P 0,100 1,100",
+         pts("<g opacity='0.5' style='mix-blend-mode:multiply'><polyline points='0,0 1,0 1,1' stroke='red' "
+             "stroke-dasharray='2 1' "
+             "stroke-linecap='round' stroke-linejoin='bevel'/></g><line style='filter:blur(2px); clip-path: "
+             "circle(5px)' x1='0' y1='0' x2='1' y2='0'/>"),
+         "100x100 | L Calque 1: G(P 0,100 1,100 1,99 #255.0.0/1 fo0.5 so0.5 dash 2,1 cap round join bevel) P 0,100 "
+         "1,100",
          "1 filtre, 1 tracé de détourage et 1 mode de fusion n'ont pas été importés"},
         {"paint opacity kept on what is shown; defaults name nothing",
-         pts("<rect width='1' height='1' fill='rgba(0,0,255,0.5)'/><rect width='1' height='1' stroke='red' stroke-opacity='0.3' "
-             "stroke-linecap='round' stroke-dasharray='0 0'/><line x1='0' y1='0' x2='1' y2='0' stroke='red' stroke-linecap='butt' "
+         pts("<rect width='1' height='1' fill='rgba(0,0,255,0.5)'/><rect width='1' height='1' stroke='red' "
+             "stroke-opacity='0.3' "
+             "stroke-linecap='round' stroke-dasharray='0 0'/><line x1='0' y1='0' x2='1' y2='0' stroke='red' "
+             "stroke-linecap='butt' "
              "stroke-linejoin='miter' opacity='1' style='mix-blend-mode:normal;filter:none'/>"),
-         "100x100 | L Calque 1: Z 0,100 1,100 1,99 0,99 fill 0.0.255 fo0.5 Z 0,100 1,100 1,99 0,99 #255.0.0/1 so0.3 cap round "
+         "100x100 | L Calque 1: Z 0,100 1,100 1,99 0,99 fill 0.0.255 fo0.5 Z 0,100 1,100 1,99 0,99 #255.0.0/1 so0.3 "
+         "cap round "
          "P 0,100 1,100 #255.0.0/1",
          ""},
         {"the root hidden: nothing shows", file("display='none' width='10pt' height='10pt'>" + std::string(kLine)),
          "10x10 | L Calque 1:", "1 élément masqué n'a pas été importé"},
-        {"the root hidden by a sheet", file("width='10pt' height='10pt'><style>svg{display:none}</style>" + std::string(kLine)),
+        {"the root hidden by a sheet",
+         file("width='10pt' height='10pt'><style>svg{display:none}</style>" + std::string(kLine)),
          "10x10 | L Calque 1:", "1 élément masqué n'a pas été importé"},
     };
     check(cases);
@@ -675,10 +731,12 @@ TEST(SvgRead, WhatTheDocumentCannotHoldIsNamed) {
 TEST(SvgRead, NamespacesAreKnownByTheirUri) {
     const std::string line = "<s:line x1='0' y1='0' x2='1' y2='0'/>";
     const Fragment cases[] = {
-        {"the svg prefix", "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='10pt' height='10pt'>"
-                           "<svg:line x1='0' y1='0' x2='1' y2='0'/></svg:svg>",
+        {"the svg prefix",
+         "<svg:svg xmlns:svg='http://www.w3.org/2000/svg' width='10pt' height='10pt'>"
+         "<svg:line x1='0' y1='0' x2='1' y2='0'/></svg:svg>",
          "10x10 | L Calque 1: P 0,10 0.75,10 #0.0.0/0", ""},
-        {"any prefix bound to SVG's URI", "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='10pt' height='10pt'>" + line + "</s:svg>",
+        {"any prefix bound to SVG's URI",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='10pt' height='10pt'>" + line + "</s:svg>",
          "10x10 | L Calque 1: P 0,10 0.75,10 #0.0.0/0", ""},
         {"a default namespace of another vocabulary, and a prefix bound to it",
          file("width='10pt' height='10pt'><g xmlns='urn:autre'><line x1='0' y1='0' x2='1' y2='0'/></g>"
@@ -693,16 +751,21 @@ TEST(SvgRead, NamespacesAreKnownByTheirUri) {
 }
 
 TEST(SvgRead, InternalEntitiesAreExpandedWithinBounds) {
-    const std::string head = "<?xml version='1.0'?>\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n";
+    const std::string head = "<?xml version='1.0'?>\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
+                             "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n";
     const Same cases[] = {
         {"a namespace and values as exporters declare them",
-         head + "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY w \"10\">\n]>\n<svg xmlns='&ns_svg;' width='&w;pt' height='10pt'>"
+         head + "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY w \"10\">\n]>\n<svg xmlns='&ns_svg;' "
+                "width='&w;pt' height='10pt'>"
                 "<line x1='0' y1='0' x2='&w;' y2='0'/><!-- &w; --></svg>",
-         "<svg xmlns='http://www.w3.org/2000/svg' width='10pt' height='10pt'><line x1='0' y1='0' x2='10' y2='0'/></svg>"},
+         "<svg xmlns='http://www.w3.org/2000/svg' width='10pt' height='10pt'><line x1='0' y1='0' x2='10' "
+         "y2='0'/></svg>"},
         {"markup in an entity, entities in an entity, the first declaration holding",
-         head + "<!ENTITY a '1'><!ENTITY a '2'><!ENTITY b '&a;0'><!ENTITY l \"<line x1='0' y1='0' x2='&b;' y2='0'/>\">]>"
-                "<svg xmlns='http://www.w3.org/2000/svg'>&l;&l;</svg>",
-         "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='10' y2='0'/><line x1='0' y1='0' x2='10' y2='0'/></svg>"},
+         head +
+             "<!ENTITY a '1'><!ENTITY a '2'><!ENTITY b '&a;0'><!ENTITY l \"<line x1='0' y1='0' x2='&b;' y2='0'/>\">]>"
+             "<svg xmlns='http://www.w3.org/2000/svg'>&l;&l;</svg>",
+         "<svg xmlns='http://www.w3.org/2000/svg'><line x1='0' y1='0' x2='10' y2='0'/><line x1='0' y1='0' x2='10' "
+         "y2='0'/></svg>"},
         {"an external entity is never read",
          head + "<!ENTITY e SYSTEM 'file:///etc/passwd'><!ENTITY p PUBLIC 'x' 'http://example.com/x'><!ENTITY w '1'>]>"
                 "<svg xmlns='http://www.w3.org/2000/svg'><g>&e;&p;</g><line x1='0' y1='0' x2='&w;' y2='0'/></svg>",
@@ -726,7 +789,8 @@ TEST(SvgRead, InternalEntitiesAreExpandedWithinBounds) {
     for (const auto& [decl, use] : bombs) {
         SvgImport in;
         std::string error;
-        EXPECT_FALSE(read_svg(head + decl + "]><svg xmlns='http://www.w3.org/2000/svg'>" + use + "</svg>", "rire.svg", &in, &error));
+        EXPECT_FALSE(read_svg(head + decl + "]><svg xmlns='http://www.w3.org/2000/svg'>" + use + "</svg>", "rire.svg",
+                              &in, &error));
         EXPECT_EQ(error, "« rire.svg » déclare des entités XML trop imbriquées ou trop grandes pour être lues");
     }
 }
@@ -772,11 +836,14 @@ TEST(SvgRead, OtherProgramsShapesKeepTheirFillStrokeAndTheRestOfTheirPaint) {
              path("fill='none' stroke-dasharray='-1 2' stroke-linecap='pointu'") + "</g>",
          "G(" + z + " cap round " + z + " dash 4,4 cap round)"},
         {"a gradient or a pattern strokes in black, and as a fill shows by its outline",
-         path("fill='url(#g)' stroke='url(#g)' stroke-width='2'") + path("fill='url(#hachures)'"), z + " #0.0.0/2 " + z},
+         path("fill='url(#g)' stroke='url(#g)' stroke-width='2'") + path("fill='url(#hachures)'"),
+         z + " #0.0.0/2 " + z},
         {"a filled path of several contours is one shape; unfilled, a group of lines",
-         "<path fill-rule='evenodd' d='M0 0 H10 V10 H0 Z M2 2 H8 V8 H2 Z'/><path fill='none' stroke='#000' d='M0 0 H1 M0 2 H1'/>",
-         "G*(" + z + " #0.0.0/0 fill 0.0.0 evenodd Z 2,98 8,98 8,92 2,92 #0.0.0/0 fill 0.0.0 evenodd) "
-         "G(P 0,100 1,100 P 0,98 1,98)"},
+         "<path fill-rule='evenodd' d='M0 0 H10 V10 H0 Z M2 2 H8 V8 H2 Z'/><path fill='none' stroke='#000' d='M0 0 H1 "
+         "M0 2 H1'/>",
+         "G*(" + z +
+             " #0.0.0/0 fill 0.0.0 evenodd Z 2,98 8,98 8,92 2,92 #0.0.0/0 fill 0.0.0 evenodd) "
+             "G(P 0,100 1,100 P 0,98 1,98)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -792,9 +859,10 @@ TEST(SvgRead, AScaleThatIsNotAPairOfTermsWithinBoundsStaysOneToOne) {
         SCOPED_TRACE(attr);
         SvgImport in;
         std::string error;
-        ASSERT_TRUE(read_svg(file(std::string("xmlns:tetrax='urn:x-tetrax:document' width='10pt' height='10pt' tetrax:scale='") +
-                                  attr + "'>"),
-                             "a.svg", &in, &error))
+        ASSERT_TRUE(read_svg(
+            file(std::string("xmlns:tetrax='urn:x-tetrax:document' width='10pt' height='10pt' tetrax:scale='") + attr +
+                 "'>"),
+            "a.svg", &in, &error))
             << error;
         EXPECT_EQ(in.document.scale(), DrawingScale{});
     }
@@ -808,7 +876,8 @@ TEST(SvgRead, TextThatIsNotSvgIsRefusedAndLeavesTheImportAlone) {
     const std::pair<const char*, const char*> cases[] = {
         {"", "« plan.svg » ne contient aucun élément XML : ce n'est pas un fichier SVG"},
         {"%PDF-1.4 binaire", "« plan.svg » ne contient aucun élément XML : ce n'est pas un fichier SVG"},
-        {"<svg xmlns='http://www.w3.org/2000/svg'>\n<g>\n</svg>", "« plan.svg » n'est pas un fichier XML valide (erreur à la ligne 3)"},
+        {"<svg xmlns='http://www.w3.org/2000/svg'>\n<g>\n</svg>",
+         "« plan.svg » n'est pas un fichier XML valide (erreur à la ligne 3)"},
         {"<html><body/></html>", "« plan.svg » n'est pas un fichier SVG (son élément racine est « html »)"},
         {"<svg width='1e9pt' height='1pt'/>", "« plan.svg » a une taille de page impossible"},
     };
@@ -833,9 +902,12 @@ TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
         document_svg(doc),
         "<?xml version='1.0'?><!DOCTYPE svg [<!ENTITY n 'http://www.w3.org/2000/svg'><!ENTITY w '10'>]>"
         "<svg xmlns='&n;' xmlns:x='http://www.w3.org/1999/xlink' width='100' height='50%' viewBox='0 0 100 100'>"
-        "<style>.a{fill:hsl(10,50%,50%);stroke:rgba(1,2,3,.5)} g>#r{transform:rotate(1deg)} :first-child{opacity:.5}</style>"
-        "<defs><symbol id='s' viewBox='0 0 &w; &w;'><rect id='r' class='a' width='50%' height='1em' rx='auto'/></symbol></defs>"
-        "<switch><g systemLanguage='fr'><use x:href='#s' x='1' width='20' height='20' style='transform-origin:left top'/></g></switch>"
+        "<style>.a{fill:hsl(10,50%,50%);stroke:rgba(1,2,3,.5)} g>#r{transform:rotate(1deg)} "
+        ":first-child{opacity:.5}</style>"
+        "<defs><symbol id='s' viewBox='0 0 &w; &w;'><rect id='r' class='a' width='50%' height='1em' "
+        "rx='auto'/></symbol></defs>"
+        "<switch><g systemLanguage='fr'><use x:href='#s' x='1' width='20' height='20' style='transform-origin:left "
+        "top'/></g></switch>"
         "<svg x='10%' width='2ex' viewBox='0 0 1 1'><circle r='50%' fill='currentColor' color='#abcd'/></svg></svg>",
     };
     // The second as a whole: the entities, the sheet, the clone of a symbol chosen by the switch, the
@@ -880,7 +952,8 @@ TEST(SvgRead, DamagedFilesAreReadOrRefusedWithoutAFault) {
 TEST(SvgRead, NumbersNearTheLimitOfADoubleReadAsFiniteArt) {
     const char* files[] = {
         // the arc's radii overflow when scaled up to its ends (found by the fuzz target)
-        "<svg width='-1e399' height='nan' viewBox='0 0(0 0'><path d='M1e308 1e308 L-1e308 -1e308 A1e3 8 5 0 0 0 1 0'/></svg>",
+        "<svg width='-1e399' height='nan' viewBox='0 0(0 0'><path d='M1e308 1e308 L-1e308 -1e308 A1e3 8 5 0 0 0 1 "
+        "0'/></svg>",
         "<svg width='100' height='100'><path d='M1e308 1e308 L-1e308 -1e308 A1e3 8 5 0 0 0 1 0'/></svg>",
         "<svg width='100pt' height='100pt'><path d='M0 0 A1e308 1e308 0 1 1 1e308 -1e308'/></svg>",
         "<svg width='100pt' height='100pt'><path d='M-1e308 0 a1e-308 1e-308 90 0 1 2e308 0'/></svg>",

@@ -95,9 +95,12 @@ TEST(Svg, FiguresBecomeNamedGroupsAndGuidesAreHidden) {
 
     std::string svg = document_svg(doc);
     EXPECT_TRUE(well_formed(svg)) << svg;
-    EXPECT_NE(svg.find("<g id=\"MRV_Tetrax\" tetrax:groupmode=\"layer\" tetrax:label=\"MRV•Tetrax\""), std::string::npos) << svg;
-    EXPECT_NE(svg.find("tetrax:label=\"&lt;caché&gt; &amp; &quot;rangé&quot;\" tetrax:locked=\"true\" display=\"none\""),
-              std::string::npos);
+    EXPECT_NE(svg.find("<g id=\"MRV_Tetrax\" tetrax:groupmode=\"layer\" tetrax:label=\"MRV•Tetrax\""),
+              std::string::npos)
+        << svg;
+    EXPECT_NE(
+        svg.find("tetrax:label=\"&lt;caché&gt; &amp; &quot;rangé&quot;\" tetrax:locked=\"true\" display=\"none\""),
+        std::string::npos);
     EXPECT_NE(svg.find("<g id=\"Carré\" tetrax:label=\"Carré\">"), std::string::npos);
     EXPECT_NE(svg.find("<g id=\"Carré-2\" tetrax:label=\"Carré\">"), std::string::npos);
     EXPECT_NE(svg.find("d=\"M 0 0 L 72 0 L 72 72 L 0 72 L 0 0 Z\" fill=\"none\" stroke=\"#000000\" stroke-width=\"1\""),

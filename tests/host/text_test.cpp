@@ -72,7 +72,10 @@ TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
         {"ascii and accents", "Carré • 3,00 cm", "Carré • 3,00 cm"},
         {"four-byte form", "\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
         {"Latin-1 byte", "Caf\xE9\tbool", "Caf" + r + "\tbool"},
-        {"lone continuation", "a\x80" "b", "a" + r + "b"},
+        {"lone continuation",
+         "a\x80"
+         "b",
+         "a" + r + "b"},
         {"truncated at the end", "a\xE2\x82", "a" + r},
         {"truncated before ascii", "\xE2\x82z", r + "z"},
         {"overlong slash", "\xC0\xAF", r + r},
@@ -91,7 +94,10 @@ TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
 
 TEST(Utf8, PrintableEscapesControlsAndCutsLongTexts) {
     EXPECT_EQ(printable("a\tb\r\n\x1B[2J\x7F"), "a\\tb\\r\\n\\x1B[2J\\x7F");
-    EXPECT_EQ(printable("\xC2\x9B" "31m"), "\\u009B31m") << "C1 controls act on terminals too";
+    EXPECT_EQ(printable("\xC2\x9B"
+                        "31m"),
+              "\\u009B31m")
+        << "C1 controls act on terminals too";
     EXPECT_EQ(printable("Caf\xE9"), "Caf\xEF\xBF\xBD");
     EXPECT_EQ(printable("éèàç", 2), "éè…") << "cut by characters, not bytes";
     EXPECT_EQ(printable("éè", 2), "éè");

@@ -134,8 +134,9 @@ TEST_F(ToolsTest, SelectingSendsDeselectThenSelect) {
     tools().select(b);
     tools().select(b);
     tools().select(tools().find("Outil Plume")); // a host tool gets no message
-    ASSERT_EQ(selectors(), (std::vector<std::string>{kSelectorAISelectTool, kSelectorAIDeselectTool, kSelectorAISelectTool,
-                                                     kSelectorAIReselectTool, kSelectorAIDeselectTool}));
+    ASSERT_EQ(selectors(),
+              (std::vector<std::string>{kSelectorAISelectTool, kSelectorAIDeselectTool, kSelectorAISelectTool,
+                                        kSelectorAIReselectTool, kSelectorAIDeselectTool}));
     EXPECT_EQ(sent[1].plugin, pluginA);
     EXPECT_EQ(sent[1].tool, a);
     EXPECT_EQ(sent[2].plugin, pluginB);

@@ -107,7 +107,7 @@ TEST_F(TransformTest, LinesThatCannotApplyAreRefusedAndChangeNothing) {
         host::Outcome::Status status;
     };
     const Case cases[] = {
-        {"transform scale 0 1", host::Outcome::Refused},       // flat for good
+        {"transform scale 0 1", host::Outcome::Refused}, // flat for good
         {"transform bounds 0 0 0 10", host::Outcome::Refused},
         {"transform bounds 0 0 -5 10", host::Outcome::Refused},
         {"transform scale 1e38 1e38", host::Outcome::Refused}, // past a float
@@ -214,19 +214,32 @@ TEST_F(TransformTest, TheSelectionToolsHandlesScaleAndTurn) {
         const char* step;
     };
     const Case cases[] = {
-        {"the top-right corner", {"down 200 150", "drag 250 170", "drag 300 200", "up 300 200"},
-         {100, 100, 300, 200}, "Mise à l'échelle"},
-        {"a corner with shift", {"down 200 150", "drag 300 160 shift", "up 300 160 shift"},
-         {100, 100, 300, 200}, "Mise à l'échelle"},
-        {"a corner with option", {"down 200 150", "drag 250 175 option", "up 250 175 option"},
-         {50, 75, 250, 175}, "Mise à l'échelle"},
+        {"the top-right corner",
+         {"down 200 150", "drag 250 170", "drag 300 200", "up 300 200"},
+         {100, 100, 300, 200},
+         "Mise à l'échelle"},
+        {"a corner with shift",
+         {"down 200 150", "drag 300 160 shift", "up 300 160 shift"},
+         {100, 100, 300, 200},
+         "Mise à l'échelle"},
+        {"a corner with option",
+         {"down 200 150", "drag 250 175 option", "up 250 175 option"},
+         {50, 75, 250, 175},
+         "Mise à l'échelle"},
         {"the right side", {"down 202 126", "drag 250 180", "up 250 180"}, {100, 100, 250, 150}, "Mise à l'échelle"},
-        {"the bottom side past the top", {"down 150 100", "drag 150 175", "up 150 175"},
-         {100, 150, 200, 175}, "Mise à l'échelle"},
+        {"the bottom side past the top",
+         {"down 150 100", "drag 150 175", "up 150 175"},
+         {100, 150, 200, 175},
+         "Mise à l'échelle"},
         // Beyond the top-right corner, a quarter turn round the centre (150, 125).
-        {"beyond a corner", {"down 208 158", "drag 150 170", "drag 117 183", "up 117 183"}, {125, 75, 175, 175}, "Rotation"},
-        {"beyond a corner with shift", {"down 208 158", "drag 118 184 shift", "up 118 184 shift"},
-         {125, 75, 175, 175}, "Rotation"},
+        {"beyond a corner",
+         {"down 208 158", "drag 150 170", "drag 117 183", "up 117 183"},
+         {125, 75, 175, 175},
+         "Rotation"},
+        {"beyond a corner with shift",
+         {"down 208 158", "drag 118 184 shift", "up 118 184 shift"},
+         {125, 75, 175, 175},
+         "Rotation"},
         // Inside the frame, away from the handles: a move, as before.
         {"inside", {"down 150 110", "drag 160 120", "up 160 120"}, {110, 110, 210, 160}, "Déplacement"},
     };

@@ -48,7 +48,9 @@ TEST(Verbs, ProtocolDocumentsTheTable) {
     ASSERT_NE(to, std::string::npos);
 
     // Each row of the table of lines: its forms, as `verb WORD [OPTIONAL]`.
-    struct Documented { size_t fewest = SIZE_MAX, most = 0; };
+    struct Documented {
+        size_t fewest = SIZE_MAX, most = 0;
+    };
     std::vector<std::string> order;
     std::map<std::string, Documented> documented;
     std::istringstream rows(doc.substr(from, to - from));
@@ -90,11 +92,20 @@ TEST(Verbs, ProtocolDocumentsTheTable) {
 
 // The page may not name files on this machine: the table says which lines do.
 TEST(Verbs, LinesThatNameAFileOnThisMachine) {
-    struct Case { const char* line; bool names; };
+    struct Case {
+        const char* line;
+        bool names;
+    };
     const Case cases[] = {
-        {"save dessin.svg", true}, {"dump etat.json", true}, {"dump", false},
-        {"svg", false},            {"item Tetrax 3 set a.json", false}, {"tool Outil Plume", false},
-        {"open plan.svg", true},   {"export plan.pdf", true},           {"save", false},
+        {"save dessin.svg", true},
+        {"dump etat.json", true},
+        {"dump", false},
+        {"svg", false},
+        {"item Tetrax 3 set a.json", false},
+        {"tool Outil Plume", false},
+        {"open plan.svg", true},
+        {"export plan.pdf", true},
+        {"save", false},
         {"document save-as plan.svg", false}, // a name inside the documents folder, not a path
     };
     for (const Case& c : cases) {

@@ -12,13 +12,17 @@ TEST(View, ConvertsAtTwoZoomsAndBack) {
     View view;
     EXPECT_EQ(view.to_json(), nlohmann::json::parse(R"({"zoom":1,"center":[297.64,420.945],"width":900,"height":700,
                                                           "defaults":{"zoom":1,"width":900,"height":700}})"));
-    struct Case { double zoom, cx, cy; AIRealPoint doc; AIPoint px; };
+    struct Case {
+        double zoom, cx, cy;
+        AIRealPoint doc;
+        AIPoint px;
+    };
     const Case cases[] = {
         {1, 297.64, 420.945, {297.64f, 420.945f}, {450, 350}}, // the centre lands mid-view
         {1, 0, 0, {10, 20}, {460, 330}},                       // y goes down on screen
         {2, 100, 100, {110, 90}, {470, 370}},
-        {2, 100, 100, {100.2f, 100}, {450, 350}},              // 450.4 rounds to 450
-        {2, 100, 100, {100.3f, 100}, {451, 350}},              // 450.6 rounds to 451
+        {2, 100, 100, {100.2f, 100}, {450, 350}}, // 450.4 rounds to 450
+        {2, 100, 100, {100.3f, 100}, {451, 350}}, // 450.6 rounds to 451
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(view.set(c.zoom, c.cx, c.cy));

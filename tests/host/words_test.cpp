@@ -32,8 +32,8 @@ TEST(Words, QuotesAndTheirEscapes) {
         {R"(set "un \"mot\"")", {"set", R"(un "mot")"}},
         {R"(set "a\\b" "c\\\"d")", {"set", R"(a\b)", R"(c\"d)"}},
         {R"(set "C:\dossier\n")", {"set", R"(C:\dossier\n)"}}, // other backslashes stand for themselves
-        {R"(set a\"b "")", {"set", R"(a\"b)", ""}},             // outside quotes: ordinary characters
-        {R"("\"" "x y" "\\")", {"\"", "x y", "\\"}},            // several escaped words on one line
+        {R"(set a\"b "")", {"set", R"(a\"b)", ""}},            // outside quotes: ordinary characters
+        {R"("\"" "x y" "\\")", {"\"", "x y", "\\"}},           // several escaped words on one line
     };
     for (const Case& c : cases) EXPECT_EQ(split(c.line), c.words) << c.line;
 }

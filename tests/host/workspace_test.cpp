@@ -132,8 +132,8 @@ TEST(Workspace, PlacesComeBackWithinTheScreen) {
     const Case cases[] = {
         {30000, 30000, 800 - 300, 1280 - 200}, // far off to the bottom right
         {-500, -20, 0, 0},
-        {120, 300, 120, 300},                  // on the screen: as it was
-        {700, 1200, 500, 1080},                // its corner on the screen, the rest not
+        {120, 300, 120, 300},   // on the screen: as it was
+        {700, 1200, 500, 1080}, // its corner on the screen, the rest not
     };
     HostOptions o;
     o.workspaceFile = dir / "ws";
@@ -188,7 +188,8 @@ TEST(Workspace, AnUnreadableFileIsLeftAloneAndSaidOnce) {
             s.host.workspace->restore();
             EXPECT_TRUE(panel.visible); // as for a palette never seen
             ASSERT_EQ(s.host.log.warnings().size(), 1u);
-            EXPECT_NE(s.host.log.warnings()[0].find("fichier illisible"), std::string::npos) << s.host.log.warnings()[0];
+            EXPECT_NE(s.host.log.warnings()[0].find("fichier illisible"), std::string::npos)
+                << s.host.log.warnings()[0];
             s.host.adm->set_place(panel, 50, 60);
             EXPECT_FALSE(s.host.workspace->save());
             EXPECT_EQ(s.host.log.warnings().size(), 1u);
@@ -213,7 +214,8 @@ TEST(Workspace, SessionsThatEndInTurnLoseNothing) {
     Session s(o); // one host a thread: the second session is its own dialogs and workspace
     AdmDialog& panel = s.make("Tetrax");
     DialogManager otherDialogs(s.host);
-    AdmDialog& other = *otherDialogs.dialog(otherDialogs.create(kPlugin, "Autre", 1, kADMFloatingDialogStyle, nullptr, nullptr, 0));
+    AdmDialog& other =
+        *otherDialogs.dialog(otherDialogs.create(kPlugin, "Autre", 1, kADMFloatingDialogStyle, nullptr, nullptr, 0));
     Workspace first(o), second(o);
     first.restore(*s.host.adm);
     second.restore(otherDialogs);

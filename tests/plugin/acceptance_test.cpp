@@ -15,8 +15,7 @@ std::string Page(const json& d) { return (*Item(d, "Tetrax", 136))["text"]; }
 // The angle the panel's sketch shows (its box left of the rotation slider).
 std::string AngleDessine(const json& d) {
     for (const json& op : (*Dialog(d, "Tetrax"))["display"])
-        if (op.value("op", "") == "textInRect" && op["rect"] == json::array({170, 47, 206, 57}))
-            return op["text"];
+        if (op.value("op", "") == "textInRect" && op["rect"] == json::array({170, 47, 206, 57})) return op["text"];
     return "<none>";
 }
 
@@ -49,8 +48,8 @@ TEST(Acceptance, TheAngleButtonsAndTheSketchStayOnWholeDegrees) {
         const char *depart, *bouton;
         const char* degres; // the slider's text and the sketch's angle afterwards
     } kCas[] = {
-        {"22", "16 click", "23"},        {"23", "16 click", "24"},        {"29", "17 click", "28"},
-        {"45", "16 click", "46"},        {"-12", "16 click", "-11"},      {"170", "16 click shift", "180"},
+        {"22", "16 click", "23"},         {"23", "16 click", "24"},       {"29", "17 click", "28"},
+        {"45", "16 click", "46"},         {"-12", "16 click", "-11"},     {"170", "16 click shift", "180"},
         {"170", "17 click shift", "160"}, {"29", "16 click shift", "30"},
     };
     for (auto c : kCas) {

@@ -230,7 +230,8 @@ TEST(Annotations, ALabelIsALightBoxWithTextInTheSmartGuideColour) {
 
 TEST(Annotations, NothingWhenAnnotationsAreOff) {
     PluginSession s;
-    for (auto [key, value] : {std::pair{"Son", true}, {"MontreAnno", false}, {"Calque", false}, {"OutilsGroupe", false}})
+    for (auto [key, value] :
+         {std::pair{"Son", true}, {"MontreAnno", false}, {"Calque", false}, {"OutilsGroupe", false}})
         s.prefs().put_bool("MRVTetrax", key, value);
     Begin(s);
     for (const char* line : {"click 0 0", "move 100 0", "click 100 0", "click 100 50", "move 0 50", "click 0 50"}) {
@@ -297,7 +298,7 @@ TEST(Annotations, AFigureTurnedOrScaledByTheHostIsMeasuredOnItsNewVertices) {
         if (etiquettes) ExpectLabelsOn(d, {{v[0], v[1]}, {v[1], v[2]}, {v[2], v[3]}, {v[0], v[3]}, {v[0], v[2]}});
         const json row = d["measures"]["figures"].at(0);
         EXPECT_EQ(row["sides"], json::array({Cm(Distance(v[0], v[1])), Cm(Distance(v[1], v[2])),
-                                            Cm(Distance(v[2], v[3])), Cm(Distance(v[3], v[0]))}));
+                                             Cm(Distance(v[2], v[3])), Cm(Distance(v[3], v[0]))}));
         EXPECT_EQ(row["diagonals"], json::array({Cm(Distance(v[0], v[2])), Cm(Distance(v[1], v[3]))}));
         const int cotes[] = {3, 5, 7, 9};
         for (int i = 0; i < 4; ++i)

@@ -20,8 +20,8 @@ using namespace tetrax_test;
 struct Session {
     explicit Session(std::initializer_list<std::pair<const char*, bool>> settings = {}) {
         if (settings.size()) {
-            for (auto [key, value] : {std::pair{"OutilsGroupe", false}, {"Son", true}, {"MontreAnno", true},
-                                      {"Calque", false}})
+            for (auto [key, value] :
+                 {std::pair{"OutilsGroupe", false}, {"Son", true}, {"MontreAnno", true}, {"Calque", false}})
                 s.prefs().put_bool("MRVTetrax", key, value);
             for (auto [key, value] : settings) s.prefs().put_bool("MRVTetrax", key, value);
         }
@@ -215,8 +215,8 @@ TEST(Clicks, AFigureThatCannotBeBuiltLeavesNothingInTheDocument) {
     Session t;
     PluginSession& s = t.s;
     s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
-    for (const char* clics : {"click 200 0|click 200 0|click 300 0|click 300 50",
-                              "click 200 0|click 300 0|click 400 0|click 250 50"}) {
+    for (const char* clics :
+         {"click 200 0|click 200 0|click 300 0|click 300 50", "click 200 0|click 300 0|click 400 0|click 250 50"}) {
         SCOPED_TRACE(clics);
         s.then("alert ok");
         std::string rest = clics;
@@ -269,8 +269,8 @@ TEST(Clicks, EscapeOrAToolChangeTakesTheConstructionAwayAtOnce) {
 // change does: the plug-in starts afresh in the new document instead of reaching for a guide and a
 // group that went with the old one (misuse lines in strict mode).
 TEST(Clicks, ANewOrOpenedDocumentEndsTheConstructionUnderWay) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("tetrax-clicks-" + std::to_string(::getpid()) + ".svg");
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("tetrax-clicks-" + std::to_string(::getpid()) + ".svg");
     for (std::string way : {std::string("document new"), "open \"" + file.string() + "\""}) {
         Session t;
         PluginSession& s = t.s;

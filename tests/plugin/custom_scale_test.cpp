@@ -82,8 +82,8 @@ TEST(CustomScale, TermsAreBoundedSoThatEveryLengthStaysFinite) {
         s.start();
         s.run_ok("tool \"Outil Tetrax\"");
         s.run_all({"click 0 0", "click 16383 0", "click 16383 16383", "click 0 16383"});
-        for (const char* line : {"item modal 12 set 100000", "item modal 10 set 0,0001", "item modal 12 set 10000",
-                                 "item modal 1 click"})
+        for (const char* line :
+             {"item modal 12 set 100000", "item modal 10 set 0,0001", "item modal 12 set 10000", "item modal 1 click"})
             s.then(line);
         s.run_ok("item Tetrax 21 choose 20");
         ASSERT_EQ(s.then_refusals().size(), 1u);

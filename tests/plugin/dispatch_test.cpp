@@ -71,14 +71,13 @@ TEST(Dispatch, HandledMessagesWriteNothing) {
     PluginSession s;
     s.start();
     const Unhandled cases[] = {
-        {kCallerAITool, kSelectorAIReselectTool},
-        {kCallerAITool, kSelectorAIToolDecreaseDiameter},
-        {kActionCaller, kDoActionSelector},
-        {kSPCacheCaller, kSPPurgeCachesSelector},
+        {kCallerAITool, kSelectorAIReselectTool}, {kCallerAITool, kSelectorAIToolDecreaseDiameter},
+        {kActionCaller, kDoActionSelector},       {kSPCacheCaller, kSPPurgeCachesSelector},
         {kSPInterfaceCaller, kSPStartupSelector},
     };
     const size_t before = s.stderr_lines().size();
-    for (const Unhandled& c : cases) EXPECT_EQ(Send(s, c.caller, c.selector), kNoErr) << c.caller << " / " << c.selector;
+    for (const Unhandled& c : cases)
+        EXPECT_EQ(Send(s, c.caller, c.selector), kNoErr) << c.caller << " / " << c.selector;
     EXPECT_TRUE(LinesSince(s, before).empty());
 }
 

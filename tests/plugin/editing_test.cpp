@@ -112,7 +112,8 @@ std::vector<Pt> Sommets(const json& chemin) {
 // panel's fields and the figure the next edit starts from are all as they were.
 TEST(Editing, ARefusedChangeLeavesTheFigureTheFieldsAndTheDocumentAsTheyWere) {
     const double c30 = std::cos(kPi / 6), s30 = std::sin(kPi / 6);
-    const std::initializer_list<Pt> carre = {{100, 100}, {100 + 60 * c30, 100 + 60 * s30},
+    const std::initializer_list<Pt> carre = {{100, 100},
+                                             {100 + 60 * c30, 100 + 60 * s30},
                                              {100 + 60 * c30 - 60 * s30, 100 + 60 * s30 + 60 * c30},
                                              {100 - 60 * s30, 100 + 60 * c30}};
     const std::initializer_list<Pt> quelconque = {{0, 0}, {100, 0}, {100, 50}, {-100, 20}};
@@ -256,8 +257,12 @@ TEST(Editing, ZoneButtonsChooseTheEditedDiagonal) {
     PluginSession& s = f.s;
     s.run_ok("item Tetrax 28 click");
     json d = s.dump();
-    for (auto [id, visible, enabled] : {std::tuple{13, true, true}, {14, true, true}, {11, false, false},
-                                        {12, false, false}, {27, true, true}, {28, true, false}}) {
+    for (auto [id, visible, enabled] : {std::tuple{13, true, true},
+                                        {14, true, true},
+                                        {11, false, false},
+                                        {12, false, false},
+                                        {27, true, true},
+                                        {28, true, false}}) {
         EXPECT_EQ((*Item(d, "Tetrax", id))["visible"].get<bool>(), visible) << id;
         EXPECT_EQ((*Item(d, "Tetrax", id))["enabled"].get<bool>(), enabled) << id;
     }

@@ -21,7 +21,8 @@ struct Case {
 TEST(GoldenDrawing, PanelAndLabels) {
     const Case cases[] = {
         {"panel_rest.txt", {}, true},
-        {"panel_other_diagonal.txt", {"click 0 0", "click 100 0", "click 100 50", "click 20 80", "item Tetrax 28 click"},
+        {"panel_other_diagonal.txt",
+         {"click 0 0", "click 100 0", "click 100 50", "click 20 80", "item Tetrax 28 click"},
          true},
         {"panel_angle.txt",
          {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "item Tetrax 15 slide 28.6478897 final"},

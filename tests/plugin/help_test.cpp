@@ -20,7 +20,7 @@ Etat Lit(const json& d) {
 }
 
 // The title line of each page.
-const char* const kTitres[6] = {"ALT-CLIC", "TRACÉ D'UN QUADRILATÈRE", "MODIFICATION D'UN QUADRILATÈRE",
+const char* const kTitres[6] = {"ALT-CLIC",   "TRACÉ D'UN QUADRILATÈRE",     "MODIFICATION D'UN QUADRILATÈRE",
                                 "MENU LOCAL", "BOUTON TRACER ACTIF/INACTIF", "ANNOTATIONS"};
 
 std::string Titre(const std::string& texte) { return texte.substr(0, texte.find('\r')); }
@@ -56,10 +56,9 @@ TEST(Help, TheMenuEntryWidensThePanelAndShowsPageOne) {
         EXPECT_EQ(e.bulleSuivante, "Page suivante de l'aide.");
         EXPECT_EQ(e.bullePrecedente, "Page précédente de l'aide.");
     }
-    EXPECT_EQ(e.texte,
-              "ANNOTATIONS\r\rDes annotations indiquent les longueurs des côtés ainsi que la longueur de la "
-              "diagonale.\rLa couleur de ces annotations est celle des repères commentés, définie dans les "
-              "préférences de l'application.")
+    EXPECT_EQ(e.texte, "ANNOTATIONS\r\rDes annotations indiquent les longueurs des côtés ainsi que la longueur de la "
+                       "diagonale.\rLa couleur de ces annotations est celle des repères commentés, définie dans les "
+                       "préférences de l'application.")
         << "the last page ends without a line break";
 
     // And back to the first: the previous arrow closes and says so.

@@ -50,9 +50,9 @@ TEST(Lifecycle, StartsWithoutAlertAndGivesEverySuiteBackAtShutDown) {
 struct FailedStart {
     const char* what;
     const char* suite;
-    const char* op;      // null: the suite is withheld
+    const char* op; // null: the suite is withheld
     ASErr code;
-    const char* alert;   // null: nothing is shown
+    const char* alert; // null: nothing is shown
 };
 
 class FailedStartTest : public ::testing::TestWithParam<FailedStart> {};
@@ -60,18 +60,14 @@ class FailedStartTest : public ::testing::TestWithParam<FailedStart> {};
 TEST_P(FailedStartTest, ShowsTheCodeAndGivesBackWhatWasAcquired) {
     const FailedStart& c = GetParam();
     PluginSession s;
-    if (c.op == nullptr)
-        s.withhold(c.suite);
-    else
-        s.fail(c.suite, c.op, c.code, 1);
+    if (c.op == nullptr) s.withhold(c.suite);
+    else s.fail(c.suite, c.op, c.code, 1);
     s.allow_misuse();
     s.start();
 
     EXPECT_EQ(std::string(StateOf(s)), "failed") << c.what;
-    if (c.alert == nullptr)
-        EXPECT_TRUE(s.alerts().empty()) << c.what;
-    else
-        EXPECT_EQ(s.alerts(), std::vector<std::string>{c.alert}) << c.what;
+    if (c.alert == nullptr) EXPECT_TRUE(s.alerts().empty()) << c.what;
+    else EXPECT_EQ(s.alerts(), std::vector<std::string>{c.alert}) << c.what;
     // The ADM Basic Suite borrowed for the alert went back too.
     EXPECT_EQ(s.host().registry.outstanding(), 0) << c.what;
 }
@@ -85,9 +81,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "MRV•Tetrax n'a pas pu démarrer (erreur 16384)."},
         FailedStart{"a four-character code", "AI Notifier Suite", "AddNotifier", TX_FOURCC('N', 'O', 'T', '!'),
                     "MRV•Tetrax n'a pas pu démarrer (erreur NOT!)."},
-        FailedStart{"the annotator fails the start-up with its own template", "AI Annotator Suite",
-                    "AddAnnotator", TX_FOURCC('!', 'M', 'E', 'M'),
-                    "Mémoire insuffisante : MRV•Tetrax ne peut pas démarrer (!MEM)."}),
+        FailedStart{"the annotator fails the start-up with its own template", "AI Annotator Suite", "AddAnnotator",
+                    TX_FOURCC('!', 'M', 'E', 'M'), "Mémoire insuffisante : MRV•Tetrax ne peut pas démarrer (!MEM)."}),
     [](const ::testing::TestParamInfo<FailedStart>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Lifecycle, AFailedMenuOrToolStepLeavesTheStartUpSuccessful) {

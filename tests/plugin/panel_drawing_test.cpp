@@ -37,10 +37,9 @@ TEST(PanelDrawing, SketchIconsAngleAndTheOtherDiagonal) {
     const json& display = Affichage(d);
 
     const std::vector<json> lignes = Ops(display, "line");
-    const int kLignes[12][4] = {{20, 75, 72, 75},    {130, 75, 184, 75},  {20, 197, 72, 197},
-                                {130, 197, 184, 197}, {20, 75, 20, 134},   {20, 152, 20, 197},
-                                {184, 75, 184, 134}, {184, 152, 184, 197}, {20, 75, 57, 102},
-                                {78, 118, 184, 197}, {184, 75, 147, 102}, {126, 118, 20, 197}};
+    const int kLignes[12][4] = {{20, 75, 72, 75},  {130, 75, 184, 75},  {20, 197, 72, 197},  {130, 197, 184, 197},
+                                {20, 75, 20, 134}, {20, 152, 20, 197},  {184, 75, 184, 134}, {184, 152, 184, 197},
+                                {20, 75, 57, 102}, {78, 118, 184, 197}, {184, 75, 147, 102}, {126, 118, 20, 197}};
     ASSERT_EQ(lignes.size(), 12u);
     for (size_t i = 0; i < 12; ++i) {
         EXPECT_EQ(lignes[i]["from"], json::array({kLignes[i][0], kLignes[i][1]})) << "line " << i + 1;
@@ -72,9 +71,12 @@ TEST(PanelDrawing, TheAngleIsRoundedDownToWholeDegrees) {
     s.start();
     s.run_ok("tool \"Outil Tetrax\"");
     s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
-    struct { const char* degres; const char* texte; } kCas[] = {
-        {"28.6478897", "28°"},  // 0.5 radian
-        {"-5.7295780", "-6°"},  // -0.1 radian
+    struct {
+        const char* degres;
+        const char* texte;
+    } kCas[] = {
+        {"28.6478897", "28°"}, // 0.5 radian
+        {"-5.7295780", "-6°"}, // -0.1 radian
         {"-0.5", "-1°"},
         {"90", "90°"},
     };

@@ -14,11 +14,12 @@ using namespace tetrax_test;
 // A started session whose panel is on screen, as the host's workspace shows a palette it has never
 // seen; given reals are stored over the factory settings, as a previous session would have left them.
 struct Panneau {
-    explicit Panneau(std::initializer_list<std::pair<const char*, double>> reels = {})
-        : s(AvecEspaceDeTravail()) {
+    explicit Panneau(std::initializer_list<std::pair<const char*, double>> reels = {}) : s(AvecEspaceDeTravail()) {
         for (const char* key : {"Son", "MontreAnno"}) s.prefs().put_bool("MRVTetrax", key, true);
         for (const char* key : {"OutilsGroupe", "Calque"}) s.prefs().put_bool("MRVTetrax", key, false);
-        for (auto [key, value] : {std::pair{"EchelleNum", 1.0}, {"EchelleDen", 1.0}, {"EchelleNumPersoReal", 3.0},
+        for (auto [key, value] : {std::pair{"EchelleNum", 1.0},
+                                  {"EchelleDen", 1.0},
+                                  {"EchelleNumPersoReal", 3.0},
                                   {"EchelleDenPersoReal", 7.0}})
             s.prefs().put_real("MRVTetrax", key, value);
         for (auto [key, value] : reels) s.prefs().put_real("MRVTetrax", key, value);
@@ -139,9 +140,12 @@ TEST(Panel, FieldsStartEmptyAndShowTheFirstFigureInCentimetres) {
     p.s.run_ok("tool \"Outil Tetrax\"");
     p.s.run_all({"click 0 0", "click 100 0", "click 100 50", "click 0 50"});
     const json f = p.s.dump();
-    struct { int id; const char* text; } kChamps[] = {
-        {3, "3,53 cm"}, {5, "1,76 cm"}, {7, "3,53 cm"}, {9, "1,76 cm"}, {11, "3,94 cm"}, {13, "3,94 cm"},
-        {23, "0"},      {25, "0"},      {18, "Aire=6,22 cm2"},
+    struct {
+        int id;
+        const char* text;
+    } kChamps[] = {
+        {3, "3,53 cm"},  {5, "1,76 cm"}, {7, "3,53 cm"}, {9, "1,76 cm"},        {11, "3,94 cm"},
+        {13, "3,94 cm"}, {23, "0"},      {25, "0"},      {18, "Aire=6,22 cm2"},
     };
     for (auto [id, text] : kChamps) EXPECT_EQ((*Item(f, "Tetrax", id))["text"], text) << "field " << id;
 }
@@ -150,9 +154,9 @@ TEST(Panel, ScalePopupHasItsTwentyTwoEntriesWithTheCustomScaleLast) {
     Panneau p;
     const json d = p.s.dump();
     const json& entrees = Entrees(d);
-    const char* kTextes[] = {"1/100", "1/50", "1/25", "1/10", "1/5", "1/4", "1/3", "1/2", nullptr, "1", nullptr,
-                             "2/1", "3/1", "4/1", "5/1", "10/1", "25/1", "50/1", "100/1", nullptr, "Éch. Perso…",
-                             "3/7"};
+    const char* kTextes[] = {"1/100", "1/50", "1/25",  "1/10",  "1/5",         "1/4", "1/3", "1/2",
+                             nullptr, "1",    nullptr, "2/1",   "3/1",         "4/1", "5/1", "10/1",
+                             "25/1",  "50/1", "100/1", nullptr, "Éch. Perso…", "3/7"};
     ASSERT_EQ(entrees.size(), 22u);
     for (int i = 0; i < 22; ++i) {
         SCOPED_TRACE(testing::Message() << "entry " << i);
@@ -233,7 +237,9 @@ TEST(Panel, LabelZonesFocusTheirFieldWithItsTextSelected) {
     Panneau p;
     PluginSession& s = p.s;
     s.run_ok("tool \"Outil Tetrax\"");
-    struct { int zone, champ; } kZones[] = {{4, 3}, {6, 5}, {8, 7}, {10, 9}, {12, 11}, {24, 23}, {26, 25}};
+    struct {
+        int zone, champ;
+    } kZones[] = {{4, 3}, {6, 5}, {8, 7}, {10, 9}, {12, 11}, {24, 23}, {26, 25}};
     for (auto [zone, champ] : kZones) {
         s.run_ok("item Tetrax " + std::to_string(zone) + " click");
         const json d = s.dump();

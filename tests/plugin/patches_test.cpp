@@ -37,8 +37,8 @@ std::vector<std::string> OpenADocument() {
     std::ofstream(path) << "<?xml version='1.0'?><svg xmlns='http://www.w3.org/2000/svg' "
                            "xmlns:tetrax='urn:x-tetrax:document' width='300pt' height='200pt' viewBox='0 0 300 200' "
                            "tetrax:scale='1 50'><path d='M 10 10 L 90 10 L 90 60 Z' stroke='#ff0000'/></svg>";
-    return {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "open " + path, "move 20 20", "click 20 20",
-            "click 60 20", "undo"};
+    return {"click 0 0",  "click 100 0", "click 100 50", "click 0 50", "open " + path,
+            "move 20 20", "click 20 20", "click 60 20",  "undo"};
 }
 
 // Shapes with fills, a rule, dashes and caps, whose strokes are then set, copied and taken back.
@@ -48,9 +48,21 @@ std::vector<std::string> PaintADocument() {
                            "viewBox='0 0 300 200'><path fill='#c8320a' fill-rule='evenodd' "
                            "d='M10 10 H90 V60 H10 Z M20 20 H80 V50 H20 Z'/><rect x='150' y='10' width='50' height='40' "
                            "fill='none' stroke='#000' stroke-dasharray='4 2' stroke-linecap='round'/></svg>";
-    return {"open " + path, "command Contour", "tool \"Outil Sélection\"", "edit all", "stroke ff0000 2 dash",
-            "stroke - 0", "undo", "edit none", "select 150 190", "stroke 00ff00 - dot", "tool \"Outil Pipette\"",
-            "click 10 190", "undo", "redo", "command Contour"};
+    return {"open " + path,
+            "command Contour",
+            "tool \"Outil Sélection\"",
+            "edit all",
+            "stroke ff0000 2 dash",
+            "stroke - 0",
+            "undo",
+            "edit none",
+            "select 150 190",
+            "stroke 00ff00 - dot",
+            "tool \"Outil Pipette\"",
+            "click 10 190",
+            "undo",
+            "redo",
+            "command Contour"};
 }
 
 // The page's wire form read back as the page reads it: "pts" [h, v, ...] are corners.
@@ -137,8 +149,9 @@ TEST(PageSnapshot, CornersGoAsPackedPoints) {
 }
 
 const Case kCases[] = {
-    {"drawing", {"move 10 10", "click 0 0", "move 50 5", "click 100 0", "move 100 40", "click 100 50", "move 20 60",
-                 "click 0 50", "move 300 300", "click 200 200", "move 260 210"}},
+    {"drawing",
+     {"move 10 10", "click 0 0", "move 50 5", "click 100 0", "move 100 40", "click 100 50", "move 20 60", "click 0 50",
+      "move 300 300", "click 200 200", "move 260 210"}},
     {"editing",
      {"layer 0 lock", "then:alert ok", "click 0 0", "layer 0 unlock", "click 0 0", "click 100 0", "click 100 50",
       "click 0 50", "item Tetrax 3 set \"3 cm\"", "item Tetrax 21 choose 7", "menu Tetrax 5", "click 40 40 option",
@@ -149,30 +162,55 @@ const Case kCases[] = {
       "menu Tetrax 7", "then:item modal 1 click", "tool-options", "dialog Tetrax move 100 500"}},
     {"tools and view",
      {"tool \"Outil Plume\"", "click 10 10", "tool \"Outil Tetrax\"", "view 2 100 100 640 480", "move 50 50",
-      "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close",
-      "click 5 5 option", "screen 800 600", "dialog Tetrax move 500 700"}},
+      "click 0 0", "view 0.5 300 400", "move 90 10", "command \"Rien\"", "dialog Tetrax close", "click 5 5 option",
+      "screen 800 600", "dialog Tetrax move 500 700"}},
     {"many figures", ManyFigures(30)},
     {"open a document", OpenADocument()},
     {"paint", PaintADocument()},
     {"host tools and layers",
-     {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Rectangle\"", "down 200 200",
-      "drag 260 240", "up 260 240", "tool \"Outil Sélection\"", "select 50 25", "select 230 220 shift",
-      "key right", "key shift+down", "edit duplicate", "layer new", "layer 1 selection", "layer 0 rename Plan 2",
-      "layer 0 move 1", "marquee -10 -10 400 400", "edit delete", "undo", "layer 1 hide", "edit none",
-      "tool \"Outil Plume\"", "click 10 300", "click 60 300", "click 60 350",
-      "tool \"Outil Pipette\"", "click 60 320"}},
+     {"click 0 0",
+      "click 100 0",
+      "click 100 50",
+      "click 0 50",
+      "tool \"Outil Rectangle\"",
+      "down 200 200",
+      "drag 260 240",
+      "up 260 240",
+      "tool \"Outil Sélection\"",
+      "select 50 25",
+      "select 230 220 shift",
+      "key right",
+      "key shift+down",
+      "edit duplicate",
+      "layer new",
+      "layer 1 selection",
+      "layer 0 rename Plan 2",
+      "layer 0 move 1",
+      "marquee -10 -10 400 400",
+      "edit delete",
+      "undo",
+      "layer 1 hide",
+      "edit none",
+      "tool \"Outil Plume\"",
+      "click 10 300",
+      "click 60 300",
+      "click 60 350",
+      "tool \"Outil Pipette\"",
+      "click 60 320"}},
     {"measures",
      {"command Mesures", "click 0 0", "click 100 0", "click 100 50", "click 0 50", "move 30 30", "click 200 200",
-      "click 300 200", "click 300 260", "click 200 260", "figures select 1", "figures unit m", "item Tetrax 3 set \"3 cm\"",
-      "figures select 2 shift", "edit delete", "undo", "figures unit mm", "edit none", "command Mesures"}},
+      "click 300 200", "click 300 260", "click 200 260", "figures select 1", "figures unit m",
+      "item Tetrax 3 set \"3 cm\"", "figures select 2 shift", "edit delete", "undo", "figures unit mm", "edit none",
+      "command Mesures"}},
     // Undo builds the models anew: their counts start again and their handles are new.
-    {"undo", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200",
-              "click 300 260", "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"",
-              "undo", "move 40 40"}},
+    {"undo",
+     {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "click 200 200", "click 300 200", "click 300 260",
+      "click 200 260", "undo", "move 20 20", "undo", "redo", "item Tetrax 3 set \"3 cm\"", "undo", "move 40 40"}},
     // The calibration's member comes and goes; its line follows the drag; the scale reaches the panel.
-    {"calibration", {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "command Étalonner l'échelle…",
-                     "down 10 400", "drag 100 420", "drag 200 400", "up 210 400", "view 2 100 100 640 480",
-                     "calibrate 10 400 210 400 4 m", "command Placer une barre d'échelle", "undo", "undo", "redo"}},
+    {"calibration",
+     {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "command Étalonner l'échelle…", "down 10 400",
+      "drag 100 420", "drag 200 400", "up 210 400", "view 2 100 100 640 480", "calibrate 10 400 210 400 4 m",
+      "command Placer une barre d'échelle", "undo", "undo", "redo"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Sessions, Patches, testing::ValuesIn(kCases), [](const auto& info) {

@@ -119,7 +119,6 @@ std::string with_measure(const std::string& file, const std::vector<double>& per
     return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
 }
 
-
 struct TempFile {
     explicit TempFile(const std::string& bytes, std::string name = "plan.pdf")
         : path(fs::temp_directory_path() / ("pdf-" + std::to_string(::getpid()) + "-" + name)) {
@@ -159,7 +158,8 @@ TEST(PdfPlan, AtTrueSizeWithItsScaleAndARoomDrawnOnIt) {
     s.start();
     s.run_ok("tool \"Outil Tetrax\"");
     ShowPanel(s);
-    TempFile f(with_measure(pdf({{kA3W, kA3H, [](cairo_t* cr) {
+    TempFile f(with_measure(pdf({{kA3W, kA3H,
+                                  [](cairo_t* cr) {
                                       three_rooms(cr);
                                       text(cr);
                                   }}}),
@@ -227,10 +227,8 @@ TEST(PdfPlan, AtTrueSizeWithItsScaleAndARoomDrawnOnIt) {
 TEST(PdfPlan, PagesChosenListedAndTheirScalesCompared) {
     PluginSession s(AvecEspaceDeTravail());
     s.start();
-    const std::string file = with_measure(pdf({{kA3W, kA3H, three_rooms},
-                                               {595.28, 841.89, text},
-                                               {kA3H, kA3W, three_rooms}}),
-                                          {kOneTo100, 0, kOneTo50});
+    const std::string file = with_measure(
+        pdf({{kA3W, kA3H, three_rooms}, {595.28, 841.89, text}, {kA3H, kA3W, three_rooms}}), {kOneTo100, 0, kOneTo50});
     s.run_ok("document upload " + host::base64_encode(file));
     host::Outcome list = s.run("document pdf-pages plans.pdf");
     ASSERT_TRUE(list.ok()) << list.text;

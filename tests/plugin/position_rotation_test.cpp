@@ -110,9 +110,8 @@ TEST(PositionRotation, AngleButtonsStepByOneOrToTheTens) {
         double attendu;
     };
     const Cas kCas[] = {
-        {23, 16, false, 24}, {23, 17, false, 22}, {23, 16, true, 30}, {23, 17, true, 10},
-        {20, 16, true, 30},  {20, 17, true, 10},  {-5, 17, true, -20}, {-5, 16, true, 0},
-        {175, 16, true, 180}, {179.5, 16, false, 180.5},
+        {23, 16, false, 24}, {23, 17, false, 22}, {23, 16, true, 30}, {23, 17, true, 10},   {20, 16, true, 30},
+        {20, 17, true, 10},  {-5, 17, true, -20}, {-5, 16, true, 0},  {175, 16, true, 180}, {179.5, 16, false, 180.5},
     };
     for (const Cas& c : kCas) {
         SCOPED_TRACE(testing::Message() << c.depart << "° button " << c.bouton << (c.shift ? " shift" : ""));

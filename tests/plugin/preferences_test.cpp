@@ -18,7 +18,9 @@ using Reglages = std::map<std::string, bool>;
 struct Session {
     explicit Session(const Reglages& reglages) : s(AvecEspaceDeTravail()) {
         for (const auto& [key, value] : reglages) s.prefs().put_bool("MRVTetrax", key.c_str(), value);
-        for (auto [key, value] : {std::pair{"EchelleNum", 1.0}, {"EchelleDen", 1.0}, {"EchelleNumPersoReal", 3.0},
+        for (auto [key, value] : {std::pair{"EchelleNum", 1.0},
+                                  {"EchelleDen", 1.0},
+                                  {"EchelleNumPersoReal", 3.0},
                                   {"EchelleDenPersoReal", 7.0}})
             s.prefs().put_real("MRVTetrax", key, value);
         s.start();
@@ -81,7 +83,13 @@ TEST(Preferences, TheDialogShowsTheSettingsInForce) {
     EXPECT_EQ(m["title"], "Préférences (MRV•Tetrax)");
     EXPECT_EQ(m["bounds"], json::array({209, 493, 381, 787})) << "a third down a 1280 × 800 screen";
 
-    struct { int id; const char* type; std::vector<int> rect; const char* text; bool value; } kItems[] = {
+    struct {
+        int id;
+        const char* type;
+        std::vector<int> rect;
+        const char* text;
+        bool value;
+    } kItems[] = {
         {97, "ADM Text Check Box Type", {16, 10, 32, 204}, "Affiche les annotations.", false},
         {89, "ADM Text Check Box Type", {16, 220, 32, 274}, "Son", true},
         {88, "ADM Text Check Box Type", {57, 10, 73, 267}, "Tracés sur un calque séparé.", true},

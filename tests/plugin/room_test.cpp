@@ -54,7 +54,9 @@ TEST(Rooms, AnLShapeTypedAlongRightAnglesClosesExactlyEitherWayRound) {
     const Case cases[] = {
         {"anticlockwise", {{1, 0}, {0, 1}, {-1, 0}, {0, 1}, {-1, 0}}, l, "« Pièce 1 » : 22,00 m², périmètre 20,00 m."},
         {"clockwise", {{0, 1}, {1, 0}, {0, -1}, {1, 0}, {0, -1}}, l, "« Pièce 1 » : 22,00 m², périmètre 20,00 m."},
-        {"6 3 2 2 4", {{1, 0}, {0, 1}, {-1, 0}, {0, 1}, {-1, 0}}, {"6", "3", "2", "2", "4"},
+        {"6 3 2 2 4",
+         {{1, 0}, {0, 1}, {-1, 0}, {0, 1}, {-1, 0}},
+         {"6", "3", "2", "2", "4"},
          "« Pièce 1 » : 26,00 m², périmètre 22,00 m."},
     };
     for (const Case& c : cases) {
@@ -132,8 +134,13 @@ TEST(Rooms, TypedLengthsThatCannotBeAreRefusedWithTheReason) {
         const char* typed;
         const char* why;
     } cases[] = {
-        {"0", "zéro"}, {"-2", "positive"}, {"abc", "n'est pas une longueur"}, {"4 pieds", "Unité inconnue"},
-        {"inf", "n'est pas une longueur"}, {"1e9", "Unité inconnue"}, {"1000 km", "table de montage"},
+        {"0", "zéro"},
+        {"-2", "positive"},
+        {"abc", "n'est pas une longueur"},
+        {"4 pieds", "Unité inconnue"},
+        {"inf", "n'est pas une longueur"},
+        {"1e9", "Unité inconnue"},
+        {"1000 km", "table de montage"},
         {"2000", "table de montage"},
     };
     for (const auto& c : cases) {
@@ -151,8 +158,8 @@ TEST(Rooms, ACrossedRoomIsSaidAndMeasuredByItsLoops) {
     // A bow tie 2 m by 1 m: two triangles of 0,5 m² each side of the crossing.
     const double m = 28.34645669;
     r.s.run_all({"click 100 100", "click " + std::to_string(100 + 2 * m) + " 100",
-                 "click 100 " + std::to_string(100 + m), "click " + std::to_string(100 + 2 * m) + " " + std::to_string(100 + m),
-                 "key return"});
+                 "click 100 " + std::to_string(100 + m),
+                 "click " + std::to_string(100 + 2 * m) + " " + std::to_string(100 + m), "key return"});
     EXPECT_EQ(r.edit()["info"], "Les côtés de « Pièce 1 » se croisent : son aire est celle de ses boucles, ajoutées : "
                                 "1,00 m², périmètre 8,47 m.");
 }
@@ -199,7 +206,8 @@ TEST(Rooms, ANameAndASideChangedAreOneStepEachAndTheLabelFollows) {
     host::Outcome o = r.s.run("room side 1 1 7");
     EXPECT_EQ(o.status, host::Outcome::Refused);
     EXPECT_EQ(o.text, "Construction impossible !");
-    for (const char* bad : {"room side 1 2 0", "room side 1 2 -1", "room side 1 2 x", "room side 1 9 2", "room side 2 1 2"})
+    for (const char* bad :
+         {"room side 1 2 0", "room side 1 2 -1", "room side 1 2 x", "room side 1 9 2", "room side 2 1 2"})
         EXPECT_FALSE(r.s.run(bad).ok()) << bad;
     EXPECT_EQ(r.s.dump()["document"], before) << "refusals change nothing";
 

@@ -48,8 +48,12 @@ TEST(Scale, HalfScaleDoublesTheLengthsAndQuadruplesTheArea) {
     d = s.dump();
     EXPECT_EQ(Coche(d), 7);
     EXPECT_TRUE((*Item(d, "Tetrax", 20))["visible"].get<bool>());
-    for (auto [id, texte] : {std::pair{3, "20,00 cm"}, {5, "10,00 cm"}, {7, "20,00 cm"}, {9, "10,00 cm"},
-                             {11, "22,36 cm"}, {13, "22,36 cm"}})
+    for (auto [id, texte] : {std::pair{3, "20,00 cm"},
+                             {5, "10,00 cm"},
+                             {7, "20,00 cm"},
+                             {9, "10,00 cm"},
+                             {11, "22,36 cm"},
+                             {13, "22,36 cm"}})
         EXPECT_EQ(Texte(d, id), texte) << "field " << id;
     EXPECT_EQ(Texte(d, 18), "Aire=200,00 cm2");
     EXPECT_EQ(Figures(d).at(0), dessin) << "the drawing keeps its size";

@@ -34,10 +34,11 @@ TEST(Settings, TheFirstStartWritesTheFactorySettings) {
         const char* key;
         json value;
     } factory[] = {
-        {"MRVTetrax/OutilsGroupe", false}, {"MRVTetrax/Son", true}, {"MRVTetrax/MontreAnno", true},
-        {"MRVTetrax/Calque", false},       {"MRVTetrax/EchelleNum", 1.0}, {"MRVTetrax/EchelleDen", 1.0},
+        {"MRVTetrax/OutilsGroupe", false},      {"MRVTetrax/Son", true},
+        {"MRVTetrax/MontreAnno", true},         {"MRVTetrax/Calque", false},
+        {"MRVTetrax/EchelleNum", 1.0},          {"MRVTetrax/EchelleDen", 1.0},
         {"MRVTetrax/EchelleNumPersoReal", 3.0}, {"MRVTetrax/EchelleDenPersoReal", 7.0},
-        {"MRVTetrax/kADM_DPVisibleStr", true}, {"MRVTetrax/TaillePalette", 1},
+        {"MRVTetrax/kADM_DPVisibleStr", true},  {"MRVTetrax/TaillePalette", 1},
     };
     for (const auto& f : factory) EXPECT_EQ(Pref(d, f.key), f.value) << f.key;
     EXPECT_TRUE(Heard(s)) << "sound is on for a new user";
@@ -115,10 +116,8 @@ TEST_P(SettingsBounds, StoredScaleTermsAreBounded) {
 INSTANTIATE_TEST_SUITE_P(
     Scale, SettingsBounds,
     ::testing::Values(Bound{{{"EchelleNum", 0.5}}, 72, "1/1"}, // below 1: 1
-                      Bound{{{"EchelleNum", 1.0}}, 72, "1/1"},
-                      Bound{{{"EchelleNum", 2.5}}, 28.8, "1/1"},
-                      Bound{{{"EchelleDen", 0.5}}, 72, "1/1"},
-                      Bound{{{"EchelleDen", 4}}, 288, "1/1"},
+                      Bound{{{"EchelleNum", 1.0}}, 72, "1/1"}, Bound{{{"EchelleNum", 2.5}}, 28.8, "1/1"},
+                      Bound{{{"EchelleDen", 0.5}}, 72, "1/1"}, Bound{{{"EchelleDen", 4}}, 288, "1/1"},
                       // the custom terms' bound is 0.0001, not 1
                       Bound{{{"EchelleNumPersoReal", 0.5}, {"EchelleDenPersoReal", 7}}, 72, "0.5/7"},
                       Bound{{{"EchelleNumPersoReal", 0.00005}, {"EchelleDenPersoReal", 7}}, 72, "1/7"},

@@ -98,12 +98,16 @@ TEST(ShapeMenu, AShapeTheFigureCannotTakeStaysTickedForTheNextFigure) {
         // B - A points down: the square's C lands right of B, beyond the pasteboard.
         {"a square beyond the pasteboard",
          {"click 16300 100", "click 16300 0", "click 16250 -50", "click 16250 150"},
-         0, {"click 0 0", "click 100 0"}, "Carré"},
+         0,
+         {"click 0 0", "click 100 0"},
+         "Carré"},
         // C dragged onto the line AB: the parallelogram on A, B, C is flat.
         {"a parallelogram of a flat figure",
-         {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Sélection directe\"",
-          "down 100 50", "drag 200 0", "up 200 0", "tool \"Outil Tetrax\""},
-         3, {"click 0 -100", "click 100 -100", "click 130 -60"}, "Parallélogramme"},
+         {"click 0 0", "click 100 0", "click 100 50", "click 0 50", "tool \"Outil Sélection directe\"", "down 100 50",
+          "drag 200 0", "up 200 0", "tool \"Outil Tetrax\""},
+         3,
+         {"click 0 -100", "click 100 -100", "click 130 -60"},
+         "Parallélogramme"},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.what);

@@ -20,10 +20,10 @@ const json* Tool(const json& dump, const std::string& title) {
 
 struct Placement {
     const char* what;
-    bool grouped;                          // the "OutilsGroupe" setting
-    std::vector<const char*> siblings;     // host tools installed before start, each in a group of its own
-    const char* sameGroupAs;               // null: a group of its own
-    bool sameToolset;                      // in that tool's fly-out
+    bool grouped;                      // the "OutilsGroupe" setting
+    std::vector<const char*> siblings; // host tools installed before start, each in a group of its own
+    const char* sameGroupAs;           // null: a group of its own
+    bool sameToolset;                  // in that tool's fly-out
 };
 
 class ToolPlacement : public ::testing::TestWithParam<Placement> {};
@@ -65,12 +65,13 @@ TEST_P(ToolPlacement, TheToolJoinsTheRightGroup) {
 
 INSTANTIATE_TEST_SUITE_P(
     Palette, ToolPlacement,
-    ::testing::Values(Placement{"alone", false, {}, nullptr, false},
-                      Placement{"beside Cartouche", false, {"Outil Cartouche"}, "Outil Cartouche", false},
-                      // the siblings are asked in the order Jalon, Compas, Cartouche
-                      Placement{"beside Compas first", false, {"Outil Cartouche", "Outil Compas"}, "Outil Compas", false},
-                      Placement{"beside Jalon first", false, {"Outil Compas", "Outil Jalon"}, "Outil Jalon", false},
-                      Placement{"in the eyedropper's fly-out", true, {"Outil Cartouche"}, "Host Eyedropper Tool", true}));
+    ::testing::Values(
+        Placement{"alone", false, {}, nullptr, false},
+        Placement{"beside Cartouche", false, {"Outil Cartouche"}, "Outil Cartouche", false},
+        // the siblings are asked in the order Jalon, Compas, Cartouche
+        Placement{"beside Compas first", false, {"Outil Cartouche", "Outil Compas"}, "Outil Compas", false},
+        Placement{"beside Jalon first", false, {"Outil Compas", "Outil Jalon"}, "Outil Jalon", false},
+        Placement{"in the eyedropper's fly-out", true, {"Outil Cartouche"}, "Host Eyedropper Tool", true}));
 
 // The panel menu's entries, by ID.
 const json& MenuEntry(const json& dump, int id) {

@@ -39,8 +39,8 @@ struct Figure {
 
 // The members a user sees that undo gives back as they were; the records of what was shown
 // (sounds, URLs, alerts) are history and stay, the cursor follows the mouse that has not moved.
-const char* const kRestored[] = {"document", "dialogs", "modal", "alert", "annotations", "tools", "preferences",
-                                 "view", "plugins", "log"};
+const char* const kRestored[] = {"document", "dialogs",     "modal", "alert",   "annotations",
+                                 "tools",    "preferences", "view",  "plugins", "log"};
 
 void ExpectSameMembers(const json& seen, const json& now, const std::string& what) {
     for (const char* member : kRestored) {
@@ -59,22 +59,28 @@ void ExpectSameMembers(const json& seen, const json& now, const std::string& wha
 struct StepCase {
     const char* name;
     std::vector<std::string> lines;
-    std::vector<std::string> modal; // queued for the modal dialog the step opens
+    std::vector<std::string> modal;      // queued for the modal dialog the step opens
     std::vector<std::string> setup = {}; // steps of their own before it
 };
 
 TEST(Undo, EveryKindOfStepIsTakenBackAndBroughtAgainExactly) {
     const StepCase cases[] = {
-        {"Tracé", {"move 200 200", "click 200 200", "move 260 200", "click 260 200", "click 260 250", "click 200 250"}, {}},
+        {"Tracé",
+         {"move 200 200", "click 200 200", "move 260 200", "click 260 200", "click 260 250", "click 200 250"},
+         {}},
         {"Saisie de longueur", {"item Tetrax 3 set 5"}, {}},
         {"Saisie de valeur", {"item Tetrax 23 set 120"}, {}},
         {"Pas de longueur", {"item Tetrax 5 step 1 shift"}, {}},
-        {"Réglage du curseur", {"item Tetrax 15 slide 20", "item Tetrax 15 slide 40", "item Tetrax 15 slide 45 final"}, {}},
+        {"Réglage du curseur",
+         {"item Tetrax 15 slide 20", "item Tetrax 15 slide 40", "item Tetrax 15 slide 45 final"},
+         {}},
         {"Augmenter l'angle", {"item Tetrax 16 click shift"}, {}},
         {"Tracer", {"item Tetrax 19 click"}, {}, {"menu Tetrax 5", "item Tetrax 3 set 5"}},
         {"Choix de 1/10", {"item Tetrax 21 choose 3"}, {}},
         {"Choix de Carré", {"menu Tetrax 0"}, {}},
-        {"Échelle personnalisée", {"item Tetrax 21 choose 20"}, {"item modal 10 set 2.5", "item modal 12 set 1", "item modal 1 click"}},
+        {"Échelle personnalisée",
+         {"item Tetrax 21 choose 20"},
+         {"item modal 10 set 2.5", "item modal 12 set 1", "item modal 1 click"}},
         {"Préférences (MRV•Tetrax)", {"menu Tetrax 7"}, {"item modal 3 click", "item modal 1 click"}},
         {"Verrouillage du calque", {"layer 0 lock"}, {}},
     };
@@ -89,7 +95,8 @@ TEST(Undo, EveryKindOfStepIsTakenBackAndBroughtAgainExactly) {
         EXPECT_TRUE(s.auto_closed().empty());
         json after = s.dump();
         EXPECT_EQ(after["history"]["undo"], c.name);
-        EXPECT_NE(before["document"].dump() + before["dialogs"].dump(), after["document"].dump() + after["dialogs"].dump())
+        EXPECT_NE(before["document"].dump() + before["dialogs"].dump(),
+                  after["document"].dump() + after["dialogs"].dump())
             << "the step changes what the user sees";
 
         s.run_ok("undo");
@@ -242,9 +249,7 @@ TEST(Undo, ARecoveredDocumentComesBackWithItsHistory) {
     o.recoveryFolder = dir;
     // Another session's file: one process runs both here, and its own file is never offered.
     const fs::path dead = dir / "recovery-4000009.tetrax";
-    auto leave_file = [&] {
-        fs::rename(dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax"), dead);
-    };
+    auto leave_file = [&] { fs::rename(dir / ("recovery-" + std::to_string(::getpid()) + ".tetrax"), dead); };
     json drawn, typed;
     {
         PluginSession s(o);

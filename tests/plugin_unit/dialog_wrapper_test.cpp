@@ -92,9 +92,9 @@ TEST_F(DialogWrapperTest, AModalRunLeavesTheObjectAliveWithANullReference) {
 
 TEST_F(DialogWrapperTest, ADialogWithoutItsObjectAndAFailedInitialisation) {
     // No object in the user data: the initialisation answers 'PARM' and the dialog is not built.
-    EXPECT_EQ(sADMDialog->Create(nullptr, "Orphelin", 102, kADMFloatingDialogStyle, BaseADMDialog::InitProc,
-                                 nullptr, 0),
-              nullptr);
+    EXPECT_EQ(
+        sADMDialog->Create(nullptr, "Orphelin", 102, kADMFloatingDialogStyle, BaseADMDialog::InitProc, nullptr, 0),
+        nullptr);
     EXPECT_EQ(BaseADMDialog::InitProc(nullptr), kBadParameterErr);
 
     // An object whose initialisation fails stays with its creator, unbound.

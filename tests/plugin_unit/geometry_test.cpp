@@ -82,12 +82,9 @@ TEST_F(GeometryTest, PlusLoinProcheDeChoosesBySideAndBreaksTiesTowardsPlusWhenFa
         bool farther;
         AIRealPoint expected;
     } cas[] = {
-        {{10, 0}, true, {-3, 0}},
-        {{10, 0}, false, {3, 0}},
-        {{-10, 0}, true, {3, 0}},
-        {{-10, 0}, false, {-3, 0}},
-        {{0, 5}, true, {3, 0}},   // equally far from both: origin + v when farther
-        {{0, 5}, false, {-3, 0}}, // and origin - v when nearer
+        {{10, 0}, true, {-3, 0}},   {{10, 0}, false, {3, 0}}, {{-10, 0}, true, {3, 0}},
+        {{-10, 0}, false, {-3, 0}}, {{0, 5}, true, {3, 0}}, // equally far from both: origin + v when farther
+        {{0, 5}, false, {-3, 0}},                           // and origin - v when nearer
     };
     for (const Cas& c : cas) {
         AIRealPoint p = PlusLoinProcheDe(3, 0, AIRealPoint{0, 0}, c.reference, c.farther);

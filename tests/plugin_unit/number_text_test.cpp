@@ -31,25 +31,22 @@ TEST_P(NombreEnChaineTest, WritesFrenchTextAndItsLength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rounding, NombreEnChaineTest,
-    ::testing::Values(Cas{6.4516f, 2, "6,45"},   // the area of a 72-point square
-                      Cas{0.0f, 2, "0,00"},      // trailing zeros are written
-                      Cas{2.996f, 2, "3,00"},    // half a hundredth is added, then decimals are cut
-                      Cas{1234.5f, 2, "1234,50"},
-                      Cas{7.8f, 0, "7"},         // no comma, and no rounding to the unit
-                      Cas{0.994f, 2, "0,99"},
-                      Cas{9.999f, 2, "10,00"},   // the carry reaches a new digit
-                      Cas{100.0f, 0, "100"},     // zeros inside the integer part
-                      Cas{1000000.0f, 2, "1000000,00"},
-                      Cas{3.0f, 1, "3,0"},
-                      Cas{-3.5f, 2, "-3,50"},    // negative values: a sign, then the absolute value
-                      Cas{-0.0f, 2, "0,00"},
-                      Cas{2.5f, -3, "2"},        // a negative count of decimals means none
+    ::testing::Values(Cas{6.4516f, 2, "6,45"},                       // the area of a 72-point square
+                      Cas{0.0f, 2, "0,00"},                          // trailing zeros are written
+                      Cas{2.996f, 2, "3,00"},                        // half a hundredth is added, then decimals are cut
+                      Cas{1234.5f, 2, "1234,50"}, Cas{7.8f, 0, "7"}, // no comma, and no rounding to the unit
+                      Cas{0.994f, 2, "0,99"}, Cas{9.999f, 2, "10,00"}, // the carry reaches a new digit
+                      Cas{100.0f, 0, "100"},                           // zeros inside the integer part
+                      Cas{1000000.0f, 2, "1000000,00"}, Cas{3.0f, 1, "3,0"},
+                      Cas{-3.5f, 2, "-3,50"},                    // negative values: a sign, then the absolute value
+                      Cas{-0.0f, 2, "0,00"}, Cas{2.5f, -3, "2"}, // a negative count of decimals means none
                       Cas{std::numeric_limits<float>::quiet_NaN(), 2, "0,00"}));
 
 // Whatever the value, the text fits in the 42 + decimals bytes the callers provide and the call ends.
 TEST(NombreEnChaineSafety, HugeAndInfiniteValuesStayInsideTheBuffer) {
-    const float valeurs[] = {FLT_MAX, -FLT_MAX, std::numeric_limits<float>::infinity(),
-                             -std::numeric_limits<float>::infinity(), 1e20f, 16777217.0f};
+    const float valeurs[] = {
+        FLT_MAX, -FLT_MAX,   std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+        1e20f,   16777217.0f};
     for (float v : valeurs) {
         for (int decimals : {0, 2, 5}) {
             char buffer[128];

@@ -38,17 +38,16 @@ TEST_P(CalculeAnglesTest, AreaWhateverTheOrderOrRefusal) {
 }
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-INSTANTIATE_TEST_SUITE_P(
-    Sides, CalculeAnglesTest,
-    ::testing::Values(Triangle{3, 4, 5, 6}, Triangle{5, 4, 3, 6}, Triangle{4, 5, 3, 6}, Triangle{3, 5, 4, 6},
-                      Triangle{2, 2, 2, 1.7320508f},
-                      // two sides tie for longest, in every position
-                      Triangle{5, 5, 6, 12}, Triangle{6, 5, 5, 12}, Triangle{5, 6, 5, 12}, Triangle{6, 6, 5, 13.635890f},
-                      Triangle{1000, 1000, 1, 499.99994f},
-                      Triangle{1, 1, 2, -2},   // flat
-                      Triangle{2, 1, 1, -2}, Triangle{1, 2, 1, -2},
-                      Triangle{1, 2, 10, -2},  // impossible
-                      Triangle{0, 1, 1, -2}, Triangle{-1, 3, 3, -2}, Triangle{kNaN, 1, 1, -2}));
+INSTANTIATE_TEST_SUITE_P(Sides, CalculeAnglesTest,
+                         ::testing::Values(Triangle{3, 4, 5, 6}, Triangle{5, 4, 3, 6}, Triangle{4, 5, 3, 6},
+                                           Triangle{3, 5, 4, 6}, Triangle{2, 2, 2, 1.7320508f},
+                                           // two sides tie for longest, in every position
+                                           Triangle{5, 5, 6, 12}, Triangle{6, 5, 5, 12}, Triangle{5, 6, 5, 12},
+                                           Triangle{6, 6, 5, 13.635890f}, Triangle{1000, 1000, 1, 499.99994f},
+                                           Triangle{1, 1, 2, -2}, // flat
+                                           Triangle{2, 1, 1, -2}, Triangle{1, 2, 1, -2},
+                                           Triangle{1, 2, 10, -2}, // impossible
+                                           Triangle{0, 1, 1, -2}, Triangle{-1, 3, 3, -2}, Triangle{kNaN, 1, 1, -2}));
 
 TEST_F(TracesTest, CalculeAnglesNamesEachAngleAfterTheSideItFaces) {
     // (BC, AC, AB) as TraceTetrax passes triangle ABC: BAC faces BC, ABC faces AC, BCA faces AB.
@@ -66,7 +65,8 @@ TEST_F(TracesTest, CalculeAnglesNamesEachAngleAfterTheSideItFaces) {
 // --- Regular shapes -------------------------------------------------------------------------------------
 
 void ExpectVertex(int i, float h, float v) {
-    SCOPED_TRACE(testing::Message() << "vertex " << "ABCD"[i]);
+    SCOPED_TRACE(testing::Message() << "vertex "
+                                    << "ABCD"[i]);
     EXPECT_NEAR(Sommet[i].p.h, h, kTol);
     EXPECT_NEAR(Sommet[i].p.v, v, kTol);
     EXPECT_EQ(Sommet[i].in.h, Sommet[i].p.h);
@@ -228,10 +228,18 @@ TEST_F(TraceTetraxTest, AFailedCheckShowsTheAlertAndWritesNothing) {
         void (*spoil)();
     } cas[] = {
         {"ABC", [] { DiagoUn = CoteUn + CoteDeux; }},
-        {"ABD", [] { CoteQuatre = 10; DiagoDeux = CoteUn - 10; }},
+        {"ABD",
+         [] {
+             CoteQuatre = 10;
+             DiagoDeux = CoteUn - 10;
+         }},
         {"a zero side", [] { CoteUn = 0; }},
         {"a vertex off the pasteboard", [] { SetVertex(2, 16384, 10); }},
-        {"off the pasteboard once turned", [] { AngleRotation = -3.1415926f / 4; SetVertex(2, 16000, 16000); }},
+        {"off the pasteboard once turned",
+         [] {
+             AngleRotation = -3.1415926f / 4;
+             SetVertex(2, 16000, 16000);
+         }},
     };
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.what);

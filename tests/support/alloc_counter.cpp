@@ -17,7 +17,9 @@ constinit thread_local uint64_t tRefused = 0;
 constinit thread_local uintptr_t tFrom = 0, tTo = 0; // [from, to): the code failures apply to
 
 // The lowest and highest addresses of the loaded segments of the object that holds address.
-struct Range { uintptr_t address, from = 0, to = 0; };
+struct Range {
+    uintptr_t address, from = 0, to = 0;
+};
 int find_range(dl_phdr_info* info, size_t, void* data) {
     auto* r = static_cast<Range*>(data);
     uintptr_t lo = UINTPTR_MAX, hi = 0;
@@ -83,10 +85,18 @@ uint64_t FailAllocations::refused() const { return tRefused - refusedStart_; }
 
 void* operator new(std::size_t size) { return allocate_or_throw(size, 0, __builtin_return_address(0)); }
 void* operator new[](std::size_t size) { return allocate_or_throw(size, 0, __builtin_return_address(0)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, __builtin_return_address(0)); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, 0, __builtin_return_address(0)); }
-void* operator new(std::size_t size, std::align_val_t a) { return allocate_or_throw(size, static_cast<std::size_t>(a), __builtin_return_address(0)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return allocate_or_throw(size, static_cast<std::size_t>(a), __builtin_return_address(0)); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, 0, __builtin_return_address(0));
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    return allocate(size, 0, __builtin_return_address(0));
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return allocate_or_throw(size, static_cast<std::size_t>(a), __builtin_return_address(0));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return allocate_or_throw(size, static_cast<std::size_t>(a), __builtin_return_address(0));
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return allocate(size, static_cast<std::size_t>(a), __builtin_return_address(0));
 }

@@ -79,7 +79,8 @@ PluginSession::~PluginSession() {
             for (const std::string& a : allowed_) allowed = allowed || line.find(a) != std::string::npos;
             if (!allowed) ADD_FAILURE() << "misuse of the host interface: " << line;
         }
-        if (!then_.empty()) ADD_FAILURE() << then_.size() << " queued modal line(s) never used, first: " << then_.front();
+        if (!then_.empty())
+            ADD_FAILURE() << then_.size() << " queued modal line(s) never used, first: " << then_.front();
     }
     session_->set_feed(nullptr);
     session_.reset();

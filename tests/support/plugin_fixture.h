@@ -56,11 +56,11 @@ struct PluginSessionOptions {
     std::filesystem::path prefsFile;
     // Text written into the preferences file before start (only when it is the fixture's own file).
     std::string prefsText;
-    bool workspace = false; // off: the plug-in's own Show choices stand
+    bool workspace = false;               // off: the plug-in's own Show choices stand
     std::filesystem::path recoveryFolder; // empty: no recovery files
     host::PdfBudget pdfBudget;            // what one page of an imported PDF plan may cost
     bool strict = true;
-    bool publish = false;   // on: every idle step publishes, as for the page
+    bool publish = false; // on: every idle step publishes, as for the page
 };
 
 class PluginSession {

@@ -9,8 +9,12 @@ import * as h from "./lib/harness.mjs";
 import { W, H, BAR, ROOMS, plan, onPlan } from "./lib/plan.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 test("a plan calibrated from its scale bar: the panel reads the room in real sizes", async () => {
   const { page } = s;
@@ -32,7 +36,10 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move((from.x + to.x) / 2, to.y, { steps: 4 });
-  st = await h.until(page, (st) => st.calibration?.phase === "dragging" && st.calibration.to[0] > st.calibration.from[0] + 20);
+  st = await h.until(
+    page,
+    (st) => st.calibration?.phase === "dragging" && st.calibration.to[0] > st.calibration.from[0] + 20,
+  );
   await h.screenshot(page, "calibrate-drag-1280");
   await page.mouse.move(to.x, to.y, { steps: 4 });
   await page.mouse.up();
@@ -42,7 +49,9 @@ test("a plan calibrated from its scale bar: the panel reads the room in real siz
 
   const box = page.locator(".calibrate-box");
   await box.waitFor();
-  await assert.doesNotReject(box.locator(".calibrate-drawn", { hasText: "pixels du plan (précision ± 0,3 %)" }).waitFor());
+  await assert.doesNotReject(
+    box.locator(".calibrate-drawn", { hasText: "pixels du plan (précision ± 0,3 %)" }).waitFor(),
+  );
   const input = box.locator("input");
   assert.ok(await input.evaluate((el) => el === document.activeElement), "the length field has the keyboard");
   // A mistake first: the box says why and stays.
@@ -96,7 +105,10 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
   const { page } = s;
   const image = (await h.state(page)).document.layers.find((l) => l.title === "Plan").art[0];
   // Along the first room's bottom wall, 4 m long: the pointer at either end, then the Mesure tool.
-  const [a, b] = [[100, 500], [500, 500]].map(([x, y]) => onPlan(image, x, y));
+  const [a, b] = [
+    [100, 500],
+    [500, 500],
+  ].map(([x, y]) => onPlan(image, x, y));
   const x = (text) => Number(text.match(/^x : (-?\d+,\d+) (\S+)/)[1].replace(",", "."));
   const unit = (text) => text.match(/^x : \S+ (\S+)/)[1];
   const position = page.locator("#position");
@@ -110,13 +122,10 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
   const readAt = async (p) => {
     const before = await position.textContent();
     await h.moveTo(page, ...p);
-    await page.waitForFunction(
-      (was) => {
-        const t = document.querySelector("#position").textContent;
-        return t !== was && t === window.tetrax.position;
-      },
-      before,
-    );
+    await page.waitForFunction((was) => {
+      const t = document.querySelector("#position").textContent;
+      return t !== was && t === window.tetrax.position;
+    }, before);
     return position.textContent();
   };
   let [ta, tb] = [await readAt(a), await readAt(b)];
@@ -133,7 +142,8 @@ test("at the plan's scale the status bar reads real lengths, in the unit of « M
 
   await page.keyboard.press("u");
   await h.until(page, (st) => st.tools.selected === "Outil Mesure");
-  const from = await h.pagePoint(page, ...a), to = await h.pagePoint(page, ...b);
+  const from = await h.pagePoint(page, ...a),
+    to = await h.pagePoint(page, ...b);
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
   await page.mouse.move(to.x, to.y, { steps: 4 });
@@ -168,7 +178,10 @@ test("a scale bar placed for the document's scale", async () => {
   await h.until(page, (st) => st.edit.selection.length === 0);
   await page.evaluate(() => {
     const a = window.tetrax.artboard;
-    a.zoom = 3; a.cx = 90; a.cy = 40; a.changed();
+    a.zoom = 3;
+    a.cx = 90;
+    a.cy = 40;
+    a.changed();
   });
   await page.waitForTimeout(300);
   await h.screenshot(page, "calibrate-bar-1280");

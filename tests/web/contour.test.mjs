@@ -14,15 +14,21 @@ const dir = mkdtempSync(join(tmpdir(), "tetrax-contour-"));
 const docs = join(dir, "Documents", "Tetrax");
 mkdirSync(docs, { recursive: true });
 // 1 user unit = 1 pt, y down from the top of an A4 page.
-writeFileSync(join(docs, "murs.svg"),
+writeFileSync(
+  join(docs, "murs.svg"),
   `<svg xmlns="http://www.w3.org/2000/svg" width="595.28pt" height="841.89pt" viewBox="0 0 595.28 841.89">
      <path fill="#c8320a" fill-rule="evenodd" d="M100 100 H300 V200 H100 Z M150 125 H250 V175 H150 Z"/>
      <rect x="100" y="300" width="100" height="60" fill="#ffff00" stroke="#800080" stroke-width="6"/>
-     <rect x="300" y="300" width="100" height="60" fill="none"/></svg>`);
+     <rect x="300" y="300" width="100" height="60" fill="none"/></svg>`,
+);
 
 let s;
-before(async () => { s = await h.session({ dir }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ dir });
+});
+after(async () => {
+  await s?.close();
+});
 
 // A click at the visible centre of what the user aims at.
 async function press(page, locator) {
@@ -63,8 +69,13 @@ test("another program's plan: its fills, fill rule and strokes painted, what pai
   const art = st.document.layers[0].art;
   assert.equal(art.length, 3);
   assert.equal(art[2].compound, true, "the wall's two contours are one shape");
-  assert.deepEqual(art[2].children.map((c) => [c.fill.join(), c.fillRule, c.strokeWidth]),
-                   [["200,50,10", "evenodd", 0], ["200,50,10", "evenodd", 0]]);
+  assert.deepEqual(
+    art[2].children.map((c) => [c.fill.join(), c.fillRule, c.strokeWidth]),
+    [
+      ["200,50,10", "evenodd", 0],
+      ["200,50,10", "evenodd", 0],
+    ],
+  );
   assert.deepEqual([art[1].fill, art[1].stroke, art[1].strokeWidth], [[255, 255, 0], [128, 0, 128], 6]);
   assert.deepEqual([art[0].fill, art[0].strokeWidth], [undefined, 0]);
   await page.waitForFunction(() => !window.tetrax.artboard.dirty);
@@ -91,7 +102,10 @@ test("« Contour »: colour, width and dash of the selection, one step each", as
   await h.until(page, (st) => st.tools.selected === "Outil Rectangle");
   await drag(page, [100, 200], [220, 280]);
   await drag(page, [300, 200], [380, 300]);
-  let st = await h.until(page, (st) => st.document.layers[st.document.currentLayer].art.length === 5 && st.edit.selection.length === 1);
+  let st = await h.until(
+    page,
+    (st) => st.document.layers[st.document.currentLayer].art.length === 5 && st.edit.selection.length === 1,
+  );
 
   await h.chooseMenu(page, "Fenêtre", "Contour");
   const palette = page.locator("#contour");
@@ -132,8 +146,15 @@ test("« Contour »: colour, width and dash of the selection, one step each", as
   for (const d of ["none", "dash", "dot"]) assert.equal(await dash(d).getAttribute("aria-pressed"), "false", d);
   const before = (await h.state(page)).document;
   await press(page, palette.locator('button.swatch[title="Bleu"]'));
-  st = await h.until(page, (st) => st.document.layers[st.document.currentLayer].art.slice(0, 2).every((p) => p.stroke.join() === "26,115,232"));
-  assert.deepEqual(paths(st).slice(0, 2).map((p) => p.strokeWidth), [2.5, 1]);
+  st = await h.until(page, (st) =>
+    st.document.layers[st.document.currentLayer].art.slice(0, 2).every((p) => p.stroke.join() === "26,115,232"),
+  );
+  assert.deepEqual(
+    paths(st)
+      .slice(0, 2)
+      .map((p) => p.strokeWidth),
+    [2.5, 1],
+  );
   assert.equal(paths(st)[0].dash.join(), "10,5");
   await h.screenshot(page, "contour-mixed");
 
@@ -151,4 +172,3 @@ test("« Contour »: colour, width and dash of the selection, one step each", as
   await h.until(page, (st) => st.edit.contourPalette === false);
   assert.deepEqual(page.problems, []);
 });
-

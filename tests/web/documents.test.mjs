@@ -13,15 +13,20 @@ import * as h from "./lib/harness.mjs";
 const dir = mkdtempSync(join(tmpdir(), "tetrax-docs-"));
 const docs = join(dir, "Documents", "Tetrax");
 mkdirSync(join(docs, "plans"), { recursive: true });
-writeFileSync(join(docs, "plans", "étage.svg"),
+writeFileSync(
+  join(docs, "plans", "étage.svg"),
   `<svg xmlns="http://www.w3.org/2000/svg" width="210mm" height="297mm" viewBox="0 0 210 297">
      <g xmlns:e="urn:e" e:groupmode="layer" e:label="Étage"><rect x="10" y="10" width="50" height="30"/></g>
-     <text>titre</text></svg>`);
+     <text>titre</text></svg>`,
+);
 
 let s;
-before(async () => { s = await h.session({ dir }); });
-after(async () => { await s?.close(); });
-
+before(async () => {
+  s = await h.session({ dir });
+});
+after(async () => {
+  await s?.close();
+});
 
 // A PNG of one colour, w × h pixels.
 function png(w, hgt, rgb) {
@@ -34,14 +39,26 @@ async function drawSquare(page, x, y, side = 100) {
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
   const before = h.figures(await h.state(page)).length;
-  for (const [dx, dy] of [[0, 0], [side, 0], [side, side], [0, side]]) await h.clickAt(page, x + dx, y + dy);
+  for (const [dx, dy] of [
+    [0, 0],
+    [side, 0],
+    [side, side],
+    [0, side],
+  ])
+    await h.clickAt(page, x + dx, y + dy);
   // (The condition runs in the page: it counts the closed paths itself.)
-  return h.until(page, (st, n) => {
-    let k = 0;
-    const walk = (list) => { for (const a of list ?? []) a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide ? 1 : 0); };
-    for (const l of st.document.layers) walk(l.art);
-    return k > n;
-  }, before);
+  return h.until(
+    page,
+    (st, n) => {
+      let k = 0;
+      const walk = (list) => {
+        for (const a of list ?? []) a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide ? 1 : 0);
+      };
+      for (const l of st.document.layers) walk(l.art);
+      return k > n;
+    },
+    before,
+  );
 }
 // The figures drawn with the tool (the opened file's rectangle is a closed path too).
 const h_figures = (st) => h.figures(st).filter((f) => f.parent === "Quadrilatère").length;
@@ -87,7 +104,11 @@ test("Nouveau with unsaved changes asks first: Annuler keeps them, Ne pas enregi
   const q = page.locator(".file-message");
   await q.waitFor();
   assert.equal(await q.textContent(), "Enregistrer les modifications de « étage.svg » ?");
-  assert.deepEqual(await page.locator(".file-box button").allTextContents(), ["Enregistrer", "Ne pas enregistrer", "Annuler"]);
+  assert.deepEqual(await page.locator(".file-box button").allTextContents(), [
+    "Enregistrer",
+    "Ne pas enregistrer",
+    "Annuler",
+  ]);
   await page.screenshot({ path: join(dir, "question.png") });
   await page.locator(".file-box button", { hasText: "Annuler" }).click();
   let st = await h.state(page);
@@ -120,13 +141,17 @@ test("an imported PNG lies on a locked layer « Plan » under the others, and a 
   assert.equal(h_figures(st), 1);
   assert.equal(st.document.layers[st.document.currentLayer].title, "Calque 1");
   // The image is drawn: the artboard shows its blue under the figure.
-  await page.waitForFunction(() => {
-    const a = window.tetrax.artboard;
-    const [x, y] = a.toView(100, 421);
-    const ratio = window.devicePixelRatio || 1;
-    const d = a.canvas.getContext("2d").getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data;
-    return d[2] > 150 && d[0] < 80;
-  }, null, { timeout: 10000 });
+  await page.waitForFunction(
+    () => {
+      const a = window.tetrax.artboard;
+      const [x, y] = a.toView(100, 421);
+      const ratio = window.devicePixelRatio || 1;
+      const d = a.canvas.getContext("2d").getImageData(Math.round(x * ratio), Math.round(y * ratio), 1, 1).data;
+      return d[2] > 150 && d[0] < 80;
+    },
+    null,
+    { timeout: 10000 },
+  );
   await page.screenshot({ path: join(dir, "plan.png") });
 });
 
@@ -158,8 +183,15 @@ test("a file from the user's computer opens as a new document that Ctrl-S saves 
   await page.locator(".file-box button", { hasText: "Ne pas enregistrer" }).click(); // the plan and its figure
   const chooser = page.waitForEvent("filechooser");
   await page.locator(".file-box button", { hasText: "Depuis cet ordinateur…" }).click();
-  await (await chooser).setFiles({ name: "maison.svg", mimeType: "image/svg+xml",
-    buffer: Buffer.from("<svg xmlns='http://www.w3.org/2000/svg' width='10cm' height='5cm'><circle cx='50' cy='50' r='20'/></svg>") });
+  await (
+    await chooser
+  ).setFiles({
+    name: "maison.svg",
+    mimeType: "image/svg+xml",
+    buffer: Buffer.from(
+      "<svg xmlns='http://www.w3.org/2000/svg' width='10cm' height='5cm'><circle cx='50' cy='50' r='20'/></svg>",
+    ),
+  });
   let st = await h.until(page, (st) => st.file.name === "maison.svg");
   assert.equal(st.file.dirty, true);
   assert.ok(Math.abs(st.document.artboard.width - 283.46) < 0.01);

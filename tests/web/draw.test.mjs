@@ -6,8 +6,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 const dist = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1]);
 const near = (a, b, tol = 0.6) => dist(a, b) <= tol;
@@ -15,10 +19,16 @@ const near = (a, b, tol = 0.6) => dist(a, b) <= tol;
 test("the page shows the tools, the menus and the panel of a started session", async () => {
   const { page } = s;
   const st = await h.state(page);
-  assert.ok(st.tools.list.some((t) => t.title === "Outil Tetrax"), "the plug-in's tool is listed");
+  assert.ok(
+    st.tools.list.some((t) => t.title === "Outil Tetrax"),
+    "the plug-in's tool is listed",
+  );
   const tool = page.locator('.tool[data-title="Outil Tetrax"]');
   assert.equal(await tool.getAttribute("title"), "Outil Tetrax 2.3");
-  assert.equal(await tool.locator("img").getAttribute("src"), `/res/icon/${st.tools.list.find((t) => t.title === "Outil Tetrax").icon}`);
+  assert.equal(
+    await tool.locator("img").getAttribute("src"),
+    `/res/icon/${st.tools.list.find((t) => t.title === "Outil Tetrax").icon}`,
+  );
   const panel = page.locator('.dialog[data-name="Tetrax"]');
   await panel.waitFor({ state: "visible" });
   assert.equal(await panel.locator(".titlebar .title").textContent(), "Zavivevevevov 2.3");
@@ -34,25 +44,44 @@ test("four clicks make a closed figure in its group, with the guide and labels f
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
 
-  const corners = [[150, 300], [350, 300], [350, 450], [150, 450]];
+  const corners = [
+    [150, 300],
+    [350, 300],
+    [350, 450],
+    [150, 450],
+  ];
   await h.clickAt(page, ...corners[0]);
 
   // Between clicks the guide runs from A to the pointer, and the side's label sits on its middle,
   // at the page's zoom whatever it is.
-  for (const [target, zoom] of [[[260, 330], null], [[300, 310], null], [[280, 320], "in"], [[240, 340], "out"]]) {
+  for (const [target, zoom] of [
+    [[260, 330], null],
+    [[300, 310], null],
+    [[280, 320], "in"],
+    [[240, 340], "out"],
+  ]) {
     if (zoom) {
       const z0 = (await h.state(page)).view.zoom;
       await page.locator(zoom === "in" ? "#zoom-in" : "#zoom-out").click();
       await h.until(page, (st, z0) => st.view.zoom !== z0, z0);
     }
     await h.moveTo(page, ...target);
-    const st = await h.until(page, (st, t) => st.document.layers.some(function walk(l) {
-      return (l.art ?? l.children ?? []).some((a) => (a.kind === "group" ? walk(a) :
-        a.guide && a.segments.some((g) => Math.hypot(g.p[0] - t[0], g.p[1] - t[1]) < 1)));
-    }), target);
+    const st = await h.until(
+      page,
+      (st, t) =>
+        st.document.layers.some(function walk(l) {
+          return (l.art ?? l.children ?? []).some((a) =>
+            a.kind === "group"
+              ? walk(a)
+              : a.guide && a.segments.some((g) => Math.hypot(g.p[0] - t[0], g.p[1] - t[1]) < 1),
+          );
+        }),
+      target,
+    );
     const guide = h.guides(st)[0];
     assert.ok(guide, "a guide exists between the clicks");
-    const a = guide.segments[0].p, p = guide.segments[guide.segments.length - 1].p;
+    const a = guide.segments[0].p,
+      p = guide.segments[guide.segments.length - 1].p;
     assert.ok(near(a, corners[0], 1.5), `the guide starts at A (${a})`);
     const text = h.cm(dist(a, p));
     assert.ok(h.labels(st).includes(text), `label ${text} among ${h.labels(st)}`);
@@ -60,17 +89,22 @@ test("four clicks make a closed figure in its group, with the guide and labels f
     const box = st.annotations.find((c) => c.op === "textInRect" && c.text === text).rect;
     const v = st.view;
     const mid = [(a[0] + p[0]) / 2, (a[1] + p[1]) / 2];
-    const mx = (mid[0] - v.center[0]) * v.zoom + v.width / 2, my = (v.center[1] - mid[1]) * v.zoom + v.height / 2;
-    assert.ok(Math.abs((box[0] + box[2]) / 2 - mx) <= 3 && Math.abs((box[1] + box[3]) / 2 - my) <= 3,
-              `box ${box} centred on (${mx}, ${my})`);
+    const mx = (mid[0] - v.center[0]) * v.zoom + v.width / 2,
+      my = (v.center[1] - mid[1]) * v.zoom + v.height / 2;
+    assert.ok(
+      Math.abs((box[0] + box[2]) / 2 - mx) <= 3 && Math.abs((box[1] + box[3]) / 2 - my) <= 3,
+      `box ${box} centred on (${mx}, ${my})`,
+    );
     // And the panel's side 1 field reads the same length.
     assert.equal(h.item(st, 3).text, text);
   }
 
   for (const c of corners.slice(1)) await h.clickAt(page, ...c);
-  const st = await h.until(page, (st) => st.document.layers.some(function walk(l) {
-    return (l.art ?? l.children ?? []).some((a) => a.kind === "group" ? walk(a) : a.closed && !a.guide);
-  }));
+  const st = await h.until(page, (st) =>
+    st.document.layers.some(function walk(l) {
+      return (l.art ?? l.children ?? []).some((a) => (a.kind === "group" ? walk(a) : a.closed && !a.guide));
+    }),
+  );
   const figs = h.figures(st);
   assert.equal(figs.length, 1, "one closed figure");
   const fig = figs[0];
@@ -103,11 +137,13 @@ test("typing a side length into the panel changes the figure and its field", asy
   const before = h.figures(await h.state(page))[0].segments.map((g) => g.p);
   await h.typeInto(page, 3, "6");
   const st = await h.until(page, (st) => {
-    const f = st.document.layers.flatMap(function all(l) {
-      return (l.art ?? l.children ?? []).flatMap((a) => (a.kind === "group" ? all(a) : [a]));
-    }).find((a) => a.closed && !a.guide);
+    const f = st.document.layers
+      .flatMap(function all(l) {
+        return (l.art ?? l.children ?? []).flatMap((a) => (a.kind === "group" ? all(a) : [a]));
+      })
+      .find((a) => a.closed && !a.guide);
     const p = f.segments.map((g) => g.p);
-    return Math.abs(Math.hypot(p[0][0] - p[1][0], p[0][1] - p[1][1]) - 6 * 72 / 2.54) < 0.05;
+    return Math.abs(Math.hypot(p[0][0] - p[1][0], p[0][1] - p[1][1]) - (6 * 72) / 2.54) < 0.05;
   });
   const P = h.figures(st)[0].segments.map((g) => g.p);
   assert.ok(near(P[0], before[0], 0.01), "A stays where it was");
@@ -129,7 +165,10 @@ test("typing a side length into the panel changes the figure and its field", asy
   assert.match(await message.textContent(), /Valeur incorrecte/);
   const [f, m] = [await input.boundingBox(), await message.boundingBox()];
   const gap = Math.max(m.x - (f.x + f.width), f.x - (m.x + m.width), 0);
-  assert.ok(gap < 20 && Math.abs((m.y + m.height / 2) - (f.y + f.height / 2)) < 20, `message beside the field: ${JSON.stringify({ f, m })}`);
+  assert.ok(
+    gap < 20 && Math.abs(m.y + m.height / 2 - (f.y + f.height / 2)) < 20,
+    `message beside the field: ${JSON.stringify({ f, m })}`,
+  );
   assert.equal(await page.locator("#status").textContent(), "");
 });
 

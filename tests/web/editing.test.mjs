@@ -7,8 +7,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 const tool = async (page, title) => {
   await page.locator(`.tool[data-title="${title}"]`).click();
@@ -29,7 +33,13 @@ const topArt = (st) => st.document.layers[st.document.currentLayer].art;
 test("an earlier figure: selected, moved with the arrows, deleted", async () => {
   const { page } = s;
   await tool(page, "Outil Tetrax");
-  for (const c of [[200, 400], [320, 400], [330, 500], [190, 520]]) await h.clickAt(page, ...c);
+  for (const c of [
+    [200, 400],
+    [320, 400],
+    [330, 500],
+    [190, 520],
+  ])
+    await h.clickAt(page, ...c);
   await h.until(page, (st) => JSON.stringify(st.document.layers).includes('"closed":true'));
   await tool(page, "Outil Sélection");
   // The tool tells what it does and its key.
@@ -40,8 +50,14 @@ test("an earlier figure: selected, moved with the arrows, deleted", async () => 
   await h.screenshot(page, "editing-selected");
   await page.keyboard.press("ArrowRight");
   await page.keyboard.press("Shift+ArrowUp");
-  st = await h.until(page, (st, lb) => st.edit.bounds && st.edit.bounds[0] !== lb[0] && st.edit.bounds[1] !== lb[1], [l, b]);
-  assert.deepEqual([st.edit.bounds[0] - l, st.edit.bounds[1] - b].map((x) => Math.round(x * 1000) / 1000), [1, 10]);
+  st = await h.until(page, (st, lb) => st.edit.bounds && st.edit.bounds[0] !== lb[0] && st.edit.bounds[1] !== lb[1], [
+    l,
+    b,
+  ]);
+  assert.deepEqual(
+    [st.edit.bounds[0] - l, st.edit.bounds[1] - b].map((x) => Math.round(x * 1000) / 1000),
+    [1, 10],
+  );
   await page.keyboard.press("Delete");
   st = await h.until(page, (st) => !JSON.stringify(st.document.layers).includes('"closed":true'));
   assert.equal(st.edit.lastStep, "Suppression");
@@ -49,8 +65,14 @@ test("an earlier figure: selected, moved with the arrows, deleted", async () => 
   assert.equal(st.history.undo, "Suppression");
   // « Annuler Suppression »: the figure is back where the arrows left it, selected again.
   await page.keyboard.press("Control+z");
-  st = await h.until(page, (st) => JSON.stringify(st.document.layers).includes('"closed":true') && st.edit.selection.length === 1);
-  assert.deepEqual([st.edit.bounds[0] - l, st.edit.bounds[1] - b].map((x) => Math.round(x * 1000) / 1000), [1, 10]);
+  st = await h.until(
+    page,
+    (st) => JSON.stringify(st.document.layers).includes('"closed":true') && st.edit.selection.length === 1,
+  );
+  assert.deepEqual(
+    [st.edit.bounds[0] - l, st.edit.bounds[1] - b].map((x) => Math.round(x * 1000) / 1000),
+    [1, 10],
+  );
   assert.equal(st.history.redo, "Suppression");
   await page.keyboard.press("Delete");
   await h.until(page, (st) => !JSON.stringify(st.document.layers).includes('"closed":true'));
@@ -67,11 +89,16 @@ test("a rectangle, a square, a pen path and a measure", async () => {
   await drag(page, [300, 600], [360, 700], ["Shift"]);
   st = await h.until(page, (st) => st.document.layers[st.document.currentLayer].art.length === 2);
   const [l, b, r, t] = st.edit.bounds;
-  assert.ok(Math.abs((r - l) - (t - b)) < 0.01, `a square: ${st.edit.bounds}`);
+  assert.ok(Math.abs(r - l - (t - b)) < 0.01, `a square: ${st.edit.bounds}`);
 
   await page.keyboard.press("p");
   await h.until(page, (st) => st.tools.selected === "Outil Plume");
-  for (const c of [[100, 200], [200, 260], [260, 180]]) await h.clickAt(page, ...c);
+  for (const c of [
+    [100, 200],
+    [200, 260],
+    [260, 180],
+  ])
+    await h.clickAt(page, ...c);
   await h.moveTo(page, 300, 150);
   st = await h.until(page, (st) => st.edit.preview?.kind === "pen");
   await h.screenshot(page, "editing-pen");
@@ -84,7 +111,10 @@ test("a rectangle, a square, a pen path and a measure", async () => {
   await h.until(page, (st) => st.tools.selected === "Outil Mesure");
   await drag(page, [100, 100], [100 + 72, 100]);
   st = await h.until(page, (st) => st.edit.measure !== null && /Distance : 2,54 cm/.test(st.edit.info));
-  assert.match(await page.locator("#info").textContent(), /Distance : 2,54 cm {3}Angle : 0,0° {3}Δx : 2,54 cm {3}Δy : 0,00 cm/);
+  assert.match(
+    await page.locator("#info").textContent(),
+    /Distance : 2,54 cm {3}Angle : 0,0° {3}Δx : 2,54 cm {3}Δy : 0,00 cm/,
+  );
   await h.screenshot(page, "editing-measure");
 });
 
@@ -108,13 +138,17 @@ test("the zoom tool zooms about the point and the hand scrolls", async () => {
   await page.mouse.down();
   await page.mouse.move(at.x + 60, at.y + 40, { steps: 5 });
   await page.mouse.up();
-  const c1 = await page.waitForFunction((c0) => {
-    const a = window.tetrax.artboard;
-    return a.cx < c0[0] - 1 && a.cy > c0[1] + 1 ? [a.cx, a.cy] : null;
-  }, c0).then((x) => x.jsonValue());
+  const c1 = await page
+    .waitForFunction((c0) => {
+      const a = window.tetrax.artboard;
+      return a.cx < c0[0] - 1 && a.cy > c0[1] + 1 ? [a.cx, a.cy] : null;
+    }, c0)
+    .then((x) => x.jsonValue());
   const zoom = await page.evaluate(() => window.tetrax.artboard.zoom);
-  assert.ok(Math.abs((c0[0] - c1[0]) * zoom - 60) < 3 && Math.abs((c1[1] - c0[1]) * zoom - 40) < 3,
-            `the view followed the hand: ${c0} → ${c1} at ${zoom}`);
+  assert.ok(
+    Math.abs((c0[0] - c1[0]) * zoom - 60) < 3 && Math.abs((c1[1] - c0[1]) * zoom - 40) < 3,
+    `the view followed the hand: ${c0} → ${c1} at ${zoom}`,
+  );
   await page.keyboard.press("Control+0");
 });
 

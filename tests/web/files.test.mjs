@@ -20,8 +20,12 @@ writeFileSync(join(docs, "caf\u00e9.svg"), svg(302)); // composed (NFC)
 writeFileSync(join(docs, "cafe\u0301.svg"), svg(303)); // decomposed (NFD), as some systems write it
 
 let s;
-before(async () => { s = await h.session({ dir, acceptDownloads: true }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ dir, acceptDownloads: true });
+});
+after(async () => {
+  await s?.close();
+});
 
 // Where a person clicks: the middle of what they see.
 async function click(page, locator, { double = false } = {}) {
@@ -34,7 +38,13 @@ async function click(page, locator, { double = false } = {}) {
 
 async function menu(page, title, entry) {
   await click(page, page.locator(`#menubar .menu-title[data-menu="${title}"]`));
-  await click(page, page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${entry}$`) }).last());
+  await click(
+    page,
+    page
+      .locator("#popups ul.menu li.item")
+      .filter({ hasText: new RegExp(`^${entry}$`) })
+      .last(),
+  );
 }
 
 async function open(page, shown) {
@@ -51,16 +61,26 @@ test("the dialog lists a Latin-1 name repaired and two spellings of one name apa
   await menu(page, "Fichier", "Ouvrir…");
   const items = page.locator(".file-box li.file");
   await items.first().waitFor();
-  assert.deepEqual(await items.allTextContents(),
-                   ["caf\u00e9.svg (accents composés)", "cafe\u0301.svg (accents décomposés)", "plan\ufffd.svg"]);
-  for (const [width, height] of [[1280, 800], [1920, 1080]]) {
+  assert.deepEqual(await items.allTextContents(), [
+    "caf\u00e9.svg (accents composés)",
+    "cafe\u0301.svg (accents décomposés)",
+    "plan\ufffd.svg",
+  ]);
+  for (const [width, height] of [
+    [1280, 800],
+    [1920, 1080],
+  ]) {
     await page.setViewportSize({ width, height });
     await h.screenshot(page, `fichiers-noms-${width}`);
   }
   await page.setViewportSize({ width: 1280, height: 800 });
   await click(page, page.locator(".file-box button", { hasText: "Annuler" }));
 
-  for (const [shown, width] of [["plan\ufffd.svg", 301], ["accents décomposés", 303], ["accents composés", 302]]) {
+  for (const [shown, width] of [
+    ["plan\ufffd.svg", 301],
+    ["accents décomposés", 303],
+    ["accents composés", 302],
+  ]) {
     await open(page, shown);
     const st = await h.until(page, (st, w) => st.document.artboard.width === w, width);
     assert.equal(st.file.dirty, false);

@@ -16,19 +16,16 @@ namespace fs = std::filesystem;
 using web::Credentials;
 
 TEST(HttpUtil, PercentDecodingRefusesMalformedEscapesAndNul) {
-    struct Case { const char* in; bool plus; std::optional<std::string> out; };
+    struct Case {
+        const char* in;
+        bool plus;
+        std::optional<std::string> out;
+    };
     const Case cases[] = {
-        {"abc", false, "abc"},
-        {"a%20b", false, "a b"},
-        {"%2e%2E%2f", false, "../"},
-        {"a+b", false, "a+b"},
-        {"a+b", true, "a b"},
-        {"%", false, std::nullopt},
-        {"%4", false, std::nullopt},
-        {"%zz", false, std::nullopt},
-        {"ab%2", false, std::nullopt},
-        {"%00", false, std::nullopt},
-        {"%C3%A9", false, "\xC3\xA9"},
+        {"abc", false, "abc"},        {"a%20b", false, "a b"},       {"%2e%2E%2f", false, "../"},
+        {"a+b", false, "a+b"},        {"a+b", true, "a b"},          {"%", false, std::nullopt},
+        {"%4", false, std::nullopt},  {"%zz", false, std::nullopt},  {"ab%2", false, std::nullopt},
+        {"%00", false, std::nullopt}, {"%C3%A9", false, "\xC3\xA9"},
     };
     for (const auto& c : cases) EXPECT_EQ(web::percent_decode(c.in, c.plus), c.out) << c.in;
 }
@@ -40,17 +37,26 @@ TEST(HttpUtil, TargetsQueriesAndCookies) {
     EXPECT_EQ(t->query, "token=x%2By&z");
     for (const char* bad : {"", "js/a.js", "http://h/", "/%zz", "/a%00"}) EXPECT_FALSE(web::split_target(bad)) << bad;
 
-    struct Q { const char* query; const char* name; std::optional<std::string> value; };
+    struct Q {
+        const char* query;
+        const char* name;
+        std::optional<std::string> value;
+    };
     const Q queries[] = {
-        {"token=abc", "token", "abc"},     {"a=1&token=a+b%21", "token", "a b!"}, {"tokenx=1&token=2", "token", "2"},
-        {"token", "token", ""},            {"a=1", "token", std::nullopt},       {"", "token", std::nullopt},
+        {"token=abc", "token", "abc"},        {"a=1&token=a+b%21", "token", "a b!"},
+        {"tokenx=1&token=2", "token", "2"},   {"token", "token", ""},
+        {"a=1", "token", std::nullopt},       {"", "token", std::nullopt},
         {"token=%zz", "token", std::nullopt},
     };
     for (const auto& q : queries) EXPECT_EQ(web::query_param(q.query, q.name), q.value) << q.query;
 
-    struct C { const char* header; std::optional<std::string> value; };
+    struct C {
+        const char* header;
+        std::optional<std::string> value;
+    };
     const C cookies[] = {
-        {"t=1", "1"}, {"a=2; t=1", "1"}, {"a=2;t=1", "1"}, {"tt=1", std::nullopt}, {"t", std::nullopt}, {"", std::nullopt},
+        {"t=1", "1"},           {"a=2; t=1", "1"},   {"a=2;t=1", "1"},
+        {"tt=1", std::nullopt}, {"t", std::nullopt}, {"", std::nullopt},
     };
     for (const auto& c : cookies) EXPECT_EQ(web::cookie_value(c.header, "t"), c.value) << c.header;
 }
@@ -77,7 +83,10 @@ protected:
 };
 
 TEST_F(StaticFiles, OnlyRegularFilesInsideThePageFolder) {
-    struct Case { const char* path; const char* file; };
+    struct Case {
+        const char* path;
+        const char* file;
+    };
     const Case cases[] = {
         {"/", "index.html"},
         {"/index.html", "index.html"},
@@ -111,7 +120,12 @@ TEST(HttpUtil, AccessNeedsTheOwnHostTheOwnOriginAndTheToken) {
     const std::string token = "0123456789abcdef0123456789abcdef";
     const std::string good = "token=" + token;
     const std::string cookie = "a=b; tetrax_token_8421=" + token;
-    struct Case { const char* host; std::optional<std::string_view> origin; std::string query, cookies; bool ok; };
+    struct Case {
+        const char* host;
+        std::optional<std::string_view> origin;
+        std::string query, cookies;
+        bool ok;
+    };
     const Case cases[] = {
         {"127.0.0.1:8421", std::nullopt, good, "", true},
         {"localhost:8421", std::nullopt, good, "", true},
@@ -137,12 +151,26 @@ TEST(HttpUtil, AccessNeedsTheOwnHostTheOwnOriginAndTheToken) {
 }
 
 TEST(HttpUtil, LoopbackAddresses) {
-    struct Case { const char* address; bool loopback; };
+    struct Case {
+        const char* address;
+        bool loopback;
+    };
     const Case cases[] = {
-        {"127.0.0.1", true},     {"127.1.2.3", true},  {"localhost", true},         {"::1", true},
-        {"0:0:0:0:0:0:0:1", true}, {"127.", false},    {"127.evil.example", false}, {"128.0.0.1", false},
-        {"0.0.0.0", false},      {"::", false},        {"192.168.1.10", false},     {"::ffff:192.0.2.1", false},
-        {"", false},             {"LOCALHOST.", false}, {"127.0.0.1 ", false},
+        {"127.0.0.1", true},
+        {"127.1.2.3", true},
+        {"localhost", true},
+        {"::1", true},
+        {"0:0:0:0:0:0:0:1", true},
+        {"127.", false},
+        {"127.evil.example", false},
+        {"128.0.0.1", false},
+        {"0.0.0.0", false},
+        {"::", false},
+        {"192.168.1.10", false},
+        {"::ffff:192.0.2.1", false},
+        {"", false},
+        {"LOCALHOST.", false},
+        {"127.0.0.1 ", false},
     };
     for (const auto& c : cases) EXPECT_EQ(web::is_loopback_address(c.address), c.loopback) << c.address;
 }

@@ -13,14 +13,21 @@ before(async () => {
   await s.page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(s.page, (st) => st.tools.selected === "Outil Tetrax");
 });
-after(async () => { await s?.close(); });
-
-const activeItem = (page) => page.evaluate(() => {
-  const el = document.activeElement;
-  const item = el?.closest(".item");
-  return { id: item ? Number(item.dataset.id) : null, dialog: el?.closest(".dialog")?.dataset.name ?? null,
-           modal: !!el?.closest(".dialog.modal"), tag: el?.tagName ?? null };
+after(async () => {
+  await s?.close();
 });
+
+const activeItem = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    const item = el?.closest(".item");
+    return {
+      id: item ? Number(item.dataset.id) : null,
+      dialog: el?.closest(".dialog")?.dataset.name ?? null,
+      modal: !!el?.closest(".dialog.modal"),
+      tag: el?.tagName ?? null,
+    };
+  });
 
 test("a modal dialog opens with its first field selected and keeps the keyboard", async () => {
   const { page } = s;
@@ -28,7 +35,9 @@ test("a modal dialog opens with its first field selected and keeps the keyboard"
   await page.locator("#popups li.item", { hasText: /^Éch\. Perso…$/ }).click();
   const modal = page.locator(".dialog.modal");
   await modal.waitFor({ state: "visible" });
-  await page.waitForFunction(() => document.activeElement?.closest(".dialog.modal") && document.activeElement.tagName === "INPUT");
+  await page.waitForFunction(
+    () => document.activeElement?.closest(".dialog.modal") && document.activeElement.tagName === "INPUT",
+  );
   const selection = await page.evaluate(() => {
     const i = document.activeElement;
     return [i.selectionStart, i.selectionEnd, i.value.length];
@@ -73,8 +82,18 @@ test("Escape during a construction takes its guide and group away; the next clic
   await h.until(page, (st) => !JSON.stringify(st.document).includes('"guide":true'));
   const st = await h.state(page);
   assert.equal(h.guides(st).length, 0);
-  assert.deepEqual(h.allArt(st).filter((a) => a.kind === "group" && !(a.children ?? []).length), [], "no empty group");
-  for (const c of [[120, 600], [260, 600], [270, 700], [110, 690]]) await h.clickAt(page, ...c);
+  assert.deepEqual(
+    h.allArt(st).filter((a) => a.kind === "group" && !(a.children ?? []).length),
+    [],
+    "no empty group",
+  );
+  for (const c of [
+    [120, 600],
+    [260, 600],
+    [270, 700],
+    [110, 690],
+  ])
+    await h.clickAt(page, ...c);
   await h.until(page, (st) => JSON.stringify(st.document).includes('"closed":true,"guide":false'));
   const st2 = await h.state(page);
   assert.equal(h.figures(st2).length, 1);
@@ -87,12 +106,24 @@ test("the rotation slider steps by 1° with the arrows and by 10° with Shift", 
   const slider = h.panelItem(page, 15);
   await slider.focus();
   const v0 = h.item(await h.state(page), 15).value;
-  const steps = [["ArrowRight", 1], ["Shift+ArrowRight", 10], ["ArrowLeft", -1], ["Shift+ArrowDown", -10], ["ArrowUp", 1]];
+  const steps = [
+    ["ArrowRight", 1],
+    ["Shift+ArrowRight", 10],
+    ["ArrowLeft", -1],
+    ["Shift+ArrowDown", -10],
+    ["ArrowUp", 1],
+  ];
   let want = v0;
   for (const [key, d] of steps) {
     await page.keyboard.press(key);
     want += d;
-    await h.until(page, (st, w) => Math.abs(st.dialogs.find((x) => x.name === "Tetrax").items.find((i) => i.id === 15).value - w) < 0.01, want)
+    await h
+      .until(
+        page,
+        (st, w) =>
+          Math.abs(st.dialogs.find((x) => x.name === "Tetrax").items.find((i) => i.id === 15).value - w) < 0.01,
+        want,
+      )
       .catch(() => assert.fail(`${key}: the slider should read ${want}`));
   }
 });
@@ -143,7 +174,8 @@ test("a press that opens an alert ends with it; under it, a file key flashes it;
     new MutationObserver((records) => {
       for (const r of records) {
         const nodes = r.type === "characterData" ? [r.target] : [...r.addedNodes];
-        for (const n of nodes) if (/adressées|enfoncé|lignes/.test(n.textContent)) window.scriptWords.push(n.textContent);
+        for (const n of nodes)
+          if (/adressées|enfoncé|lignes/.test(n.textContent)) window.scriptWords.push(n.textContent);
       }
     }).observe(document.body, { childList: true, characterData: true, subtree: true });
   });
@@ -166,7 +198,8 @@ test("a press that opens an alert ends with it; under it, a file key flashes it;
   await clickMiddle(page, lock);
   await h.until(page, (st) => st.document.layers[0].editable);
   await page.mouse.click(at.x, at.y);
-  await h.until(page, (st) => JSON.stringify(st.document).includes('"guide":true'))
+  await h
+    .until(page, (st) => JSON.stringify(st.document).includes('"guide":true'))
     .catch(async () => assert.fail(`the click after the alert was not taken: ${await h.refusals(page)}`));
   assert.deepEqual(await page.evaluate(() => window.scriptWords), []);
   assert.equal(await page.locator("#status").textContent(), "");

@@ -16,10 +16,15 @@ const docs = join(dir, "Documents", "Tetrax");
 // N squares in a grid over the A4 page, each its own figure group; the square of row r, column c
 // has a side that grows with its number, so that every row of the list reads differently.
 function roomsSvg(n) {
-  const W = 595.28, H = 841.89, cols = 50, cell = W / cols;
+  const W = 595.28,
+    H = 841.89,
+    cols = 50,
+    cell = W / cols;
   const groups = [];
   for (let i = 0; i < n; ++i) {
-    const x = (i % cols) * cell + 1, y = Math.floor(i / cols) * cell + 1, s = 2 + (i % 7);
+    const x = (i % cols) * cell + 1,
+      y = Math.floor(i / cols) * cell + 1,
+      s = 2 + (i % 7);
     const d = `M ${x} ${y} L ${x + s} ${y} L ${x + s} ${y + s} L ${x} ${y + s} Z`;
     groups.push(`<g tetrax:label="Quadrilatère"><path d="${d}" fill="none" stroke="#000000" stroke-width="1"/></g>`);
   }
@@ -39,7 +44,9 @@ before(async () => {
   writeFileSync(file, roomsSvg(N));
   s = await h.session({ dir, extraArgs: [file] });
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 // Where a person clicks: the middle of what they see of the element.
 async function clickCentre(page, locator) {
@@ -58,7 +65,11 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   await page.waitForFunction(() => document.querySelectorAll("#measures table.figures tbody tr").length > 0);
   const made = await rows.count();
   assert.ok(made >= 10 && made <= 80, `${made} rows made for ${N} figures`);
-  assert.deepEqual(await rows.locator("td.num").evaluateAll((tds) => tds.slice(0, 3).map((t) => t.textContent)), ["1", "2", "3"]);
+  assert.deepEqual(await rows.locator("td.num").evaluateAll((tds) => tds.slice(0, 3).map((t) => t.textContent)), [
+    "1",
+    "2",
+    "3",
+  ]);
   const total = await palette.locator(".total").textContent();
   assert.match(total, new RegExp(`^Total \\(${N} figures\\) : `));
 
@@ -68,12 +79,18 @@ test("a long list holds the rows in view, scrolls to its end, a click changes on
   await page.mouse.move(sb.x + sb.width / 2, sb.y + sb.height / 2);
   for (let i = 0; i < 40 && !(await scroller.evaluate((e) => e.scrollTop + e.clientHeight >= e.scrollHeight - 1)); ++i)
     await page.mouse.wheel(0, 20000);
-  await page.waitForFunction((n) => [...document.querySelectorAll("#measures table.figures tbody td.num")].some((t) => t.textContent === String(n)), N);
-  assert.ok(await rows.count() <= 80, "as few rows at the end as at the start");
+  await page.waitForFunction(
+    (n) =>
+      [...document.querySelectorAll("#measures table.figures tbody td.num")].some((t) => t.textContent === String(n)),
+    N,
+  );
+  assert.ok((await rows.count()) <= 80, "as few rows at the end as at the start");
   const st = await h.state(page);
   const last = rows.filter({ has: page.locator("td.num", { hasText: new RegExp(`^${N}$`) }) });
-  assert.deepEqual(await last.locator("td.n").evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent)),
-                   st.measures.figures[N - 1].sides);
+  assert.deepEqual(
+    await last.locator("td.n").evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent)),
+    st.measures.figures[N - 1].sides,
+  );
   // The list's own height: the last row's bottom meets the end of the scrolled area.
   const gap = await page.evaluate(() => {
     const sc = document.querySelector("#measures .scroll");
@@ -157,14 +174,22 @@ test("edits over the long document draw the artwork as a whole new reading of it
   // A figure drawn in the free top of the page, its side typed in the panel.
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
-  for (const c of [[60, 770], [200, 770], [200, 825], [60, 825]]) await h.clickAt(page, ...c);
+  for (const c of [
+    [60, 770],
+    [200, 770],
+    [200, 825],
+    [60, 825],
+  ])
+    await h.clickAt(page, ...c);
   await h.until(page, (st, n) => st.measures.figures.length === n + 1, N);
   assert.equal(await staleArtPixels(page), 0, "after a figure drawn");
   await h.screenshot(page, "measures-list-drawn-1280");
   await h.typeInto(page, 7, "4,5");
-  await h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 7).text === "4,50 cm").catch(async (e) => {
-    throw new Error(`${e.message}: ${h.item(await h.state(page), 7).text}, ${await h.refusals(page)}`);
-  });
+  await h
+    .until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").items.find((i) => i.id === 7).text === "4,50 cm")
+    .catch(async (e) => {
+      throw new Error(`${e.message}: ${h.item(await h.state(page), 7).text}, ${await h.refusals(page)}`);
+    });
   assert.equal(await staleArtPixels(page), 0, "after a side typed");
   await h.screenshot(page, "measures-list-edited-1280");
   assert.deepEqual(page.problems, []);

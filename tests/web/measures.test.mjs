@@ -13,13 +13,20 @@ const dir = mkdtempSync(join(tmpdir(), "tetrax-measures-"));
 const docs = join(dir, "Documents", "Tetrax");
 
 let s;
-before(async () => { s = await h.session({ dir }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ dir });
+});
+after(async () => {
+  await s?.close();
+});
 
 // The area that the vertices enclose, in cm², as the palette writes it.
 function areaText(points) {
   let a = 0;
-  points.forEach((p, i) => { const q = points[(i + 1) % 4]; a += p[0] * q[1] - q[0] * p[1]; });
+  points.forEach((p, i) => {
+    const q = points[(i + 1) % 4];
+    a += p[0] * q[1] - q[0] * p[1];
+  });
   return (Math.abs(a) / 2 / h.POINTS_PER_CM ** 2).toFixed(2).replace(".", ",");
 }
 
@@ -40,19 +47,40 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
   // Clear of the panel, which stands over the artboard's top right corner at 1280 × 800.
-  const rooms = [[[100, 560], [300, 560], [300, 700], [100, 700]], [[330, 560], [420, 560], [450, 690], [320, 650]]];
+  const rooms = [
+    [
+      [100, 560],
+      [300, 560],
+      [300, 700],
+      [100, 700],
+    ],
+    [
+      [330, 560],
+      [420, 560],
+      [450, 690],
+      [320, 650],
+    ],
+  ];
   for (const [i, room] of rooms.entries()) {
     for (const c of room) await h.clickAt(page, ...c);
-    await h.until(page, (st, n) => {
-      let k = 0;
-      const walk = (list) => { for (const a of list ?? []) a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide ? 1 : 0); };
-      for (const l of st.document.layers) walk(l.art);
-      return k === n;
-    }, i + 1);
+    await h.until(
+      page,
+      (st, n) => {
+        let k = 0;
+        const walk = (list) => {
+          for (const a of list ?? []) a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide ? 1 : 0);
+        };
+        for (const l of st.document.layers) walk(l.art);
+        return k === n;
+      },
+      i + 1,
+    );
   }
   const st0 = await h.state(page);
   // Listed front-most first: the palette lists them as they were drawn.
-  const drawn = figurePaths(st0).reverse().map((f) => f.segments.map((g) => g.p));
+  const drawn = figurePaths(st0)
+    .reverse()
+    .map((f) => f.segments.map((g) => g.p));
   const expected = drawn.map(areaText);
 
   await h.chooseMenu(page, "Fenêtre", "Mesures");
@@ -64,23 +92,35 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   assert.deepEqual(await rows.locator("td.name").allTextContents(), ["Quadrilatère", "Quadrilatère"]);
   assert.deepEqual(await rows.locator("td.area").allTextContents(), expected);
   assert.equal(await palette.locator("th.area").textContent(), "Aire (cm²)");
-  const total = (Number(expected[0].replace(",", ".")) + Number(expected[1].replace(",", "."))).toFixed(2).replace(".", ",");
+  const total = (Number(expected[0].replace(",", ".")) + Number(expected[1].replace(",", ".")))
+    .toFixed(2)
+    .replace(".", ",");
   // (Each area is rounded on its own: the total of the exact areas may differ by a hundredth.)
   const totalText = await palette.locator(".total").textContent();
   assert.match(totalText, /^Total \(2 figures\) : \d+,\d\d cm²$/);
-  assert.ok(Math.abs(Number(totalText.match(/(\d+,\d\d)/)[1].replace(",", ".")) - Number(total.replace(",", "."))) <= 0.011,
-            `${totalText} ≈ ${total}`);
+  assert.ok(
+    Math.abs(Number(totalText.match(/(\d+,\d\d)/)[1].replace(",", ".")) - Number(total.replace(",", "."))) <= 0.011,
+    `${totalText} ≈ ${total}`,
+  );
   // The first room's sides, about 200 × 140 points.
   const side = (p, q) => h.cm(Math.hypot(p[0] - q[0], p[1] - q[1])).replace(" cm", "");
   const r0 = drawn[0];
-  assert.deepEqual(await rows.first().locator("td.n").evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent)),
-                   [side(r0[0], r0[1]), side(r0[1], r0[2]), side(r0[2], r0[3]), side(r0[3], r0[0])]);
+  assert.deepEqual(
+    await rows
+      .first()
+      .locator("td.n")
+      .evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent)),
+    [side(r0[0], r0[1]), side(r0[1], r0[2]), side(r0[2], r0[3]), side(r0[3], r0[0])],
+  );
   await h.screenshot(page, "measures-1280");
 
   // A click on the second row selects its figure, as the selection tool would.
   await rows.nth(1).click();
   let st = await h.until(page, (st) => st.edit.selection.length === 1 && st.measures.total.of === "selection");
-  assert.deepEqual(st.measures.figures.map((f) => f.selected), [false, true]);
+  assert.deepEqual(
+    st.measures.figures.map((f) => f.selected),
+    [false, true],
+  );
   await h.until(page, () => true);
   assert.equal(await rows.nth(1).getAttribute("class"), "selected");
   assert.equal(await palette.locator(".total").textContent(), `Sélection (1 figure sur 2) : ${expected[1]} cm²`);
@@ -92,7 +132,10 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   await h.until(page, () => true);
   assert.equal(await palette.locator("th.area").textContent(), "Aire (m²)");
   const ab = Math.hypot(r0[0][0] - r0[1][0], r0[0][1] - r0[1][1]);
-  assert.equal(await rows.first().locator("td.n").first().textContent(), (ab / h.POINTS_PER_CM / 100).toFixed(3).replace(".", ","));
+  assert.equal(
+    await rows.first().locator("td.n").first().textContent(),
+    (ab / h.POINTS_PER_CM / 100).toFixed(3).replace(".", ","),
+  );
 
   // « Exporter les mesures… » in the palette: a name in the documents folder.
   await palette.locator("button.export").click();
@@ -100,7 +143,10 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
   await saveAs(page, "pièces");
   const csv = await waitForFile(join(docs, "pièces.csv"));
   const lines = csv.replace(/^\uFEFF/, "").split("\r\n");
-  assert.equal(lines[0], "N°;Figure;Calque;AB (m);BC (m);CD (m);DA (m);AC (m);BD (m);Angle A (°);Angle B (°);Angle C (°);Angle D (°);Aire (m²)");
+  assert.equal(
+    lines[0],
+    "N°;Figure;Calque;AB (m);BC (m);CD (m);DA (m);AC (m);BD (m);Angle A (°);Angle B (°);Angle C (°);Angle D (°);Aire (m²)",
+  );
   assert.equal(lines.length, 5, "header, two figures, total, and the last line's end");
   assert.match(lines[1], /^1;Quadrilatère;Calque 1;/);
   assert.match(lines[3], /^Total;{13}\d+,\d{4}$/);
@@ -137,4 +183,3 @@ test("two rooms drawn with the tool, their areas in « Mesures », a row selects
 function figurePaths(st) {
   return h.allArt(st).filter((a) => a.kind === "path" && a.closed && !a.guide && a.parent === "Quadrilatère");
 }
-

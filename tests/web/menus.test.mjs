@@ -8,30 +8,33 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-const sent = [];         // the input lines the page sent, in order
-const sentIds = [];      // and their ids
+const sent = []; // the input lines the page sent, in order
+const sentIds = []; // and their ids
 const answered = new Set(); // the ids of the lines answered
 before(async () => {
   s = await h.session({
     acceptDownloads: true,
-    beforeLoad: (page) => page.on("websocket", (ws) => {
-      ws.on("framesent", (f) => {
-        const m = JSON.parse(f.payload);
-        if (typeof m.line === "string") {
-          sent.push(m.line);
-          sentIds.push(m.id);
-        }
-      });
-      ws.on("framereceived", (f) => {
-        const m = JSON.parse(f.payload);
-        if (m.type === "reply") answered.add(m.id);
-      });
-    }),
+    beforeLoad: (page) =>
+      page.on("websocket", (ws) => {
+        ws.on("framesent", (f) => {
+          const m = JSON.parse(f.payload);
+          if (typeof m.line === "string") {
+            sent.push(m.line);
+            sentIds.push(m.id);
+          }
+        });
+        ws.on("framereceived", (f) => {
+          const m = JSON.parse(f.payload);
+          if (m.type === "reply") answered.add(m.id);
+        });
+      }),
   });
   await clickCentre(s.page, '.tool[data-title="Outil Tetrax"]');
   await h.until(s.page, (st) => st.tools.selected === "Outil Tetrax");
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 const escapeRe = (t) => t.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
 const quoted = (t) => (/[\s"]/.test(t) ? `"${t.replace(/[\\"]/g, "\\$&")}"` : t);
@@ -59,13 +62,21 @@ function shown(page, level = 0) {
       return depth === level;
     });
     if (!ul) return null;
-    return [...ul.children].filter((li) => li.matches("li.item")).map((li) => {
-      const range = document.createRange();
-      range.selectNodeContents(li.firstChild);
-      return { text: li.firstChild.textContent, pos: Number(li.dataset.pos), enabled: !li.classList.contains("disabled"),
-               submenu: li.classList.contains("has-submenu"), active: li.classList.contains("active"),
-               box: box(li.getBoundingClientRect()), textBox: box(range.getBoundingClientRect()) };
-    });
+    return [...ul.children]
+      .filter((li) => li.matches("li.item"))
+      .map((li) => {
+        const range = document.createRange();
+        range.selectNodeContents(li.firstChild);
+        return {
+          text: li.firstChild.textContent,
+          pos: Number(li.dataset.pos),
+          enabled: !li.classList.contains("disabled"),
+          submenu: li.classList.contains("has-submenu"),
+          active: li.classList.contains("active"),
+          box: box(li.getBoundingClientRect()),
+          textBox: box(range.getBoundingClientRect()),
+        };
+      });
   }, level);
 }
 
@@ -73,12 +84,18 @@ function shown(page, level = 0) {
 // they show, overlap.
 function assertApart(entries, where) {
   assert.ok(entries.length > 0, `${where}: no entries`);
-  const union = (a, b) => ({ left: Math.min(a.left, b.left), top: Math.min(a.top, b.top),
-                             right: Math.max(a.right, b.right), bottom: Math.max(a.bottom, b.bottom) });
+  const union = (a, b) => ({
+    left: Math.min(a.left, b.left),
+    top: Math.min(a.top, b.top),
+    right: Math.max(a.right, b.right),
+    bottom: Math.max(a.bottom, b.bottom),
+  });
   for (const e of entries) {
     const { box: b, textBox: t } = e;
-    assert.ok(t.top >= b.top - 0.5 && t.bottom <= b.bottom + 0.5 && t.left >= b.left - 0.5 && t.right <= b.right + 0.5,
-              `${where}: the text « ${e.text} » (${t.top}–${t.bottom}) leaves its entry (${b.top}–${b.bottom})`);
+    assert.ok(
+      t.top >= b.top - 0.5 && t.bottom <= b.bottom + 0.5 && t.left >= b.left - 0.5 && t.right <= b.right + 0.5,
+      `${where}: the text « ${e.text} » (${t.top}–${t.bottom}) leaves its entry (${b.top}–${b.bottom})`,
+    );
   }
   for (let i = 0; i < entries.length; ++i) {
     for (let j = i + 1; j < entries.length; ++j) {
@@ -101,8 +118,11 @@ async function waitFor(cond, what) {
   assert.fail(what);
 }
 
-const waitLine = (mark, re, what) => waitFor(() => sent.slice(mark).some((l) => re.test(l)),
-                                             `${what}: no line ${re} was sent; sent: ${JSON.stringify(sent.slice(mark))}`);
+const waitLine = (mark, re, what) =>
+  waitFor(
+    () => sent.slice(mark).some((l) => re.test(l)),
+    `${what}: no line ${re} was sent; sent: ${JSON.stringify(sent.slice(mark))}`,
+  );
 
 const fileBox = async (page, title) => {
   await page.locator(".file-layer .file-title", { hasText: new RegExp(`^${escapeRe(title)}$`) }).waitFor();
@@ -113,8 +133,11 @@ async function tidy(page) {
   for (const page2 of page.context().pages()) if (page2 !== page) await page2.close();
   for (let n = 0; n < 6; ++n) {
     const st = await h.state(page);
-    const open = (await page.locator(".file-layer, .survey-box, #popups ul.menu").count()) > 0 ||
-      st.modal || st.alert || (await page.locator(".calibrate-hint:not([hidden])").count()) > 0;
+    const open =
+      (await page.locator(".file-layer, .survey-box, #popups ul.menu").count()) > 0 ||
+      st.modal ||
+      st.alert ||
+      (await page.locator(".calibrate-hint:not([hidden])").count()) > 0;
     if (!open) return;
     await page.keyboard.press("Escape");
     await page.waitForTimeout(100);
@@ -124,9 +147,9 @@ async function tidy(page) {
 
 // What each entry of the bar does that the page shows, beyond the line that names it.
 const BAR = {
-  "Nouveau": async (page, mark) => waitLine(mark, /^document new$/, "Nouveau"),
+  Nouveau: async (page, mark) => waitLine(mark, /^document new$/, "Nouveau"),
   "Ouvrir…": async (page) => fileBox(page, "Ouvrir"),
-  "Enregistrer": async (page, mark) => {
+  Enregistrer: async (page, mark) => {
     await waitLine(mark, /^document save$/, "Enregistrer");
     await fileBox(page, "Enregistrer sous"); // the document has no name yet
   },
@@ -136,7 +159,9 @@ const BAR = {
   },
   "Exporter en PDF…": async (page) => fileBox(page, "Exporter en PDF"),
   "Exporter les mesures…": async (page) => fileBox(page, "Exporter les mesures"),
-  "Télécharger le SVG": async (page, mark, download) => { assert.ok(await download, "a download"); },
+  "Télécharger le SVG": async (page, mark, download) => {
+    assert.ok(await download, "a download");
+  },
   "Importer une image…": async (page, mark, download, chooser) => {
     const c = await chooser;
     assert.ok(c, "a file chooser");
@@ -144,7 +169,7 @@ const BAR = {
   },
   "Importer un plan PDF…": async (page) => fileBox(page, "Importer un plan PDF"),
   "Imprimer…": async (page, mark) => waitLine(mark, /^document pdf$/, "Imprimer…"),
-  "Quitter": null, // would end the session
+  Quitter: null, // would end the session
   "Placer une barre d'échelle": async (page, mark) => {
     await h.until(page, (st) => st.history.undo !== "" && st.history.redo === "");
     await page.keyboard.press("Control+z");
@@ -152,16 +177,18 @@ const BAR = {
   },
   "Étalonner l'échelle…": async (page) => page.locator(".calibrate-hint:not([hidden])").waitFor(),
   "Relevé…": async (page) => page.locator('[role="dialog"][aria-label="Relevé"]').waitFor(),
-  "Calques": async (page) => {
+  Calques: async (page) => {
     await page.locator("#layers.layers-palette:not([hidden])").waitFor();
     await clickCentre(page, "#layers .close");
   },
-  "Mesures": async (page) => {
+  Mesures: async (page) => {
     await page.locator("#measures.measures-palette:not([hidden])").waitFor();
     await clickCentre(page, "#measures .close");
   },
-  "Masquer MRV•Tetrax": async (page) => h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").visible === false),
-  "Afficher MRV•Tetrax": async (page) => h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").visible !== false),
+  "Masquer MRV•Tetrax": async (page) =>
+    h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").visible === false),
+  "Afficher MRV•Tetrax": async (page) =>
+    h.until(page, (st) => st.dialogs.find((d) => d.name === "Tetrax").visible !== false),
   "MRV•Tetrax…": async (page) => h.until(page, (st) => st.modal !== null),
 };
 
@@ -197,7 +224,11 @@ async function clickEntry(page, entry, effect, where) {
   if (!entry.enabled) {
     // A disabled entry does nothing, and the menu stays.
     await page.waitForTimeout(150);
-    assert.deepEqual(sent.slice(mark).filter((l) => !/^(move|screen|menus open)/.test(l)), [], `${where}: disabled`);
+    assert.deepEqual(
+      sent.slice(mark).filter((l) => !/^(move|screen|menus open)/.test(l)),
+      [],
+      `${where}: disabled`,
+    );
     assert.ok(await page.locator("#popups ul.menu").count(), `${where}: the menu closed`);
     return;
   }
@@ -206,7 +237,9 @@ async function clickEntry(page, entry, effect, where) {
 
 test("every menu of the bar shows its entries apart, and a click on an entry's text runs that entry", async () => {
   const { page } = s;
-  const titles = await page.locator("#menubar .menu-title[aria-haspopup]").evaluateAll((bs) => bs.map((b) => b.dataset.menu));
+  const titles = await page
+    .locator("#menubar .menu-title[aria-haspopup]")
+    .evaluateAll((bs) => bs.map((b) => b.dataset.menu));
   assert.deepEqual(titles.slice(0, 6), ["Fichier", "Édition", "Objet", "Affichage", "Fenêtre", "Aide"]);
   for (const title of titles) {
     // Depth first through the submenus; each entry is reached afresh, as its menu may change.
@@ -246,7 +279,8 @@ test("every menu of the bar shows its entries apart, and a click on an entry's t
     if (title === "Fenêtre") {
       // The panel hidden above is shown again through the same entry, its text changed.
       const entries = await openBar(page, "Fenêtre", [(await openBar(page, "Fenêtre")).find((e) => e.submenu).pos]);
-      if (entries[0].text === "Afficher MRV•Tetrax") await clickEntry(page, entries[0], BAR["Afficher MRV•Tetrax"], "Afficher");
+      if (entries[0].text === "Afficher MRV•Tetrax")
+        await clickEntry(page, entries[0], BAR["Afficher MRV•Tetrax"], "Afficher");
     }
   }
   await tidy(page);
@@ -277,17 +311,26 @@ test("the panel's ☰ menu and the scale popup show their entries apart, and a c
   for (const e of first) {
     const fresh = (await openFlyout()).find((x) => x.pos === e.pos);
     const before = h.dialog(await h.state(page)).menu.entries[e.pos];
-    await clickEntry(page, fresh, async (pg, mark) => {
-      await waitLine(mark, new RegExp(`^menu Tetrax ${e.pos}$`), `☰ › ${fresh.text}`);
-      // « Préférences… » opens its dialog; the other entries tick or untick, or change their text.
-      if (/Préférences/.test(fresh.text)) await h.until(pg, (st) => st.modal !== null);
-      else {
-        await h.until(pg, (st, [pos, was]) => {
-          const now = st.dialogs.find((d) => d.name === "Tetrax").menu.entries[pos];
-          return now.checked !== was.checked || now.text !== was.text;
-        }, [e.pos, before]);
-      }
-    }, `☰ › ${fresh.text}`);
+    await clickEntry(
+      page,
+      fresh,
+      async (pg, mark) => {
+        await waitLine(mark, new RegExp(`^menu Tetrax ${e.pos}$`), `☰ › ${fresh.text}`);
+        // « Préférences… » opens its dialog; the other entries tick or untick, or change their text.
+        if (/Préférences/.test(fresh.text)) await h.until(pg, (st) => st.modal !== null);
+        else {
+          await h.until(
+            pg,
+            (st, [pos, was]) => {
+              const now = st.dialogs.find((d) => d.name === "Tetrax").menu.entries[pos];
+              return now.checked !== was.checked || now.text !== was.text;
+            },
+            [e.pos, before],
+          );
+        }
+      },
+      `☰ › ${fresh.text}`,
+    );
   }
   await tidy(page);
 
@@ -303,11 +346,16 @@ test("the panel's ☰ menu and the scale popup show their entries apart, and a c
   await h.screenshot(page, "menu-scale-1280x800");
   for (const e of entries) {
     const fresh = (await openScale()).find((x) => x.pos === e.pos);
-    await clickEntry(page, fresh, async (pg, mark) => {
-      await waitLine(mark, new RegExp(`^item Tetrax 21 choose ${e.pos}$`), `Échelle › ${fresh.text}`);
-      if (/Perso/.test(fresh.text)) await h.until(pg, (st) => st.modal !== null);
-      else await scaleIs(pg, fresh.text);
-    }, `Échelle › ${fresh.text}`);
+    await clickEntry(
+      page,
+      fresh,
+      async (pg, mark) => {
+        await waitLine(mark, new RegExp(`^item Tetrax 21 choose ${e.pos}$`), `Échelle › ${fresh.text}`);
+        if (/Perso/.test(fresh.text)) await h.until(pg, (st) => st.modal !== null);
+        else await scaleIs(pg, fresh.text);
+      },
+      `Échelle › ${fresh.text}`,
+    );
   }
   await tidy(page);
   const one = (await openScale()).find((e) => e.text === "1");
@@ -316,13 +364,26 @@ test("the panel's ☰ menu and the scale popup show their entries apart, and a c
 });
 
 // The scale the panel's popup shows chosen.
-const scaleIs = (page, text) => h.until(page, (st, t) => st.dialogs.find((d) => d.name === "Tetrax").items
-  .find((i) => i.id === 21).entries.find((x) => x.selected)?.text === t, text).catch(async (e) => {
-  assert.fail(`the scale is not ${text}: ${e.message}; last lines ${JSON.stringify(sent.slice(-6))}, refused ${await h.refusals(page)}`);
-});
+const scaleIs = (page, text) =>
+  h
+    .until(
+      page,
+      (st, t) =>
+        st.dialogs
+          .find((d) => d.name === "Tetrax")
+          .items.find((i) => i.id === 21)
+          .entries.find((x) => x.selected)?.text === t,
+      text,
+    )
+    .catch(async (e) => {
+      assert.fail(
+        `the scale is not ${text}: ${e.message}; last lines ${JSON.stringify(sent.slice(-6))}, refused ${await h.refusals(page)}`,
+      );
+    });
 
 const activeEntry = async (page, level = 0) => (await shown(page, level))?.find((e) => e.active)?.text ?? null;
-const openTitle = (page) => page.evaluate(() => document.querySelector("#menubar .menu-title.open")?.dataset.menu ?? null);
+const openTitle = (page) =>
+  page.evaluate(() => document.querySelector("#menubar .menu-title.open")?.dataset.menu ?? null);
 
 test("F10 and Alt with a letter open the bar; the arrows walk it, Return chooses and Escape closes", async () => {
   const { page } = s;

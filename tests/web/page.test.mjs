@@ -7,21 +7,32 @@ import { readFileSync } from "node:fs";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session({ acceptDownloads: true }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ acceptDownloads: true });
+});
+after(async () => {
+  await s?.close();
+});
 
 async function drawFigure(page, corners) {
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
   for (const c of corners) await h.clickAt(page, ...c);
-  return h.until(page, (st, n) => st.document.layers.some(function walk(l) {
-    return (l.art ?? l.children ?? []).some((a) => (a.kind === "group" ? walk(a) : a.closed && !a.guide));
-  }));
+  return h.until(page, (st, n) =>
+    st.document.layers.some(function walk(l) {
+      return (l.art ?? l.children ?? []).some((a) => (a.kind === "group" ? walk(a) : a.closed && !a.guide));
+    }),
+  );
 }
 
 test("an impossible side shows the alert over the page, OK closes it and nothing changed", async () => {
   const { page } = s;
-  const st0 = await drawFigure(page, [[200, 400], [320, 400], [330, 500], [190, 520]]);
+  const st0 = await drawFigure(page, [
+    [200, 400],
+    [320, 400],
+    [330, 500],
+    [190, 520],
+  ]);
   const before = JSON.stringify(h.figures(st0)[0].segments);
   await h.typeInto(page, 5, "100");
   const alert = page.locator(".alert");
@@ -71,7 +82,10 @@ test("the host menu hides the panel and shows it again, its text following", asy
 test("Télécharger le SVG downloads the document as SVG at true size with its groups", async () => {
   const { page } = s;
   await page.keyboard.press("Escape");
-  const [download] = await Promise.all([page.waitForEvent("download"), h.chooseMenu(page, "Fichier", "Télécharger le SVG")]);
+  const [download] = await Promise.all([
+    page.waitForEvent("download"),
+    h.chooseMenu(page, "Fichier", "Télécharger le SVG"),
+  ]);
   assert.equal(download.suggestedFilename(), "tetrax.svg");
   const svg = readFileSync(await download.path(), "utf8");
   assert.match(svg, /<svg[^>]*width="595\.28pt"/);
@@ -86,7 +100,10 @@ test("a tab reopened on the session shows the same document and panel", async ()
   const again = await h.openPage(browser, tetrax.url);
   const st2 = await h.state(again);
   assert.deepEqual(st2.document, st.document);
-  assert.deepEqual(h.dialog(st2).items.map((i) => i.text), h.dialog(st).items.map((i) => i.text));
+  assert.deepEqual(
+    h.dialog(st2).items.map((i) => i.text),
+    h.dialog(st).items.map((i) => i.text),
+  );
   assert.equal(await again.locator('.dialog[data-name="Tetrax"]').isVisible(), h.dialog(st).visible);
   assert.equal(await again.locator('.item[data-id="3"] input').inputValue(), h.item(st, 3).text);
   await again.context().close();

@@ -8,8 +8,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 const PALETTES = { Calques: "#layers", Transformation: "#transform", Contour: "#contour", Mesures: "#measures" };
 const PANEL = '.dialog[data-name="Tetrax"]';
@@ -31,7 +35,8 @@ async function clickCentre(page, selector) {
 
 async function drag(page, selector, dx, dy) {
   const b = await box(page, selector);
-  const x = b.x + b.width / 2, y = b.y + b.height / 2;
+  const x = b.x + b.width / 2,
+    y = b.y + b.height / 2;
   await page.mouse.move(x, y);
   await page.mouse.down();
   await page.mouse.move(x + dx, y + dy, { steps: 8 });
@@ -52,13 +57,16 @@ const settle = (page) => page.evaluate(() => new Promise((r) => requestAnimation
 
 // The room between the menu bar and the status bar.
 async function room(page) {
-  const bar = await box(page, "#menubar"), status = await box(page, "#statusbar");
+  const bar = await box(page, "#menubar"),
+    status = await box(page, "#statusbar");
   return { left: 0, top: bar.y + bar.height, right: page.viewportSize().width, bottom: status.y };
 }
 
 function assertWhole(b, r, what) {
-  assert.ok(b.x >= r.left - 0.5 && b.y >= r.top - 0.5 && b.x + b.width <= r.right + 0.5 && b.y + b.height <= r.bottom + 0.5,
-            `${what} ${JSON.stringify(b)} lies within ${JSON.stringify(r)}`);
+  assert.ok(
+    b.x >= r.left - 0.5 && b.y >= r.top - 0.5 && b.x + b.width <= r.right + 0.5 && b.y + b.height <= r.bottom + 0.5,
+    `${what} ${JSON.stringify(b)} lies within ${JSON.stringify(r)}`,
+  );
 }
 
 test("every palette opens whole on screen and over no other, in any order", async () => {
@@ -67,9 +75,15 @@ test("every palette opens whole on screen and over no other, in any order", asyn
   const panel = await box(page, `${PANEL} .titlebar .title`);
   const frame = await box(page, PANEL);
   await drag(page, `${PANEL} .titlebar .title`, 1280 - 14 - frame.width - frame.x, 40 - frame.y);
-  await h.until(page, (st) => { const d = st.dialogs.find((d) => d.name === "Tetrax"); return d.bounds[1] > 1000; });
+  await h.until(page, (st) => {
+    const d = st.dialogs.find((d) => d.name === "Tetrax");
+    return d.bounds[1] > 1000;
+  });
   assert.ok((await box(page, PANEL)).x > panel.x, "the panel moved");
-  for (const order of [["Contour", "Transformation", "Calques", "Mesures"], ["Mesures", "Calques", "Transformation", "Contour"]]) {
+  for (const order of [
+    ["Contour", "Transformation", "Calques", "Mesures"],
+    ["Mesures", "Calques", "Transformation", "Contour"],
+  ]) {
     for (const name of order) await openPalette(page, name);
     await settle(page);
     for (const size of [h.VIEWPORT, { width: 1920, height: 1080 }]) {
@@ -83,7 +97,10 @@ test("every palette opens whole on screen and over no other, in any order", asyn
         for (let j = i + 1; j < shown.length; ++j) {
           const [[n1, a], [n2, b]] = [shown[i], shown[j]];
           const apart = a.x + a.width <= b.x || b.x + b.width <= a.x || a.y + a.height <= b.y || b.y + b.height <= a.y;
-          assert.ok(apart, `${order.join(", ")} at ${size.width}: ${n1} ${JSON.stringify(a)} covers ${n2} ${JSON.stringify(b)}`);
+          assert.ok(
+            apart,
+            `${order.join(", ")} at ${size.width}: ${n1} ${JSON.stringify(a)} covers ${n2} ${JSON.stringify(b)}`,
+          );
         }
       await h.screenshot(page, `palettes-${order[0]}-${size.width}x${size.height}`);
     }
@@ -102,8 +119,10 @@ test("a palette dragged against the menu bar or off the window, or left out by a
   let r = await room(page);
   assertWhole(await box(page, "#layers"), r, "dragged up");
   const fenetre = await box(page, '#menubar .menu-title[data-menu="Fenêtre"]');
-  const under = await page.evaluate(([x, y]) => document.elementFromPoint(x, y)?.closest("#menubar") !== null,
-                                    [fenetre.x + fenetre.width / 2, fenetre.y + fenetre.height / 2]);
+  const under = await page.evaluate(
+    ([x, y]) => document.elementFromPoint(x, y)?.closest("#menubar") !== null,
+    [fenetre.x + fenetre.width / 2, fenetre.y + fenetre.height / 2],
+  );
   assert.ok(under, "« Fenêtre » is not covered");
   // Off the right and the bottom of a large window, then the window made smaller.
   await page.setViewportSize({ width: 1920, height: 1080 });
@@ -129,14 +148,20 @@ test("where a palette was dragged is where it shows again once the page is loade
   await settle(page);
   await drag(page, "#layers .title span", -300, -200);
   const was = await box(page, "#layers");
-  await h.until(page, (st, [top, left]) => st.edit.palettePlaces?.Calques?.[0] === top && st.edit.palettePlaces.Calques[1] === left,
-                [Math.round(was.y), Math.round(was.x)]);
+  await h.until(
+    page,
+    (st, [top, left]) => st.edit.palettePlaces?.Calques?.[0] === top && st.edit.palettePlaces.Calques[1] === left,
+    [Math.round(was.y), Math.round(was.x)],
+  );
   await page.reload();
   await page.waitForFunction(() => window.tetrax && window.tetrax.frames > 0 && window.tetrax.state);
   await page.locator("#layers").waitFor({ state: "visible" });
   await settle(page);
   const now = await box(page, "#layers");
-  assert.ok(Math.abs(now.x - was.x) <= 1 && Math.abs(now.y - was.y) <= 1, `${JSON.stringify(now)} ≠ ${JSON.stringify(was)}`);
+  assert.ok(
+    Math.abs(now.x - was.x) <= 1 && Math.abs(now.y - was.y) <= 1,
+    `${JSON.stringify(now)} ≠ ${JSON.stringify(was)}`,
+  );
   // A palette not moved opens at its own place still.
   await openPalette(page, "Transformation");
   await settle(page);

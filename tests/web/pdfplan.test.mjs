@@ -14,7 +14,8 @@ const docs = join(dir, "Documents", "Tetrax");
 
 // Two pages as a CAD program writes them: an A4 landscape room at 1:50 with its measure, an A4 portrait.
 function planPdf() {
-  const measure = "/VP [<< /Type /Viewport /BBox [0 0 842 595] /Measure << /Type /Measure /Subtype /RL " +
+  const measure =
+    "/VP [<< /Type /Viewport /BBox [0 0 842 595] /Measure << /Type /Measure /Subtype /RL " +
     "/R (1 cm = 0,5 m) /X [<< /Type /NumberFormat /U (m) /C 0.017638889 >>] /D [<< /U (m) /C 1 >>] " +
     "/A [<< /U (m2) /C 1 >>] >> >>]";
   const room = "1 w 100 100 283.465 198.425 re S";
@@ -29,7 +30,10 @@ function planPdf() {
   ];
   let text = "%PDF-1.7\n";
   const offsets = [];
-  objects.forEach((o, i) => { offsets.push(text.length); text += `${i + 1} 0 obj\n${o}\nendobj\n`; });
+  objects.forEach((o, i) => {
+    offsets.push(text.length);
+    text += `${i + 1} 0 obj\n${o}\nendobj\n`;
+  });
   const xref = text.length;
   text += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
   for (const o of offsets) text += `${String(o).padStart(10, "0")} 00000 n \n`;
@@ -43,7 +47,9 @@ before(async () => {
   writeFileSync(join(docs, "plans.pdf"), planPdf());
   s = await h.session({ dir });
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 // Where a person clicks: the middle of what they see.
 async function clickOn(page, locator) {
@@ -81,8 +87,14 @@ test("two pages chosen in the page chooser come in at true size, at the plan's s
   await clickOn(page, page.locator(".file-box button", { hasText: /^OK$/ }));
 
   const st = await h.until(page, (st) => st.document.layers.length === 3);
-  assert.deepEqual(st.document.layers.map((l) => [l.title, l.editable]),
-                   [["Calque 1", true], ["Plan p. 1", false], ["Plan p. 2", false]]);
+  assert.deepEqual(
+    st.document.layers.map((l) => [l.title, l.editable]),
+    [
+      ["Calque 1", true],
+      ["Plan p. 1", false],
+      ["Plan p. 2", false],
+    ],
+  );
   assert.deepEqual(st.document.scale, { drawing: 1, real: 50 });
   assert.equal(st.history.undo, "Importation de plan PDF");
 });

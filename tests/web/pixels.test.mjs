@@ -6,30 +6,40 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 // The colours of the view pixels x0..x1 × y0..y1 (CSS pixels of the view or of a dialog's content) as
 // the page painted them: the artboard, the overlay that carries guides and labels (placed by its
 // transform), or the backdrop of a dialog's display list.
 function pixels(page, where, box) {
-  return page.evaluate(([where, box]) => {
-    const canvas = where === "artboard" ? document.getElementById("artboard")
-      : where === "overlay" ? document.getElementById("overlay")
-      : document.querySelector(`.dialog[data-name="${where}"] canvas.backdrop-canvas`);
-    const m = /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(canvas.style.transform || "");
-    const [tx, ty] = m ? [Number(m[1]), Number(m[2])] : [0, 0];
-    const ratio = canvas.width / canvas.clientWidth;
-    const out = [];
-    const ctx = canvas.getContext("2d");
-    for (let y = box[1]; y <= box[3]; ++y) {
-      for (let x = box[0]; x <= box[2]; ++x) {
-        const d = ctx.getImageData(Math.round((x - tx) * ratio), Math.round((y - ty) * ratio), 1, 1).data;
-        out.push({ x, y, rgba: [d[0], d[1], d[2], d[3]] });
+  return page.evaluate(
+    ([where, box]) => {
+      const canvas =
+        where === "artboard"
+          ? document.getElementById("artboard")
+          : where === "overlay"
+            ? document.getElementById("overlay")
+            : document.querySelector(`.dialog[data-name="${where}"] canvas.backdrop-canvas`);
+      const m = /translate\((-?[\d.]+)px, (-?[\d.]+)px\)/.exec(canvas.style.transform || "");
+      const [tx, ty] = m ? [Number(m[1]), Number(m[2])] : [0, 0];
+      const ratio = canvas.width / canvas.clientWidth;
+      const out = [];
+      const ctx = canvas.getContext("2d");
+      for (let y = box[1]; y <= box[3]; ++y) {
+        for (let x = box[0]; x <= box[2]; ++x) {
+          const d = ctx.getImageData(Math.round((x - tx) * ratio), Math.round((y - ty) * ratio), 1, 1).data;
+          out.push({ x, y, rgba: [d[0], d[1], d[2], d[3]] });
+        }
       }
-    }
-    return out;
-  }, [where, box]);
+      return out;
+    },
+    [where, box],
+  );
 }
 
 const around = ([x, y], r = 2) => [Math.round(x) - r, Math.round(y) - r, Math.round(x) + r, Math.round(y) + r];
@@ -46,19 +56,29 @@ test("the guide is painted in the smart-guide colour and the figure's edges in b
   const { page } = s;
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
-  const corners = [[150, 300], [350, 300], [350, 450], [150, 450]];
+  const corners = [
+    [150, 300],
+    [350, 300],
+    [350, 450],
+    [150, 450],
+  ];
   for (const c of corners.slice(0, 3)) await h.clickAt(page, ...c);
   await h.moveTo(page, 150, 450);
-  const st = await h.until(page, (st) => st.document.layers.some(function walk(l) {
-    return (l.art ?? l.children ?? []).some((a) => (a.kind === "group" ? walk(a) :
-      a.guide && a.segments.some((g) => Math.hypot(g.p[0] - 150, g.p[1] - 450) < 1)));
-  }));
+  const st = await h.until(page, (st) =>
+    st.document.layers.some(function walk(l) {
+      return (l.art ?? l.children ?? []).some((a) =>
+        a.kind === "group" ? walk(a) : a.guide && a.segments.some((g) => Math.hypot(g.p[0] - 150, g.p[1] - 450) < 1),
+      );
+    }),
+  );
   await page.waitForFunction(() => !window.tetrax.artboard.dirty);
 
   // The guide from C towards the pointer, at a quarter of its way (clear of the labels).
   const guide = await pixels(page, "overlay", around(await view(page, [300, 450])));
-  assert.ok(closest(guide, st.document.guideColor) <= 24,
-            `guide pixels ${JSON.stringify(guide.map((p) => p.rgba))} near rgb(${st.document.guideColor})`);
+  assert.ok(
+    closest(guide, st.document.guideColor) <= 24,
+    `guide pixels ${JSON.stringify(guide.map((p) => p.rgba))} near rgb(${st.document.guideColor})`,
+  );
 
   await h.clickAt(page, ...corners[3]);
   await h.until(page, (st) => JSON.stringify(st.document.layers).includes('"closed":true,"guide":false'));
@@ -66,11 +86,19 @@ test("the guide is painted in the smart-guide colour and the figure's edges in b
   const edge = await pixels(page, "artboard", around(await view(page, [250, 300]), 1));
   // A 1 pt edge that falls between two rows of pixels is two grey rows: what counts is the ink of a
   // column, a whole pixel's worth of black or close to it.
-  const ink = (x) => edge.filter((p) => p.x === x && p.rgba[3] > 200)
-    .reduce((sum, p) => sum + (255 - (p.rgba[0] + p.rgba[1] + p.rgba[2]) / 3) / 255, 0);
-  assert.ok(Math.max(...edge.map((p) => ink(p.x))) >= 0.8, `the edge AB is drawn: ${JSON.stringify(edge.map((p) => p.rgba))}`);
+  const ink = (x) =>
+    edge
+      .filter((p) => p.x === x && p.rgba[3] > 200)
+      .reduce((sum, p) => sum + (255 - (p.rgba[0] + p.rgba[1] + p.rgba[2]) / 3) / 255, 0);
+  assert.ok(
+    Math.max(...edge.map((p) => ink(p.x))) >= 0.8,
+    `the edge AB is drawn: ${JSON.stringify(edge.map((p) => p.rgba))}`,
+  );
   const inside = await pixels(page, "artboard", around(await view(page, [200, 400]), 1));
-  assert.ok(inside.every((p) => distance(p.rgba, [255, 255, 255]) <= 2), "the figure is not filled");
+  assert.ok(
+    inside.every((p) => distance(p.rgba, [255, 255, 255]) <= 2),
+    "the figure is not filled",
+  );
 });
 
 test("a label is a light box with its text in the smart-guide colour", async () => {
@@ -80,11 +108,17 @@ test("a label is a light box with its text in the smart-guide colour", async () 
   const at = ops.findIndex((c) => c.op === "textInRect");
   assert.ok(at > 0, "a label is drawn");
   const [l, t, r, b] = ops[at].rect;
-  const box = ops.slice(0, at).reverse().find((c) => c.op === "fillRect" && String(c.rect) === String(ops[at].rect));
+  const box = ops
+    .slice(0, at)
+    .reverse()
+    .find((c) => c.op === "fillRect" && String(c.rect) === String(ops[at].rect));
   assert.ok(box, "its box is filled first");
   // The box's corner is its fill; its middle row holds text of the guide colour.
   const corner = await pixels(page, "overlay", [l + 1, t + 1, l + 2, t + 2]);
-  assert.ok(corner.every((p) => distance(p.rgba, [253, 253, 253]) <= 3), JSON.stringify(corner.map((p) => p.rgba)));
+  assert.ok(
+    corner.every((p) => distance(p.rgba, [253, 253, 253]) <= 3),
+    JSON.stringify(corner.map((p) => p.rgba)),
+  );
   const row = await pixels(page, "overlay", [l, Math.round((t + b) / 2), r, Math.round((t + b) / 2)]);
   assert.ok(closest(row, st.document.guideColor) <= 40, `label text in rgb(${st.document.guideColor})`);
 });
@@ -98,7 +132,10 @@ test("the panel's angle is written inside its box", async () => {
   const band = await pixels(page, "Tetrax", [l - 12, t, r + 12, b - 1]);
   const ink = band.filter(dark);
   assert.ok(ink.length > 4, `the text "${text.text}" is painted`);
-  assert.ok(ink.every((p) => p.x >= l && p.x < r), `every inked pixel lies inside [${l}, ${r})`);
+  assert.ok(
+    ink.every((p) => p.x >= l && p.x < r),
+    `every inked pixel lies inside [${l}, ${r})`,
+  );
 });
 
 // The artwork's outlines are not closed (closing each costs the length of its whole run) but go
@@ -124,9 +161,17 @@ test("an outline drawn for the artwork paints as the same outline closed", async
       ctx.stroke(path);
       return ctx.getImageData(0, 0, 300, 100).data;
     };
-    const a = paint(true), b = paint(false);
-    let n = 0, max = 0;
-    for (let i = 0; i < a.length; ++i) { const d = Math.abs(a[i] - b[i]); if (d) { ++n; max = Math.max(max, d); } }
+    const a = paint(true),
+      b = paint(false);
+    let n = 0,
+      max = 0;
+    for (let i = 0; i < a.length; ++i) {
+      const d = Math.abs(a[i] - b[i]);
+      if (d) {
+        ++n;
+        max = Math.max(max, d);
+      }
+    }
     return { n, max };
   });
   // (Where the two ends meet, the edge's anti-aliasing may differ by a step or two; a notch is a

@@ -14,8 +14,12 @@ const dir = mkdtempSync(join(tmpdir(), "tetrax-plan-"));
 const docs = join(dir, "Documents", "Tetrax");
 
 let s;
-before(async () => { s = await h.session({ dir }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ dir });
+});
+after(async () => {
+  await s?.close();
+});
 
 const num = (text) => Number(text.replace(",", "."));
 
@@ -67,12 +71,19 @@ test("a plan imported, calibrated, its two rooms drawn, their areas read in « M
   await h.until(page, (st) => st.tools.selected === "Outil Tetrax");
   const drawRoom = async (room, n) => {
     for (const [x, y] of room.corners) await h.clickAt(page, ...onPlan(image, x, y));
-    return h.until(page, (st, n) => {
-      let k = 0;
-      const walk = (list) => { for (const a of list ?? []) a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide && a.segments?.length === 4 ? 1 : 0); };
-      for (const l of st.document.layers) walk(l.art);
-      return k === n;
-    }, n);
+    return h.until(
+      page,
+      (st, n) => {
+        let k = 0;
+        const walk = (list) => {
+          for (const a of list ?? [])
+            a.kind === "group" ? walk(a.children) : (k += a.closed && !a.guide && a.segments?.length === 4 ? 1 : 0);
+        };
+        for (const l of st.document.layers) walk(l.art);
+        return k === n;
+      },
+      n,
+    );
   };
   await drawRoom(ROOMS[0], 1);
   await h.chooseMenu(page, "Fenêtre", "Mesures");
@@ -96,7 +107,10 @@ test("a plan imported, calibrated, its two rooms drawn, their areas read in « M
     assert.ok(Math.abs(num(areas[i]) - room.m2) <= room.m2 * 2 * precision, `room ${room.name}: ${areas[i]} m²`);
     assert.equal(areas[i], st.measures.figures[i].area);
   }
-  const sides = await rows.first().locator("td.n").evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent));
+  const sides = await rows
+    .first()
+    .locator("td.n")
+    .evaluateAll((tds) => tds.slice(0, 4).map((t) => t.textContent));
   for (const side of sides) assert.ok(Math.abs(num(side) - 4) <= 4 * precision, `side ${side} m of the 4 m room`);
   const totalText = await palette.locator(".total").textContent();
   const tm = totalText.match(/^Total \(2 figures\) : (\d+,\d{4}) m²$/);
@@ -113,13 +127,30 @@ test("a plan imported, calibrated, its two rooms drawn, their areas read in « M
   const path = join(docs, "plan.csv");
   for (let i = 0; i < 50 && !existsSync(path); ++i) await new Promise((r) => setTimeout(r, 100));
   const bytes = readFileSync(path);
-  assert.deepEqual([...bytes.subarray(0, 3)], [0xEF, 0xBB, 0xBF], "UTF-8 with its mark, for spreadsheets");
+  assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf], "UTF-8 with its mark, for spreadsheets");
   const text = bytes.subarray(3).toString("utf8");
   assert.ok(text.endsWith("\r\n") && !/[^\r]\n/.test(text), "CRLF line ends");
-  const table = text.slice(0, -2).split("\r\n").map((line) => line.split(";"));
+  const table = text
+    .slice(0, -2)
+    .split("\r\n")
+    .map((line) => line.split(";"));
   assert.equal(table.length, 4, "a header, two rooms and the total");
-  assert.deepEqual(table[0], ["N°", "Figure", "Calque", "AB (m)", "BC (m)", "CD (m)", "DA (m)", "AC (m)", "BD (m)",
-                              "Angle A (°)", "Angle B (°)", "Angle C (°)", "Angle D (°)", "Aire (m²)"]);
+  assert.deepEqual(table[0], [
+    "N°",
+    "Figure",
+    "Calque",
+    "AB (m)",
+    "BC (m)",
+    "CD (m)",
+    "DA (m)",
+    "AC (m)",
+    "BD (m)",
+    "Angle A (°)",
+    "Angle B (°)",
+    "Angle C (°)",
+    "Angle D (°)",
+    "Aire (m²)",
+  ]);
   for (const [i, f] of st.measures.figures.entries()) {
     const row = table[i + 1];
     assert.deepEqual(row, [String(i + 1), "Quadrilatère", "Calque 1", ...f.sides, ...f.diagonals, ...f.angles, f.area]);

@@ -11,15 +11,22 @@ let s;
 let sent = []; // the lines the page sent, in order
 before(async () => {
   s = await h.session({
-    beforeLoad: (page) => page.on("websocket", (ws) => ws.on("framesent", (f) => {
-      try {
-        const m = JSON.parse(f.payload);
-        if (m.line) sent.push(m.line);
-      } catch { /* not ours */ }
-    })),
+    beforeLoad: (page) =>
+      page.on("websocket", (ws) =>
+        ws.on("framesent", (f) => {
+          try {
+            const m = JSON.parse(f.payload);
+            if (m.line) sent.push(m.line);
+          } catch {
+            /* not ours */
+          }
+        }),
+      ),
   });
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 // Where a person clicks: the middle of what they see.
 async function clickOn(page, locator) {
@@ -28,10 +35,15 @@ async function clickOn(page, locator) {
   await page.mouse.click(b.x + b.width / 2, b.y + b.height / 2);
 }
 
-const frames = (page, n = 2) => page.evaluate((n) => new Promise((resolve) => {
-  const next = (k) => (k === 0 ? resolve() : requestAnimationFrame(() => next(k - 1)));
-  next(n);
-}), n);
+const frames = (page, n = 2) =>
+  page.evaluate(
+    (n) =>
+      new Promise((resolve) => {
+        const next = (k) => (k === 0 ? resolve() : requestAnimationFrame(() => next(k - 1)));
+        next(n);
+      }),
+    n,
+  );
 
 // Moves the pointer over the artboard, one real move every 16 ms, and answers what the page did
 // meanwhile: its style recalculations and layouts (the browser's own counts) and every change of
@@ -39,10 +51,13 @@ const frames = (page, n = 2) => page.evaluate((n) => new Promise((resolve) => {
 async function watchMoves(page, points) {
   const cdp = await page.context().newCDPSession(page);
   await cdp.send("Performance.enable");
-  const metrics = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const metrics = async () =>
+    Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
   await page.evaluate(() => {
-    const name = (n) => (n.nodeType === Node.TEXT_NODE ? `texte de ${name(n.parentNode)}`
-      : `${n.localName}${n.id ? "#" + n.id : ""}${n.dataset?.id ? `[item ${n.dataset.id}]` : ""}`);
+    const name = (n) =>
+      n.nodeType === Node.TEXT_NODE
+        ? `texte de ${name(n.parentNode)}`
+        : `${n.localName}${n.id ? "#" + n.id : ""}${n.dataset?.id ? `[item ${n.dataset.id}]` : ""}`;
     window.changes = [];
     window.watcher = new MutationObserver((list) => {
       for (const m of list) {
@@ -50,11 +65,18 @@ async function watchMoves(page, points) {
         window.changes.push({ type: m.type, node: name(m.target), attribute: m.attributeName, old: m.oldValue, now });
       }
     });
-    window.watcher.observe(document, { subtree: true, attributes: true, attributeOldValue: true,
-                                       characterData: true, characterDataOldValue: true, childList: true });
+    window.watcher.observe(document, {
+      subtree: true,
+      attributes: true,
+      attributeOldValue: true,
+      characterData: true,
+      characterDataOldValue: true,
+      childList: true,
+    });
   });
   const before = await metrics();
-  let rests = 0, last = performance.now();
+  let rests = 0,
+    last = performance.now();
   for (const [x, y] of points) {
     await page.mouse.move(x, y);
     await new Promise((r) => setTimeout(r, 16));
@@ -70,8 +92,12 @@ async function watchMoves(page, points) {
     return window.changes;
   });
   await cdp.detach();
-  return { styles: after.RecalcStyleCount - before.RecalcStyleCount, layouts: after.LayoutCount - before.LayoutCount,
-           changes, rests };
+  return {
+    styles: after.RecalcStyleCount - before.RecalcStyleCount,
+    layouts: after.LayoutCount - before.LayoutCount,
+    changes,
+    rests,
+  };
 }
 
 async function artboardPoints(page, n, [dx, dy] = [0, 0]) {
@@ -90,19 +116,24 @@ test("an ordinary move changes no element's style or layout, and the position is
   const seen = await watchMoves(page, points.slice(1));
   const others = seen.changes.filter((c) => c.node !== "texte de span");
   assert.deepEqual(others, [], "nothing but the position's text changes");
-  assert.ok(seen.changes.length <= 1 + seen.rests,
-            `the position's text is written when the pointer rests, not at each move: ${seen.changes.length}`);
+  assert.ok(
+    seen.changes.length <= 1 + seen.rests,
+    `the position's text is written when the pointer rests, not at each move: ${seen.changes.length}`,
+  );
   assert.equal(seen.styles, 0, "style recalculations");
   assert.ok(seen.layouts <= seen.changes.length, `layouts: ${seen.layouts}`);
 
   // At rest, the text says where the pointer is, as the canvas shows it.
   const last = points[points.length - 1];
   const [hh, vv] = await h.docPointOfPage(page, ...last);
-  const expected = await page.evaluate(async ([hh, vv]) => {
-    const { realLengthText } = await import("/js/units.js");
-    const st = window.tetrax.state;
-    return `x : ${realLengthText(hh, st)}   y : ${realLengthText(vv, st)}`;
-  }, [hh, vv]);
+  const expected = await page.evaluate(
+    async ([hh, vv]) => {
+      const { realLengthText } = await import("/js/units.js");
+      const st = window.tetrax.state;
+      return `x : ${realLengthText(hh, st)}   y : ${realLengthText(vv, st)}`;
+    },
+    [hh, vv],
+  );
   assert.match(expected, /^x : -?\d+,\d+ cm {3}y : -?\d+,\d+ cm$/);
   assert.equal(await page.evaluate(() => window.tetrax.position), expected, "drawn with the move");
   await page.waitForFunction((t) => document.querySelector("#position").textContent === t, expected, { timeout: 2000 });
@@ -123,7 +154,11 @@ test("a move reaches the session once, and the panel's items are written only wh
   const points = await artboardPoints(page, 25, [0, 120]);
   const b = await page.locator("#artboard").boundingBox();
   const mid = [b.x + b.width / 2, b.y + b.height / 2];
-  for (const [dx, dy] of [[-60, -50], [90, -50], [90, 50]]) {
+  for (const [dx, dy] of [
+    [-60, -50],
+    [90, -50],
+    [90, 50],
+  ]) {
     await page.mouse.click(mid[0] + dx, mid[1] + dy);
   }
   await h.until(page, (st) => st.document.layers.some((l) => l.art.some((a) => a.guide)));
@@ -132,11 +167,17 @@ test("a move reaches the session once, and the panel's items are written only wh
   sent = [];
   const seen = await watchMoves(page, points.slice(1));
   const moves = sent.filter((l) => /^move /.test(l));
-  assert.ok(moves.length >= 1 && moves.length <= points.length - 1, `${moves.length} move lines for ${points.length - 1} moves`);
+  assert.ok(
+    moves.length >= 1 && moves.length <= points.length - 1,
+    `${moves.length} move lines for ${points.length - 1} moves`,
+  );
   for (let i = 1; i < moves.length; ++i) assert.notEqual(moves[i], moves[i - 1], "a place is sent once");
   const [hh, vv] = await h.docPointOfPage(page, ...points[points.length - 1]);
   const end = moves[moves.length - 1].split(" ").slice(1, 3).map(Number);
-  assert.ok(Math.abs(end[0] - hh) < 0.01 && Math.abs(end[1] - vv) < 0.01, `the last line goes where the pointer is: ${moves.at(-1)}`);
+  assert.ok(
+    Math.abs(end[0] - hh) < 0.01 && Math.abs(end[1] - vv) < 0.01,
+    `the last line goes where the pointer is: ${moves.at(-1)}`,
+  );
   const same = seen.changes.filter((c) => c.type !== "childList" && c.old === c.now);
   assert.deepEqual(same, [], "nothing is written again with the value it had");
   await page.keyboard.press("Escape");

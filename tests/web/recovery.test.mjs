@@ -11,14 +11,23 @@ import * as h from "./lib/harness.mjs";
 
 const dir = mkdtempSync(join(tmpdir(), "tetrax-recovery-"));
 let browser;
-after(async () => { await browser?.close(); rmSync(dir, { recursive: true, force: true }); });
+after(async () => {
+  await browser?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
 
 test("a session killed with unsaved changes is offered back at the next start", async () => {
   browser = await h.launchBrowser();
   const first = await h.startTetrax({ dir, keepDir: true });
   let page = await h.openPage(browser, first.url);
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
-  for (const [x, y] of [[150, 300], [300, 300], [300, 420], [150, 420]]) await h.clickAt(page, x, y);
+  for (const [x, y] of [
+    [150, 300],
+    [300, 300],
+    [300, 420],
+    [150, 420],
+  ])
+    await h.clickAt(page, x, y);
   await h.until(page, (st) => st.file.dirty);
   // The recovery file follows within two seconds; give it three.
   await new Promise((r) => setTimeout(r, 3000));
@@ -54,10 +63,16 @@ test("a recovery file whose drawing is cut is offered saying so, and comes back 
   const work = mkdtempSync(join(tmpdir(), "tetrax-recovery-cut-"));
   const state = join(work, "state", "tetrax");
   const script = join(work, "figure.tetrax");
-  const corners = [[150, 300], [300, 300], [300, 420], [150, 420]].map(([x, y]) => `click ${x} ${y}`);
-  writeFileSync(script, ["tool \"Outil Tetrax\"", ...corners, ""].join("\n"));
-  execFileSync(process.env.TETRAX_BIN, ["run", script, "--prefs", join(work, "preferences"), "--recovery", state],
-               { env: { ...process.env, XDG_CONFIG_HOME: work } });
+  const corners = [
+    [150, 300],
+    [300, 300],
+    [300, 420],
+    [150, 420],
+  ].map(([x, y]) => `click ${x} ${y}`);
+  writeFileSync(script, ['tool "Outil Tetrax"', ...corners, ""].join("\n"));
+  execFileSync(process.env.TETRAX_BIN, ["run", script, "--prefs", join(work, "preferences"), "--recovery", state], {
+    env: { ...process.env, XDG_CONFIG_HOME: work },
+  });
   const [left] = readdirSync(state).filter((n) => /^recovery-\d+\.tetrax$/.test(n));
   const whole = readFileSync(join(state, left));
   rmSync(join(state, left));
@@ -70,10 +85,15 @@ test("a recovery file whose drawing is cut is offered saying so, and comes back 
       const page = await h.openPage(browser, second.url, { viewport });
       const q = page.locator(".file-message");
       await q.waitFor();
-      assert.match(await q.textContent(),
-                   /^Récupérer le document non enregistré \(modifié à \d\d:\d\d\) \? Attention : son dessin est abîmé, il sera refait à partir de l'historique des modifications\.$/);
+      assert.match(
+        await q.textContent(),
+        /^Récupérer le document non enregistré \(modifié à \d\d:\d\d\) \? Attention : son dessin est abîmé, il sera refait à partir de l'historique des modifications\.$/,
+      );
       await h.screenshot(page, `recovery-damaged-${viewport.width}x${viewport.height}`);
-      if (viewport !== h.VIEWPORT) { await page.close(); continue; }
+      if (viewport !== h.VIEWPORT) {
+        await page.close();
+        continue;
+      }
       await clickButton(page, "Récupérer");
       await page.locator(".file-message", { hasText: "refait à partir de son historique" }).waitFor();
       await h.screenshot(page, "recovery-damaged-recovered");
@@ -81,7 +101,10 @@ test("a recovery file whose drawing is cut is offered saying so, and comes back 
       const st = await h.until(page, (st) => st.file.recovery === null && st.file.dirty);
       assert.equal(h.figures(st).length, 1);
       assert.equal(st.history.undo, "Tracé", "the dead session's steps come back with it");
-      assert.deepEqual(readdirSync(state).filter((n) => n === "recovery-4000071.tetrax"), []);
+      assert.deepEqual(
+        readdirSync(state).filter((n) => n === "recovery-4000071.tetrax"),
+        [],
+      );
       assert.deepEqual(page.problems, []);
     }
   } finally {

@@ -7,8 +7,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 // Where a person clicks: the middle of what they see.
 async function middle(locator) {
@@ -31,7 +35,13 @@ test("an L-shaped room typed side by side, named in « Mesures », its label on 
   // Lengths in cm (the unit of « Mesures »), each side along the mouse held at right angles by Shift.
   await h.clickAt(page, 120, 420);
   await h.until(page, (st) => st.edit.preview?.kind === "room");
-  const sides = [[1, 0, "6"], [0, 1, "3"], [-1, 0, "2"], [0, 1, "1"], [-1, 0, "4"]];
+  const sides = [
+    [1, 0, "6"],
+    [0, 1, "3"],
+    [-1, 0, "2"],
+    [0, 1, "1"],
+    [-1, 0, "4"],
+  ];
   for (const [i, [dh, dv, typed]] of sides.entries()) {
     const [lh, lv] = (await h.state(page)).edit.preview.points.at(-1);
     await page.keyboard.down("Shift");

@@ -23,10 +23,15 @@ function request(path, headers = {}) {
   return new Promise((resolve, reject) => {
     const req = http.request({ host: "127.0.0.1", port: tetrax.port, path, headers }, (res) => {
       let body = "";
-      res.on("data", (c) => { body += c; });
+      res.on("data", (c) => {
+        body += c;
+      });
       res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body }));
     });
-    req.on("upgrade", (res, socket) => { socket.destroy(); resolve({ status: res.statusCode, headers: res.headers, body: "" }); });
+    req.on("upgrade", (res, socket) => {
+      socket.destroy();
+      resolve({ status: res.statusCode, headers: res.headers, body: "" });
+    });
     req.on("error", reject);
     req.end();
   });
@@ -67,11 +72,23 @@ test("requests without the token, with a wrong one or from another origin are re
 test("only the page's own files are served, never a folder listing or a file outside", async () => {
   const q = `?token=${tetrax.token}`;
   const ok = await request(`/${q}`);
-  assert.match(ok.headers["set-cookie"]?.[0] ?? "", new RegExp(`^tetrax_token_${tetrax.port}=${tetrax.token};.*HttpOnly`));
+  assert.match(
+    ok.headers["set-cookie"]?.[0] ?? "",
+    new RegExp(`^tetrax_token_${tetrax.port}=${tetrax.token};.*HttpOnly`),
+  );
   assert.match(ok.headers["content-security-policy"] ?? "", /default-src 'self'/);
-  for (const path of ["/../../../etc/passwd", "/%2e%2e/%2e%2e/%2e%2e/etc/passwd", "/js/../../server.cpp",
-                      "/js/", "/js", "/%00index.html", "/res/picture/../../manifest.json", "/res/sound/abc",
-                      "/res/script/1001", "/res/picture/99999"]) {
+  for (const path of [
+    "/../../../etc/passwd",
+    "/%2e%2e/%2e%2e/%2e%2e/etc/passwd",
+    "/js/../../server.cpp",
+    "/js/",
+    "/js",
+    "/%00index.html",
+    "/res/picture/../../manifest.json",
+    "/res/sound/abc",
+    "/res/script/1001",
+    "/res/picture/99999",
+  ]) {
     const res = await request(path + q);
     assert.ok(res.status === 404 || res.status === 400, `${path}: ${res.status}`);
     assert.doesNotMatch(res.body, /root:|#include/);
@@ -91,21 +108,24 @@ test("a page of another origin cannot reach the session, even knowing the token"
   try {
     const page = await browser.newPage();
     await page.goto(`http://127.0.0.1:${foreign.address().port}/`);
-    const result = await page.evaluate(async ({ port, token }) => {
-      const ws = await new Promise((resolve) => {
-        const w = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
-        w.onopen = () => resolve("ouvert");
-        w.onerror = () => resolve("refusé");
-      });
-      let fetched;
-      try {
-        const r = await fetch(`http://127.0.0.1:${port}/document.svg?token=${token}`, { mode: "no-cors" });
-        fetched = r.type; // opaque: nothing readable
-      } catch {
-        fetched = "refusé";
-      }
-      return { ws, fetched };
-    }, { port: tetrax.port, token: tetrax.token });
+    const result = await page.evaluate(
+      async ({ port, token }) => {
+        const ws = await new Promise((resolve) => {
+          const w = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
+          w.onopen = () => resolve("ouvert");
+          w.onerror = () => resolve("refusé");
+        });
+        let fetched;
+        try {
+          const r = await fetch(`http://127.0.0.1:${port}/document.svg?token=${token}`, { mode: "no-cors" });
+          fetched = r.type; // opaque: nothing readable
+        } catch {
+          fetched = "refusé";
+        }
+        return { ws, fetched };
+      },
+      { port: tetrax.port, token: tetrax.token },
+    );
     assert.equal(result.ws, "refusé");
     assert.notEqual(result.fetched, "basic");
     await page.close();
@@ -116,25 +136,42 @@ test("a page of another origin cannot reach the session, even knowing the token"
 
 test("malformed, unknown and oversized messages get an error and the connection goes on", async () => {
   const page = await h.openPage(browser, tetrax.url);
-  const answers = await page.evaluate(async ({ port, token }) => {
-    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
-    const got = [];
-    ws.onmessage = (e) => { const m = JSON.parse(e.data); if (m.type !== "snapshot" && m.type !== "tabs") got.push(m); };
-    await new Promise((r) => { ws.onopen = r; });
-    const wait = (n) => new Promise((resolve) => {
-      const t = setInterval(() => { if (got.length >= n) { clearInterval(t); resolve(); } }, 10);
-    });
-    ws.send("pas du json");
-    ws.send(JSON.stringify({ type: "danse" }));
-    ws.send(JSON.stringify({ id: 1, line: 42 }));
-    ws.send("x".repeat(70000));
-    ws.send(JSON.stringify({ id: 7, line: "move 10 10" }));
-    ws.send(JSON.stringify({ id: 8, line: "nimportequoi 1 2" }));
-    await wait(6);
-    ws.close();
-    return got;
-  }, { port: tetrax.port, token: tetrax.token });
-  assert.deepEqual(answers.slice(0, 4).map((m) => m.type), ["error", "error", "error", "error"]);
+  const answers = await page.evaluate(
+    async ({ port, token }) => {
+      const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
+      const got = [];
+      ws.onmessage = (e) => {
+        const m = JSON.parse(e.data);
+        if (m.type !== "snapshot" && m.type !== "tabs") got.push(m);
+      };
+      await new Promise((r) => {
+        ws.onopen = r;
+      });
+      const wait = (n) =>
+        new Promise((resolve) => {
+          const t = setInterval(() => {
+            if (got.length >= n) {
+              clearInterval(t);
+              resolve();
+            }
+          }, 10);
+        });
+      ws.send("pas du json");
+      ws.send(JSON.stringify({ type: "danse" }));
+      ws.send(JSON.stringify({ id: 1, line: 42 }));
+      ws.send("x".repeat(70000));
+      ws.send(JSON.stringify({ id: 7, line: "move 10 10" }));
+      ws.send(JSON.stringify({ id: 8, line: "nimportequoi 1 2" }));
+      await wait(6);
+      ws.close();
+      return got;
+    },
+    { port: tetrax.port, token: tetrax.token },
+  );
+  assert.deepEqual(
+    answers.slice(0, 4).map((m) => m.type),
+    ["error", "error", "error", "error"],
+  );
   assert.match(answers[3].message, /65536 octets/);
   assert.deepEqual(answers[4], { type: "reply", id: 7, ok: true, text: "" });
   assert.equal(answers[5].type, "reply");
@@ -147,19 +184,32 @@ test("malformed, unknown and oversized messages get an error and the connection 
 test("the page's channel never names a file of this machine; the download goes on", async () => {
   const target = `${tetrax.dir}/ecrit-par-la-page`;
   const page = await h.openPage(browser, tetrax.url);
-  const answers = await page.evaluate(async ({ port, token, target }) => {
-    const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
-    const got = {};
-    ws.onmessage = (e) => { const m = JSON.parse(e.data); if (m.type === "reply") got[m.id] = m; };
-    await new Promise((r) => { ws.onopen = r; });
-    const lines = [`save ${target}.svg`, `dump ${target}.json`, `save "${target} 2.svg"`, "dump"];
-    lines.forEach((line, i) => ws.send(JSON.stringify({ id: i + 1, line })));
-    await new Promise((resolve) => {
-      const t = setInterval(() => { if (Object.keys(got).length >= lines.length) { clearInterval(t); resolve(); } }, 10);
-    });
-    ws.close();
-    return got;
-  }, { port: tetrax.port, token: tetrax.token, target });
+  const answers = await page.evaluate(
+    async ({ port, token, target }) => {
+      const ws = new WebSocket(`ws://127.0.0.1:${port}/ws?token=${token}`);
+      const got = {};
+      ws.onmessage = (e) => {
+        const m = JSON.parse(e.data);
+        if (m.type === "reply") got[m.id] = m;
+      };
+      await new Promise((r) => {
+        ws.onopen = r;
+      });
+      const lines = [`save ${target}.svg`, `dump ${target}.json`, `save "${target} 2.svg"`, "dump"];
+      lines.forEach((line, i) => ws.send(JSON.stringify({ id: i + 1, line })));
+      await new Promise((resolve) => {
+        const t = setInterval(() => {
+          if (Object.keys(got).length >= lines.length) {
+            clearInterval(t);
+            resolve();
+          }
+        }, 10);
+      });
+      ws.close();
+      return got;
+    },
+    { port: tetrax.port, token: tetrax.token, target },
+  );
   for (const id of [1, 2, 3]) {
     assert.equal(answers[id].ok, false);
     assert.match(answers[id].text, /refusé depuis la page.*fichier de cette machine/);
@@ -182,9 +232,11 @@ test("a taken port gives way to a free one; an address that is not loopback is r
   } finally {
     await second.stop();
   }
-  const refused = spawnSync(process.env.TETRAX_BIN, ["serve", "--address", "192.0.2.1", "--no-open", "--port", "0",
-                                                     "--prefs", `${tetrax.dir}/autres-preferences`],
-                            { encoding: "utf8", timeout: 30000 });
+  const refused = spawnSync(
+    process.env.TETRAX_BIN,
+    ["serve", "--address", "192.0.2.1", "--no-open", "--port", "0", "--prefs", `${tetrax.dir}/autres-preferences`],
+    { encoding: "utf8", timeout: 30000 },
+  );
   assert.notEqual(refused.status, 0);
   assert.match(refused.stderr, /192\.0\.2\.1/);
 });

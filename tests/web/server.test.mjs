@@ -19,7 +19,9 @@ let tetrax, worker, tab, baseDescriptors;
 // by its age.
 async function wellBehavedTab() {
   const sent = new Map();
-  let worst = 0, answered = 0, replies = [];
+  let worst = 0,
+    answered = 0,
+    replies = [];
   const client = await ws.open(tetrax.port, tetrax.token, {
     onMessage(text) {
       const m = JSON.parse(text);
@@ -38,7 +40,10 @@ async function wellBehavedTab() {
     client.send(JSON.stringify({ type: "ping", id }));
   }, 20);
   return {
-    reset() { worst = 0; answered = 0; },
+    reset() {
+      worst = 0;
+      answered = 0;
+    },
     worst() {
       const now = performance.now();
       for (const t of sent.values()) worst = Math.max(worst, now - t);
@@ -52,7 +57,10 @@ async function wellBehavedTab() {
       for (let i = 0; i < 500 && replies.length === 0; ++i) await new Promise((r) => setTimeout(r, 10));
       return replies[0];
     },
-    close() { clearInterval(timer); client.close(); },
+    close() {
+      clearInterval(timer);
+      client.close();
+    },
   };
 }
 
@@ -72,7 +80,9 @@ async function during(t, phase, ms) {
     tab.reset();
     result = await ask({ cmd: "run", phase, ms });
     worst = tab.worst();
-    t.diagnostic(`${phase} (${run}) : ${JSON.stringify(result)}, pire ping ${worst.toFixed(1)} ms sur ${tab.answered()}`);
+    t.diagnostic(
+      `${phase} (${run}) : ${JSON.stringify(result)}, pire ping ${worst.toFixed(1)} ms sur ${tab.answered()}`,
+    );
     if (worst < WORST_PING_MS) break;
   }
   // A phase the server ends quickly (it closes the hostile tab at once) may be over before the next
@@ -138,7 +148,9 @@ test("a tab that reads nothing is closed before the server's memory grows with i
   const before = processStatus("VmHWM");
   const r = await during(t, "slow", 20000);
   const grown = processStatus("VmHWM") - before;
-  t.diagnostic(`mémoire résidente de pointe : +${(grown / MB).toFixed(1)} Mo, ${(processStatus("VmRSS") / MB).toFixed(1)} Mo après`);
+  t.diagnostic(
+    `mémoire résidente de pointe : +${(grown / MB).toFixed(1)} Mo, ${(processStatus("VmRSS") / MB).toFixed(1)} Mo après`,
+  );
   assert.equal(r.closedByServer, true, `${r.sent} lignes envoyées, connexion toujours ouverte`);
   // The sanitizer keeps freed memory in quarantine; the bound says nothing there.
   if (!sanitized()) assert.ok(grown < 64 * MB, `+${(grown / MB).toFixed(1)} Mo`);
@@ -150,7 +162,9 @@ test("connections that never show the token are bounded, the oldest closed first
   await new Promise((r) => setTimeout(r, 500));
   const released = await ask({ cmd: "release" });
   const worst = tab.worst();
-  t.diagnostic(`300 connexions muettes : ${released.closedByServer} fermées par le serveur, pire ping ${worst.toFixed(1)} ms`);
+  t.diagnostic(
+    `300 connexions muettes : ${released.closedByServer} fermées par le serveur, pire ping ${worst.toFixed(1)} ms`,
+  );
   assert.ok(released.closedByServer >= 300 - 256, `${released.closedByServer} fermées`);
   assert.ok(worst < WORST_PING_MS, `pire ping ${worst.toFixed(1)} ms`);
 });
@@ -168,15 +182,19 @@ test("with the descriptors exhausted the server waits instead of spinning, and s
   try {
     tab.reset();
     await ask({ cmd: "idle", count: 80 });
-    const cpu0 = cpuSeconds(), t0 = performance.now();
+    const cpu0 = cpuSeconds(),
+      t0 = performance.now();
     await new Promise((r) => setTimeout(r, 3000));
-    const cpu = cpuSeconds() - cpu0, wall = (performance.now() - t0) / 1000;
+    const cpu = cpuSeconds() - cpu0,
+      wall = (performance.now() - t0) / 1000;
     const worst = tab.worst();
     const released = await ask({ cmd: "release" });
     // Once they leave, a new tab is served, without the limit raised again.
     const res = await fetch(tetrax.url, { signal: AbortSignal.timeout(20000) }).catch((e) => ({ status: e.name }));
-    t.diagnostic(`limite ${limit} : ${cpu.toFixed(2)} s de calcul en ${wall.toFixed(1)} s, pire ping ${worst.toFixed(1)} ms, ` +
-                 `${released.closedByServer} connexions fermées par le serveur, nouvel onglet ensuite ${res.status}`);
+    t.diagnostic(
+      `limite ${limit} : ${cpu.toFixed(2)} s de calcul en ${wall.toFixed(1)} s, pire ping ${worst.toFixed(1)} ms, ` +
+        `${released.closedByServer} connexions fermées par le serveur, nouvel onglet ensuite ${res.status}`,
+    );
     assert.ok(released.closedByServer > 0, "les descripteurs n'ont pas été épuisés");
     assert.ok(cpu < 0.5 * wall, `${cpu.toFixed(2)} s de calcul en ${wall.toFixed(1)} s`);
     assert.ok(worst < WORST_PING_MS, `pire ping ${worst.toFixed(1)} ms`);

@@ -6,8 +6,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 async function clickCentre(page, locator) {
   const r = await locator.boundingBox();
@@ -17,12 +21,18 @@ async function clickCentre(page, locator) {
 const menuEntry = (page, text) => page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${text}$`) });
 
 // The marker's place on the page (its shape's centre), its kind and hint; null when hidden.
-const marker = (page) => page.evaluate(() => {
-  const m = document.getElementById("snap-marker");
-  if (m.hidden) return null;
-  const r = m.querySelector(".shape").getBoundingClientRect();
-  return { x: r.left + r.width / 2, y: r.top + r.height / 2, kind: m.dataset.kind, hint: m.querySelector(".hint").textContent };
-});
+const marker = (page) =>
+  page.evaluate(() => {
+    const m = document.getElementById("snap-marker");
+    if (m.hidden) return null;
+    const r = m.querySelector(".shape").getBoundingClientRect();
+    return {
+      x: r.left + r.width / 2,
+      y: r.top + r.height / 2,
+      kind: m.dataset.kind,
+      hint: m.querySelector(".hint").textContent,
+    };
+  });
 
 test("the menu turns snapping on, the marker shows where and what, Ctrl and F9 let go of it", async () => {
   const { page } = s;
@@ -51,7 +61,10 @@ test("the menu turns snapping on, the marker shows where and what, Ctrl and F9 l
   const corner = await h.pagePoint(page, 220, 680);
   let m = await marker(page);
   assert.equal(m.hint, "extrémité");
-  assert.ok(Math.abs(m.x - corner.x) <= 1 && Math.abs(m.y - corner.y) <= 1, `marker at ${m.x},${m.y}, corner at ${corner.x},${corner.y}`);
+  assert.ok(
+    Math.abs(m.x - corner.x) <= 1 && Math.abs(m.y - corner.y) <= 1,
+    `marker at ${m.x},${m.y}, corner at ${corner.x},${corner.y}`,
+  );
   await h.screenshot(page, "snap-end");
   await page.setViewportSize({ width: 1920, height: 1080 });
   await page.waitForFunction(() => window.tetrax.artboard.W > 1500); // the artboard took the window's size

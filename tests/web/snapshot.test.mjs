@@ -27,7 +27,9 @@ before(async () => {
   writeFileSync(join(dir, "plan.svg"), SVG);
   s = await h.session({ dir, extraArgs: [join(dir, "plan.svg")] });
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 // The page's state beside the dump, both as plain data.
 async function stateAndDump(page) {
@@ -50,8 +52,12 @@ test("a new tab's packed paths read back as the dump, and patches into them appl
   // The figures are drawn from their packed points: the red square's side is red on the artboard.
   const side = await h.pagePoint(page, 400, 100);
   const red = await page.evaluate(({ x, y }) => {
-    const c = window.tetrax.artboard.canvas, r = c.getBoundingClientRect(), ratio = window.devicePixelRatio || 1;
-    const d = c.getContext("2d").getImageData(Math.round((x - r.left) * ratio) - 2, Math.round((y - r.top) * ratio) - 2, 5, 5).data;
+    const c = window.tetrax.artboard.canvas,
+      r = c.getBoundingClientRect(),
+      ratio = window.devicePixelRatio || 1;
+    const d = c
+      .getContext("2d")
+      .getImageData(Math.round((x - r.left) * ratio) - 2, Math.round((y - r.top) * ratio) - 2, 5, 5).data;
     let found = false;
     for (let i = 0; i < d.length; i += 4) if (d[i] > 180 && d[i + 1] < 90 && d[i + 2] < 90) found = true;
     return found;
@@ -65,9 +71,13 @@ test("a new tab's packed paths read back as the dump, and patches into them appl
   await h.clickAt(page, 450, 150);
   await h.until(page, (st) => st.edit.selection.length === 1);
   await page.keyboard.press("ArrowRight");
-  await h.until(page, (st) => st.document.layers[0].art.some((a) => a.name === "Carré" && a.children[0].segments[0].p[0] > 350));
+  await h.until(page, (st) =>
+    st.document.layers[0].art.some((a) => a.name === "Carré" && a.children[0].segments[0].p[0] > 350),
+  );
   for (const p of [page, two]) {
-    await h.until(p, (st) => st.document.layers[0].art.some((a) => a.name === "Carré" && a.children[0].segments[0].p[0] > 350));
+    await h.until(p, (st) =>
+      st.document.layers[0].art.some((a) => a.name === "Carré" && a.children[0].segments[0].p[0] > 350),
+    );
     const after = await stateAndDump(p);
     assert.deepEqual(after.state, after.dump);
   }

@@ -13,8 +13,12 @@ const dir = mkdtempSync(join(tmpdir(), "tetrax-surfaces-"));
 const docs = join(dir, "Documents", "Tetrax");
 
 let s;
-before(async () => { s = await h.session({ dir }); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session({ dir });
+});
+after(async () => {
+  await s?.close();
+});
 
 // A click at the visible centre of what the locator finds, as a person clicks.
 async function clickCentre(page, locator, options = {}) {
@@ -25,7 +29,13 @@ async function clickCentre(page, locator, options = {}) {
 
 async function menu(page, title, item) {
   await clickCentre(page, page.locator(`#menubar .menu-title[data-menu="${title}"]`));
-  await clickCentre(page, page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${item}$`) }).last());
+  await clickCentre(
+    page,
+    page
+      .locator("#popups ul.menu li.item")
+      .filter({ hasText: new RegExp(`^${item}$`) })
+      .last(),
+  );
 }
 
 async function tool(page, title) {
@@ -59,7 +69,21 @@ test("a room with cut-outs, its category and walls, counted markers, the totals 
   await h.until(page, (st) => st.measures.surfaces?.length === 1);
   await menu(page, "Objet", "Mesurer comme pièce");
   await h.until(page, (st) => st.measures.surfaces[0].kind === "room");
-  for (const [a, b] of [[[5, 13], [7, 15]], [[6, 14], [8, 16]], [[11, 13], [13, 15]]]) await rectangle(page, a, b);
+  for (const [a, b] of [
+    [
+      [5, 13],
+      [7, 15],
+    ],
+    [
+      [6, 14],
+      [8, 16],
+    ],
+    [
+      [11, 13],
+      [13, 15],
+    ],
+  ])
+    await rectangle(page, a, b);
   await h.until(page, (st) => st.measures.surfaces.length === 4);
   // A cut-out far from the room, which is refused.
   await rectangle(page, [1, 20], [2, 21]);
@@ -69,7 +93,12 @@ test("a room with cut-outs, its category and walls, counted markers, the totals 
   await tool(page, "Outil Sélection");
   await h.clickAt(page, 2 * h.POINTS_PER_CM, 20.5 * h.POINTS_PER_CM);
   await page.keyboard.down("Shift");
-  for (const [x, y] of [[5, 13.5], [8, 15], [13, 14]]) await h.clickAt(page, x * h.POINTS_PER_CM, y * h.POINTS_PER_CM);
+  for (const [x, y] of [
+    [5, 13.5],
+    [8, 15],
+    [13, 14],
+  ])
+    await h.clickAt(page, x * h.POINTS_PER_CM, y * h.POINTS_PER_CM);
   await page.keyboard.up("Shift");
   await h.until(page, (st) => st.edit.selection.length === 4);
   await menu(page, "Objet", "Déduire de la pièce");

@@ -8,8 +8,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 // A room of 3,48 × 3,8 m whose diagonal BD is 5,07 m, with BD typed 5 cm too long.
 const ROOM = { AB: "3,48 m", BC: "380,8", CD: "3,847 m", DA: "357,2 cm", AC: "5,318 m", BD: "5,12 m" };
@@ -36,7 +40,10 @@ async function openSurvey(page) {
 }
 
 const verdictIs = (page, re) =>
-  page.waitForFunction((src) => new RegExp(src).test(document.querySelector(".survey-verdict")?.textContent ?? ""), re.source);
+  page.waitForFunction(
+    (src) => new RegExp(src).test(document.querySelector(".survey-verdict")?.textContent ?? ""),
+    re.source,
+  );
 
 // The drawn room's corners (document points) and its lengths at the document's scale (1/1 here).
 function corners(st) {
@@ -58,12 +65,17 @@ test("the survey names the diagonal typed wrong, leaves it out, then draws the r
   await press(page, box.getByRole("button", { name: "Calculer", exact: true }));
   const verdict = box.locator(".survey-verdict");
   await page.waitForFunction(() => document.querySelector(".survey-verdict")?.textContent !== "");
-  assert.match(await verdict.textContent(),
-    /^La diagonale BD mesurée \(5,12 m\) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; vérifiez-la\.$/);
+  assert.match(
+    await verdict.textContent(),
+    /^La diagonale BD mesurée \(5,12 m\) s'écarte de 5,0 cm de la figure que donnent les autres mesures ; vérifiez-la\.$/,
+  );
   assert.equal(await box.locator("tr.named td").first().textContent(), "La diagonale BD");
   assert.equal(await box.locator(".survey-results tbody tr").count(), 10);
   // The residual of the table is another figure than the message's: the legend says what it is.
-  assert.match(await box.locator(".survey-legend").textContent(), /^Résidu : la mesure moins la figure, qui tient compte de toutes les mesures/);
+  assert.match(
+    await box.locator(".survey-legend").textContent(),
+    /^Résidu : la mesure moins la figure, qui tient compte de toutes les mesures/,
+  );
   for (const size of [h.VIEWPORT, { width: 1920, height: 1080 }]) {
     await page.setViewportSize(size);
     await h.screenshot(page, `survey-${size.width}x${size.height}`);
@@ -74,8 +86,17 @@ test("the survey names the diagonal typed wrong, leaves it out, then draws the r
   await press(page, box.getByRole("button", { name: "Écarter et recalculer", exact: true }));
   await verdictIs(page, /s'accordent/);
   const bd = box.locator("tr.omitted");
-  assert.deepEqual(await bd.locator("td").allTextContents(), ["La diagonale BD", "5,12 m", "5,07 m", "5,0 cm", "écartée"]);
-  assert.match(await box.locator(".survey-actions").textContent(), /Écartée du calcul : la diagonale BD ; la figure est celle des autres mesures\./);
+  assert.deepEqual(await bd.locator("td").allTextContents(), [
+    "La diagonale BD",
+    "5,12 m",
+    "5,07 m",
+    "5,0 cm",
+    "écartée",
+  ]);
+  assert.match(
+    await box.locator(".survey-actions").textContent(),
+    /Écartée du calcul : la diagonale BD ; la figure est celle des autres mesures\./,
+  );
   await h.screenshot(page, "survey-omitted-1280x800");
   // « Tracer » draws what the others give: BD at 5,07 m, A at the centre of the view.
   await press(page, box.getByRole("button", { name: "Tracer", exact: true }));
@@ -83,7 +104,10 @@ test("the survey names the diagonal typed wrong, leaves it out, then draws the r
   let st = await h.until(page, (x) => x.history.undo === "Relevé");
   let [a, b, , d] = corners(st);
   assert.ok(Math.abs(lengthCm(b, d) - 507) < 0.5, `BD ${lengthCm(b, d)}`);
-  assert.ok(Math.abs(a[0] - st.view.center[0]) < 0.01 && Math.abs(a[1] - st.view.center[1]) < 0.01, `${a} ${st.view.center}`);
+  assert.ok(
+    Math.abs(a[0] - st.view.center[0]) < 0.01 && Math.abs(a[1] - st.view.center[1]) < 0.01,
+    `${a} ${st.view.center}`,
+  );
   await page.locator("#artboard").focus();
   await page.keyboard.press("Control+z");
   await h.until(page, (x) => x.history.redo === "Relevé" && x.document.layers[0].art.length === 0);
@@ -108,7 +132,10 @@ test("the survey names the diagonal typed wrong, leaves it out, then draws the r
   st = await h.until(page, (x) => x.history.undo === "Relevé");
   [a, b] = corners(st);
   // A at the centre of the view, AB along the x axis, 3,48 m at the document's scale (1/1 here).
-  assert.ok(Math.abs(a[0] - st.view.center[0]) < 0.01 && Math.abs(a[1] - st.view.center[1]) < 0.01, `${a} ${st.view.center}`);
+  assert.ok(
+    Math.abs(a[0] - st.view.center[0]) < 0.01 && Math.abs(a[1] - st.view.center[1]) < 0.01,
+    `${a} ${st.view.center}`,
+  );
   assert.ok(Math.abs(b[1] - a[1]) < 1e-3);
   assert.ok(Math.abs(lengthCm(a, b) - 348) < 1, `${lengthCm(a, b)}`);
   assert.match(await page.locator("#status").textContent(), /^Relevé tracé\./);
@@ -125,7 +152,8 @@ test("the room placed on the plan: A on the first click, AB towards the second",
   await page.evaluate(() => window.tetrax.artboard.setZoom(0.05));
   const st0 = await h.state(page);
   const [cx, cy] = [st0.view.center[0], st0.view.center[1]];
-  const A = [cx - 2000, cy - 2000], toward = [cx + 1000, cy + 1000]; // AB at 45°
+  const A = [cx - 2000, cy - 2000],
+    toward = [cx + 1000, cy + 1000]; // AB at 45°
   const box = await openSurvey(page);
   await press(page, box.getByRole("button", { name: "Placer sur le plan", exact: true }));
   await box.waitFor({ state: "hidden" });
@@ -162,12 +190,16 @@ test("the room placed on the plan: A on the first click, AB towards the second",
   const [a, b, c] = corners(st);
   const pt = await h.docPointOfPage(page, r.x, r.y);
   assert.ok(Math.hypot(a[0] - pa[0], a[1] - pa[1]) < 1, `A ${a} ${pa}`);
-  const dir = Math.atan2(pt[1] - pa[1], pt[0] - pa[0]), ab = Math.atan2(b[1] - a[1], b[0] - a[0]);
+  const dir = Math.atan2(pt[1] - pa[1], pt[0] - pa[0]),
+    ab = Math.atan2(b[1] - a[1], b[0] - a[0]);
   assert.ok(Math.abs(dir - ab) < 1e-3, `${ab} ${dir}`);
   assert.ok(Math.abs(lengthCm(a, b) - 348) < 1 && Math.abs(lengthCm(b, c) - 380.8) < 1);
   // Counter-clockwise still: C on the left of AB.
   assert.ok((b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]) > 0);
-  assert.match(await page.locator("#status").textContent(), /^Relevé placé\. AB sur le plan : \d+,?\d* m à l'échelle du document ; sur la figure : 3,48 m\./);
+  assert.match(
+    await page.locator("#status").textContent(),
+    /^Relevé placé\. AB sur le plan : \d+,?\d* m à l'échelle du document ; sur la figure : 3,48 m\./,
+  );
   assert.equal(await hint.isVisible(), false);
   assert.deepEqual(page.problems, []);
 });
@@ -184,8 +216,13 @@ test("in a window of 800 × 600 the box's buttons stay in the box after « Calcu
   assert.ok(frame.y >= 0 && frame.y + frame.height <= 600, `${JSON.stringify(frame)}`);
   for (const name of ["Fermer", "Placer sur le plan", "Tracer", "Calculer"]) {
     const r = await box.getByRole("button", { name, exact: true }).boundingBox();
-    assert.ok(r.x >= frame.x && r.x + r.width <= frame.x + frame.width &&
-              r.y >= frame.y && r.y + r.height <= frame.y + frame.height, `${name}: ${JSON.stringify(r)} ${JSON.stringify(frame)}`);
+    assert.ok(
+      r.x >= frame.x &&
+        r.x + r.width <= frame.x + frame.width &&
+        r.y >= frame.y &&
+        r.y + r.height <= frame.y + frame.height,
+      `${name}: ${JSON.stringify(r)} ${JSON.stringify(frame)}`,
+    );
   }
   // Still usable there: the named measurement is left out with its button, in view.
   await press(page, box.getByRole("button", { name: "Écarter et recalculer", exact: true }));

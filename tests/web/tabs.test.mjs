@@ -6,8 +6,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 const tabsNote = (page) => page.locator("#tabs").textContent();
 const elsewhere = (page) => page.locator("#elsewhere").isVisible();
@@ -23,11 +27,15 @@ test("each tab counts the tabs open on the session, and a dialog opened in one i
   const two = await h.openPage(s.browser, s.tetrax.url);
   const three = await h.openPage(s.browser, s.tetrax.url);
   for (const page of [one, two, three]) {
-    await page.waitForFunction(() => document.getElementById("tabs").textContent === "3 onglets ouverts sur cette session");
+    await page.waitForFunction(
+      () => document.getElementById("tabs").textContent === "3 onglets ouverts sur cette session",
+    );
   }
   await three.context().close();
   for (const page of [one, two]) {
-    await page.waitForFunction(() => document.getElementById("tabs").textContent === "2 onglets ouverts sur cette session");
+    await page.waitForFunction(
+      () => document.getElementById("tabs").textContent === "2 onglets ouverts sur cette session",
+    );
   }
   assert.ok(await one.locator("#statusbar #tabs").isVisible());
 

@@ -26,7 +26,9 @@ before(async () => {
   writeFileSync(join(dir, "mur.svg"), WALL);
   s = await h.session({ dir, extraArgs: [join(dir, "mur.svg")] });
 });
-after(async () => { await s?.close(); });
+after(async () => {
+  await s?.close();
+});
 
 // A click at the visible centre of the element, as a person aims.
 async function clickCentre(page, locator) {
@@ -43,7 +45,10 @@ async function clickCentre(page, locator) {
 async function menu(page, title, ...path) {
   await clickCentre(page, page.locator(`#menubar .menu-title[data-menu="${title}"]`));
   for (let i = 0; i < path.length; ++i) {
-    const li = page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${path[i]}`) }).last();
+    const li = page
+      .locator("#popups ul.menu li.item")
+      .filter({ hasText: new RegExp(`^${path[i]}`) })
+      .last();
     await li.waitFor({ state: "visible" });
     if (i < path.length - 1) await li.hover();
     else await clickCentre(page, li);
@@ -52,7 +57,10 @@ async function menu(page, title, ...path) {
 
 const cursor = (page) => page.locator("#artboard").evaluate((c) => c.style.cursor);
 const near = (got, want, tol, what) =>
-  assert.ok(got.every((x, i) => Math.abs(x - want[i]) <= tol), `${what}: ${JSON.stringify(got)} ≠ ${JSON.stringify(want)}`);
+  assert.ok(
+    got.every((x, i) => Math.abs(x - want[i]) <= tol),
+    `${what}: ${JSON.stringify(got)} ≠ ${JSON.stringify(want)}`,
+  );
 
 async function pressKey(page, key) {
   await page.keyboard.press(key);
@@ -107,7 +115,8 @@ test("a corner handle scales, beyond a corner turns, each one undo step", async 
   await page.mouse.up();
   await page.keyboard.up("Shift");
   st = await h.until(page, (st) => st.edit.lastStep === "Rotation");
-  const w = r2 - l2, hh = t2 - b2;
+  const w = r2 - l2,
+    hh = t2 - b2;
   near(st.edit.bounds, [c[0] - hh / 2, c[1] - w / 2, c[0] + hh / 2, c[1] + w / 2], 0.01, "a quarter turn");
   assert.ok(Math.abs(st.edit.angle - 90) < 0.01, `angle ${st.edit.angle}`);
   await h.screenshot(page, "transform-turned");
@@ -150,7 +159,7 @@ test("« Transformation » reads and sets the wall's real size at the drawing's 
   await page.keyboard.type("650");
   await page.keyboard.press("Enter");
   st = await h.until(page, (st) => st.edit.bounds?.[2] > 390);
-  near(st.edit.bounds, [100, 400, 100 + 650 / 500 * 283.46457, 420], 1e-2, "6,5 m from the left");
+  near(st.edit.bounds, [100, 400, 100 + (650 / 500) * 283.46457, 420], 1e-2, "6,5 m from the left");
   assert.equal(st.history.undo, "Mise à l'échelle");
   assert.equal(await field("w").inputValue(), "650,00");
   // The angle: typed, turned about the reference point.
@@ -182,13 +191,27 @@ test("« Transformation » reads a length in the unit typed with it, and refuses
     await page.keyboard.type(text);
     await page.keyboard.press("Enter");
   };
-  const cmLong = (st) => (st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457 * 500;
+  const cmLong = (st) => ((st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457) * 500;
   // Each entry with the real length it gives, in cm at 1/50 (the field's unit is cm).
-  for (const [text, want] of [["5 m", 500], ["4,2", 4.2], ["420 cm", 420], ["3500 MM", 350], ["0.1 km", 10000],
-                              ["12 po", 30.48], ['10"', 25.4]]) {
+  for (const [text, want] of [
+    ["5 m", 500],
+    ["4,2", 4.2],
+    ["420 cm", 420],
+    ["3500 MM", 350],
+    ["0.1 km", 10000],
+    ["12 po", 30.48],
+    ['10"', 25.4],
+  ]) {
     await type(text);
-    st = await h.until(page, (st, [w, l]) => Math.abs((st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457 * 500 - w) < 1e-2 &&
-                                             Math.abs(st.edit.bounds[0] - l) < 1e-3, [want, 100], { timeout: 3000 })
+    st = await h
+      .until(
+        page,
+        (st, [w, l]) =>
+          Math.abs(((st.edit.bounds[2] - st.edit.bounds[0]) / 283.46457) * 500 - w) < 1e-2 &&
+          Math.abs(st.edit.bounds[0] - l) < 1e-3,
+        [want, 100],
+        { timeout: 3000 },
+      )
       .catch(() => h.state(page));
     assert.ok(Math.abs(cmLong(st) - want) < 1e-2, `« ${text} »: ${cmLong(st)} cm, not ${want}`);
     assert.equal(await note.textContent(), "", `« ${text} »: nothing said`);
@@ -196,19 +219,26 @@ test("« Transformation » reads a length in the unit typed with it, and refuses
   // A bad entry: the reason beside the field, the field back to the wall's length, nothing changed.
   const steps = st.history.steps;
   const bounds = st.edit.bounds;
-  for (const [text, why] of [["5 x", /^Unité inconnue : « x »/], ["cinq", /« cinq » n'est pas une longueur/],
-                             ["-2 m", /^La largeur ne peut être négative/], ["5 m 20", /^Unité inconnue : « m 20 »/],
-                             ["", /^Tapez une longueur/]]) {
+  for (const [text, why] of [
+    ["5 x", /^Unité inconnue : « x »/],
+    ["cinq", /« cinq » n'est pas une longueur/],
+    ["-2 m", /^La largeur ne peut être négative/],
+    ["5 m 20", /^Unité inconnue : « m 20 »/],
+    ["", /^Tapez une longueur/],
+  ]) {
     await type(text);
     await page.waitForFunction(() => document.querySelector(".transform-palette .note").textContent !== "");
     assert.match(await note.textContent(), why, `« ${text} »`);
     assert.equal(await field.inputValue(), "25,40", `« ${text} »: the field shows the wall again`);
-    const nb = await note.boundingBox(), fb = await field.boundingBox();
+    const nb = await note.boundingBox(),
+      fb = await field.boundingBox();
     assert.ok(nb && nb.y >= fb.y && nb.y - (fb.y + fb.height) < 60, `« ${text} »: the reason is under the field`);
     st = await h.state(page);
     assert.equal(st.history.steps, steps, `« ${text} »: no step`);
     assert.deepEqual(st.edit.bounds, bounds, `« ${text} »: the wall as it was`);
-    await page.evaluate(() => { document.querySelector(".transform-palette .note").textContent = ""; });
+    await page.evaluate(() => {
+      document.querySelector(".transform-palette .note").textContent = "";
+    });
   }
   await type("5 ×");
   await h.screenshot(page, "transform-refused");
@@ -225,13 +255,18 @@ test("« Transformation » reads a length in the unit typed with it, and refuses
   await type("650");
   await h.until(page, (st) => st.edit.bounds[2] > 390);
   const angle = page.locator(".transform-palette .field-angle");
-  for (const [text, want] of [["trente", null], ["30 °", 30]]) {
+  for (const [text, want] of [
+    ["trente", null],
+    ["30 °", 30],
+  ]) {
     await clickCentre(page, angle);
     await page.keyboard.press("Control+a");
     await page.keyboard.type(text);
     await page.keyboard.press("Enter");
     if (want === null) {
-      await page.waitForFunction(() => /n'est pas un angle/.test(document.querySelector(".transform-palette .note").textContent));
+      await page.waitForFunction(() =>
+        /n'est pas un angle/.test(document.querySelector(".transform-palette .note").textContent),
+      );
       assert.equal((await h.state(page)).edit.angle ?? 0, 0);
     } else {
       await h.until(page, (st, want) => Math.abs(st.edit.angle - want) < 1e-3, want);
@@ -247,8 +282,15 @@ test("« Objet › Aligner » lines the selection up on its bounds", async () =>
   await h.until(page, (st) => st.edit.selection.length === 1);
   await clickCentre(page, page.locator('#menubar .menu-title[data-menu="Objet"]'));
   const aligner = page.locator("#popups ul.menu li.item").filter({ hasText: /^Aligner$/ });
-  await page.waitForFunction(() => [...document.querySelectorAll("#popups ul.menu li.item")]
-    .some((li) => li.textContent === "Aligner" && li.classList.contains("disabled")), null, { timeout: 3000 })
+  await page
+    .waitForFunction(
+      () =>
+        [...document.querySelectorAll("#popups ul.menu li.item")].some(
+          (li) => li.textContent === "Aligner" && li.classList.contains("disabled"),
+        ),
+      null,
+      { timeout: 3000 },
+    )
     .catch(() => {});
   assert.equal(await aligner.getAttribute("aria-disabled"), "true", "« Aligner » greyed with one piece");
   const b = await aligner.boundingBox();

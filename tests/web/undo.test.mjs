@@ -6,8 +6,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 const panel = (st) => h.dialog(st);
 const fields = async (page) => {
@@ -25,7 +29,12 @@ const seen = (st) => ({
 const editMenu = async (page) => {
   await page.locator('#menubar .menu-title[data-menu="Édition"]').click();
   const entries = await page.locator("#popups ul.menu li.item").evaluateAll((lis) =>
-    lis.map((li) => ({ text: li.textContent, enabled: !li.classList.contains("disabled"), keys: li.dataset.shortcut })));
+    lis.map((li) => ({
+      text: li.textContent,
+      enabled: !li.classList.contains("disabled"),
+      keys: li.dataset.shortcut,
+    })),
+  );
   await page.keyboard.press("Escape");
   return entries;
 };
@@ -38,7 +47,13 @@ test("Ctrl+Z after a typed side gives back the figure, the fields, the drawing a
     { text: "Rétablir", enabled: false, keys: "Ctrl+Maj+Z" },
   ]);
   await page.locator('.tool[data-title="Outil Tetrax"]').click();
-  for (const c of [[150, 350], [330, 350], [330, 480], [150, 480]]) await h.clickAt(page, ...c);
+  for (const c of [
+    [150, 350],
+    [330, 350],
+    [330, 480],
+    [150, 480],
+  ])
+    await h.clickAt(page, ...c);
   const drawn = await h.until(page, (st) => st.history.undo === "Tracé" && st.annotations.length > 0);
   const drawnFields = await fields(page);
 
@@ -50,8 +65,10 @@ test("Ctrl+Z after a typed side gives back the figure, the fields, the drawing a
   await page.keyboard.press("Control+z"); // the field has the focus, its value committed
   const undone = await h.until(page, (st) => st.history.redo === "Saisie de longueur");
   assert.deepEqual(seen(undone), seen(drawn));
-  await page.waitForFunction((v) => document.querySelector('.dialog[data-name="Tetrax"] .item[data-id="3"] input').value === v,
-    drawnFields[3]);
+  await page.waitForFunction(
+    (v) => document.querySelector('.dialog[data-name="Tetrax"] .item[data-id="3"] input').value === v,
+    drawnFields[3],
+  );
   assert.deepEqual(await fields(page), drawnFields);
   if (process.env.TETRAX_SCREENSHOTS) {
     for (const size of [{ width: 1920, height: 1080 }, h.VIEWPORT]) {

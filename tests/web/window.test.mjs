@@ -6,8 +6,12 @@ import assert from "node:assert/strict";
 import * as h from "./lib/harness.mjs";
 
 let s;
-before(async () => { s = await h.session(); });
-after(async () => { await s?.close(); });
+before(async () => {
+  s = await h.session();
+});
+after(async () => {
+  await s?.close();
+});
 
 // The rectangle a dialog covers on the page, its title bar included.
 async function dialogBox(page, selector) {
@@ -20,8 +24,10 @@ async function dialogBox(page, selector) {
 }
 
 function assertInside(box, { width, height }, what) {
-  assert.ok(box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height,
-            `${what} lies in the ${width} × ${height} window: ${JSON.stringify(box)}`);
+  assert.ok(
+    box.left >= 0 && box.top >= 0 && box.right <= width && box.bottom <= height,
+    `${what} lies in the ${width} × ${height} window: ${JSON.stringify(box)}`,
+  );
 }
 
 test("the artboard fills the window after every resize, and the panel stays on it", async () => {
@@ -29,17 +35,29 @@ test("the artboard fills the window after every resize, and the panel stays on i
   for (const size of [{ width: 1920, height: 1080 }, { width: 800, height: 600 }, h.VIEWPORT]) {
     await page.setViewportSize(size);
     // The canvas covers the stage but for the scroll bars, and the host's view has its size.
-    await page.waitForFunction(() => {
-      const stage = document.getElementById("stage");
-      const c = document.getElementById("artboard").getBoundingClientRect();
-      const v = window.tetrax.state.view;
-      return Math.abs(c.width - (stage.clientWidth - 12)) <= 1 && Math.abs(c.height - (stage.clientHeight - 12)) <= 1 &&
-             v.width === Math.round(c.width) && v.height === Math.round(c.height);
-    }, null, { timeout: 5000 }).catch(async () => {
-      const got = await page.evaluate(() => [document.getElementById("artboard").getBoundingClientRect().toJSON(),
-                                             document.getElementById("stage").getBoundingClientRect().toJSON()]);
-      assert.fail(`at ${size.width} × ${size.height} the canvas is ${JSON.stringify(got)}`);
-    });
+    await page
+      .waitForFunction(
+        () => {
+          const stage = document.getElementById("stage");
+          const c = document.getElementById("artboard").getBoundingClientRect();
+          const v = window.tetrax.state.view;
+          return (
+            Math.abs(c.width - (stage.clientWidth - 12)) <= 1 &&
+            Math.abs(c.height - (stage.clientHeight - 12)) <= 1 &&
+            v.width === Math.round(c.width) &&
+            v.height === Math.round(c.height)
+          );
+        },
+        null,
+        { timeout: 5000 },
+      )
+      .catch(async () => {
+        const got = await page.evaluate(() => [
+          document.getElementById("artboard").getBoundingClientRect().toJSON(),
+          document.getElementById("stage").getBoundingClientRect().toJSON(),
+        ]);
+        assert.fail(`at ${size.width} × ${size.height} the canvas is ${JSON.stringify(got)}`);
+      });
     assertInside(await dialogBox(page, '.dialog[data-name="Tetrax"]'), size, "the panel");
     await h.screenshot(page, `window-${size.width}x${size.height}`);
   }
@@ -58,8 +76,10 @@ test("a palette dragged beyond the window stops at its edge, on the page and in 
     return t > 400 && l > 900;
   });
   const [top, left, bottom, right] = h.dialog(st).bounds;
-  assert.ok(top >= 0 && left >= 0 && right <= st.screen.width && bottom <= st.screen.height,
-            `host bounds ${h.dialog(st).bounds} on a ${st.screen.width} × ${st.screen.height} screen`);
+  assert.ok(
+    top >= 0 && left >= 0 && right <= st.screen.width && bottom <= st.screen.height,
+    `host bounds ${h.dialog(st).bounds} on a ${st.screen.width} × ${st.screen.height} screen`,
+  );
   assertInside(await dialogBox(page, '.dialog[data-name="Tetrax"]'), h.VIEWPORT, "the panel");
 });
 
@@ -86,7 +106,10 @@ test("a dialog left beyond a window that shrank comes back into view when it ope
   await modal.waitFor({ state: "visible" });
   const st = await h.until(page, (st) => st.modal !== null);
   const [top, left, bottom, right] = st.dialogs.find((d) => d.modal).bounds;
-  assert.ok(right <= small.width && bottom <= small.height && top >= 0 && left >= 0, `host bounds ${[top, left, bottom, right]}`);
+  assert.ok(
+    right <= small.width && bottom <= small.height && top >= 0 && left >= 0,
+    `host bounds ${[top, left, bottom, right]}`,
+  );
   assertInside(await dialogBox(page, ".dialog.modal"), small, "the preferences");
   await h.screenshot(page, "window-800x600-preferences");
   await modal.locator('.item.button[data-id="2"]').click();
@@ -103,7 +126,9 @@ test("a tab opened on the running session reads its zoom", async () => {
   assert.equal(shown, `${Math.round(st.view.zoom * 1000) / 10} %`.replace(".", ","));
   const again = await h.openPage(browser, tetrax.url);
   // The new tab writes the field once its first snapshot is drawn, which may come a moment later.
-  await again.waitForFunction((v) => document.querySelector("#zoom-field")?.value === v, shown, { timeout: 5000 }).catch(() => {});
+  await again
+    .waitForFunction((v) => document.querySelector("#zoom-field")?.value === v, shown, { timeout: 5000 })
+    .catch(() => {});
   assert.equal(await again.locator("#zoom-field").inputValue(), shown);
   await again.context().close();
 });
@@ -115,7 +140,10 @@ test("submenu entries are dark on light before they are hovered", async () => {
   const entry = page.locator("#popups ul.menu ul.menu li.item", { hasText: /^MRV•Tetrax…$/ });
   await entry.waitFor({ state: "visible" });
   const [fg, bg] = await entry.evaluate((li) => {
-    const lum = (c) => { const [r, g, b] = c.match(/\d+(\.\d+)?/g).map(Number); return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255; };
+    const lum = (c) => {
+      const [r, g, b] = c.match(/\d+(\.\d+)?/g).map(Number);
+      return (0.2126 * r + 0.7152 * g + 0.0722 * b) / 255;
+    };
     return [lum(getComputedStyle(li).color), lum(getComputedStyle(li.parentElement).backgroundColor)];
   });
   assert.ok(fg < 0.4 && bg > 0.8, `text luminance ${fg} on ${bg}`);

@@ -20,9 +20,15 @@ public:
 
     // Allocation never throws: null when memory is short.
     static void* operator new(std::size_t size) noexcept;
-    static void* operator new(std::size_t size, void* where) noexcept { (void)size; return where; }
+    static void* operator new(std::size_t size, void* where) noexcept {
+        (void)size;
+        return where;
+    }
     static void operator delete(void* p) noexcept;
-    static void operator delete(void* p, void* where) noexcept { (void)p; (void)where; }
+    static void operator delete(void* p, void* where) noexcept {
+        (void)p;
+        (void)where;
+    }
 
     // Slot order matters: it is the order of the host-visible virtual table.
     virtual ~Plugin();
@@ -105,4 +111,5 @@ protected:
 Plugin* AllocatePlugin(SPPluginRef pluginRef);
 Plugin* FixupReload(Plugin* plugin);
 
-extern "C" __attribute__((visibility("default"))) ASErr PluginMain(const char* caller, const char* selector, void* message);
+extern "C" __attribute__((visibility("default"))) ASErr PluginMain(const char* caller, const char* selector,
+                                                                   void* message);

@@ -6,9 +6,9 @@
 #include <cstddef>
 
 struct ImportSuite {
-    const char* name;    // null ends a table
-    int32_t version;     // on the terminator: 'OPTS' when optional rows follow
-    const void** suite;  // the global that receives the pointer; null makes the row a no-op
+    const char* name;   // null ends a table
+    int32_t version;    // on the terminator: 'OPTS' when optional rows follow
+    const void** suite; // the global that receives the pointer; null makes the row a no-op
 };
 
 #define kOptionalSuitesMarker TX_FOURCC('O', 'P', 'T', 'S')

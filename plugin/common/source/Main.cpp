@@ -30,7 +30,8 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
                     error = kOutOfMemoryErr;
                 } else {
                     data->globals = plugin;
-                    error = ai::Guarded([&] { return plugin->StartupPlugin(static_cast<SPInterfaceMessage*>(message)); });
+                    error =
+                        ai::Guarded([&] { return plugin->StartupPlugin(static_cast<SPInterfaceMessage*>(message)); });
                     if (error != kNoErr) {
                         delete plugin;
                         plugin = nullptr;
@@ -39,7 +40,8 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
                 }
             } else if (Is(selector, kSPShutdownSelector)) {
                 if (plugin != nullptr) {
-                    error = ai::Guarded([&] { return plugin->ShutdownPlugin(static_cast<SPInterfaceMessage*>(message)); });
+                    error =
+                        ai::Guarded([&] { return plugin->ShutdownPlugin(static_cast<SPInterfaceMessage*>(message)); });
                     delete plugin;
                     plugin = nullptr;
                     data->globals = nullptr;
@@ -59,15 +61,14 @@ extern "C" ASErr PluginMain(const char* caller, const char* selector, void* mess
         }
 
         if (error == kUnhandledMsgErr) {
-            std::fprintf(stderr, "Warning: Unhandled plugin message: caller \"%s\" selector \"%s\"\n", caller, selector);
+            std::fprintf(stderr, "Warning: Unhandled plugin message: caller \"%s\" selector \"%s\"\n", caller,
+                         selector);
             error = kNoErr;
         }
 
         if (error != kNoErr) {
-            if (plugin != nullptr)
-                plugin->ReportError(error, caller, selector, message);
-            else
-                Plugin::DefaultError(data->self, error);
+            if (plugin != nullptr) plugin->ReportError(error, caller, selector, message);
+            else Plugin::DefaultError(data->self, error);
         }
     } catch (...) {
         error = kCantHappenErr;

@@ -15,8 +15,8 @@ SDKAboutPluginsHelper::~SDKAboutPluginsHelper() {
 }
 
 ASErr SDKAboutPluginsHelper::AddAboutPluginsMenuItem(SPMessageData* message, const char* groupName,
-                                                     const ai::UnicodeString& itemText,
-                                                     const char* pluginItemText, AIMenuItemHandle* menuItem) {
+                                                     const ai::UnicodeString& itemText, const char* pluginItemText,
+                                                     AIMenuItemHandle* menuItem) {
     ASErr error = kNoErr;
     if (fMenuSuite == nullptr)
         error = message->basic->AcquireSuite(kAIMenuSuiteName, kAIMenuSuiteVersion,

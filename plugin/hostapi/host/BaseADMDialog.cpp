@@ -96,8 +96,7 @@ ASBoolean BaseADMDialog::TrackProc(ADMDialogRef dialog, ADMTrackerRef tracker) {
     try {
         BaseADMDialog* object = ObjectOf(dialog);
         if (object != nullptr && object->fDialog == dialog) return object->Track(IADMTracker(tracker));
-    } catch (...) {
-    }
+    } catch (...) {}
     return false;
 }
 
@@ -105,8 +104,7 @@ void BaseADMDialog::NotifyProc(ADMDialogRef dialog, ADMNotifierRef notifier) {
     try {
         BaseADMDialog* object = ObjectOf(dialog);
         if (object != nullptr) object->Notify(IADMNotifier(notifier));
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 // The host is already destroying the dialog: a modeless object goes with it, but its destructor
@@ -116,8 +114,7 @@ void BaseADMDialog::DestroyProc(ADMDialogRef dialog) {
     if (object == nullptr) return;
     try {
         object->Destroy();
-    } catch (...) {
-    }
+    } catch (...) {}
     object->fDialog = nullptr;
     if (object->fIsModal || object == sCreating) return;
     delete object;

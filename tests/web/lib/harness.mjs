@@ -24,8 +24,15 @@ function chromiumPath() {
 }
 
 export async function launchBrowser() {
-  const args = ["--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
-                "--disable-component-update", "--disable-sync", "--autoplay-policy=no-user-gesture-required"];
+  const args = [
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    "--autoplay-policy=no-user-gesture-required",
+  ];
   if (process.getuid?.() === 0) args.push("--no-sandbox");
   return chromium.launch({ executablePath: chromiumPath(), headless: true, args });
 }
@@ -42,8 +49,12 @@ export async function startTetrax({ extraArgs = [], port = 0, files = {}, dir: r
   for (const [name, text] of Object.entries(files)) writeFileSync(join(dir, name), text);
   const proc = spawn(bin, ["serve", "--prefs", prefs, "--port", String(port), "--no-open", ...extraArgs], {
     stdio: ["ignore", "pipe", "pipe"],
-    env: { ...process.env, XDG_CONFIG_HOME: dir, XDG_STATE_HOME: join(dir, "state"),
-           XDG_DOCUMENTS_DIR: join(dir, "Documents") },
+    env: {
+      ...process.env,
+      XDG_CONFIG_HOME: dir,
+      XDG_STATE_HOME: join(dir, "state"),
+      XDG_DOCUMENTS_DIR: join(dir, "Documents"),
+    },
   });
   let output = "";
   const url = await new Promise((resolve, reject) => {
@@ -64,7 +75,9 @@ export async function startTetrax({ extraArgs = [], port = 0, files = {}, dir: r
     });
   });
   // A test process that dies leaves no session behind.
-  process.on("exit", () => { if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGKILL"); });
+  process.on("exit", () => {
+    if (proc.exitCode === null && proc.signalCode === null) proc.kill("SIGKILL");
+  });
   const u = new URL(url);
   const exited = new Promise((resolve) => proc.on("exit", (code, signal) => resolve({ code, signal })));
   return {
@@ -111,7 +124,9 @@ export async function openPage(browser, url, { acceptDownloads = false, viewport
   await beforeLoad?.(page);
   const problems = [];
   page.on("pageerror", (e) => problems.push(`pageerror: ${e.message}`));
-  page.on("console", (m) => { if (m.type() === "error" && !/favicon/.test(m.text())) problems.push(`console: ${m.text()}`); });
+  page.on("console", (m) => {
+    if (m.type() === "error" && !/favicon/.test(m.text())) problems.push(`console: ${m.text()}`);
+  });
   page.problems = problems;
   await page.goto(url);
   await page.waitForFunction(() => window.tetrax && window.tetrax.frames > 0 && window.tetrax.state);
@@ -126,7 +141,9 @@ export async function session(options = {}) {
   try {
     const page = await openPage(browser, tetrax.url, options);
     return {
-      tetrax, browser, page,
+      tetrax,
+      browser,
+      page,
       async close() {
         await browser.close();
         await tetrax.stop();
@@ -191,20 +208,26 @@ export function labels(s) {
 
 // The page position of a document point, with the page's current view.
 export async function pagePoint(page, h, v) {
-  return page.evaluate(([h, v]) => {
-    const a = window.tetrax.artboard;
-    const r = a.canvas.getBoundingClientRect();
-    const [x, y] = a.toView(h, v);
-    return { x: r.left + x, y: r.top + y };
-  }, [h, v]);
+  return page.evaluate(
+    ([h, v]) => {
+      const a = window.tetrax.artboard;
+      const r = a.canvas.getBoundingClientRect();
+      const [x, y] = a.toView(h, v);
+      return { x: r.left + x, y: r.top + y };
+    },
+    [h, v],
+  );
 }
 
 export async function docPointOfPage(page, x, y) {
-  return page.evaluate(([x, y]) => {
-    const a = window.tetrax.artboard;
-    const r = a.canvas.getBoundingClientRect();
-    return a.toDoc(x - r.left, y - r.top);
-  }, [x, y]);
+  return page.evaluate(
+    ([x, y]) => {
+      const a = window.tetrax.artboard;
+      const r = a.canvas.getBoundingClientRect();
+      return a.toDoc(x - r.left, y - r.top);
+    },
+    [x, y],
+  );
 }
 
 export async function moveTo(page, h, v, steps = 4) {
@@ -230,7 +253,10 @@ export function refusals(page) {
 export async function chooseMenu(page, title, ...path) {
   await page.locator(`#menubar .menu-title[data-menu="${title}"]`).click();
   for (let i = 0; i < path.length; ++i) {
-    const li = page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${escapeRe(path[i])}$`) }).last();
+    const li = page
+      .locator("#popups ul.menu li.item")
+      .filter({ hasText: new RegExp(`^${escapeRe(path[i])}$`) })
+      .last();
     if (i < path.length - 1) await li.hover();
     else await li.click();
   }
@@ -238,7 +264,10 @@ export async function chooseMenu(page, title, ...path) {
 
 export async function choosePanelMenu(page, text, name = "Tetrax") {
   await page.locator(`.dialog[data-name="${name}"] .titlebar .flyout`).dispatchEvent("pointerdown");
-  await page.locator("#popups ul.menu li.item").filter({ hasText: new RegExp(`^${escapeRe(text)}$`) }).click();
+  await page
+    .locator("#popups ul.menu li.item")
+    .filter({ hasText: new RegExp(`^${escapeRe(text)}$`) })
+    .click();
 }
 
 export async function typeInto(page, id, text, name = "Tetrax") {

@@ -13,8 +13,14 @@ function exchange(text) {
   return new Promise((resolve) => {
     const s = net.connect(port, "127.0.0.1", () => s.write(text));
     let got = "";
-    const done = () => { s.destroy(); resolve(Number(/^HTTP\/1\.1 (\d+)/.exec(got)?.[1] ?? 0)); };
-    s.on("data", (c) => { got += c; if (got.includes("\r\n\r\n")) done(); });
+    const done = () => {
+      s.destroy();
+      resolve(Number(/^HTTP\/1\.1 (\d+)/.exec(got)?.[1] ?? 0));
+    };
+    s.on("data", (c) => {
+      got += c;
+      if (got.includes("\r\n\r\n")) done();
+    });
     s.on("error", done);
     s.on("close", done);
   });
@@ -22,7 +28,13 @@ function exchange(text) {
 
 function get(path, headers = {}) {
   const all = { Host: `127.0.0.1:${port}`, Connection: "close", ...headers };
-  return `GET ${path} HTTP/1.1\r\n` + Object.entries(all).map(([k, v]) => `${k}: ${v}\r\n`).join("") + "\r\n";
+  return (
+    `GET ${path} HTTP/1.1\r\n` +
+    Object.entries(all)
+      .map(([k, v]) => `${k}: ${v}\r\n`)
+      .join("") +
+    "\r\n"
+  );
 }
 
 // Requests that must never be served, with what each may get (0: the connection is cut).
@@ -64,14 +76,16 @@ const phases = {
     const wrong = [];
     let requests = 0;
     const until = Date.now() + ms;
-    await Promise.all(Array.from({ length: 6 }, async (_, lane) => {
-      for (let i = lane; Date.now() < until; i += 6) {
-        const [text, want] = cases[i % cases.length];
-        const status = await exchange(text);
-        ++requests;
-        if (!want.includes(status)) wrong.push(`${text.slice(0, 60)} -> ${status}`);
-      }
-    }));
+    await Promise.all(
+      Array.from({ length: 6 }, async (_, lane) => {
+        for (let i = lane; Date.now() < until; i += 6) {
+          const [text, want] = cases[i % cases.length];
+          const status = await exchange(text);
+          ++requests;
+          if (!want.includes(status)) wrong.push(`${text.slice(0, 60)} -> ${status}`);
+        }
+      }),
+    );
     return { requests, wrong: [...new Set(wrong)] };
   },
 
@@ -80,15 +94,21 @@ const phases = {
     let sent = 0;
     const until = Date.now() + ms;
     while (Date.now() < until) {
-      await Promise.all(badFrames.map(async ([name, bytes]) => {
-        let answered = false;
-        const c = await ws.open(port, token, { onMessage: (m) => { if (JSON.parse(m).type === "error") answered = true; } });
-        c.socket.write(bytes);
-        ++sent;
-        for (let i = 0; i < 200 && !answered && !c.closed; ++i) await sleep(10);
-        if (!answered && !c.closed) unanswered.push(name);
-        c.close();
-      }));
+      await Promise.all(
+        badFrames.map(async ([name, bytes]) => {
+          let answered = false;
+          const c = await ws.open(port, token, {
+            onMessage: (m) => {
+              if (JSON.parse(m).type === "error") answered = true;
+            },
+          });
+          c.socket.write(bytes);
+          ++sent;
+          for (let i = 0; i < 200 && !answered && !c.closed; ++i) await sleep(10);
+          if (!answered && !c.closed) unanswered.push(name);
+          c.close();
+        }),
+      );
     }
     return { sent, unanswered: [...new Set(unanswered)] };
   },
@@ -98,9 +118,18 @@ const phases = {
     let snapshots = 0;
     for (let i = 0; i < 200; ++i) {
       let seen = false;
-      tabs.push(ws.open(port, token, {
-        onMessage: (m) => { if (!seen && JSON.parse(m).type === "snapshot") { seen = true; ++snapshots; } },
-      }).catch((e) => ({ failed: e.message })));
+      tabs.push(
+        ws
+          .open(port, token, {
+            onMessage: (m) => {
+              if (!seen && JSON.parse(m).type === "snapshot") {
+                seen = true;
+                ++snapshots;
+              }
+            },
+          })
+          .catch((e) => ({ failed: e.message })),
+      );
     }
     const open = await Promise.all(tabs);
     await sleep(ms);
@@ -165,8 +194,12 @@ parentPort.on("message", async (msg) => {
     idle = Array.from({ length: msg.count }, () => {
       const s = net.connect(port, "127.0.0.1");
       s.on("error", () => {});
-      s.on("end", () => { s.closedByServer = true; });
-      s.on("close", () => { s.closedByServer = true; });
+      s.on("end", () => {
+        s.closedByServer = true;
+      });
+      s.on("close", () => {
+        s.closedByServer = true;
+      });
       s.resume();
       return s;
     });

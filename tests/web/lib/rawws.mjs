@@ -13,7 +13,13 @@ export function handshake(port, { query = "", headers = {} } = {}) {
     "Sec-WebSocket-Key": "dGhlIHNhbXBsZSBub25jZQ==",
     ...headers,
   };
-  return `GET /ws${query} HTTP/1.1\r\n` + Object.entries(all).map(([k, v]) => `${k}: ${v}\r\n`).join("") + "\r\n";
+  return (
+    `GET /ws${query} HTTP/1.1\r\n` +
+    Object.entries(all)
+      .map(([k, v]) => `${k}: ${v}\r\n`)
+      .join("") +
+    "\r\n"
+  );
 }
 
 // One frame from the client. A zero masking key leaves the payload as it is, so that large frames
@@ -51,14 +57,21 @@ export function open(port, token, { onMessage = () => {}, read = true, headers =
     const client = {
       socket,
       closed: false,
-      send(text) { return socket.write(frame(text)); },
-      close() { socket.destroy(); },
+      send(text) {
+        return socket.write(frame(text));
+      },
+      close() {
+        socket.destroy();
+      },
     };
     socket.on("close", () => {
       client.closed = true;
       if (!upgraded) reject(new Error("connexion fermée avant la réponse"));
     });
-    socket.on("error", (e) => { client.error = e; if (!upgraded) reject(e); });
+    socket.on("error", (e) => {
+      client.error = e;
+      if (!upgraded) reject(e);
+    });
     socket.on("connect", () => socket.write(handshake(port, { query: `?token=${token}`, headers })));
     socket.on("data", (chunk) => {
       buffer = Buffer.concat([buffer, chunk]);
@@ -78,7 +91,8 @@ export function open(port, token, { onMessage = () => {}, read = true, headers =
       // Server frames are never masked.
       for (;;) {
         if (buffer.length < 2) return;
-        let n = buffer[1] & 0x7f, at = 2;
+        let n = buffer[1] & 0x7f,
+          at = 2;
         if (n === 126) {
           if (buffer.length < 4) return;
           n = buffer.readUInt16BE(2);
@@ -89,7 +103,8 @@ export function open(port, token, { onMessage = () => {}, read = true, headers =
           at = 10;
         }
         if (buffer.length < at + n) return;
-        const opcode = buffer[0] & 0x0f, fin = (buffer[0] & 0x80) !== 0;
+        const opcode = buffer[0] & 0x0f,
+          fin = (buffer[0] & 0x80) !== 0;
         const payload = buffer.subarray(at, at + n);
         buffer = buffer.subarray(at + n);
         if (opcode === 1 || opcode === 0) {

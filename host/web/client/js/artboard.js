@@ -7,8 +7,11 @@ import { num } from "./net.js";
 import { hostToolCursor, selectedTool } from "./edit.js";
 import { packedPoints, segmentCount } from "./patch.js";
 
-const MIN_ZOOM = 0.05, MAX_ZOOM = 64;
-const ZOOM_STEPS = [0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64];
+const MIN_ZOOM = 0.05,
+  MAX_ZOOM = 64;
+const ZOOM_STEPS = [
+  0.05, 0.0833, 0.125, 0.1667, 0.25, 0.3333, 0.5, 0.6667, 0.75, 1, 1.5, 2, 3, 4, 6, 8, 12, 16, 24, 32, 64,
+];
 const DEFAULT_CURSOR_HOTSPOT = [10, 10];
 
 export function modifiers(event) {
@@ -43,11 +46,11 @@ export class Artboard {
     this.spaceHeld = false;
     this.cursorCss = "";
     this.dirty = true;
-    this.artVersion = 0;     // counts the changes of the finished art
+    this.artVersion = 0; // counts the changes of the finished art
     this.indexedVersion = -1; // the one that guides and runs were read from
     this.guides = [];
     this.layerChunks = null; // per layer, its art in chunks (indexArt); null: all to be read
-    this.damage = "all";     // what of the artwork its next drawing paints again (damaged)
+    this.damage = "all"; // what of the artwork its next drawing paints again (damaged)
     // The artboard's layers are drawn outside the page's frames ("desynchronized"): a frame that
     // paints something else on the page then leaves them alone, where it would copy every canvas.
     for (const c of [canvas, overlay]) c.getContext("2d", { desynchronized: true });
@@ -82,7 +85,8 @@ export class Artboard {
       return;
     }
     for (const [op, s] of steps) {
-      if (s.length >= 2 && s[1] !== "layers") { // the artboard, the scale: nothing indexed
+      if (s.length >= 2 && s[1] !== "layers") {
+        // the artboard, the scale: nothing indexed
         this.damage = "all";
         continue;
       }
@@ -92,7 +96,8 @@ export class Artboard {
         this.damage = "all";
         return;
       }
-      if (s[3] !== "art") { // its visibility, its name: read as it is drawn
+      if (s[3] !== "art") {
+        // its visibility, its name: read as it is drawn
         this.damage = "all";
         continue;
       }
@@ -105,7 +110,8 @@ export class Artboard {
       const i = s[4] === "-" ? Infinity : Number(s[4]);
       // An object added at the end of one chunk and at the start of the next is the same place.
       const adds = op === "add" && s.length === 5;
-      let start = 0, k = 0;
+      let start = 0,
+        k = 0;
       while (k < chunks.length - 1 && !(i < start + chunks[k].count || (adds && i === start + chunks[k].count))) {
         start += chunks[k].count;
         ++k;
@@ -293,7 +299,8 @@ export class Artboard {
       // has the browser work out the page's compositor layers again).
       const MARGIN = 48;
       const step = (n, max) => Math.min(max, Math.ceil(n / 128) * 128);
-      const w = step(x1 - x0 + 2 * MARGIN, this.W), h = step(y1 - y0 + 2 * MARGIN, this.H);
+      const w = step(x1 - x0 + 2 * MARGIN, this.W),
+        h = step(y1 - y0 + 2 * MARGIN, this.H);
       let [ox, oy, ow, oh] = this.overlayRect ?? [0, 0, 0, 0];
       const fits = ow <= 2 * w && oh <= 2 * h && x0 >= ox && y0 >= oy && x1 <= ox + ow && y1 <= oy + oh;
       if (!fits) {
@@ -384,7 +391,8 @@ export class Artboard {
       for (const c of entry.chunks) {
         if (c.count === 0) continue;
         if (c.dirty && c.count > 2 * ART_CHUNK) {
-          for (let i = 0; i < c.count; i += ART_CHUNK) chunks.push({ count: Math.min(ART_CHUNK, c.count - i), dirty: true });
+          for (let i = 0; i < c.count; i += ART_CHUNK)
+            chunks.push({ count: Math.min(ART_CHUNK, c.count - i), dirty: true });
         } else {
           chunks.push(c);
         }
@@ -404,8 +412,11 @@ export class Artboard {
   // back (art is listed front-most first), with the box of each object and of the whole chunk; the
   // objects that edits touched have their new place painted again.
   indexChunk(chunk, art, start) {
-    const guides = [], runs = [], items = [];
-    let run = null, box = null;
+    const guides = [],
+      runs = [],
+      items = [];
+    let run = null,
+      box = null;
     const walk = (art, inCompound = false) => {
       if (art.kind === "group") {
         const list = art.children ?? [];
@@ -414,7 +425,8 @@ export class Artboard {
           const first = list.find((c) => c.kind === "path" && !c.guide && segmentCount(c) && fillOf(c));
           if (first) {
             const path = new Path2D();
-            for (const c of list) if (c.kind === "path" && !c.guide && segmentCount(c)) tracePath(path, c, (h, v) => [h, v]);
+            for (const c of list)
+              if (c.kind === "path" && !c.guide && segmentCount(c)) tracePath(path, c, (h, v) => [h, v]);
             runs.push({ fill: fillOf(first), path });
             run = null;
           }
@@ -423,7 +435,8 @@ export class Artboard {
       } else if (art.kind === "path" && art.guide) {
         guides.push(art);
       } else if (art.kind === "path" && segmentCount(art)) {
-        const stroke = strokeOf(art), fill = inCompound ? null : fillOf(art);
+        const stroke = strokeOf(art),
+          fill = inCompound ? null : fillOf(art);
         if (!stroke && !fill) return; // paints nothing
         if (fill || !stroke.plain) {
           // Its own run: a fill must not meet another path's contours, a dash starts at the path's
@@ -434,7 +447,7 @@ export class Artboard {
           run = null;
           return;
         }
-        if (!run || run.key !== stroke.key) runs.push(run = { key: stroke.key, stroke, path: new Path2D() });
+        if (!run || run.key !== stroke.key) runs.push((run = { key: stroke.key, stroke, path: new Path2D() }));
         tracePath(run.path, art, (h, v) => [h, v], { retrace: true });
       } else if (art.kind === "image") {
         runs.push({ image: art });
@@ -455,7 +468,10 @@ export class Artboard {
 
   // View pixels [x0, y0, x1, y1] that the guides and annotations cover, or null.
   overlayBounds() {
-    let x0 = Infinity, y0 = Infinity, x1 = -Infinity, y1 = -Infinity;
+    let x0 = Infinity,
+      y0 = Infinity,
+      x1 = -Infinity,
+      y1 = -Infinity;
     const add = (x, y) => {
       if (x < x0) x0 = x;
       if (y < y0) y0 = y;
@@ -480,7 +496,11 @@ export class Artboard {
         }
         if (c.from) add(...P(...c.from));
         if (c.to) add(...P(...c.to));
-        if (c.at) { const [x, y] = P(...c.at); add(x, y - 16); add(x + 64, y + 16); }
+        if (c.at) {
+          const [x, y] = P(...c.at);
+          add(x, y - 16);
+          add(x + 64, y + 16);
+        }
       }
     }
     if (x0 === Infinity) return null;
@@ -500,15 +520,20 @@ export class Artboard {
   // device pixels, which are then painted as a whole drawing would paint them.
   drawArtworkPart(box) {
     if (!box) return;
-    const ratio = window.devicePixelRatio || 1, z = this.zoom;
-    const cw = this.canvas.width, ch = this.canvas.height;
+    const ratio = window.devicePixelRatio || 1,
+      z = this.zoom;
+    const cw = this.canvas.width,
+      ch = this.canvas.height;
     // A miter join reaches out to five widths of its stroke; and a pixel of anti-aliasing.
     const pad = 5 * Math.max(1, box[4] * z) + 2;
-    const [vx0, vy0] = this.toView(box[0], box[3]), [vx1, vy1] = this.toView(box[2], box[1]);
-    const L = Math.max(0, Math.floor((vx0 - pad) * ratio)), T = Math.max(0, Math.floor((vy0 - pad) * ratio));
-    const R = Math.min(cw, Math.ceil((vx1 + pad) * ratio)), B = Math.min(ch, Math.ceil((vy1 + pad) * ratio));
+    const [vx0, vy0] = this.toView(box[0], box[3]),
+      [vx1, vy1] = this.toView(box[2], box[1]);
+    const L = Math.max(0, Math.floor((vx0 - pad) * ratio)),
+      T = Math.max(0, Math.floor((vy0 - pad) * ratio));
+    const R = Math.min(cw, Math.ceil((vx1 + pad) * ratio)),
+      B = Math.min(ch, Math.ceil((vy1 + pad) * ratio));
     if (R <= L || B <= T) return;
-    if ((R - L) * (B - T) > cw * ch / 2) {
+    if ((R - L) * (B - T) > (cw * ch) / 2) {
       this.drawArtwork();
       return;
     }
@@ -519,7 +544,8 @@ export class Artboard {
     ctx.rect(L, T, R - L, B - T);
     ctx.clip();
     ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
-    const [dx0, dy1] = this.toDoc(L / ratio, T / ratio), [dx1, dy0] = this.toDoc(R / ratio, B / ratio);
+    const [dx0, dy1] = this.toDoc(L / ratio, T / ratio),
+      [dx1, dy0] = this.toDoc(R / ratio, B / ratio);
     this.paintArtwork(ctx, [dx0, dy0, dx1, dy1]);
     ctx.restore();
   }
@@ -540,8 +566,16 @@ export class Artboard {
     ctx.lineWidth = 1;
     ctx.strokeRect(Math.round(l) - 0.5, Math.round(t) - 0.5, Math.round(r - l) + 1, Math.round(b - t) + 1);
     // Document points to device pixels: the view's zoom and centre, y flipped.
-    const ratio = window.devicePixelRatio || 1, z = this.zoom;
-    const toDevice = [ratio * z, 0, 0, -ratio * z, ratio * (this.W / 2 - this.cx * z), ratio * (this.H / 2 + this.cy * z)];
+    const ratio = window.devicePixelRatio || 1,
+      z = this.zoom;
+    const toDevice = [
+      ratio * z,
+      0,
+      0,
+      -ratio * z,
+      ratio * (this.W / 2 - this.cx * z),
+      ratio * (this.H / 2 + this.cy * z),
+    ];
     ctx.lineJoin = "miter";
     const layers = this.state?.document?.layers ?? [];
     const reaches = (b) => {
@@ -608,7 +642,8 @@ export class Artboard {
   // canvas's size, in the current view; kept while the view, their art, their visibility and the
   // pictures loaded stay the same.
   layersBitmap(bottom, top, toDevice) {
-    const cw = this.canvas.width, ch = this.canvas.height;
+    const cw = this.canvas.width,
+      ch = this.canvas.height;
     const layers = this.state?.document?.layers ?? [];
     const parts = [];
     for (let l = bottom; l >= top; --l) {
@@ -688,9 +723,17 @@ export class Artboard {
 
   annotationMap() {
     const hv = this.state?.view;
-    if (!hv || (hv.zoom === this.zoom && hv.center[0] === this.cx && hv.center[1] === this.cy &&
-                hv.width === this.W && hv.height === this.H)) return null;
-    return (x, y) => this.toView((x - hv.width / 2) / hv.zoom + hv.center[0], hv.center[1] - (y - hv.height / 2) / hv.zoom);
+    if (
+      !hv ||
+      (hv.zoom === this.zoom &&
+        hv.center[0] === this.cx &&
+        hv.center[1] === this.cy &&
+        hv.width === this.W &&
+        hv.height === this.H)
+    )
+      return null;
+    return (x, y) =>
+      this.toView((x - hv.width / 2) / hv.zoom + hv.center[0], hv.center[1] - (y - hv.height / 2) / hv.zoom);
   }
 
   // Track lengths are measured on resize only: reading them while drawing would force a layout.
@@ -707,8 +750,13 @@ export class Artboard {
       const frac = vertical ? 1 - this.cy / ah : this.cx / aw;
       const pos = (track - size) * frac;
       const thumb = bar.firstElementChild;
-      if (vertical) { thumb.style.top = `${pos}px`; thumb.style.height = `${size}px`; }
-      else { thumb.style.left = `${pos}px`; thumb.style.width = `${size}px`; }
+      if (vertical) {
+        thumb.style.top = `${pos}px`;
+        thumb.style.height = `${size}px`;
+      } else {
+        thumb.style.left = `${pos}px`;
+        thumb.style.width = `${size}px`;
+      }
       return { track, size };
     };
     this.hbar = place(this.hscroll, false);
@@ -719,12 +767,16 @@ export class Artboard {
     let css;
     if (this.panning) css = "grabbing";
     else if (this.spaceHeld) css = "grab";
-    else if (this.state?.calibration) css = "crosshair"; // « Étalonner l'échelle… » holds the mouse
+    else if (this.state?.calibration)
+      css = "crosshair"; // « Étalonner l'échelle… » holds the mouse
     else {
       const id = this.state?.cursor ?? 0;
       const hs = this.state?.cursorHotspot ?? DEFAULT_CURSOR_HOTSPOT;
-      css = id ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair`
-        : this.cursorOver?.() ?? hostToolCursor(this.state, { buttonDown: this.buttonDown, alt: this.altHeld }) ?? "default";
+      css = id
+        ? `url(/res/cursor/${id}) ${hs[0]} ${hs[1]}, crosshair`
+        : (this.cursorOver?.() ??
+          hostToolCursor(this.state, { buttonDown: this.buttonDown, alt: this.altHeld }) ??
+          "default");
     }
     if (css !== this.cursorCss) {
       this.cursorCss = css;
@@ -767,7 +819,8 @@ export class Artboard {
     // that no raw update announced (another browser, an event made by a script) is taken.
     const moved = (e) => {
       if (this.panning) {
-        const dx = e.clientX - this.panning.x, dy = e.clientY - this.panning.y;
+        const dx = e.clientX - this.panning.x,
+          dy = e.clientY - this.panning.y;
         this.panning = { x: e.clientX, y: e.clientY };
         this.scrollBy(-dx, -dy);
         return;
@@ -787,7 +840,8 @@ export class Artboard {
       });
     }
     c.addEventListener("pointermove", (e) => {
-      if (raw && raw[0] === e.clientX && raw[1] === e.clientY && raw[2] === e.buttons && raw[3] === modifiers(e)) return;
+      if (raw && raw[0] === e.clientX && raw[1] === e.clientY && raw[2] === e.buttons && raw[3] === modifiers(e))
+        return;
       raw = null;
       moved(e);
     });
@@ -811,18 +865,22 @@ export class Artboard {
         this.conn.send("room close");
     });
     c.addEventListener("pointercancel", release);
-    c.addEventListener("wheel", (e) => {
-      e.preventDefault();
-      const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? this.H : 1;
-      if (e.ctrlKey || e.metaKey) {
-        const r = c.getBoundingClientRect();
-        this.setZoom(this.zoom * Math.exp(-e.deltaY * unit * 0.002), [e.clientX - r.left, e.clientY - r.top]);
-      } else if (e.shiftKey) {
-        this.scrollBy(e.deltaY * unit, 0);
-      } else {
-        this.scrollBy(e.deltaX * unit, e.deltaY * unit);
-      }
-    }, { passive: false });
+    c.addEventListener(
+      "wheel",
+      (e) => {
+        e.preventDefault();
+        const unit = e.deltaMode === 1 ? 16 : e.deltaMode === 2 ? this.H : 1;
+        if (e.ctrlKey || e.metaKey) {
+          const r = c.getBoundingClientRect();
+          this.setZoom(this.zoom * Math.exp(-e.deltaY * unit * 0.002), [e.clientX - r.left, e.clientY - r.top]);
+        } else if (e.shiftKey) {
+          this.scrollBy(e.deltaY * unit, 0);
+        } else {
+          this.scrollBy(e.deltaX * unit, e.deltaY * unit);
+        }
+      },
+      { passive: false },
+    );
 
     window.addEventListener("keydown", (e) => {
       this.altHeld = e.altKey;
@@ -835,7 +893,9 @@ export class Artboard {
       this.altHeld = e.altKey;
       if (e.code === "Space") this.spaceHeld = false;
     });
-    window.addEventListener("blur", () => { this.spaceHeld = false; });
+    window.addEventListener("blur", () => {
+      this.spaceHeld = false;
+    });
 
     this.bindScrollbar(this.hscroll, false);
     this.bindScrollbar(this.vscroll, true);
@@ -846,8 +906,10 @@ export class Artboard {
   handDrag(e) {
     const g = this.handGrip;
     const r = this.canvas.getBoundingClientRect();
-    const x = e.clientX - r.left, y = e.clientY - r.top;
-    const h = (x - this.W / 2) / g.zoom + g.cx, v = g.cy - (y - this.H / 2) / g.zoom;
+    const x = e.clientX - r.left,
+      y = e.clientY - r.top;
+    const h = (x - this.W / 2) / g.zoom + g.cx,
+      v = g.cy - (y - this.H / 2) / g.zoom;
     this.cx = g.cx - (h - g.h);
     this.cy = g.cy - (v - g.v);
     this.clampCenter();
@@ -874,7 +936,9 @@ export class Artboard {
       else this.cx = drag.cx + (d / free) * aw;
       this.changed();
     });
-    thumb.addEventListener("pointerup", () => { drag = null; });
+    thumb.addEventListener("pointerup", () => {
+      drag = null;
+    });
     bar.addEventListener("pointerdown", (e) => {
       if (e.target !== bar) return;
       const r = thumb.getBoundingClientRect();
@@ -891,10 +955,13 @@ let layerIds = 0; // names each layer's index entry, for the bitmaps of locked l
 // or null for what paints nothing. A plain stroke (opaque, solid, butt caps, mitred joins) shares a
 // run with the paths of the same key.
 function strokeOf(art) {
-  const width = art.strokeWidth ?? 1, alpha = art.strokeOpacity ?? 1;
+  const width = art.strokeWidth ?? 1,
+    alpha = art.strokeOpacity ?? 1;
   if (!(width > 0) || !(alpha > 0)) return null;
   const color = paintColor(art.stroke ?? [0, 0, 0], alpha);
-  const dash = art.dash?.length ? art.dash : null, cap = art.cap ?? "butt", join = art.join ?? "miter";
+  const dash = art.dash?.length ? art.dash : null,
+    cap = art.cap ?? "butt",
+    join = art.join ?? "miter";
   const plain = alpha === 1 && !dash && cap === "butt" && join === "miter";
   return { color, width, dash, dashOffset: art.dashOffset ?? 0, cap, join, plain, key: `${color} ${width}` };
 }
@@ -925,7 +992,8 @@ function artBox(art) {
       const pts = packedPoints(a);
       if (pts) {
         for (let i = 0; i + 1 < pts.length; i += 2) {
-          const h = pts[i], v = pts[i + 1];
+          const h = pts[i],
+            v = pts[i + 1];
           box = box ? unionBox(box, [h, v, h, v, w]) : [h, v, h, v, w];
         }
         return;

@@ -40,7 +40,9 @@ export class Calibrate {
   }
 
   // True while the box asks for the length: the page's keys and the artboard wait.
-  asking() { return this.box !== null; }
+  asking() {
+    return this.box !== null;
+  }
 
   draw(state) {
     const cal = state?.calibration ?? null;
@@ -62,7 +64,8 @@ export class Calibrate {
     if (!line.length) return;
     const ctx = fitCanvas(this.canvas, a.W || 1, a.H || 1);
     ctx.clearRect(0, 0, a.W, a.H);
-    const [x0, y0] = a.toView(...cal.from), [x1, y1] = a.toView(...cal.to);
+    const [x0, y0] = a.toView(...cal.from),
+      [x1, y1] = a.toView(...cal.to);
     ctx.strokeStyle = LINE;
     ctx.lineWidth = 2;
     ctx.beginPath();
@@ -71,9 +74,13 @@ export class Calibrate {
     ctx.stroke();
     // Square ends across the line, as on a tape.
     const len = Math.hypot(x1 - x0, y1 - y0) || 1;
-    const nx = -(y1 - y0) / len * 7, ny = (x1 - x0) / len * 7;
+    const nx = (-(y1 - y0) / len) * 7,
+      ny = ((x1 - x0) / len) * 7;
     ctx.lineWidth = 1.5;
-    for (const [x, y] of [[x0, y0], [x1, y1]]) {
+    for (const [x, y] of [
+      [x0, y0],
+      [x1, y1],
+    ]) {
       ctx.beginPath();
       ctx.moveTo(x - nx, y - ny);
       ctx.lineTo(x + nx, y + ny);
@@ -113,13 +120,16 @@ export class Calibrate {
     const preview = el.querySelector(".calibrate-preview");
     const error = el.querySelector(".file-error");
     const box = {
-      layer, line, cal,
+      layer,
+      line,
+      cal,
       update: (c, l) => {
         box.cal = c;
         box.line = l;
         const where = c.over === "image" ? "pixels du plan" : "pixels de l'écran";
         const cm = frenchDecimal(c.length / POINTS_PER.cm, 2);
-        drawn.textContent = `Ligne tracée : ${cm} cm sur le dessin, ${frenchDecimal(c.pixels, 0)} ${where} ` +
+        drawn.textContent =
+          `Ligne tracée : ${cm} cm sur le dessin, ${frenchDecimal(c.pixels, 0)} ${where} ` +
           `(précision ${c.precision}).`;
         this.check(input.value, box, preview, error);
       },
@@ -139,8 +149,16 @@ export class Calibrate {
     el.querySelector(".ok").addEventListener("click", ok);
     el.querySelector(".cancel").addEventListener("click", () => this.conn.send("calibrate cancel"));
     input.addEventListener("keydown", (e) => {
-      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); ok(); }
-      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); this.conn.send("calibrate cancel"); }
+      if (e.key === "Enter") {
+        e.preventDefault();
+        e.stopPropagation();
+        ok();
+      }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        this.conn.send("calibrate cancel");
+      }
     });
     input.focus();
   }

@@ -53,8 +53,9 @@ class DialogView {
         const entries = this.model.menu?.entries ?? [];
         if (!entries.length) return;
         const r = menu.getBoundingClientRect();
-        openPopupMenu(entries, r.left, r.bottom, (pos) => this.conn.send(`menu ${word(this.model.name)} ${pos}`),
-                      { anchor: menu });
+        openPopupMenu(entries, r.left, r.bottom, (pos) => this.conn.send(`menu ${word(this.model.name)} ${pos}`), {
+          anchor: menu,
+        });
       });
       bar.appendChild(menu);
       this.menuButton = menu;
@@ -81,17 +82,20 @@ class DialogView {
       dialogName: () => (this.isAddressedAsModal() ? "modal" : this.model.name),
       isModal: () => !!this.model.modal,
       // The user put the keyboard on this item (the host is told): its echo is no move of the plug-in's.
-      focused: (id) => { this.userFocus = id; },
+      focused: (id) => {
+        this.userFocus = id;
+      },
     };
     // A click may move the keyboard focus (label zones focus their field): look again after it.
     const send = this.host.conn.send;
-    this.host.conn.send = (line) => send(line).then((reply) => {
-      if (/ (click|press|release)( |$)/.test(line)) {
-        this.refocus = true;
-        owner.requestRender();
-      }
-      return reply;
-    });
+    this.host.conn.send = (line) =>
+      send(line).then((reply) => {
+        if (/ (click|press|release)( |$)/.test(line)) {
+          this.refocus = true;
+          owner.requestRender();
+        }
+        return reply;
+      });
   }
 
   // Input lines name the innermost modal dialog "modal".
@@ -135,8 +139,8 @@ class DialogView {
   size() {
     const d = this.model;
     const [t, l, b, r] = d.bounds ?? [0, 0, 0, 0];
-    const w = r - l > 0 ? r - l : d.size?.[0] ?? 200;
-    const h = b - t > 0 ? b - t : d.size?.[1] ?? 100;
+    const w = r - l > 0 ? r - l : (d.size?.[0] ?? 200);
+    const h = b - t > 0 ? b - t : (d.size?.[1] ?? 100);
     return [w, h];
   }
 
@@ -309,7 +313,9 @@ export class Dialogs {
       this.flash();
     });
     this.topShown = null;
-    window.addEventListener("keydown", (e) => { if (e.key === "Tab") this.tab(e); });
+    window.addEventListener("keydown", (e) => {
+      if (e.key === "Tab") this.tab(e);
+    });
   }
 
   flash() {

@@ -23,8 +23,14 @@ const BACKGROUND = ADM_COLORS[5];
 // Dialog font codes → canvas fonts. Sizes in pixels, the same as the host's text metrics use
 // (host/text/metrics.cpp, dialog_font) and as the items' font classes in style.css.
 const ADM_FONTS = {
-  0: "10px", 1: "11px", 2: "10px", 3: "italic 11px", 4: "italic 10px",
-  5: "bold 11px", 6: "bold 10px", 13: "10px",
+  0: "10px",
+  1: "11px",
+  2: "10px",
+  3: "italic 11px",
+  4: "italic 10px",
+  5: "bold 11px",
+  6: "bold 10px",
+  13: "10px",
 };
 export function admFont(code) {
   if (code === 7) return "10px monospace";
@@ -46,7 +52,9 @@ export function presetFont(code) {
 // icons from memory, not through the image element's decoding cache.
 const images = new Map(); // url -> {img, bitmap}
 let onImageLoad = () => {};
-export function setImageListener(fn) { onImageLoad = fn; }
+export function setImageListener(fn) {
+  onImageLoad = fn;
+}
 
 // The image at url, ready to draw, or null while it loads (the listener hears when it is ready).
 export function image(url) {
@@ -55,7 +63,14 @@ export function image(url) {
     const img = new Image();
     entry = { img, bitmap: null };
     img.onload = () => {
-      createImageBitmap(img).then((bitmap) => { entry.bitmap = bitmap; }, () => {}).finally(() => onImageLoad(url));
+      createImageBitmap(img)
+        .then(
+          (bitmap) => {
+            entry.bitmap = bitmap;
+          },
+          () => {},
+        )
+        .finally(() => onImageLoad(url));
     };
     img.src = url;
     images.set(url, entry);
@@ -90,8 +105,10 @@ function fontMetrics(ctx, font) {
   let m = metricsCache.get(font);
   if (!m) {
     const t = ctx.measureText("Hg");
-    m = { ascent: t.fontBoundingBoxAscent ?? t.actualBoundingBoxAscent,
-          descent: t.fontBoundingBoxDescent ?? t.actualBoundingBoxDescent };
+    m = {
+      ascent: t.fontBoundingBoxAscent ?? t.actualBoundingBoxAscent,
+      descent: t.fontBoundingBoxDescent ?? t.actualBoundingBoxDescent,
+    };
     if (document.fonts.check(font)) metricsCache.set(font, m);
   }
   return m;
@@ -147,7 +164,8 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
   const R = ([l, t, r, b]) => {
     if (!map) return [l, t, r, b];
     const [x, y] = P((l + r) / 2, (t + b) / 2);
-    const hw = (r - l) / 2, hh = (b - t) / 2;
+    const hw = (r - l) / 2,
+      hh = (b - t) / 2;
     return [x - hw, y - hh, x + hw, y + hh];
   };
   ctx.save();
@@ -158,13 +176,26 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
   ctx.fillStyle = ctx.strokeStyle = color;
   for (const c of list) {
     switch (c.op) {
-      case "color": color = rgb16(c.rgb); ctx.fillStyle = ctx.strokeStyle = color; break;
-      case "admColor": color = ADM_COLORS[c.code] ?? "#000000"; ctx.fillStyle = ctx.strokeStyle = color; break;
-      case "font": ctx.font = font = admFont(c.code); break;
-      case "fontPreset": ctx.font = font = presetFont(c.code); break;
-      case "lineWidth": lineWidth = Math.max(0.5, c.width || 1); break;
+      case "color":
+        color = rgb16(c.rgb);
+        ctx.fillStyle = ctx.strokeStyle = color;
+        break;
+      case "admColor":
+        color = ADM_COLORS[c.code] ?? "#000000";
+        ctx.fillStyle = ctx.strokeStyle = color;
+        break;
+      case "font":
+        ctx.font = font = admFont(c.code);
+        break;
+      case "fontPreset":
+        ctx.font = font = presetFont(c.code);
+        break;
+      case "lineWidth":
+        lineWidth = Math.max(0.5, c.width || 1);
+        break;
       case "line": {
-        const [x0, y0] = P(...c.from), [x1, y1] = P(...c.to);
+        const [x0, y0] = P(...c.from),
+          [x1, y1] = P(...c.to);
         // Pixel-centred, as a one-pixel pen draws below and right of its point.
         const o = lineWidth % 2 === 1 ? 0.5 : 0;
         ctx.lineWidth = lineWidth;
@@ -181,7 +212,11 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
         ctx.strokeRect(l + 0.5, t + 0.5, r - l - 1, b - t - 1);
         break;
       }
-      case "fillRect": { const [l, t, r, b] = R(c.rect); ctx.fillRect(l, t, r - l, b - t); break; }
+      case "fillRect": {
+        const [l, t, r, b] = R(c.rect);
+        ctx.fillRect(l, t, r - l, b - t);
+        break;
+      }
       case "erase": {
         const [l, t, r, b] = R(c.rect);
         ctx.fillStyle = BACKGROUND;
@@ -189,11 +224,20 @@ export function replay(ctx, list, { map = null, iconUrl = (id) => `/res/icon/${i
         ctx.fillStyle = color;
         break;
       }
-      case "textInRect": textInRect(ctx, font, c.text ?? "", R(c.rect), c.h ?? 1, c.v ?? 1); break;
-      case "textAt": { const [x, y] = P(...c.at); ctx.fillText(c.text ?? "", x, y); break; }
+      case "textInRect":
+        textInRect(ctx, font, c.text ?? "", R(c.rect), c.h ?? 1, c.v ?? 1);
+        break;
+      case "textAt": {
+        const [x, y] = P(...c.at);
+        ctx.fillText(c.text ?? "", x, y);
+        break;
+      }
       case "icon": {
         const img = image(iconUrl(c.id));
-        if (img) { const [x, y] = P(...c.at); ctx.drawImage(img, x, y); }
+        if (img) {
+          const [x, y] = P(...c.at);
+          ctx.drawImage(img, x, y);
+        }
         break;
       }
     }

@@ -28,14 +28,25 @@ export function hostToolCursor(state, { buttonDown = false, alt = false } = {}) 
 // Where a press on the selection's frame takes hold, in view pixels, as the host's selection tool
 // reads it (host_tools.cpp): within HANDLE_REACH of a handle it scales, beyond a corner up to
 // TURN_REACH it turns.
-const HANDLE_REACH = 5, TURN_REACH = 20;
-const HANDLE_CURSORS = ["nwse-resize", "ns-resize", "nesw-resize", "ew-resize", "nwse-resize", "ns-resize", "nesw-resize", "ew-resize"];
+const HANDLE_REACH = 5,
+  TURN_REACH = 20;
+const HANDLE_CURSORS = [
+  "nwse-resize",
+  "ns-resize",
+  "nesw-resize",
+  "ew-resize",
+  "nwse-resize",
+  "ns-resize",
+  "nesw-resize",
+  "ew-resize",
+];
 // Two arrows round a quarter circle, white-edged so that it shows on any art.
 const TURN_CURSOR = `url("data:image/svg+xml,${encodeURIComponent(
   '<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">' +
-  '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#fff" stroke-width="4"/>' +
-  '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#000" stroke-width="1.6"/>' +
-  '<path d="M2 14l4 5 4-5zM14 2l5 4-5 4z" fill="#000" stroke="#fff" stroke-width="0.8"/></svg>')}") 12 12, crosshair`;
+    '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#fff" stroke-width="4"/>' +
+    '<path d="M6 16a10 10 0 0 1 10-10" fill="none" stroke="#000" stroke-width="1.6"/>' +
+    '<path d="M2 14l4 5 4-5zM14 2l5 4-5 4z" fill="#000" stroke="#fff" stroke-width="0.8"/></svg>',
+)}") 12 12, crosshair`;
 
 // The part of the frame [l, b, r, t] (document points) under the view point: 0 to 7 for a handle
 // (top-left, top, top-right, right, bottom-right, bottom, bottom-left, left), 8 + a corner's handle to
@@ -43,12 +54,26 @@ const TURN_CURSOR = `url("data:image/svg+xml,${encodeURIComponent(
 export function framePart(artboard, [l, b, r, t], x, y) {
   const [x0, y0] = artboard.toView(l, t);
   const [x1, y1] = artboard.toView(r, b);
-  const mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
-  const hs = [[x0, y0], [mx, y0], [x1, y0], [x1, my], [x1, y1], [mx, y1], [x0, y1], [x0, my]];
-  let best = -1, bestDist = HANDLE_REACH;
+  const mx = (x0 + x1) / 2,
+    my = (y0 + y1) / 2;
+  const hs = [
+    [x0, y0],
+    [mx, y0],
+    [x1, y0],
+    [x1, my],
+    [x1, y1],
+    [mx, y1],
+    [x0, y1],
+    [x0, my],
+  ];
+  let best = -1,
+    bestDist = HANDLE_REACH;
   hs.forEach(([hx, hy], i) => {
     const d = Math.max(Math.abs(x - hx), Math.abs(y - hy));
-    if (d <= bestDist) { best = i; bestDist = d; }
+    if (d <= bestDist) {
+      best = i;
+      bestDist = d;
+    }
   });
   if (best >= 0) return best;
   if (x >= x0 && x <= x1 && y >= y0 && y <= y1) return -1;
@@ -137,7 +162,16 @@ export class EditLayer {
     if (edit.bounds) {
       const [l, t, r, b] = this.frame(ctx, edit.bounds);
       ctx.fillStyle = "#ffffff";
-      for (const [x, y] of [[l, t], [(l + r) / 2, t], [r, t], [r, (t + b) / 2], [r, b], [(l + r) / 2, b], [l, b], [l, (t + b) / 2]]) {
+      for (const [x, y] of [
+        [l, t],
+        [(l + r) / 2, t],
+        [r, t],
+        [r, (t + b) / 2],
+        [r, b],
+        [(l + r) / 2, b],
+        [l, b],
+        [l, (t + b) / 2],
+      ]) {
         ctx.fillRect(Math.round(x - HANDLE / 2) + 0.5, Math.round(y - HANDLE / 2) + 0.5, HANDLE, HANDLE);
         ctx.strokeRect(Math.round(x - HANDLE / 2) + 0.5, Math.round(y - HANDLE / 2) + 0.5, HANDLE, HANDLE);
       }
@@ -186,7 +220,8 @@ export class EditLayer {
     }
     if (pv?.kind === "room") this.room(ctx, pv, P);
     if (edit.measure) {
-      const from = P(...edit.measure.from), to = P(...edit.measure.to);
+      const from = P(...edit.measure.from),
+        to = P(...edit.measure.to);
       ctx.strokeStyle = "#d03000";
       this.line(ctx, from, to);
       for (const [x, y] of [from, to]) {
@@ -243,7 +278,8 @@ export class EditLayer {
   label(ctx, text, [x, y]) {
     ctx.font = "11px 'DejaVu Sans', sans-serif";
     const w = Math.ceil(ctx.measureText(text).width) + 8;
-    const bx = Math.round(x + 14), by = Math.round(y + 14);
+    const bx = Math.round(x + 14),
+      by = Math.round(y + 14);
     ctx.fillStyle = "rgba(255, 255, 255, 0.92)";
     ctx.fillRect(bx, by, w, 17);
     ctx.strokeStyle = SELECTION;

@@ -54,17 +54,30 @@ export function ask(message, choices) {
       b.close();
       resolve(v);
     };
-    const made = buttons(b.el, choices.map((c, i) => ({ text: c.text, primary: i === 0, onClick: () => done(c.value) })));
+    const made = buttons(
+      b.el,
+      choices.map((c, i) => ({ text: c.text, primary: i === 0, onClick: () => done(c.value) })),
+    );
     const onKey = (e) => {
-      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); done(choices[choices.length - 1].value); }
-      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); done(choices[0].value); }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        done(choices[choices.length - 1].value);
+      }
+      if (e.key === "Enter") {
+        e.preventDefault();
+        e.stopPropagation();
+        done(choices[0].value);
+      }
     };
     window.addEventListener("keydown", onKey, true);
     made[0].focus();
   });
 }
 
-export function alertBox(message) { return ask(message, [{ text: "OK", value: true }]); }
+export function alertBox(message) {
+  return ask(message, [{ text: "OK", value: true }]);
+}
 
 // A line that tells, without stopping the user, what became of a file ("« plan.svg » est
 // enregistré dans ~/Documents/Tetrax."): at the foot of the page for a few seconds, the newest
@@ -82,7 +95,9 @@ export function notice(text) {
   el.textContent = text;
   el.hidden = false;
   clearTimeout(noticeTimer);
-  noticeTimer = setTimeout(() => { el.hidden = true; }, 6000);
+  noticeTimer = setTimeout(() => {
+    el.hidden = true;
+  }, 6000);
 }
 
 // --- The host's file dialog ------------------------------------------------------------------------------
@@ -119,7 +134,10 @@ export function fileDialog(conn, { title, mode, extension, initial = "", fromCom
     const full = (n) => (folder ? `${folder}/${n}` : n);
     async function show(f) {
       const r = await conn.send(`document ${listing} ${word(f)}`);
-      if (!r.ok) { error.textContent = r.text; return; }
+      if (!r.ok) {
+        error.textContent = r.text;
+        return;
+      }
       folder = f;
       entries = JSON.parse(r.text).entries;
       where.textContent = `Documents${folder ? " / " + folder.split("/").join(" / ") : ""}`;
@@ -153,27 +171,48 @@ export function fileDialog(conn, { title, mode, extension, initial = "", fromCom
     }
     async function accept() {
       let n = name.value.trim();
-      if (!n) { error.textContent = "Donnez un nom de fichier."; return; }
+      if (!n) {
+        error.textContent = "Donnez un nom de fichier.";
+        return;
+      }
       if (extension && !n.toLowerCase().endsWith(extension)) n += extension;
-      if (n.includes("/") || n === "." || n === "..") { error.textContent = "Le nom ne peut pas contenir « / »."; return; }
+      if (n.includes("/") || n === "." || n === "..") {
+        error.textContent = "Le nom ne peut pas contenir « / ».";
+        return;
+      }
       const exists = entries.some((e) => !e.folder && e.name === n);
-      if (mode === "open" && !exists) { error.textContent = `« ${n} » n'est pas dans ce dossier.`; return; }
+      if (mode === "open" && !exists) {
+        error.textContent = `« ${n} » n'est pas dans ce dossier.`;
+        return;
+      }
       let replace = false;
       if (mode === "save" && exists) {
-        replace = await ask(`« ${n} » existe déjà. Voulez-vous le remplacer ?`,
-                            [{ text: "Remplacer", value: true }, { text: "Annuler", value: false }]);
+        replace = await ask(`« ${n} » existe déjà. Voulez-vous le remplacer ?`, [
+          { text: "Remplacer", value: true },
+          { text: "Annuler", value: false },
+        ]);
         if (!replace) return;
       }
       finish({ name: full(n), replace });
     }
     const extra = [];
     if (fromComputer) extra.push({ text: "Depuis cet ordinateur…", onClick: () => finish({ fromComputer: true }) });
-    buttons(b.el, [...extra,
+    buttons(b.el, [
+      ...extra,
       { text: "Annuler", onClick: () => finish(null) },
-      { text: mode === "open" ? "Ouvrir" : "Enregistrer", primary: true, onClick: accept }]);
+      { text: mode === "open" ? "Ouvrir" : "Enregistrer", primary: true, onClick: accept },
+    ]);
     const onKey = (e) => {
-      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); finish(null); }
-      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); accept(); }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        finish(null);
+      }
+      if (e.key === "Enter") {
+        e.preventDefault();
+        e.stopPropagation();
+        accept();
+      }
     };
     window.addEventListener("keydown", onKey, true);
     show("");
@@ -189,9 +228,15 @@ function pickFile(accept) {
     input.type = "file";
     input.accept = accept;
     input.style.display = "none";
-    input.addEventListener("change", () => { resolve(input.files[0] ?? null); input.remove(); });
+    input.addEventListener("change", () => {
+      resolve(input.files[0] ?? null);
+      input.remove();
+    });
     // Closed without a file: no « change » comes, and the file actions must not wait for one.
-    input.addEventListener("cancel", () => { resolve(null); input.remove(); });
+    input.addEventListener("cancel", () => {
+      resolve(null);
+      input.remove();
+    });
     document.body.appendChild(input);
     input.click();
   });
@@ -209,7 +254,10 @@ async function upload(conn, file) {
   await conn.send("document upload-clear");
   for (let i = 0; i < text.length; i += CHUNK) {
     const r = await conn.send(`document upload ${text.slice(i, i + CHUNK)}`);
-    if (!r.ok) { await alertBox(r.text); return false; }
+    if (!r.ok) {
+      await alertBox(r.text);
+      return false;
+    }
   }
   return true;
 }
@@ -221,7 +269,7 @@ function pageChooser(name, pages) {
     const list = document.createElement("ul");
     list.className = "file-list pdf-pages";
     const boxes = [];
-    const cm = (pt) => (pt * 2.54 / 72).toFixed(1).replace(".", ",");
+    const cm = (pt) => ((pt * 2.54) / 72).toFixed(1).replace(".", ",");
     for (const p of pages) {
       const li = document.createElement("li");
       const row = document.createElement("label");
@@ -250,17 +298,34 @@ function pageChooser(name, pages) {
     error.className = "file-error";
     error.setAttribute("role", "alert");
     b.el.append(list, error);
-    const finish = (v) => { window.removeEventListener("keydown", onKey, true); b.close(); resolve(v); };
+    const finish = (v) => {
+      window.removeEventListener("keydown", onKey, true);
+      b.close();
+      resolve(v);
+    };
     const accept = () => {
       const chosen = boxes.filter(([, c]) => c.checked).map(([n]) => n);
-      if (chosen.length === 0) { error.textContent = "Choisissez au moins une page."; return; }
+      if (chosen.length === 0) {
+        error.textContent = "Choisissez au moins une page.";
+        return;
+      }
       finish(chosen.join(","));
     };
-    buttons(b.el, [{ text: "Annuler", onClick: () => finish(null) },
-                   { text: "Importer", primary: true, onClick: accept }]);
+    buttons(b.el, [
+      { text: "Annuler", onClick: () => finish(null) },
+      { text: "Importer", primary: true, onClick: accept },
+    ]);
     const onKey = (e) => {
-      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); finish(null); }
-      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); accept(); }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        finish(null);
+      }
+      if (e.key === "Enter") {
+        e.preventDefault();
+        e.stopPropagation();
+        accept();
+      }
     };
     window.addEventListener("keydown", onKey, true);
   });
@@ -280,11 +345,16 @@ export class Files {
     this.recoveryAsked = false;
     this.lastPdf = null;
     window.addEventListener("beforeunload", (e) => {
-      if (this.file()?.dirty && !this.quitting) { e.preventDefault(); e.returnValue = ""; }
+      if (this.file()?.dirty && !this.quitting) {
+        e.preventDefault();
+        e.returnValue = "";
+      }
     });
   }
 
-  file() { return this.getState()?.file ?? null; }
+  file() {
+    return this.getState()?.file ?? null;
+  }
 
   entries() {
     const act = (fn) => () => this.run(fn);
@@ -309,15 +379,23 @@ export class Files {
   async run(fn) {
     if (this.busy) return;
     this.busy = true;
-    try { await fn(); } finally { this.busy = false; }
+    try {
+      await fn();
+    } finally {
+      this.busy = false;
+    }
   }
 
   // Ctrl-N, O, S, Shift-S, P; true when the key was one of them.
   key(e) {
     if (!(e.ctrlKey || e.metaKey) || e.altKey) return false;
     const k = e.key.toLowerCase();
-    const map = { n: () => this.newDocument(), o: () => this.open(), p: () => this.print(),
-                  s: () => (e.shiftKey ? this.saveAs() : this.save()) };
+    const map = {
+      n: () => this.newDocument(),
+      o: () => this.open(),
+      p: () => this.print(),
+      s: () => (e.shiftKey ? this.saveAs() : this.save()),
+    };
     if (!map[k]) return false;
     e.preventDefault();
     if (this.blocked()) return true;
@@ -340,8 +418,10 @@ export class Files {
       this.run(async () => {
         // A damaged file is offered too, with what of it cannot be read; « Ignorer » alone drops it.
         const damage = f.recovery.damage ? ` Attention : ${f.recovery.damage}.` : "";
-        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?${damage}`,
-                              [{ text: "Récupérer", value: true }, { text: "Ignorer", value: false }]);
+        const yes = await ask(`Récupérer le document non enregistré (modifié à ${f.recovery.modified}) ?${damage}`, [
+          { text: "Récupérer", value: true },
+          { text: "Ignorer", value: false },
+        ]);
         const r = await this.conn.send(yes ? "document recover" : "document decline-recovery");
         if (!r.ok || r.text) await alertBox(r.text);
       });
@@ -386,7 +466,12 @@ export class Files {
 
   async open() {
     if (!(await this.leave())) return;
-    const chosen = await fileDialog(this.conn, { title: "Ouvrir", mode: "open", extension: ".svg", fromComputer: true });
+    const chosen = await fileDialog(this.conn, {
+      title: "Ouvrir",
+      mode: "open",
+      extension: ".svg",
+      fromComputer: true,
+    });
     if (!chosen) return;
     if (chosen.fromComputer) return this.openFromComputer();
     const r = await this.conn.send(`document open ${word(chosen.name)}`);
@@ -404,20 +489,31 @@ export class Files {
   // Saves to the document's own file, or asks for a name; true once saved.
   async save() {
     const r = await this.conn.send("document save");
-    if (r.ok) { notice(r.text); return true; }
-    if (!/pas encore de nom/.test(r.text)) { await alertBox(r.text); return false; }
+    if (r.ok) {
+      notice(r.text);
+      return true;
+    }
+    if (!/pas encore de nom/.test(r.text)) {
+      await alertBox(r.text);
+      return false;
+    }
     return this.saveAs();
   }
 
   async saveAs() {
     const f = this.file();
     const chosen = await fileDialog(this.conn, {
-      title: "Enregistrer sous", mode: "save", extension: ".svg",
+      title: "Enregistrer sous",
+      mode: "save",
+      extension: ".svg",
       initial: f && f.name !== "Sans titre" ? f.name : "sans titre.svg",
     });
     if (!chosen) return false;
     const r = await this.conn.send(`document save-as ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
-    if (!r.ok) { await alertBox(r.text); return false; }
+    if (!r.ok) {
+      await alertBox(r.text);
+      return false;
+    }
     notice(r.text);
     return true;
   }
@@ -425,7 +521,12 @@ export class Files {
   async exportPdf() {
     const f = this.file();
     const base = f && f.name !== "Sans titre" ? f.name.replace(/\.svg$/i, "") : "sans titre";
-    const chosen = await fileDialog(this.conn, { title: "Exporter en PDF", mode: "save", extension: ".pdf", initial: `${base}.pdf` });
+    const chosen = await fileDialog(this.conn, {
+      title: "Exporter en PDF",
+      mode: "save",
+      extension: ".pdf",
+      initial: `${base}.pdf`,
+    });
     if (!chosen) return;
     const r = await this.conn.send(`document export-pdf ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
     if (!r.ok) {
@@ -448,7 +549,11 @@ export class Files {
   // A plan in PDF, from the documents folder or this computer; the pages of a longer file chosen.
   async importPdf() {
     const chosen = await fileDialog(this.conn, {
-      title: "Importer un plan PDF", mode: "open", extension: ".pdf", fromComputer: true, listing: "list-pdf",
+      title: "Importer un plan PDF",
+      mode: "open",
+      extension: ".pdf",
+      fromComputer: true,
+      listing: "list-pdf",
     });
     if (!chosen) return;
     let name;
@@ -458,14 +563,23 @@ export class Files {
       name = file.name;
     } else {
       const r = await this.conn.send(`document upload-from ${word(chosen.name)}`);
-      if (!r.ok) { await alertBox(r.text); return; }
+      if (!r.ok) {
+        await alertBox(r.text);
+        return;
+      }
       name = chosen.name.split("/").pop();
     }
     const list = await this.conn.send(`document pdf-pages ${word(name)}`);
-    if (!list.ok) { await alertBox(list.text); return; }
+    if (!list.ok) {
+      await alertBox(list.text);
+      return;
+    }
     const { pages } = JSON.parse(list.text);
     const wanted = pages.length > 1 ? await pageChooser(name, pages) : "1";
-    if (wanted === null) { await this.conn.send("document upload-clear"); return; }
+    if (wanted === null) {
+      await this.conn.send("document upload-clear");
+      return;
+    }
     const r = await this.conn.send(`document import-pdf ${word(name)} ${wanted}`);
     await alertBox(r.text);
   }
@@ -473,7 +587,10 @@ export class Files {
   // The true-size PDF in a tab of its own, where the browser's viewer prints it at 100 %.
   async print() {
     const r = await this.conn.send("document pdf");
-    if (!r.ok) { await alertBox(r.text); return; }
+    if (!r.ok) {
+      await alertBox(r.text);
+      return;
+    }
     const { pdf, missing } = JSON.parse(r.text);
     if (missing) await alertBox(missing);
     const bytes = Uint8Array.from(atob(pdf), (c) => c.charCodeAt(0));

@@ -54,7 +54,17 @@ export function updateItem(widget, item) {
   const tip = item.tipEnabled !== false && item.tip ? item.tip : "";
   // What every item shows of its model, written only where it changed: a field whose text follows
   // the pointer has only its text written at each move.
-  const shows = [l, t, r - l, b - t, tip, item.visible === false, item.enabled === false, !!item.customDraw, item.justify ?? 0];
+  const shows = [
+    l,
+    t,
+    r - l,
+    b - t,
+    tip,
+    item.visible === false,
+    item.enabled === false,
+    !!item.customDraw,
+    item.justify ?? 0,
+  ];
   const was = widget.shows ?? [];
   if (shows[0] !== was[0]) el.style.left = `${l}px`;
   if (shows[1] !== was[1]) el.style.top = `${t}px`;
@@ -73,7 +83,10 @@ export function updateItem(widget, item) {
   widget.shows = shows;
   widget.update(item);
   if (item.customDraw) drawCustom(widget, item, r - l, b - t);
-  else if (widget.canvas) { widget.canvas.remove(); widget.canvas = null; }
+  else if (widget.canvas) {
+    widget.canvas.remove();
+    widget.canvas = null;
+  }
 }
 
 // An item with its own drawing procedure shows what that procedure drew (nothing, for the
@@ -81,7 +94,10 @@ export function updateItem(widget, item) {
 function drawCustom(widget, item, w, h) {
   const list = item.display ?? [];
   if (list.length === 0) {
-    if (widget.canvas) { widget.canvas.remove(); widget.canvas = null; }
+    if (widget.canvas) {
+      widget.canvas.remove();
+      widget.canvas = null;
+    }
     return;
   }
   if (!widget.canvas) {
@@ -152,7 +168,11 @@ function spin(item, host, arrows = true) {
     host.conn.send(line(host, current(), `step ${n}${e.shiftKey ? " shift" : ""}`));
   };
   // "edited": typed in and not committed yet (Ctrl+Z then undoes the typing, not a step).
-  input.addEventListener("input", () => { w.dirty = true; input.dataset.edited = "true"; hideFieldMessage(); });
+  input.addEventListener("input", () => {
+    w.dirty = true;
+    input.dataset.edited = "true";
+    hideFieldMessage();
+  });
   input.addEventListener("keydown", (e) => {
     if (e.key === "Enter") {
       e.preventDefault();
@@ -341,7 +361,11 @@ function slider(item, host) {
   w.update = (item) => {
     if (w.keyValue !== undefined && item.value !== w.keyFrom) w.keyValue = undefined;
     if (!w.dragging && w.keyValue === undefined) place(item.value ?? 0);
-    for (const [name, v] of [["aria-valuenow", item.value], ["aria-valuemin", item.min], ["aria-valuemax", item.max]]) {
+    for (const [name, v] of [
+      ["aria-valuenow", item.value],
+      ["aria-valuemin", item.min],
+      ["aria-valuemax", item.max],
+    ]) {
       const text = String(v ?? 0);
       if (el.getAttribute(name) !== text) el.setAttribute(name, text);
     }
@@ -361,16 +385,32 @@ function popup(item, host) {
   const open = () => {
     if (w.item.enabled === false) return;
     const r = el.getBoundingClientRect();
-    openPopupMenu(w.item.entries ?? [], r.left, r.bottom, (pos) => {
-      host.conn.send(line(host, w.item, `choose ${pos}`));
-    }, { anchor: el, minWidth: r.width });
+    openPopupMenu(
+      w.item.entries ?? [],
+      r.left,
+      r.bottom,
+      (pos) => {
+        host.conn.send(line(host, w.item, `choose ${pos}`));
+      },
+      { anchor: el, minWidth: r.width },
+    );
   };
-  el.addEventListener("pointerdown", (e) => { if (e.button === 0) { e.preventDefault(); open(); } });
-  el.addEventListener("keydown", (e) => { if (e.key === "Enter" || e.key === " ") { e.preventDefault(); open(); } });
+  el.addEventListener("pointerdown", (e) => {
+    if (e.button === 0) {
+      e.preventDefault();
+      open();
+    }
+  });
+  el.addEventListener("keydown", (e) => {
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      open();
+    }
+  });
   w.update = (item) => {
     const entries = item.entries ?? [];
     const chosen = entries.find((e) => e.selected) ?? entries.find((e) => e.checked);
-    label.textContent = chosen ? chosen.text : item.text ?? "";
+    label.textContent = chosen ? chosen.text : (item.text ?? "");
   };
   return w;
 }
@@ -383,7 +423,12 @@ function pressable(w, host, el) {
     w.pressed = true;
     w.paint?.();
   });
-  const unpress = () => { if (w.pressed) { w.pressed = false; w.paint?.(); } };
+  const unpress = () => {
+    if (w.pressed) {
+      w.pressed = false;
+      w.paint?.();
+    }
+  };
   el.addEventListener("pointerup", unpress);
   el.addEventListener("pointerleave", unpress);
   el.addEventListener("click", (e) => {

@@ -5,9 +5,12 @@
 import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
 
-const EYE = '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><path d="M1 8c2-3.5 4.5-5 7-5s5 1.5 7 5c-2 3.5-4.5 5-7 5S3 11.5 1 8z" fill="none" stroke="#222" stroke-width="1.3"/><circle cx="8" cy="8" r="2.2" fill="#222"/></svg>';
-const LOCK = '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><rect x="3" y="7" width="10" height="7" rx="1" fill="#222"/><path d="M5 7V5a3 3 0 0 1 6 0v2" fill="none" stroke="#222" stroke-width="1.5"/></svg>';
-const INTO = '<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><rect x="4" y="4" width="8" height="8" fill="#1a73e8"/></svg>';
+const EYE =
+  '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><path d="M1 8c2-3.5 4.5-5 7-5s5 1.5 7 5c-2 3.5-4.5 5-7 5S3 11.5 1 8z" fill="none" stroke="#222" stroke-width="1.3"/><circle cx="8" cy="8" r="2.2" fill="#222"/></svg>';
+const LOCK =
+  '<svg viewBox="0 0 16 16" width="16" height="16" aria-hidden="true"><rect x="3" y="7" width="10" height="7" rx="1" fill="#222"/><path d="M5 7V5a3 3 0 0 1 6 0v2" fill="none" stroke="#222" stroke-width="1.5"/></svg>';
+const INTO =
+  '<svg viewBox="0 0 16 16" width="14" height="14" aria-hidden="true"><rect x="4" y="4" width="8" height="8" fill="#1a73e8"/></svg>';
 
 export class LayersPalette {
   constructor(root, { conn }) {
@@ -46,8 +49,17 @@ export class LayersPalette {
     const selected = new Set((state.edit?.selection ?? []).map((s) => s.art?.[0]));
     const some = selected.size > 0;
     // What the rows show, as a flat list compared item by item (the art of the layers plays no part).
-    const shows = [doc?.currentLayer, layers.length, ...layers.flatMap((l) => [l.title, l.visible, l.editable]), ...selected];
-    if ((this.shows && shows.length === this.shows.length && shows.every((x, i) => x === this.shows[i])) || this.renaming) return;
+    const shows = [
+      doc?.currentLayer,
+      layers.length,
+      ...layers.flatMap((l) => [l.title, l.visible, l.editable]),
+      ...selected,
+    ];
+    if (
+      (this.shows && shows.length === this.shows.length && shows.every((x, i) => x === this.shows[i])) ||
+      this.renaming
+    )
+      return;
     this.shows = shows;
     this.current = doc?.currentLayer;
     this.root.querySelector(".delete").disabled = layers.length < 2;
@@ -69,13 +81,32 @@ export class LayersPalette {
       b.title = on ? titleOn : titleOff;
       b.setAttribute("aria-label", b.title);
       b.setAttribute("aria-pressed", String(on));
-      b.addEventListener("click", (e) => { e.stopPropagation(); this.conn.send(line); });
+      b.addEventListener("click", (e) => {
+        e.stopPropagation();
+        this.conn.send(line);
+      });
       return b;
     };
-    li.appendChild(toggle("eye", layer.visible, EYE, "Masquer le calque", "Afficher le calque",
-                          `layer ${i} ${layer.visible ? "hide" : "show"}`));
-    li.appendChild(toggle("lock", !layer.editable, LOCK, "Déverrouiller le calque", "Verrouiller le calque",
-                          `layer ${i} ${layer.editable ? "lock" : "unlock"}`));
+    li.appendChild(
+      toggle(
+        "eye",
+        layer.visible,
+        EYE,
+        "Masquer le calque",
+        "Afficher le calque",
+        `layer ${i} ${layer.visible ? "hide" : "show"}`,
+      ),
+    );
+    li.appendChild(
+      toggle(
+        "lock",
+        !layer.editable,
+        LOCK,
+        "Déverrouiller le calque",
+        "Verrouiller le calque",
+        `layer ${i} ${layer.editable ? "lock" : "unlock"}`,
+      ),
+    );
     const name = document.createElement("span");
     name.className = "name";
     name.textContent = layer.title;
@@ -89,10 +120,18 @@ export class LayersPalette {
     into.disabled = !some;
     into.title = holdsSelection ? "La sélection est dans ce calque" : "Placer la sélection dans ce calque";
     into.setAttribute("aria-label", into.title);
-    into.addEventListener("click", (e) => { e.stopPropagation(); this.conn.send(`layer ${i} selection`); });
+    into.addEventListener("click", (e) => {
+      e.stopPropagation();
+      this.conn.send(`layer ${i} selection`);
+    });
     li.appendChild(into);
-    li.addEventListener("click", () => { if (!current) this.conn.send(`layer ${i} current`); });
-    name.addEventListener("dblclick", (e) => { e.stopPropagation(); this.rename(name, i, layer.title); });
+    li.addEventListener("click", () => {
+      if (!current) this.conn.send(`layer ${i} current`);
+    });
+    name.addEventListener("dblclick", (e) => {
+      e.stopPropagation();
+      this.rename(name, i, layer.title);
+    });
     li.addEventListener("dragstart", (e) => {
       e.dataTransfer.setData("text/x-tetrax-layer", String(i));
       e.dataTransfer.effectAllowed = "move";
@@ -133,8 +172,16 @@ export class LayersPalette {
       input.replaceWith(name);
     };
     input.addEventListener("keydown", (e) => {
-      if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); finish(true); }
-      if (e.key === "Escape") { e.preventDefault(); e.stopPropagation(); finish(false); }
+      if (e.key === "Enter") {
+        e.preventDefault();
+        e.stopPropagation();
+        finish(true);
+      }
+      if (e.key === "Escape") {
+        e.preventDefault();
+        e.stopPropagation();
+        finish(false);
+      }
     });
     input.addEventListener("blur", () => finish(true));
   }

@@ -18,7 +18,14 @@ import { Calibrate } from "./calibrate.js";
 import { Survey } from "./survey.js";
 import { realLengthText, frenchTrimmed, parseFrench } from "./units.js";
 import { Tabs } from "./tabs.js";
-import { setImageListener, clearFontCache, setFontPresets, fitCanvas, FONT_FAMILY, DIALOG_FONT_FAMILY } from "./draw.js";
+import {
+  setImageListener,
+  clearFontCache,
+  setFontPresets,
+  fitCanvas,
+  FONT_FAMILY,
+  DIALOG_FONT_FAMILY,
+} from "./draw.js";
 
 const $ = (id) => document.getElementById(id);
 
@@ -27,12 +34,12 @@ const debug = {
   state: null,
   seq: 0,
   frames: 0,
-  onFrame: null,     // (state, seq) after a frame that drew a new snapshot
-  sounds: [],        // sound IDs played
-  urls: [],          // addresses opened
-  errors: [],        // server error messages
-  replies: [],       // the last replies that were refused
-  position: "",      // the pointer's position as the status bar shows it
+  onFrame: null, // (state, seq) after a frame that drew a new snapshot
+  sounds: [], // sound IDs played
+  urls: [], // addresses opened
+  errors: [], // server error messages
+  replies: [], // the last replies that were refused
+  position: "", // the pointer's position as the status bar shows it
 };
 window.tetrax = debug;
 
@@ -40,8 +47,8 @@ let state = null;
 let seq = 0;
 let drawnSeq = -1;
 let changedMembers = new Set(["*"]); // members the snapshots since the last frame touched
-let frameRequested = false;   // a render waits for the next frame callback
-let frameArmed = false;       // a frame callback is requested
+let frameRequested = false; // a render waits for the next frame callback
+let frameArmed = false; // a frame callback is requested
 let renderedThisFrame = false; // a render ran since the last frame callback
 let forceDialogs = false;
 
@@ -269,8 +276,8 @@ const POSITION_SIZE = [190, 14];
 const POSITION_REST_MS = 200;
 const positionCanvas = $("position").appendChild(document.createElement("canvas"));
 const positionText = $("position").appendChild(document.createElement("span")).appendChild(document.createTextNode(""));
-let pointer = null;      // [h, v] in document points
-let positionShown = "";  // the text on the canvas
+let pointer = null; // [h, v] in document points
+let positionShown = ""; // the text on the canvas
 let positionLook = null; // the status bar's font and colour, read once
 let positionRest = 0;
 
@@ -339,7 +346,10 @@ function quit() {
 // A file command waits for the dialog or the alert that holds the session, as the menus do: the
 // shortcut flashes it instead.
 const files = new Files({
-  conn, getState: () => state, quit, debug,
+  conn,
+  getState: () => state,
+  quit,
+  debug,
   blocked: () => {
     if (!boxOpen()) return false;
     dialogs.flash();
@@ -349,8 +359,10 @@ const files = new Files({
 const survey = new Survey({ conn, getState: () => state, status: (t) => status(t, true), stage: $("stage"), artboard });
 // « Exporter les mesures… » beside the PDF's export.
 const fileMenu = files.entries();
-fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0,
-                { text: "Exporter les mesures…", action: () => files.run(() => measuresPalette.exportCsv()) });
+fileMenu.splice(fileMenu.findIndex((e) => e.text === "Exporter en PDF…") + 1, 0, {
+  text: "Exporter les mesures…",
+  action: () => files.run(() => measuresPalette.exportCsv()),
+});
 const menubar = new MenuBar($("menubar"), { conn, fileMenu, pageCommands: { "Relevé…": () => survey.open() } });
 
 // Zoom controls.
@@ -370,8 +382,11 @@ $("zoom-field").addEventListener("blur", () => artboard.onViewChange(artboard.zo
 window.addEventListener("keydown", (e) => {
   if (e.defaultPrevented) return;
   // The host's tools and « Édition »: letters choose tools, arrows nudge, Delete removes...
-  if (!dialogs.hasModal() && !isTyping(e.target) &&
-      !((e.key === "Enter" || e.key === " ") && e.target instanceof HTMLButtonElement)) {
+  if (
+    !dialogs.hasModal() &&
+    !isTyping(e.target) &&
+    !((e.key === "Enter" || e.key === " ") && e.target instanceof HTMLButtonElement)
+  ) {
     const line = editKeyLine(e, state);
     if (line !== null) {
       e.preventDefault();
@@ -423,22 +438,46 @@ window.addEventListener("keydown", (e) => {
     e.preventDefault();
     return;
   }
-  if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) { e.preventDefault(); artboard.zoomStep(1); }
-  if ((e.ctrlKey || e.metaKey) && e.key === "-") { e.preventDefault(); artboard.zoomStep(-1); }
-  if ((e.ctrlKey || e.metaKey) && e.key === "0") { e.preventDefault(); artboard.fit(); }
-  if ((e.ctrlKey || e.metaKey) && e.key === "1") { e.preventDefault(); artboard.setZoom(1); }
+  if ((e.ctrlKey || e.metaKey) && (e.key === "+" || e.key === "=")) {
+    e.preventDefault();
+    artboard.zoomStep(1);
+  }
+  if ((e.ctrlKey || e.metaKey) && e.key === "-") {
+    e.preventDefault();
+    artboard.zoomStep(-1);
+  }
+  if ((e.ctrlKey || e.metaKey) && e.key === "0") {
+    e.preventDefault();
+    artboard.fit();
+  }
+  if ((e.ctrlKey || e.metaKey) && e.key === "1") {
+    e.preventDefault();
+    artboard.setZoom(1);
+  }
 });
 // The host keeps its dialogs on its screen: the page's window is that screen.
 function postScreen() {
   conn.sendCoalesced("screen", `screen ${Math.max(1, window.innerWidth)} ${Math.max(1, window.innerHeight)}`);
 }
-window.addEventListener("resize", () => { closeMenus(); postScreen(); forceDialogs = true; requestRender(); });
+window.addEventListener("resize", () => {
+  closeMenus();
+  postScreen();
+  forceDialogs = true;
+  requestRender();
+});
 
 // A picture that arrives (a placed plan, an icon) is painted at once: the artwork is drawn again.
-setImageListener(() => { forceDialogs = true; artboard.imageLoaded(); requestRender(); });
-Promise.all([document.fonts.load(`11px ${FONT_FAMILY}`), document.fonts.load(`bold 11px ${FONT_FAMILY}`),
-             document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
-             document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`)]).then(() => {
+setImageListener(() => {
+  forceDialogs = true;
+  artboard.imageLoaded();
+  requestRender();
+});
+Promise.all([
+  document.fonts.load(`11px ${FONT_FAMILY}`),
+  document.fonts.load(`bold 11px ${FONT_FAMILY}`),
+  document.fonts.load(`10px ${DIALOG_FONT_FAMILY}`),
+  document.fonts.load(`bold 10px ${DIALOG_FONT_FAMILY}`),
+]).then(() => {
   clearFontCache();
   forceDialogs = true;
   artboard.dirty = true;

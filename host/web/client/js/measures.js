@@ -25,9 +25,9 @@ export class MeasuresPalette {
     this.key = null;
     this.figures = [];
     this.shown = new Map(); // figure → {tr, v}: the rows in the table, by the figure they show
-    this.rowH = 0;          // a row's height, measured once a row is laid out
+    this.rowH = 0; // a row's height, measured once a row is laid out
     this.scrollTop = 0;
-    this.viewH = 220;       // the scroll area's height (style.css), until it is observed
+    this.viewH = 220; // the scroll area's height (style.css), until it is observed
     this.build();
   }
 
@@ -63,10 +63,14 @@ export class MeasuresPalette {
     this.before = r.querySelector("table.figures tr.before td");
     this.after = r.querySelector("table.figures tr.after td");
     this.scroller = r.querySelector(".scroll");
-    this.scroller.addEventListener("scroll", () => {
-      this.scrollTop = this.scroller.scrollTop;
-      this.place();
-    }, { passive: true });
+    this.scroller.addEventListener(
+      "scroll",
+      () => {
+        this.scrollTop = this.scroller.scrollTop;
+        this.place();
+      },
+      { passive: true },
+    );
     new ResizeObserver(([e]) => {
       const h = e.contentRect.height;
       if (h > 0 && h !== this.viewH) {
@@ -103,9 +107,10 @@ export class MeasuresPalette {
     this.emptyEl.hidden = figures.length > 0;
     this.surfaces.update(m);
     const t = m.total;
-    this.totalEl.textContent = t.of === "selection"
-      ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
-      : `Total (${plural(t.count, "figure", "figures")}) : ${t.area} ${square(u)}`;
+    this.totalEl.textContent =
+      t.of === "selection"
+        ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
+        : `Total (${plural(t.count, "figure", "figures")}) : ${t.area} ${square(u)}`;
   }
 
   // The rows in view (and the margin) from this.figures: a row whose figure did not change keeps its
@@ -158,8 +163,14 @@ export class MeasuresPalette {
     const tr = document.createElement("tr");
     tr.className = f.selected ? "selected" : "";
     tr.title = `${f.name}, calque « ${f.layer} » : cliquez pour sélectionner la figure (Maj : l'ajouter ou l'ôter)`;
-    const cells = [["num", ""], ["name", f.name], ...f.sides.map((s) => ["n", s]), ...f.diagonals.map((s) => ["n", s]),
-                   ...f.angles.map((s) => ["n", s]), ["n area", f.area]];
+    const cells = [
+      ["num", ""],
+      ["name", f.name],
+      ...f.sides.map((s) => ["n", s]),
+      ...f.diagonals.map((s) => ["n", s]),
+      ...f.angles.map((s) => ["n", s]),
+      ["n area", f.area],
+    ];
     for (const [cls, text] of cells) {
       const td = document.createElement("td");
       td.className = cls;
@@ -174,14 +185,20 @@ export class MeasuresPalette {
     const f = this.getState()?.file;
     const base = f && f.name !== "Sans titre" ? f.name.replace(/\.svg$/i, "") : "mesures";
     const ext = this.format.value === "xlsx" ? ".xlsx" : ".csv";
-    const chosen = await fileDialog(this.conn, { title: "Exporter les mesures", mode: "save", extension: ext,
-                                                 initial: `${base}${ext}` });
+    const chosen = await fileDialog(this.conn, {
+      title: "Exporter les mesures",
+      mode: "save",
+      extension: ext,
+      initial: `${base}${ext}`,
+    });
     if (!chosen) return;
     let r = await this.conn.send(`figures export ${word(chosen.name)}${chosen.replace ? " replace" : ""}`);
     // The folder's list shows documents only: a file already there is found by the session.
     if (!r.ok && /existe déjà/.test(r.text) && !chosen.replace) {
-      const replace = await ask(`« ${chosen.name} » existe déjà. Voulez-vous le remplacer ?`,
-                                [{ text: "Remplacer", value: true }, { text: "Annuler", value: false }]);
+      const replace = await ask(`« ${chosen.name} » existe déjà. Voulez-vous le remplacer ?`, [
+        { text: "Remplacer", value: true },
+        { text: "Annuler", value: false },
+      ]);
       if (!replace) return;
       r = await this.conn.send(`figures export ${word(chosen.name)} replace`);
     }

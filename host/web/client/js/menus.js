@@ -7,12 +7,17 @@ import { changeKey, sameKey } from "./patch.js";
 import { word } from "./net.js";
 
 // Host groups and the menu of the bar each lives in, when the snapshot does not say.
-const GROUP_MENUS = { "About": "Aide", "Tool Palettes": "Fenêtre" };
+const GROUP_MENUS = { About: "Aide", "Tool Palettes": "Fenêtre" };
 
 // The keys of the host's commands, shown beside them (the keyboard itself is main.js's).
 const SHORTCUTS = {
-  "Couper": "Ctrl+X", "Copier": "Ctrl+C", "Coller": "Ctrl+V", "Dupliquer": "Ctrl+D", "Supprimer": "Suppr",
-  "Tout sélectionner": "Ctrl+A", "Désélectionner": "Maj+Ctrl+A",
+  Couper: "Ctrl+X",
+  Copier: "Ctrl+C",
+  Coller: "Ctrl+V",
+  Dupliquer: "Ctrl+D",
+  Supprimer: "Suppr",
+  "Tout sélectionner": "Ctrl+A",
+  Désélectionner: "Maj+Ctrl+A",
 };
 
 // The open menu, if any: {close(), contains(target), levels, bar?}. levels are its lists, the
@@ -23,13 +28,31 @@ let openMenu = null;
 // Whether the last thing the user did was a key: a menu opened from the keyboard shows an entry
 // highlighted at once, as one opened with the mouse does not.
 let lastInputKey = false;
-window.addEventListener("keydown", () => { lastInputKey = true; }, true);
-window.addEventListener("pointerdown", () => { lastInputKey = false; }, true);
+window.addEventListener(
+  "keydown",
+  () => {
+    lastInputKey = true;
+  },
+  true,
+);
+window.addEventListener(
+  "pointerdown",
+  () => {
+    lastInputKey = false;
+  },
+  true,
+);
 // Where the pointer was last seen. A menu that opens under a pointer at rest is not highlighted by it
 // (the browser tells of the entry that came under it as if the pointer had moved): only a real move
 // does, so that the pointer left at rest does not take the highlight from the keyboard.
 let pointerAt = null;
-window.addEventListener("pointermove", (e) => { pointerAt = [e.clientX, e.clientY]; }, true);
+window.addEventListener(
+  "pointermove",
+  (e) => {
+    pointerAt = [e.clientX, e.clientY];
+  },
+  true,
+);
 
 function pointerMoved(e) {
   const still = openMenu?.still;
@@ -46,24 +69,35 @@ export function closeMenus() {
   }
 }
 
-window.addEventListener("pointerdown", (e) => {
-  if (openMenu && !openMenu.contains(e.target)) closeMenus();
-}, true);
+window.addEventListener(
+  "pointerdown",
+  (e) => {
+    if (openMenu && !openMenu.contains(e.target)) closeMenus();
+  },
+  true,
+);
 // While a menu is open it has the keyboard: the arrows move in it, Return chooses, Escape closes the
 // innermost list, a letter goes to the next entry that begins with it. No key without Ctrl or Alt
 // reaches the page meanwhile (a letter would choose a tool under the menu).
-window.addEventListener("keydown", (e) => {
-  if (!openMenu || e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
-  if (menuKey(e)) {
-    e.stopPropagation();
-    e.preventDefault();
-  }
-}, true);
+window.addEventListener(
+  "keydown",
+  (e) => {
+    if (!openMenu || e.ctrlKey || e.metaKey || e.altKey || e.isComposing) return;
+    if (menuKey(e)) {
+      e.stopPropagation();
+      e.preventDefault();
+    }
+  },
+  true,
+);
 window.addEventListener("blur", closeMenus);
 
 // Letters compared without case or accents: « É » is reached with « e ».
 function bareLetters(text) {
-  return String(text).normalize("NFD").replace(/[\u0300-\u036f]/g, "").toLowerCase();
+  return String(text)
+    .normalize("NFD")
+    .replace(/[\u0300-\u036f]/g, "")
+    .toLowerCase();
 }
 
 // The keys of an open menu; true when the key was the menu's.
@@ -72,10 +106,18 @@ function menuKey(e) {
   const ul = m.levels[m.levels.length - 1];
   const li = activeRow(ul);
   switch (e.key) {
-    case "ArrowDown": moveActive(ul, 1); break;
-    case "ArrowUp": moveActive(ul, -1); break;
-    case "Home": setActive(ul, usableRows(ul)[0]); break;
-    case "End": setActive(ul, usableRows(ul).at(-1)); break;
+    case "ArrowDown":
+      moveActive(ul, 1);
+      break;
+    case "ArrowUp":
+      moveActive(ul, -1);
+      break;
+    case "Home":
+      setActive(ul, usableRows(ul)[0]);
+      break;
+    case "End":
+      setActive(ul, usableRows(ul).at(-1));
+      break;
     case "ArrowRight":
       if (li?.openSubmenu && usable(li)) enterSubmenu(li);
       else m.bar?.(1);
@@ -135,7 +177,11 @@ function jumpTo(ul, letter) {
   const at = rows.indexOf(activeRow(ul));
   for (let n = 1; n <= rows.length; ++n) {
     const li = rows[(at + n + rows.length) % rows.length];
-    if (bareLetters(li.firstChild?.textContent ?? "").trimStart().startsWith(letter)) {
+    if (
+      bareLetters(li.firstChild?.textContent ?? "")
+        .trimStart()
+        .startsWith(letter)
+    ) {
       setActive(ul, li);
       return;
     }
@@ -174,8 +220,12 @@ function opened(ul, menu) {
   openMenu = { ...menu, levels: [ul], still: pointerAt };
   if (lastInputKey) {
     const rows = usableRows(ul);
-    setActive(ul, rows.find((li) => li.classList.contains("chosen")) ?? rows.find((li) => li.classList.contains("checked")) ??
-                  rows[0]);
+    setActive(
+      ul,
+      rows.find((li) => li.classList.contains("chosen")) ??
+        rows.find((li) => li.classList.contains("checked")) ??
+        rows[0],
+    );
   }
 }
 
@@ -301,33 +351,43 @@ export class MenuBar {
     this.pageCommands = pageCommands; // host items whose dialog is the page's: {text: action}
     this.key = null;
     this.menus = new Map(); // title -> {items, button}, in the bar's order
-    this.keys = new Map();  // letter -> title
+    this.keys = new Map(); // letter -> title
     this.openTitle = null;
     // F10 opens the bar's first menu, Alt and a title's letter that menu; Alt held shows the letters.
     // Not while a dialog holds the page (the bar is inert then).
-    window.addEventListener("keydown", (e) => {
-      this.root.classList.toggle("mnemonics", e.key === "Alt" || (e.altKey && !e.ctrlKey && !e.metaKey));
-      if (this.root.inert || e.defaultPrevented) return;
-      const plain = !e.ctrlKey && !e.metaKey && !e.shiftKey;
-      let title = null;
-      if (e.key === "F10" && plain && !e.altKey) {
-        if (this.openTitle) {
-          closeMenus();
-          e.preventDefault();
-          return;
+    window.addEventListener(
+      "keydown",
+      (e) => {
+        this.root.classList.toggle("mnemonics", e.key === "Alt" || (e.altKey && !e.ctrlKey && !e.metaKey));
+        if (this.root.inert || e.defaultPrevented) return;
+        const plain = !e.ctrlKey && !e.metaKey && !e.shiftKey;
+        let title = null;
+        if (e.key === "F10" && plain && !e.altKey) {
+          if (this.openTitle) {
+            closeMenus();
+            e.preventDefault();
+            return;
+          }
+          title = this.menus.keys().next().value;
+        } else if (plain && e.altKey && !e.getModifierState?.("AltGraph") && /^Key[A-Z]$/.test(e.code)) {
+          title = this.keys.get(e.code.slice(3).toLowerCase());
         }
-        title = this.menus.keys().next().value;
-      } else if (plain && e.altKey && !e.getModifierState?.("AltGraph") && /^Key[A-Z]$/.test(e.code)) {
-        title = this.keys.get(e.code.slice(3).toLowerCase());
-      }
-      const m = title && this.menus.get(title);
-      if (!m) return;
-      e.preventDefault();
-      e.stopPropagation();
-      this.open(title, m.items, m.button);
-    }, true);
+        const m = title && this.menus.get(title);
+        if (!m) return;
+        e.preventDefault();
+        e.stopPropagation();
+        this.open(title, m.items, m.button);
+      },
+      true,
+    );
     const hideLetters = () => this.root.classList.remove("mnemonics");
-    window.addEventListener("keyup", (e) => { if (e.key === "Alt") hideLetters(); }, true);
+    window.addEventListener(
+      "keyup",
+      (e) => {
+        if (e.key === "Alt") hideLetters();
+      },
+      true,
+    );
     window.addEventListener("blur", hideLetters);
   }
 
@@ -337,8 +397,14 @@ export class MenuBar {
     const key = changeKey(groups ?? null);
     if (sameKey(key, this.key)) return;
     this.key = key;
-    const bar = new Map([["Fichier", this.fileMenu.map((f) => (f.separator ? { separator: true }
-      : { text: f.text, shortcut: f.shortcut, enabled: true, action: f.action }))]]);
+    const bar = new Map([
+      [
+        "Fichier",
+        this.fileMenu.map((f) =>
+          f.separator ? { separator: true } : { text: f.text, shortcut: f.shortcut, enabled: true, action: f.action },
+        ),
+      ],
+    ]);
     for (const g of groups ?? []) {
       const items = g.items ?? [];
       if (!items.length) continue;

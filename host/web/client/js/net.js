@@ -15,7 +15,7 @@ export class Connection {
     this.onError = onError;
     this.ws = null;
     this.nextId = 1;
-    this.pending = new Map();  // id -> {resolve, line, sentAt}
+    this.pending = new Map(); // id -> {resolve, line, sentAt}
     this.channels = new Map(); // kind -> {busy, held}
     this.ended = false;
   }

@@ -28,7 +28,12 @@ export function placePalettes(places) {
 function room() {
   const bar = document.getElementById("menubar")?.getBoundingClientRect();
   const status = document.getElementById("statusbar")?.getBoundingClientRect();
-  return { left: 0, top: bar ? bar.bottom : 0, right: window.innerWidth, bottom: status ? status.top : window.innerHeight };
+  return {
+    left: 0,
+    top: bar ? bar.bottom : 0,
+    right: window.innerWidth,
+    bottom: status ? status.top : window.innerHeight,
+  };
 }
 
 // The nearest place to (left, top) at which the whole of root lies in the room (its top-left corner
@@ -62,7 +67,8 @@ function othersShown(root) {
 }
 
 const GAP = 6;
-const overlaps = (a, b) => a.left < b.right + GAP && b.left < a.right + GAP && a.top < b.bottom + GAP && b.top < a.bottom + GAP;
+const overlaps = (a, b) =>
+  a.left < b.right + GAP && b.left < a.right + GAP && a.top < b.bottom + GAP && b.top < a.bottom + GAP;
 
 // A palette coming on screen: at its own place (the style sheet's, or where the user put it) when that
 // is free, else at the free place nearest to it, looked for on a grid of the room; where nothing is
@@ -72,7 +78,8 @@ function placeShown(root) {
   const own = root.getBoundingClientRect();
   const at = clamp(root, own.left, own.top);
   const others = othersShown(root);
-  const free = (left, top) => !others.some((o) => overlaps({ left, top, right: left + own.width, bottom: top + own.height }, o));
+  const free = (left, top) =>
+    !others.some((o) => overlaps({ left, top, right: left + own.width, bottom: top + own.height }, o));
   if (free(at.left, at.top)) {
     if (at.left !== own.left || at.top !== own.top) put(root, at);
     return;
@@ -102,8 +109,9 @@ window.addEventListener("resize", () => {
 export function movableByTitle(root) {
   palettes.add(root);
   // Shown again (by its menu item, an undo, another tab): placed once its contents are laid out.
-  new MutationObserver(() => { if (!root.hidden) requestAnimationFrame(() => placeShown(root)); })
-    .observe(root, { attributes: true, attributeFilter: ["hidden"] });
+  new MutationObserver(() => {
+    if (!root.hidden) requestAnimationFrame(() => placeShown(root));
+  }).observe(root, { attributes: true, attributeFilter: ["hidden"] });
   const bar = root.querySelector(".title");
   let drag = null;
   bar.addEventListener("pointerdown", (e) => {
@@ -125,7 +133,8 @@ export function movableByTitle(root) {
     root.dragging = false;
     if (!moved || !conn) return;
     const box = root.getBoundingClientRect();
-    const top = Math.round(box.top), left = Math.round(box.left);
+    const top = Math.round(box.top),
+      left = Math.round(box.left);
     root.placeSig = `${top}|${left}`;
     conn.send(`palette ${root.getAttribute("aria-label")} place ${top} ${left}`);
   };

@@ -6,7 +6,7 @@
 // model is another object or its count moved, never by comparing texts.
 const versions = new WeakMap();
 export function version(obj) {
-  return obj && typeof obj === "object" ? versions.get(obj) ?? 0 : 0;
+  return obj && typeof obj === "object" ? (versions.get(obj) ?? 0) : 0;
 }
 // What a view of `model` needs to know whether to draw again: call with the key it kept.
 export function changeKey(model) {
@@ -25,7 +25,10 @@ export function applyPatch(state, ops) {
   let art = false;
   for (const [kind, path, value] of ops) {
     const op = { op: kind, path, value };
-    const steps = op.path.split("/").slice(1).map((s) => s.replaceAll("~1", "/").replaceAll("~0", "~"));
+    const steps = op.path
+      .split("/")
+      .slice(1)
+      .map((s) => s.replaceAll("~1", "/").replaceAll("~0", "~"));
     members.add(steps[0]);
     let parent = state;
     let inGuide = false;
@@ -71,7 +74,7 @@ export function packedPoints(path) {
 // The number of segments of a path, without making them.
 export function segmentCount(path) {
   const pts = packedPoints(path);
-  return pts ? pts.length / 2 : path?.segments?.length ?? 0;
+  return pts ? pts.length / 2 : (path?.segments?.length ?? 0);
 }
 
 function setSegments(path, value) {
@@ -102,7 +105,12 @@ function unpackPath(art) {
     }
     // In the place of "pts", so that the keys stay in the dump's order.
     path[PTS] = art.pts;
-    Object.defineProperty(path, "segments", { get: readSegments, set: writeSegments, enumerable: true, configurable: true });
+    Object.defineProperty(path, "segments", {
+      get: readSegments,
+      set: writeSegments,
+      enumerable: true,
+      configurable: true,
+    });
   }
   return path;
 }

@@ -53,10 +53,14 @@ export class SurfacesTable {
     this.catFoot = r.querySelector("table.categories tfoot");
     this.countInput = r.querySelector(".count-category");
     this.countList = r.querySelector(".count-list");
-    this.scroller.addEventListener("scroll", () => {
-      this.scrollTop = this.scroller.scrollTop;
-      this.place();
-    }, { passive: true });
+    this.scroller.addEventListener(
+      "scroll",
+      () => {
+        this.scrollTop = this.scroller.scrollTop;
+        this.place();
+      },
+      { passive: true },
+    );
     new ResizeObserver(([e]) => {
       const h = e.contentRect.height;
       if (h > 0 && h !== this.viewH) {
@@ -73,7 +77,7 @@ export class SurfacesTable {
       if (input.classList.contains("category")) this.conn.send(`figures category ${n} ${word(input.value.trim())}`);
       else if (input.classList.contains("height") && input.value.trim())
         this.conn.send(`figures height ${n} ${word(input.value.trim())}`).then((r) => {
-          if (r && !r.ok) input.setCustomValidity(r.text), input.reportValidity();
+          if (r && !r.ok) (input.setCustomValidity(r.text), input.reportValidity());
         });
     });
     this.body.addEventListener("input", (e) => e.target.setCustomValidity?.(""));
@@ -91,8 +95,13 @@ export class SurfacesTable {
 
   update(m) {
     const u = m.unit;
-    const heads = { "s-area": `Aire (${square(u)})`, "s-net": `Nette (${square(u)})`, "s-perimeter": `Périmètre (${u})`,
-                    "s-height": `Hauteur (${u})`, "s-wall": `Murs (${square(u)})` };
+    const heads = {
+      "s-area": `Aire (${square(u)})`,
+      "s-net": `Nette (${square(u)})`,
+      "s-perimeter": `Périmètre (${u})`,
+      "s-height": `Hauteur (${u})`,
+      "s-wall": `Murs (${square(u)})`,
+    };
     if (this.unit !== u) {
       this.unit = u;
       for (const [cls, text] of Object.entries(heads))
@@ -111,7 +120,9 @@ export class SurfacesTable {
     if (!sameKey(ck, this.keys.cats) || !sameKey(gk, this.keys.grand)) {
       this.keys.cats = ck;
       this.keys.grand = gk;
-      this.catBody.replaceChildren(...(m.categories ?? []).map((c) => this.totalRow(c.category, c.count, c.net, c.wall)));
+      this.catBody.replaceChildren(
+        ...(m.categories ?? []).map((c) => this.totalRow(c.category, c.count, c.net, c.wall)),
+      );
       const g = m.grandTotal;
       this.catFoot.replaceChildren(g ? this.totalRow("Total général", g.count, g.net, g.wall) : "");
     }
@@ -125,7 +136,12 @@ export class SurfacesTable {
 
   totalRow(name, count, net, wall) {
     const tr = document.createElement("tr");
-    for (const [cls, t] of [["name", name], ["n", String(count)], ["n", net], ["n", wall]]) {
+    for (const [cls, t] of [
+      ["name", name],
+      ["n", String(count)],
+      ["n", net],
+      ["n", wall],
+    ]) {
       const td = document.createElement("td");
       td.className = cls;
       td.textContent = t;
@@ -184,9 +200,18 @@ export class SurfacesTable {
     tr.title = s.why ? `${s.name} : ${s.why}` : `${s.name}, calque « ${s.layer} »`;
     const sides = s.why && !s.area ? "" : s.sides?.length ? s.sides.join(" · ") : `${s.sideCount} côtés`;
     const room = s.kind === "room";
-    const cells = [["num", ""], ["name", s.name], ["kind", KINDS[s.kind] ?? s.kind], ["category", null],
-                   ["n s-area", s.area ?? "—"], ["n net", room ? s.net : ""], ["n", s.perimeter ?? "—"],
-                   ["sides", sides], ["height", null], ["n wall", room ? s.wall : ""]];
+    const cells = [
+      ["num", ""],
+      ["name", s.name],
+      ["kind", KINDS[s.kind] ?? s.kind],
+      ["category", null],
+      ["n s-area", s.area ?? "—"],
+      ["n net", room ? s.net : ""],
+      ["n", s.perimeter ?? "—"],
+      ["sides", sides],
+      ["height", null],
+      ["n wall", room ? s.wall : ""],
+    ];
     for (const [cls, text] of cells) {
       const td = document.createElement("td");
       td.className = cls;
@@ -210,13 +235,25 @@ export class SurfacesTable {
         }
       } else if (s.number && cls === "name") {
         // A room of « Outil Pièce »: its name and each of its sides can be typed again.
-        td.appendChild(this.editable(s.name, "room-name", "Double-cliquez pour renommer la pièce",
-                                     (t) => `room name ${s.number} ${word(t)}`));
+        td.appendChild(
+          this.editable(
+            s.name,
+            "room-name",
+            "Double-cliquez pour renommer la pièce",
+            (t) => `room name ${s.number} ${word(t)}`,
+          ),
+        );
       } else if (s.number && cls === "sides" && s.sides?.length) {
         s.sides.forEach((side, i) => {
           if (i) td.append(" · ");
-          td.appendChild(this.editable(side, "room-side", `Côté ${i + 1} : double-cliquez pour taper sa longueur`,
-                                       (t) => `room side ${s.number} ${i + 1} ${word(t)}`));
+          td.appendChild(
+            this.editable(
+              side,
+              "room-side",
+              `Côté ${i + 1} : double-cliquez pour taper sa longueur`,
+              (t) => `room side ${s.number} ${i + 1} ${word(t)}`,
+            ),
+          );
         });
       } else {
         td.textContent = text;

@@ -10,9 +10,12 @@ import { word, num } from "./net.js";
 import { POINTS_PER, frenchDecimal, frenchTrimmed } from "./units.js";
 
 const LENGTHS = [
-  { name: "AB", label: "Côté AB" }, { name: "BC", label: "Côté BC" },
-  { name: "CD", label: "Côté CD" }, { name: "DA", label: "Côté DA" },
-  { name: "AC", label: "Diagonale AC" }, { name: "BD", label: "Diagonale BD" },
+  { name: "AB", label: "Côté AB" },
+  { name: "BC", label: "Côté BC" },
+  { name: "CD", label: "Côté CD" },
+  { name: "DA", label: "Côté DA" },
+  { name: "AC", label: "Diagonale AC" },
+  { name: "BD", label: "Diagonale BD" },
 ];
 const ANGLES = ["A", "B", "C", "D"];
 const OUTLINE = "#e0006a";
@@ -57,12 +60,18 @@ export class Survey {
     // Ahead of the artboard's own handlers (capture on its parent): the two clicks are the
     // placement's, not the tool's.
     stage.addEventListener("pointerdown", (e) => this.pick(e), true);
-    stage.addEventListener("pointermove", (e) => {
-      if (this.placing) this.drawOutline(this.artboard.docPoint(e));
-    }, true);
+    stage.addEventListener(
+      "pointermove",
+      (e) => {
+        if (this.placing) this.drawOutline(this.artboard.docPoint(e));
+      },
+      true,
+    );
   }
 
-  isOpen() { return this.box !== null; }
+  isOpen() {
+    return this.box !== null;
+  }
 
   open() {
     if (this.box) return;
@@ -74,18 +83,26 @@ export class Survey {
     box.append(el("div", { className: "file-title", textContent: "Relevé" }));
     // Everything but the title and the buttons scrolls: the buttons stay in the box in a small window.
     const content = el("div", { className: "survey-content" });
-    content.append(el("p", {
-      className: "survey-hint",
-      textContent: "Les sommets A, B, C, D se suivent dans le sens inverse des aiguilles d'une montre. " +
-        "Longueurs : « 5,12 m », « 312 cm », « 31 mm » (un nombre seul est en centimètres). " +
-        "Les angles intérieurs sont facultatifs, en degrés.",
-    }));
+    content.append(
+      el("p", {
+        className: "survey-hint",
+        textContent:
+          "Les sommets A, B, C, D se suivent dans le sens inverse des aiguilles d'une montre. " +
+          "Longueurs : « 5,12 m », « 312 cm », « 31 mm » (un nombre seul est en centimètres). " +
+          "Les angles intérieurs sont facultatifs, en degrés.",
+      }),
+    );
 
     // The figure is drawn at the document's scale: say which, so that a room does not come out at
     // full size by surprise.
     const sc = this.getState()?.document?.scale ?? { drawing: 1, real: 1 };
     const term = (x) => frenchTrimmed(x, 4);
-    content.append(el("p", { className: "survey-hint", textContent: `Tracé à l'échelle du document : ${term(sc.drawing)}/${term(sc.real)}, le sommet A au centre de la vue, ou sur le point choisi du plan.` }));
+    content.append(
+      el("p", {
+        className: "survey-hint",
+        textContent: `Tracé à l'échelle du document : ${term(sc.drawing)}/${term(sc.real)}, le sommet A au centre de la vue, ou sur le point choisi du plan.`,
+      }),
+    );
     const inputs = {};
     const grid = el("div", { className: "survey-grid" });
     for (const l of LENGTHS) {
@@ -102,9 +119,13 @@ export class Survey {
     const precision = el("div", { className: "survey-precision" });
     inputs.precision = field("survey-precision", "", "5em");
     inputs.anglePrecision = field("survey-angle-precision", "", "4em");
-    precision.append(el("label", { htmlFor: "survey-precision", textContent: "Précision des longueurs ±" }),
-      inputs.precision, el("label", { htmlFor: "survey-angle-precision", textContent: "des angles ±" }),
-      inputs.anglePrecision, el("span", { textContent: "°" }));
+    precision.append(
+      el("label", { htmlFor: "survey-precision", textContent: "Précision des longueurs ±" }),
+      inputs.precision,
+      el("label", { htmlFor: "survey-angle-precision", textContent: "des angles ±" }),
+      inputs.anglePrecision,
+      el("span", { textContent: "°" }),
+    );
     content.append(precision);
     for (const [key, input] of Object.entries(inputs)) {
       input.value = this.values[key] ?? (key === "precision" ? "1 cm" : key === "anglePrecision" ? "0,1" : "");
@@ -117,13 +138,23 @@ export class Survey {
     }
 
     const table = el("table", { className: "survey-results" });
-    table.append(el("thead", {}, el("tr", {},
-      ...["Mesure", "Mesurée", "Figure", "Résidu", "Écart normé"].map((t) => el("th", { textContent: t })))));
+    table.append(
+      el(
+        "thead",
+        {},
+        el(
+          "tr",
+          {},
+          ...["Mesure", "Mesurée", "Figure", "Résidu", "Écart normé"].map((t) => el("th", { textContent: t })),
+        ),
+      ),
+    );
     const body = el("tbody");
     table.append(body);
     const legend = el("p", {
       className: "survey-legend",
-      textContent: "Résidu : la mesure moins la figure, qui tient compte de toutes les mesures (sauf les écartées) ; " +
+      textContent:
+        "Résidu : la mesure moins la figure, qui tient compte de toutes les mesures (sauf les écartées) ; " +
         "écart normé : le résidu rapporté à ce que permet la précision (au-delà de 3,3, la mesure se distingue).",
     });
     const verdict = el("p", { className: "survey-verdict" });
@@ -225,7 +256,7 @@ export class Survey {
 
   async run(drawIt) {
     if (!this.box) return;
-    const answer = await this.send(drawIt ? this.getState()?.view?.center ?? [0, 0] : null);
+    const answer = await this.send(drawIt ? (this.getState()?.view?.center ?? [0, 0]) : null);
     if (!answer) return;
     if (drawIt) {
       this.close();
@@ -241,7 +272,11 @@ export class Survey {
     b.legend.hidden = false;
     for (const m of answer.measures) {
       const normed = m.omitted ? "écartée" : m.checked ? frenchDecimal(Math.abs(m.w), 1) : "—";
-      const tr = el("tr", {}, ...[m.label, m.measured, m.fitted, m.residual, normed].map((t) => el("td", { textContent: t })));
+      const tr = el(
+        "tr",
+        {},
+        ...[m.label, m.measured, m.fitted, m.residual, normed].map((t) => el("td", { textContent: t })),
+      );
       if (answer.named === m.name) tr.className = "named";
       else if (m.omitted) tr.className = "omitted";
       b.body.append(tr);
@@ -251,17 +286,29 @@ export class Survey {
     const omitted = answer.measures.filter((m) => m.omitted);
     if (omitted.length) this.offerTakeBack(omitted.map((m) => m.name));
     if (answer.verdict === "outlier" && answer.named)
-      b.actions.prepend(button("Écarter et recalculer", () => { this.omitted.add(answer.named); this.run(false); }));
+      b.actions.prepend(
+        button("Écarter et recalculer", () => {
+          this.omitted.add(answer.named);
+          this.run(false);
+        }),
+      );
     // In a small window the results are below the fields.
     (b.actions.childElementCount ? b.actions : b.verdict).scrollIntoView({ block: "nearest" });
   }
 
   // names: "BD", "A" (the angle at A).
   offerTakeBack(names) {
-    const spoken = (n) => (n.length === 1 ? `l'angle en ${n}` : ["AC", "BD"].includes(n) ? `la diagonale ${n}` : `le côté ${n}`);
-    this.box.actions.append(el("span", {
-      textContent: `Écartée${names.length > 1 ? "s" : ""} du calcul : ${names.map(spoken).join(", ")} ; la figure est celle des autres mesures.`,
-    }), button("Reprendre", () => { this.omitted.clear(); this.run(false); }));
+    const spoken = (n) =>
+      n.length === 1 ? `l'angle en ${n}` : ["AC", "BD"].includes(n) ? `la diagonale ${n}` : `le côté ${n}`;
+    this.box.actions.append(
+      el("span", {
+        textContent: `Écartée${names.length > 1 ? "s" : ""} du calcul : ${names.map(spoken).join(", ")} ; la figure est celle des autres mesures.`,
+      }),
+      button("Reprendre", () => {
+        this.omitted.clear();
+        this.run(false);
+      }),
+    );
   }
 
   // --- « Placer sur le plan » --------------------------------------------------------------------
@@ -273,7 +320,12 @@ export class Survey {
     if (!answer) return;
     this.show(answer);
     const sc = this.getState()?.document?.scale ?? { drawing: 1, real: 1 };
-    this.placing = { vertices: answer.vertices, k: POINTS_PER.cm * sc.drawing / sc.real, a: null, message: answer.message };
+    this.placing = {
+      vertices: answer.vertices,
+      k: (POINTS_PER.cm * sc.drawing) / sc.real,
+      a: null,
+      message: answer.message,
+    };
     this.box.layer.hidden = true;
     this.setHint("Cliquez où placer le sommet A sur le plan. Échap : revenir au relevé.");
   }
@@ -317,18 +369,24 @@ export class Survey {
 
   // The figure at the document's scale: A on the pointer until A is placed, then AB towards it.
   drawOutline(pointer) {
-    const p = this.placing, a = this.artboard;
+    const p = this.placing,
+      a = this.artboard;
     if (!p) return;
     const anchor = p.a ?? pointer;
-    let c = 1, s = 0;
+    let c = 1,
+      s = 0;
     if (p.a) {
-      const dx = pointer[0] - anchor[0], dy = pointer[1] - anchor[1], d = Math.hypot(dx, dy);
-      if (d > 0) c = dx / d, s = dy / d;
+      const dx = pointer[0] - anchor[0],
+        dy = pointer[1] - anchor[1],
+        d = Math.hypot(dx, dy);
+      if (d > 0) ((c = dx / d), (s = dy / d));
     }
     if (this.canvas.hidden) this.canvas.hidden = false;
     const ctx = fitCanvas(this.canvas, a.W || 1, a.H || 1);
     ctx.clearRect(0, 0, a.W, a.H);
-    const corners = p.vertices.map(([x, y]) => a.toView(anchor[0] + (x * c - y * s) * p.k, anchor[1] + (x * s + y * c) * p.k));
+    const corners = p.vertices.map(([x, y]) =>
+      a.toView(anchor[0] + (x * c - y * s) * p.k, anchor[1] + (x * s + y * c) * p.k),
+    );
     ctx.strokeStyle = OUTLINE;
     ctx.lineWidth = 1.5;
     ctx.setLineDash([6, 4]);

@@ -108,7 +108,7 @@ export class ToolPalette {
       else {
         const s = document.createElement("span");
         s.className = "glyph";
-        s.textContent = (t.title.replace(/^(Host|Outil)\s+/i, "").slice(0, 2) || "?");
+        s.textContent = t.title.replace(/^(Host|Outil)\s+/i, "").slice(0, 2) || "?";
         b.appendChild(s);
       }
     }

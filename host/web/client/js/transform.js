@@ -3,13 +3,30 @@
 // nine reference points. A value typed (Return or leaving the field) is one `transform` line.
 
 import { movableByTitle } from "./palette.js";
-import { frenchDecimal, frenchTrimmed, parseLength, parseAngle, realLength, documentLength, lengthDecimals, lengthUnit }
-  from "./units.js";
+import {
+  frenchDecimal,
+  frenchTrimmed,
+  parseLength,
+  parseAngle,
+  realLength,
+  documentLength,
+  lengthDecimals,
+  lengthUnit,
+} from "./units.js";
 
 // The reference points as the host names them, in reading order.
 const REFS = ["tl", "t", "tr", "l", "centre", "r", "bl", "b", "br"];
-const REF_TITLES = ["en haut à gauche", "en haut au centre", "en haut à droite", "au milieu à gauche", "au centre",
-  "au milieu à droite", "en bas à gauche", "en bas au centre", "en bas à droite"];
+const REF_TITLES = [
+  "en haut à gauche",
+  "en haut au centre",
+  "en haut à droite",
+  "au milieu à gauche",
+  "au centre",
+  "au milieu à droite",
+  "en bas à gauche",
+  "en bas au centre",
+  "en bas à droite",
+];
 const FIELDS = [
   { key: "x", label: "X", title: "Position horizontale du point de référence" },
   { key: "y", label: "Y", title: "Position verticale du point de référence" },
@@ -54,7 +71,11 @@ export class TransformPalette {
       b.title = `Point de référence ${REF_TITLES[i]}`;
       b.setAttribute("role", "radio");
       b.setAttribute("aria-label", b.title);
-      b.addEventListener("click", () => { this.ref = ref; this.shows = null; this.update(this.state); });
+      b.addEventListener("click", () => {
+        this.ref = ref;
+        this.shows = null;
+        this.update(this.state);
+      });
       refs.appendChild(b);
       return b;
     });
@@ -77,7 +98,12 @@ export class TransformPalette {
       fields.appendChild(label);
       this.inputs[f.key] = { input, unit };
       input.addEventListener("keydown", (e) => {
-        if (e.key === "Enter") { e.preventDefault(); e.stopPropagation(); this.apply(f.key); input.select(); }
+        if (e.key === "Enter") {
+          e.preventDefault();
+          e.stopPropagation();
+          this.apply(f.key);
+          input.select();
+        }
         if (e.key === "Escape") {
           e.preventDefault();
           e.stopPropagation();
@@ -109,19 +135,28 @@ export class TransformPalette {
     // Return, then the change event that follows it (or leaving the field) send one line, not two.
     if (this.applied?.key === key && this.applied.text === text) return;
     this.applied = { key, text };
-    if (!now) { this.refuse(""); return; }
+    if (!now) {
+      this.refuse("");
+      return;
+    }
     // The fields not typed in keep their exact values, not the rounded ones they show.
     const shown = this.texts(this.state, now);
     if (text.trim() === shown[key]) return;
     const got = key === "angle" ? parseAngle(text) : parseLength(text, lengthUnit(this.state));
-    if (got.why) { this.refuse(got.why); return; }
+    if (got.why) {
+      this.refuse(got.why);
+      return;
+    }
     if (key === "angle") {
       this.note.textContent = "";
       this.conn.send(`transform angle ${got.value} ${this.ref}`);
       return;
     }
     const v = { ...now, [key]: documentLength(got.value, this.state) };
-    if (v.w < 0 || v.h < 0) { this.refuse(`${key === "w" ? "La largeur" : "La hauteur"} ne peut être négative.`); return; }
+    if (v.w < 0 || v.h < 0) {
+      this.refuse(`${key === "w" ? "La largeur" : "La hauteur"} ne peut être négative.`);
+      return;
+    }
     this.note.textContent = "";
     this.conn.send(`transform bounds ${v.x} ${v.y} ${v.w} ${v.h} ${this.ref}`).then((reply) => {
       if (reply && !reply.ok && reply.text) this.note.textContent = reply.text;

@@ -105,5 +105,7 @@ export function parseAngle(text) {
   const t = String(text).trim();
   const m = /^([+-]?(?:\d+(?:[.,]\d*)?|[.,]\d+))\s*°?$/.exec(t);
   const n = m ? Number(m[1].replace(",", ".")) : NaN;
-  return Number.isFinite(n) ? { value: n } : { why: `« ${t} » n'est pas un angle : tapez des degrés, par exemple « 30 ».` };
+  return Number.isFinite(n)
+    ? { value: n }
+    : { why: `« ${t} » n'est pas un angle : tapez des degrés, par exemple « 30 ».` };
 }
