@@ -5,16 +5,14 @@
 
 import { movableByTitle } from "./palette.js";
 import { word } from "./net.js";
-import { changeKey, sameKey, version } from "./patch.js";
+import { changeKey, sameKey } from "./patch.js";
+import { VisibleRows } from "./rows.js";
 import { ask, alertBox, fileDialog, notice } from "./files.js";
 import { SurfacesTable } from "./surfaces.js";
 
 const UNITS = ["mm", "cm", "m"];
 const square = (u) => `${u}²`;
 const plural = (n, one, many) => `${n} ${n > 1 ? many : one}`;
-// The table holds only the rows in view and this many above and below them: a document of 10⁵
-// figures has as many elements in it as one of a hundred, and a short scroll finds its rows made.
-const MARGIN_ROWS = 16;
 const COLUMNS = 14;
 
 export class MeasuresPalette {
@@ -23,11 +21,6 @@ export class MeasuresPalette {
     this.conn = conn;
     this.getState = getState;
     this.key = null;
-    this.figures = [];
-    this.shown = new Map(); // figure → {tr, v}: the rows in the table, by the figure they show
-    this.rowH = 0; // a row's height, measured once a row is laid out
-    this.scrollTop = 0;
-    this.viewH = 220; // the scroll area's height (style.css), until it is observed
     this.build();
   }
 
@@ -60,24 +53,19 @@ export class MeasuresPalette {
     this.surfaces = new SurfacesTable(r.querySelector(".surfaces-host"), { conn: this.conn });
     // The rows not made stand as two blank rows of their height, one above those shown (in the
     // head, after its sticky rows, so that the head stays over the whole list) and one below.
-    this.before = r.querySelector("table.figures tr.before td");
-    this.after = r.querySelector("table.figures tr.after td");
-    this.scroller = r.querySelector(".scroll");
-    this.scroller.addEventListener(
-      "scroll",
-      () => {
-        this.scrollTop = this.scroller.scrollTop;
-        this.place();
-      },
-      { passive: true },
-    );
-    new ResizeObserver(([e]) => {
-      const h = e.contentRect.height;
-      if (h > 0 && h !== this.viewH) {
-        this.viewH = h;
-        this.place();
-      }
-    }).observe(this.scroller);
+    // Only the rows in view are made: a document of 10⁵ figures has as many elements in the table as
+    // one of a hundred. The others stand as two blank rows (in the head, after its sticky rows, so
+    // that the head stays over the whole list, and below).
+    this.rows = new VisibleRows({
+      scroller: r.querySelector(".scroll"),
+      body: this.body,
+      before: r.querySelector("table.figures tr.before td"),
+      after: r.querySelector("table.figures tr.after td"),
+      makeRow: (f) => this.row(f),
+      laidOut: () => !this.root.hidden,
+      rowH: 20,
+      viewH: 220,
+    });
     r.querySelector(".close").addEventListener("click", () => this.conn.send("command Mesures"));
     this.unit.addEventListener("change", () => this.conn.send(`figures unit ${this.unit.value}`));
     r.querySelector(".export").addEventListener("click", () => this.exportCsv());
@@ -102,8 +90,7 @@ export class MeasuresPalette {
     this.root.querySelector("th.diagonals").textContent = `Diagonales (${u})`;
     this.root.querySelector("th.area").textContent = `Aire (${square(u)})`;
     const figures = m.figures ?? [];
-    this.figures = figures;
-    this.place();
+    this.rows.show(figures);
     this.emptyEl.hidden = figures.length > 0;
     this.surfaces.update(m);
     const t = m.total;
@@ -111,52 +98,6 @@ export class MeasuresPalette {
       t.of === "selection"
         ? `Sélection (${plural(t.count, "figure", "figures")} sur ${figures.length}) : ${t.area} ${square(u)}`
         : `Total (${plural(t.count, "figure", "figures")}) : ${t.area} ${square(u)}`;
-  }
-
-  // The rows in view (and the margin) from this.figures: a row whose figure did not change keeps its
-  // element (only its number may move), a changed one is made again, and the others are not looked
-  // at, so that an edit costs the rows in view whatever the length of the list.
-  place() {
-    const figures = this.figures;
-    const n = figures.length;
-    const rowH = this.rowH || 20;
-    const first = Math.min(n, Math.max(0, Math.floor(this.scrollTop / rowH) - MARGIN_ROWS));
-    const last = Math.min(n, Math.max(first, Math.ceil((this.scrollTop + this.viewH) / rowH) + MARGIN_ROWS));
-    const shown = new Map();
-    const rows = [];
-    for (let i = first; i < last; ++i) {
-      const f = figures[i];
-      const v = version(f);
-      const old = this.shown.get(f);
-      const tr = old && old.v === v ? old.tr : this.row(f);
-      const index = String(i);
-      if (tr.dataset.index !== index) {
-        tr.dataset.index = index;
-        tr.firstChild.textContent = String(i + 1);
-      }
-      shown.set(f, { tr, v });
-      rows.push(tr);
-    }
-    const kept = new Set(rows);
-    for (const { tr } of this.shown.values()) if (!kept.has(tr)) tr.remove();
-    // What is left is in the list's order but for the rows added: each goes in before the first row
-    // found out of place.
-    let at = this.body.firstElementChild;
-    for (const tr of rows) {
-      if (tr === at) at = at.nextElementSibling;
-      else this.body.insertBefore(tr, at);
-    }
-    this.shown = shown;
-    this.before.style.height = `${first * rowH}px`;
-    this.after.style.height = `${(n - last) * rowH}px`;
-    // The height that the window was worked out with is measured on the first row laid out.
-    if (!this.rowH && rows.length > 0 && !this.root.hidden) {
-      const h = rows[0].getBoundingClientRect().height;
-      if (h > 0) {
-        this.rowH = h;
-        if (h !== rowH) this.place();
-      }
-    }
   }
 
   row(f) {

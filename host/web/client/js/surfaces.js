@@ -4,12 +4,12 @@
 // snapshot's "measures".
 
 import { word } from "./net.js";
-import { changeKey, sameKey, version } from "./patch.js";
+import { changeKey, sameKey } from "./patch.js";
+import { VisibleRows } from "./rows.js";
 
 const KINDS = { room: "Pièce", path: "Tracé" };
 const CATEGORIES = ["Séjour", "Chambre", "Sanitaire"];
 const COUNT_CATEGORIES = ["Prise", "Porte"];
-const MARGIN_ROWS = 16; // as the figures' list: only the rows in view and this many around them
 const COLUMNS = 10;
 const square = (u) => `${u}²`;
 
@@ -18,11 +18,6 @@ export class SurfacesTable {
     this.root = root;
     this.conn = conn;
     this.keys = {};
-    this.rows = [];
-    this.shown = new Map();
-    this.rowH = 0;
-    this.scrollTop = 0;
-    this.viewH = 160;
     this.build();
   }
 
@@ -45,29 +40,22 @@ export class SurfacesTable {
       aria-label="Catégorie des repères de l'outil Comptage"
       title="La catégorie des repères que place l'outil Comptage (K)"></label><span class="count-list"></span></div></div>`;
     this.body = r.querySelector(".surfaces-scroll tbody");
-    this.before = r.querySelector("tr.before td");
-    this.after = r.querySelector("tr.after td");
-    this.scroller = r.querySelector(".surfaces-scroll");
     this.emptyEl = r.querySelector(".empty");
     this.catBody = r.querySelector("table.categories tbody");
     this.catFoot = r.querySelector("table.categories tfoot");
     this.countInput = r.querySelector(".count-category");
     this.countList = r.querySelector(".count-list");
-    this.scroller.addEventListener(
-      "scroll",
-      () => {
-        this.scrollTop = this.scroller.scrollTop;
-        this.place();
-      },
-      { passive: true },
-    );
-    new ResizeObserver(([e]) => {
-      const h = e.contentRect.height;
-      if (h > 0 && h !== this.viewH) {
-        this.viewH = h;
-        this.place();
-      }
-    }).observe(this.scroller);
+    // Only the rows in view are made, as in the figures' list.
+    this.visible = new VisibleRows({
+      scroller: r.querySelector(".surfaces-scroll"),
+      body: this.body,
+      before: r.querySelector("tr.before td"),
+      after: r.querySelector("tr.after td"),
+      makeRow: (s) => this.row(s),
+      laidOut: () => !!this.root.offsetParent,
+      rowH: 22,
+      viewH: 160,
+    });
     // A typed category or height is sent when the field is left or Return pressed.
     this.body.addEventListener("change", (e) => {
       const input = e.target.closest("input");
@@ -111,9 +99,8 @@ export class SurfacesTable {
     const key = changeKey(rows);
     if (!sameKey(key, this.keys.rows)) {
       this.keys.rows = key;
-      this.rows = rows;
       this.emptyEl.hidden = rows.length > 0;
-      this.place();
+      this.visible.show(rows);
     }
     const ck = changeKey(m.categories);
     const gk = changeKey(m.grandTotal);
@@ -148,50 +135,6 @@ export class SurfacesTable {
       tr.appendChild(td);
     }
     return tr;
-  }
-
-  // The rows in view, as the figures' list places its own: a row whose data did not change keeps its
-  // element, so that an edit costs the rows in view whatever the length of the list.
-  place() {
-    const list = this.rows;
-    const n = list.length;
-    const rowH = this.rowH || 22;
-    const first = Math.min(n, Math.max(0, Math.floor(this.scrollTop / rowH) - MARGIN_ROWS));
-    const last = Math.min(n, Math.max(first, Math.ceil((this.scrollTop + this.viewH) / rowH) + MARGIN_ROWS));
-    const shown = new Map();
-    const rows = [];
-    for (let i = first; i < last; ++i) {
-      const s = list[i];
-      const v = version(s);
-      const old = this.shown.get(s);
-      // A row whose field has the focus is kept while the user types in it.
-      const tr = old && (old.v === v || old.tr.contains(document.activeElement)) ? old.tr : this.row(s);
-      const index = String(i);
-      if (tr.dataset.index !== index) {
-        tr.dataset.index = index;
-        tr.firstChild.textContent = String(i + 1);
-      }
-      // A row kept for its focus keeps the version it shows, to be made again once the field is left.
-      shown.set(s, { tr, v: old && tr === old.tr ? old.v : v });
-      rows.push(tr);
-    }
-    const kept = new Set(rows);
-    for (const { tr } of this.shown.values()) if (!kept.has(tr)) tr.remove();
-    let at = this.body.firstElementChild;
-    for (const tr of rows) {
-      if (tr === at) at = at.nextElementSibling;
-      else this.body.insertBefore(tr, at);
-    }
-    this.shown = shown;
-    this.before.style.height = `${first * rowH}px`;
-    this.after.style.height = `${(n - last) * rowH}px`;
-    if (!this.rowH && rows.length > 0 && this.root.offsetParent) {
-      const h = rows[0].getBoundingClientRect().height;
-      if (h > 0) {
-        this.rowH = h;
-        if (h !== rowH) this.place();
-      }
-    }
   }
 
   row(s) {
@@ -292,7 +235,7 @@ export class SurfacesTable {
       done = true;
       why.remove();
       input.replaceWith(el);
-      this.place(); // what changed while the entry was open
+      this.visible.place(); // what changed while the entry was open
     };
     input.addEventListener("click", (e) => e.stopPropagation());
     input.addEventListener("keydown", async (e) => {
