@@ -1187,6 +1187,35 @@ void append_key(std::string& out, const std::string& key) {
     out += ':';
 }
 
+// An object's members in the dump's order, with the member `key`, which the object does not hold,
+// written by write() in its place among them.
+template <class Write>
+void append_object_with(std::string& out, const json& object, const std::string& key, Write&& write) {
+    out += '{';
+    bool first = true, done = false;
+    auto member = [&] {
+        if (!first) out += ',';
+        first = false;
+    };
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (!done && it.key() > key) {
+            member();
+            append_key(out, key);
+            write();
+            done = true;
+        }
+        member();
+        append_key(out, it.key());
+        append_json(out, *it);
+    }
+    if (!done) {
+        member();
+        append_key(out, key);
+        write();
+    }
+    out += '}';
+}
+
 // An art object as the dump writes it, but for the paths of corners: "pts" in the place of
 // "segments", their points' numbers spelt as the dump spells them.
 void append_page_art(std::string& out, const json& art) {
@@ -1251,13 +1280,8 @@ void Publisher::append_document(std::string& out, const json& doc, bool page) co
                 append_json(out, layer);
                 continue;
             }
-            out += '{';
-            bool firstMember = true, artDone = false;
-            auto art = [&] {
-                if (!firstMember) out += ',';
-                firstMember = false;
-                artDone = true;
-                out += "\"art\":[";
+            append_object_with(out, layer, "art", [&] {
+                out += '[';
                 auto group = l < layerGroups_.size() ? arts_.find(layerGroups_[l]) : arts_.end();
                 if (group != arts_.end())
                     for (size_t i = 0; i < group->second.children.size(); ++i) {
@@ -1265,16 +1289,7 @@ void Publisher::append_document(std::string& out, const json& doc, bool page) co
                         append_art(out, group->second.children[i], page);
                     }
                 out += ']';
-            };
-            for (auto m = layer.begin(); m != layer.end(); ++m) {
-                if (!artDone && m.key() > std::string_view("art")) art();
-                if (!firstMember) out += ',';
-                firstMember = false;
-                append_key(out, m.key());
-                append_json(out, *m);
-            }
-            if (!artDone) art();
-            out += '}';
+            });
         }
         out += ']';
     }
@@ -1404,29 +1419,15 @@ void Publisher::append_art(std::string& out, HandleId id, bool page) const {
 // order gives them.
 void Publisher::append_measures(std::string& out, const json& measures) const {
     if (!measures.is_object()) return append_json(out, measures);
-    out += '{';
-    bool first = true, rowsDone = false;
-    auto rows = [&] {
-        if (!first) out += ',';
-        first = false;
-        rowsDone = true;
-        out += "\"figures\":[";
+    append_object_with(out, measures, "figures", [&] {
+        out += '[';
         for (size_t i = 0; i < figureRows_.size(); ++i) {
             if (i) out += ',';
             auto it = rowTexts_.find(figureRows_[i]);
             out += it != rowTexts_.end() ? std::string_view(it->second) : std::string_view("null");
         }
         out += ']';
-    };
-    for (auto it = measures.begin(); it != measures.end(); ++it) {
-        if (!rowsDone && it.key() > std::string_view("figures")) rows();
-        if (!first) out += ',';
-        first = false;
-        append_key(out, it.key());
-        append_json(out, *it);
-    }
-    if (!rowsDone) rows();
-    out += '}';
+    });
 }
 
 std::string Publisher::whole_text(bool page) const {
